@@ -1,0 +1,38 @@
+// Control surface of the Future Composer module player.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Sets the player up and makes the mixer with PlayerTick at 50 ticks per
+// second. Called once, before a module is loaded.
+void PlayerInit();
+
+// Loads a module from memory without knowing its size: it must be complete
+// and consistent. Returns 0 when loaded, 1 for a magic other than "SMOD" and
+// "FC14" (then nothing changes).
+int PlayerLoadModule(const uint8_t* module);
+
+// What is wrong with a module that is refused; `text` is one line without
+// a trailing newline, empty when nothing is wrong.
+struct ModuleProblem {
+    char text[200];
+};
+
+// Tells whether the `size` bytes at `module` are a well-formed module.
+// Returns 0 when well-formed, 1 for an unknown magic (or fewer than four
+// bytes), 2 for any other fault; `problem` (may be null) says which.
+int CheckModuleImage(const uint8_t* module, size_t size, ModuleProblem* problem);
+
+// Loads a module whose size is known: refuses (and changes nothing) a module
+// that CheckModuleImage does not accept. Returns as CheckModuleImage.
+// Everything that reads a module from outside goes through here.
+int PlayerLoadModuleChecked(const uint8_t* module, size_t size, ModuleProblem* problem);
+
+// Starts the sound output and lets the ticks through. Called once, after
+// loading.
+void PlayerStart();
+
+// One 50 Hz tick: row steps when due, then the sound processing of all four
+// voices. Returns 1 when the player is not both ready and started, else 0.
+int PlayerTick();

@@ -1,0 +1,28 @@
+// The frame every effect draws into, and its presentation.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Platform.h"
+
+// 16-bit pixel: red in bits 15-11, green in bits 10-5, blue in bits 4-0.
+// Wherever a picture is copied with a mask, 0 is transparent.
+typedef uint16_t Rgb565;
+
+enum : int {
+    FrameWidth = 240,
+    FrameHeight = 320,
+    FramePixels = FrameWidth * FrameHeight,  // 76 800
+};
+
+// 240 x 320 pixels, top row first, 240 pixels (480 bytes) per row, no gaps;
+// pixel (x, y) is element y * 240 + x. Null until CreateFrameBuffer has made
+// it (and for good if that failed).
+extern Rgb565* FrameBuffer;
+
+// Makes the frame buffer (once, at start-up).
+void CreateFrameBuffer();
+// Stores `colour` into all 76 800 pixels. Requires a frame buffer.
+void ClearFrame(Rgb565 colour);
+// Shows the whole frame one to one at the top-left of the window's client area.
+void PresentFrame(PlatformWindow window);

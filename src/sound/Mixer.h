@@ -1,0 +1,30 @@
+// The four-voice sample mixer.
+#pragma once
+
+#include <cstdint>
+
+typedef int (*MixerTickFunction)();
+
+// Sets the mixer up, with `tick` called every 44100 / ticksPerSecond output
+// samples, and creates the wave output object.
+void MixerInit(MixerTickFunction tick, int ticksPerSecond);
+
+// Overwrites `count` 16-bit mono samples at `buffer` with freshly mixed sound,
+// calling the tick function at every tick boundary on the way.
+void MixSamples(int16_t* buffer, int count);
+
+// The wave output's fill function: MixSamples over size / 2 samples.
+void FillSoundBuffer(void* buffer, unsigned int size);
+
+// Opens the wave output with FillSoundBuffer and 500 ms; 1 when the device
+// was opened, else 0.
+int StartSoundOutput();
+
+// Voice operations; `voice` is 0..3, any other index is ignored.
+void SetVoicePeriod(int voice, int period);
+void SetVoiceRate(int voice, unsigned int rate);
+void SetVoiceVolume(int voice, int volume);
+void SetVoiceSample(int voice, const int8_t* start);
+void SetVoiceLength(int voice, uint16_t length);
+void StartVoice(int voice);
+void StopVoice(int voice);

@@ -1,0 +1,48 @@
+// Small pieces every command-line tool of the project shares: reading a whole
+// file with a clear error, writing a file so that nothing half-written is
+// left behind, a progress bar on a terminal, and WAV files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads the whole file. On failure returns false and sets *error to a short
+// reason ("no such file", "is a directory", ...), without the file name.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::string* error);
+
+// Writes to a temporary file beside `path` and renames it into place, so the
+// file is either complete or untouched. On failure returns false, removes the
+// temporary file and sets *error to a short reason.
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
+                         std::string* error);
+
+// The bytes of a canonical 44-byte-header PCM WAV file: mono, 16-bit signed
+// little-endian, at `rate` samples per second.
+std::vector<uint8_t> MakeWavFile(const int16_t* samples, size_t count, int rate = 44100);
+
+// Little-endian bytes of 16-bit samples.
+std::vector<uint8_t> MakeRawPcm(const int16_t* samples, size_t count);
+
+// A progress bar on stderr, drawn only when stderr is a terminal.
+class ProgressBar {
+public:
+    ProgressBar(const std::string& label, uint64_t total);
+    ~ProgressBar();
+    void Update(uint64_t done);
+    void Finish();
+
+private:
+    std::string label_;
+    uint64_t total_;
+    int lastPermille_ = -1;
+    bool enabled_;
+    bool finished_ = false;
+};
+
+// Prints "PROGRAM: WHAT: MESSAGE" as one line on stderr.
+void PrintError(const std::string& program, const std::string& what, const std::string& message);
+
+// True when `text` ends with `suffix`, compared without regard to ASCII case.
+bool EndsWithNoCase(const std::string& text, const std::string& suffix);
