@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The Windows program under Wine, on a virtual X screen with openbox as the
+# window manager: the window is found by its title with an outer size of
+# 240 x 320, a screenshot shows the frame, Escape ends it with exit code 0.
+# With WINE_SOUND_FILE set, the sound goes through ALSA's file plugin into
+# that file.
+#
+# usage: wine-e2e.sh ORNAVEL_EXE OUTPUT_DIR
+set -euo pipefail
+
+exe=$(realpath "$1")
+out=$(realpath -m "$2")
+mkdir -p "$out"
+
+if [ -z "${WINE_E2E_INNER:-}" ]; then
+  export WINEPREFIX=${WINEPREFIX:-$out/wineprefix}
+  export HOME=$out/home XDG_RUNTIME_DIR=$out/run TMPDIR=$out/tmp
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINE_E2E_INNER=1
+  exec xvfb-run -a -s '-screen 0 640x480x24' "$0" "$@"
+fi
+
+fail() { echo "wine-e2e: FAIL: $*" >&2; exit 1; }
+
+openbox >/dev/null 2>&1 &
+wm=$!
+trap 'kill $wm 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
+sleep 1
+
+if [ ! -d "$WINEPREFIX/drive_c" ]; then
+  echo "wine-e2e: creating the Wine prefix (takes about 30 s the first time)"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+fi
+
+start=$(date +%s.%N)
+wine "$exe" >"$out/wine-stdout.txt" 2>"$out/wine-stderr.txt" &
+pid=$!
+
+id=""
+for _ in $(seq 1 1200); do
+  id=$(xdotool search --name '^Ornavel 2oo1$' 2>/dev/null | head -n 1 || true)
+  [ -n "$id" ] && break
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.05
+done
+[ -n "$id" ] || fail "no window titled 'Ornavel 2oo1' appeared"
+found=$(date +%s.%N)
+echo "wine-e2e: window $id found after $(awk -v a="$start" -v b="$found" 'BEGIN{printf "%.2f", b - a}') s"
+
+# Outer size = client area + the frame the window manager draws around it.
+sleep 1.5
+read -r cw ch < <(xwininfo -id "$id" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
+extents=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+IFS=, read -r left right top bottom <<<"${extents:-0,0,0,0}"
+ow=$((cw + left + right))
+oh=$((ch + top + bottom))
+echo "wine-e2e: client ${cw}x${ch}, frame extents l=$left r=$right t=$top b=$bottom, outer ${ow}x${oh}"
+[ "$ow" -eq 240 ] && [ "$oh" -eq 320 ] || fail "outer size is ${ow}x${oh}, not 240x320"
+
+# The frame: some of the logo's possible rows (10..168) hold non-black pixels,
+# and the picture is not the blank system window colour.
+import -window "$id" "$out/wine-screenshot.png"
+lit=$(convert "$out/wine-screenshot.png" -crop "${cw}x159+0+10" +repage -threshold 6% \
+        -format '%[fx:mean]' info:)
+echo "wine-e2e: share of lit pixels in rows 10..168: $lit"
+awk -v m="$lit" 'BEGIN{exit !(m > 0.005 && m < 0.9)}' || fail "the screenshot shows no frame"
+
+xdotool key --window "$id" Escape
+rc=0
+for _ in $(seq 1 200); do
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 $pid 2>/dev/null && fail "the program did not end after Escape"
+wait $pid || rc=$?
+[ "$rc" -eq 0 ] || fail "exit code $rc after Escape"
+echo "wine-e2e: Escape ended the program with exit code 0"
+wineserver -w || true
+echo "wine-e2e: PASS"
