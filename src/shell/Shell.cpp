@@ -1,0 +1,121 @@
+// The intro's spine: entry sequence, main window, window procedure, start-up
+// and frame loop.
+#include "shell/Shell.h"
+
+#include "assets/Assets.h"
+#include "effects/Effects.h"
+#include "effects/Starfield.h"
+#include "image/GifDecoder.h"
+#include "player/Player.h"
+#include "shell/FrameBuffer.h"
+#include "shell/Images.h"
+#include "shell/SineTable.h"
+
+int32_t WindowActive = 0;                // 0 or 1
+uint32_t LastFrameTime = 0;              // ms, wraps
+PlatformWindow MainWindow = nullptr;     // null until CreateMainWindow
+
+namespace {
+
+const char* const WindowClassName = "SoundWindow";
+const char* const WindowTitle = "Ornavel 2oo1";
+
+enum : int {
+    WindowOuterWidth = 240,
+    WindowOuterHeight = 320,
+    FrameIntervalLimit = 10,  // a frame starts only when more than this many ms have passed
+    StartPauseMs = 150,
+};
+
+// The one picture decoder; constructed before the entry point runs and
+// destroyed after it returns.
+GifDecoder IntroDecoder;
+
+}  // namespace
+
+PlatformWindow CreateMainWindow(void* instance)
+{
+    (void)instance;  // the platform layer keeps its own instance handle
+    PlatformRegisterWindowClass(WindowClassName, MainWindowProc);
+    int screenHeight = PlatformScreenHeight();
+    int screenWidth = PlatformScreenWidth();
+    int x = (screenWidth - WindowOuterWidth) / 2;
+    int y = (screenHeight - WindowOuterHeight) / 2;
+    PlatformWindow window = PlatformCreateWindow(WindowClassName, WindowTitle, x, y,
+                                                 WindowOuterWidth, WindowOuterHeight);
+    if (!window) return nullptr;
+    PlatformShowWindow(window);
+    PlatformUpdateWindow(window);
+    MainWindow = window;
+    return window;
+}
+
+intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam,
+                        intptr_t lParam)
+{
+    switch (message) {
+    case PlatformMsgCreate:
+        return 0;
+    case PlatformMsgDestroy:
+        PlatformPostQuitMessage(0);
+        return 0;
+    case PlatformMsgActivate: {
+        uintptr_t state = wParam & 0xFFFF;  // the high word (minimised) is not looked at
+        WindowActive =
+            (state == PlatformActivateActive || state == PlatformActivateClick) ? 1 : 0;
+        return 0;
+    }
+    case PlatformMsgKeyDown:
+        if (wParam == PlatformKeyEscape) PlatformPostMessage(window, PlatformMsgClose, 0, 0);
+        return 0;
+    default:
+        return PlatformDefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+void StartIntro()
+{
+    CreateFrameBuffer();
+    PresentFrame(MainWindow);
+    FillSineTable();
+    TheStarfield.StarfieldInit(238, 300);
+    IntroDecoder.Decode(FontPicture, FontImage);
+    IntroDecoder.Decode(LogoPicture, LogoImage);
+    PlayerInit();
+    // The built-in module has a known size, so it goes through the checked
+    // loader like every other module.
+    PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
+    PlayerStart();
+    PlatformSleep(StartPauseMs);
+}
+
+int RunFrameLoop(PlatformWindow window)
+{
+    PlatformMessage msg;
+    for (;;) {
+        if (PlatformPeekMessage()) {
+            if (!PlatformGetMessage(&msg)) return static_cast<int>(msg.wParam);
+            PlatformTranslateMessage(&msg);
+            PlatformDispatchMessage(&msg);
+            continue;
+        }
+        if (!WindowActive) {
+            PlatformWaitMessage();
+            continue;
+        }
+        uint32_t now = PlatformTickCount();
+        if (static_cast<uint32_t>(now - LastFrameTime) <= FrameIntervalLimit) continue;
+        LastFrameTime = now;
+        RenderFrame();
+        PresentFrame(window);
+    }
+}
+
+int IntroMain(void* instance)
+{
+    PlatformWindow window = CreateMainWindow(instance);
+    // Without a window nothing is set up, and the failure is reported as one.
+    if (!window) return 1;
+    StartIntro();
+    return RunFrameLoop(window);
+}

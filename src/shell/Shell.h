@@ -1,0 +1,39 @@
+// The intro's spine: the main window and its window procedure, the start-up
+// sequence and the paced frame loop. Platform-free: it reaches the machine
+// only through platform/Platform.h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Platform.h"
+
+// 1 while the main window is the active window, else 0. Written only by
+// MainWindowProc, read by the frame loop. Starts at 0.
+extern int32_t WindowActive;
+// Clock value (ms, unsigned 32-bit, wrapping) at which the latest frame was
+// started. Starts at 0.
+extern uint32_t LastFrameTime;
+// The main window, stored by CreateMainWindow; null until then.
+extern PlatformWindow MainWindow;
+
+// Registers the class "SoundWindow", creates the 240 x 320 window "Ornavel 2oo1"
+// centred on the screen, shows and updates it, and stores MainWindow.
+// Returns the window, or null when it could not be made.
+PlatformWindow CreateMainWindow(void* instance);
+
+// The window procedure of class "SoundWindow".
+intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam,
+                        intptr_t lParam);
+
+// The start-up sequence: frame buffer and its first presentation, sine table,
+// starfield, the two pictures, the player and its module, the music, and a
+// pause of 150 ms.
+void StartIntro();
+
+// Runs the frame loop for `window` until the quit message; returns its
+// exit code.
+int RunFrameLoop(PlatformWindow window);
+
+// The whole program: window, start-up, frame loop. Returns the process exit
+// code: 1 when the window cannot be made, else the quit message's code (0).
+int IntroMain(void* instance);
