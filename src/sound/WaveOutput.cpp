@@ -1,0 +1,92 @@
+// Double-buffered PCM output: two buffers cycle through the wave device,
+// each refilled by a thread of its own as soon as the device has played it.
+#include "sound/WaveOutput.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+const int64_t OutputBytesPerSecond = 44100;  // length is in ms for both buffers together
+
+// Runs QueueNextBuffer once for every buffer the device reports finished.
+// It never ends; the process takes it down.
+void RefillThread(void* argument)
+{
+    WaveOutput* output = static_cast<WaveOutput*>(argument);
+    for (;;) {
+        PlatformSemaphoreWait(output->finishedBuffers);
+        output->QueueNextBuffer();
+    }
+}
+
+}  // namespace
+
+WaveOutput::WaveOutput()
+    : isOpen(0),
+      bufferSize(0),
+      nextBuffer(0),
+      device(nullptr),
+      headers(),
+      buffers(),
+      fillFunction(nullptr),
+      finishedBuffers(nullptr)
+{
+}
+
+int WaveOutput::Open(WaveFillFunction fill, int length)
+{
+    fillFunction = fill;
+    const int64_t size = int64_t(length) * OutputBytesPerSecond / 1000;
+    if (size <= 0 || size > 0x7FFFFFFF) return 0;
+    bufferSize = int32_t(size);
+
+    if (PlatformWaveOpen(&device, OnDeviceMessage, reinterpret_cast<uintptr_t>(this)) != 0) {
+        return 0;
+    }
+
+    // The signal between the device's notification and the refill thread;
+    // the device reports nothing before the first buffer is written.
+    if (!finishedBuffers) finishedBuffers = PlatformCreateSemaphore();
+    if (!finishedBuffers) return 0;
+
+    for (int i = 0; i < 2; ++i) {
+        buffers[i] = new (std::nothrow) char[size_t(bufferSize)]();
+        std::memset(&headers[i], 0, sizeof(WaveHeader));
+    }
+    if (!buffers[0] || !buffers[1]) {
+        // Nothing has been queued: the device stays silent.
+        delete[] buffers[0];
+        delete[] buffers[1];
+        buffers[0] = nullptr;
+        buffers[1] = nullptr;
+        return 0;
+    }
+
+    nextBuffer = 0;
+    QueueNextBuffer();
+    QueueNextBuffer();
+
+    if (!PlatformStartThread(RefillThread, this)) return 0;
+    isOpen = 1;
+    return 1;
+}
+
+void WaveOutput::QueueNextBuffer()
+{
+    WaveHeader* header = &headers[nextBuffer];
+    if (header->flags & WaveHeaderPrepared) PlatformWaveUnprepare(device, header);
+    if (fillFunction) fillFunction(buffers[nextBuffer], unsigned(bufferSize));
+    header->data = buffers[nextBuffer];
+    header->bufferLength = uint32_t(bufferSize);
+    PlatformWavePrepare(device, header);
+    PlatformWaveWrite(device, header);
+    nextBuffer = nextBuffer + 1 == 2 ? 0 : nextBuffer + 1;
+}
+
+void WaveOutput::OnDeviceMessage(PlatformWaveDevice, uint32_t message, uintptr_t instance,
+                                 uintptr_t, uintptr_t)
+{
+    if (message != WaveMessageDone || instance == 0) return;
+    PlatformSemaphoreRelease(reinterpret_cast<WaveOutput*>(instance)->finishedBuffers);
+}
