@@ -1,0 +1,5 @@
+// Storage of the two decoded built-in pictures.
+#include "shell/Images.h"
+
+Rgb565 FontImage[FontImageWidth * FontImageHeight];
+Rgb565 LogoImage[LogoImageWidth * LogoImageHeight];

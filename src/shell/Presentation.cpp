@@ -1,0 +1,11 @@
+// Making the frame buffer and showing it: the only calls into the platform's
+// drawing interface.
+#include "shell/FrameBuffer.h"
+
+void CreateFrameBuffer() {
+    FrameBuffer = PlatformCreateFrameBuffer();
+}
+
+void PresentFrame(PlatformWindow window) {
+    PlatformPresentFrame(window);
+}
