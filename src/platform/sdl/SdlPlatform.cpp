@@ -1,0 +1,551 @@
+// The platform interface over SDL2: one window with a streaming RGB565
+// texture, SDL events translated into the intro's message vocabulary, the
+// SDL clock, threads and semaphores, and the wave device as an SDL audio
+// device in callback mode that plays the written buffers back to back.
+#include "platform/sdl/SdlPlatform.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+enum : int {
+    FrameWidth = 240,
+    FrameHeight = 320,
+    FrameBytesPerRow = FrameWidth * 2,
+    BorderWaitMs = 2000,  // how long to keep asking the window manager for its decorations
+};
+
+std::string programName = "ornavel";
+std::string windowError;
+std::string waveError;
+
+// ------------------------------------------------------------- window ---
+
+struct SdlWindow {
+    SDL_Window* window;      // null once destroyed
+    SDL_Renderer* renderer;
+    SDL_Texture* texture;    // 240 x 320 RGB565, streaming
+    uint32_t windowId;       // SDL's id of the window, for its events
+    int outerX, outerY;      // requested outer position
+    int outerWidth, outerHeight;  // requested outer size, decorations included
+    bool bordersPending;     // the decorations are not known yet
+    uint32_t shownAt;        // SDL clock when shown
+};
+
+PlatformWindowProc windowProc;          // the class's window procedure
+SdlWindow mainWindow;                   // the one window; its address is the handle
+bool windowMade = false;
+std::deque<PlatformMessage> messages;  // pending messages, main thread only
+uint16_t* framePixels;                  // the frame buffer, made once
+
+bool InitVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        windowError = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool Alive(PlatformWindow window)
+{
+    return window == &mainWindow && windowMade && mainWindow.window != nullptr;
+}
+
+// Paints the whole client area in the system window colour.
+void PaintBackground()
+{
+    SDL_SetRenderDrawColor(mainWindow.renderer, 255, 255, 255, 255);
+    SDL_RenderClear(mainWindow.renderer);
+    SDL_RenderPresent(mainWindow.renderer);
+}
+
+// Once the window manager has told its decorations, shrinks the client area
+// by them so that the outer size stays as asked, and keeps the outer corner
+// where it was asked to be.
+void ApplyBorders()
+{
+    if (!mainWindow.bordersPending || !mainWindow.window) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(mainWindow.window, &top, &left, &bottom, &right) == 0 &&
+        (top | left | bottom | right) != 0) {
+        mainWindow.bordersPending = false;
+        SDL_SetWindowSize(mainWindow.window, mainWindow.outerWidth - left - right,
+                          mainWindow.outerHeight - top - bottom);
+        SDL_SetWindowPosition(mainWindow.window, mainWindow.outerX + left,
+                              mainWindow.outerY + top);
+        return;
+    }
+    if (SDL_GetTicks() - mainWindow.shownAt > BorderWaitMs) mainWindow.bordersPending = false;
+}
+
+void Queue(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    messages.push_back(PlatformMessage{&mainWindow, message, wParam, lParam});
+}
+
+// A virtual key code for the keys that have one in plain ASCII.
+uintptr_t VirtualKey(SDL_Keycode key)
+{
+    if (key == SDLK_ESCAPE) return PlatformKeyEscape;
+    if (key >= 'a' && key <= 'z') return static_cast<uintptr_t>(key - 'a' + 'A');
+    if ((key >= '0' && key <= '9') || key == ' ' || key == '\r' || key == '\t' || key == '\b')
+        return static_cast<uintptr_t>(key);
+    return 0;
+}
+
+// Turns one SDL event into the message it stands for, if any.
+void Translate(const SDL_Event& e)
+{
+    if (!windowMade || !mainWindow.window) return;
+    switch (e.type) {
+    case SDL_WINDOWEVENT:
+        if (e.window.windowID != mainWindow.windowId) return;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            Queue(PlatformMsgActivate, PlatformActivateActive, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            Queue(PlatformMsgActivate, PlatformActivateInactive, 0);
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            Queue(PlatformMsgClose, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            Queue(PlatformMsgPaint, 0, 0);
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_KEYDOWN:
+        if (e.key.windowID == mainWindow.windowId)
+            Queue(PlatformMsgKeyDown, VirtualKey(e.key.keysym.sym), 0);
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.windowID == mainWindow.windowId) {
+            uint32_t xy = (static_cast<uint32_t>(e.motion.y & 0xFFFF) << 16) |
+                          static_cast<uint32_t>(e.motion.x & 0xFFFF);
+            Queue(0x0200, 0, static_cast<intptr_t>(xy));  // mouse moved
+        }
+        break;
+    case SDL_QUIT:  // Ctrl-C or the session ending: close like the close box
+        Queue(PlatformMsgClose, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void PumpEvents()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Translate(e);
+    ApplyBorders();
+}
+
+// -------------------------------------------------------- wave device ---
+
+struct SdlWaveDevice {
+    SDL_AudioDeviceID id;
+    WaveDeviceCallback callback;
+    uintptr_t instance;
+    std::mutex lock;                  // guards everything below
+    std::condition_variable written;  // a buffer was written
+    std::deque<WaveHeader*> queue;    // written, not yet begun
+    WaveHeader* current;              // the buffer being played, or null
+    uint32_t position;                // bytes of `current` already played
+    bool anyWritten;                  // the first buffer has arrived
+};
+
+SdlWaveDevice* openDevice;  // the device opened by PlatformWaveOpen, never freed
+SdlWaveWriteHook writeHook;
+void* writeHookUser;
+std::atomic<uint64_t> buffersFinished{0};
+
+// SDL's audio thread asks for `length` bytes. The stream begins with the
+// first written buffer (the wait below keeps the device from starting with
+// silence of its own); after that it is silent only where the buffers run dry.
+void AudioCallback(void* user, Uint8* stream, int length)
+{
+    SdlWaveDevice* dev = static_cast<SdlWaveDevice*>(user);
+    std::unique_lock<std::mutex> hold(dev->lock);
+    if (!dev->anyWritten)
+        dev->written.wait_for(hold, std::chrono::seconds(1), [dev] { return dev->anyWritten; });
+    while (length > 0) {
+        if (!dev->current) {
+            if (dev->queue.empty()) break;
+            dev->current = dev->queue.front();
+            dev->queue.pop_front();
+            dev->position = 0;
+        }
+        WaveHeader* h = dev->current;
+        uint32_t left = h->data ? h->bufferLength - dev->position : 0;
+        uint32_t n = left < static_cast<uint32_t>(length) ? left : static_cast<uint32_t>(length);
+        if (n > 0) {
+            std::memcpy(stream, h->data + dev->position, n);
+            stream += n;
+            length -= static_cast<int>(n);
+            dev->position += n;
+        }
+        if (!h->data || dev->position >= h->bufferLength) {
+            dev->current = nullptr;
+            h->flags = (h->flags & ~WaveHeaderInQueue) | WaveHeaderDone;
+            buffersFinished.fetch_add(1);
+            hold.unlock();
+            dev->callback(dev, WaveMessageDone, dev->instance, reinterpret_cast<uintptr_t>(h), 0);
+            hold.lock();
+        }
+    }
+    if (length > 0) std::memset(stream, 0, static_cast<size_t>(length));
+}
+
+// Runs `f` with stderr sent to /dev/null: the audio back ends print
+// diagnostics of their own that are not the program's to show.
+template <typename F>
+auto Quietly(F f) -> decltype(f())
+{
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    auto result = f();
+    std::fflush(stderr);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    if (null >= 0) close(null);
+    return result;
+}
+
+struct ThreadStart {
+    void (*entry)(void*);
+    void* argument;
+};
+
+int ThreadMain(void* parameter)
+{
+    ThreadStart start = *static_cast<ThreadStart*>(parameter);
+    delete static_cast<ThreadStart*>(parameter);
+    start.entry(start.argument);
+    return 0;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- extras ---
+
+void SdlSetProgramName(const char* name)
+{
+    programName = name;
+}
+
+const char* SdlWindowError()
+{
+    return windowError.empty() ? nullptr : windowError.c_str();
+}
+
+const char* SdlWaveError()
+{
+    return waveError.empty() ? nullptr : waveError.c_str();
+}
+
+void SdlSetWaveWriteHook(SdlWaveWriteHook hook, void* user)
+{
+    writeHook = hook;
+    writeHookUser = user;
+}
+
+uint64_t SdlWaveBuffersFinished()
+{
+    return buffersFinished.load();
+}
+
+void SdlShutdown()
+{
+    if (openDevice) SDL_CloseAudioDevice(openDevice->id);
+    SDL_Quit();
+}
+
+// ------------------------------------------------------------- window ---
+
+int PlatformRegisterWindowClass(const char*, PlatformWindowProc proc)
+{
+    windowProc = proc;
+    return InitVideo() ? 1 : 0;
+}
+
+int PlatformScreenWidth()
+{
+    SDL_DisplayMode mode;
+    if (!InitVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+    return mode.w;
+}
+
+int PlatformScreenHeight()
+{
+    SDL_DisplayMode mode;
+    if (!InitVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+    return mode.h;
+}
+
+PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y,
+                                    int outerWidth, int outerHeight)
+{
+    if (windowMade || !windowProc || !InitVideo()) return nullptr;
+    SDL_Window* window =
+        SDL_CreateWindow(title, x, y, outerWidth, outerHeight, SDL_WINDOW_HIDDEN);
+    if (!window) {
+        windowError = SDL_GetError();
+        return nullptr;
+    }
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
+                                                        SDL_TEXTUREACCESS_STREAMING,
+                                                        FrameWidth, FrameHeight)
+                                    : nullptr;
+    if (!texture) {
+        windowError = SDL_GetError();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        return nullptr;
+    }
+    mainWindow.window = window;
+    mainWindow.renderer = renderer;
+    mainWindow.texture = texture;
+    mainWindow.windowId = SDL_GetWindowID(window);
+    mainWindow.outerX = x;
+    mainWindow.outerY = y;
+    mainWindow.outerWidth = outerWidth;
+    mainWindow.outerHeight = outerHeight;
+    mainWindow.bordersPending = true;
+    windowMade = true;
+    windowProc(&mainWindow, PlatformMsgCreate, 0, 0);
+    return &mainWindow;
+}
+
+void PlatformShowWindow(PlatformWindow window)
+{
+    if (!Alive(window)) return;
+    SDL_ShowWindow(mainWindow.window);
+    mainWindow.shownAt = SDL_GetTicks();
+    ApplyBorders();
+}
+
+void PlatformUpdateWindow(PlatformWindow window)
+{
+    if (!Alive(window)) return;
+    PaintBackground();
+}
+
+int PlatformPeekMessage()
+{
+    PumpEvents();
+    return messages.empty() ? 0 : 1;
+}
+
+int PlatformGetMessage(PlatformMessage* msg)
+{
+    while (messages.empty()) {
+        SDL_Event e;
+        if (!SDL_WaitEvent(&e)) {
+            // The event queue is gone: nothing more can come, so end.
+            PlatformPostQuitMessage(0);
+            break;
+        }
+        Translate(e);
+        ApplyBorders();
+    }
+    *msg = messages.front();
+    messages.pop_front();
+    return msg->message == PlatformMsgQuit ? 0 : 1;
+}
+
+void PlatformTranslateMessage(const PlatformMessage*) {}
+
+intptr_t PlatformDispatchMessage(const PlatformMessage* msg)
+{
+    if (!windowProc || !Alive(msg->window)) return 0;
+    return windowProc(msg->window, msg->message, msg->wParam, msg->lParam);
+}
+
+void PlatformWaitMessage()
+{
+    if (!messages.empty()) return;
+    SDL_Event e;
+    // While the decorations are still to come, wake now and then to look.
+    int got = mainWindow.bordersPending ? SDL_WaitEventTimeout(&e, 50) : SDL_WaitEvent(&e);
+    if (got) Translate(e);
+    ApplyBorders();
+}
+
+void PlatformPostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
+                         intptr_t lParam)
+{
+    messages.push_back(PlatformMessage{window, message, wParam, lParam});
+}
+
+void PlatformPostQuitMessage(int exitCode)
+{
+    messages.push_back(
+        PlatformMessage{nullptr, PlatformMsgQuit, static_cast<uintptr_t>(exitCode), 0});
+}
+
+intptr_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uintptr_t, intptr_t)
+{
+    if (!Alive(window)) return 0;
+    if (message == PlatformMsgClose) {
+        SDL_DestroyTexture(mainWindow.texture);
+        SDL_DestroyRenderer(mainWindow.renderer);
+        SDL_DestroyWindow(mainWindow.window);
+        mainWindow.texture = nullptr;
+        mainWindow.renderer = nullptr;
+        mainWindow.window = nullptr;
+        if (windowProc) windowProc(window, PlatformMsgDestroy, 0, 0);
+    } else if (message == PlatformMsgPaint) {
+        PaintBackground();
+    }
+    return 0;
+}
+
+// -------------------------------------------------------------- clock ---
+
+uint32_t PlatformTickCount()
+{
+    return SDL_GetTicks();
+}
+
+void PlatformSleep(uint32_t ms)
+{
+    SDL_Delay(ms);
+}
+
+// -------------------------------------------------------------- frame ---
+
+uint16_t* PlatformCreateFrameBuffer()
+{
+    if (!framePixels)
+        framePixels = static_cast<uint16_t*>(std::calloc(FrameWidth * FrameHeight, 2));
+    return framePixels;
+}
+
+void PlatformPresentFrame(PlatformWindow window)
+{
+    if (!Alive(window) || !framePixels) return;
+    SDL_UpdateTexture(mainWindow.texture, nullptr, framePixels, FrameBytesPerRow);
+    SDL_Rect where = {0, 0, FrameWidth, FrameHeight};  // 1:1, clipped by the client area
+    SDL_RenderCopy(mainWindow.renderer, mainWindow.texture, nullptr, &where);
+    SDL_RenderPresent(mainWindow.renderer);
+}
+
+// -------------------------------------------------------- wave device ---
+
+uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callback,
+                          uintptr_t instance)
+{
+    if (openDevice) return 4;  // one device per program (MMSYSERR_ALLOCATED)
+    SdlWaveDevice* dev = new SdlWaveDevice();
+    dev->callback = callback;
+    dev->instance = instance;
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = 44100;
+    want.format = AUDIO_S16LSB;
+    want.channels = 1;
+    want.samples = 1024;
+    want.callback = AudioCallback;
+    want.userdata = dev;
+    SDL_AudioDeviceID id = Quietly([&want]() -> SDL_AudioDeviceID {
+        if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+        return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    });
+    if (id == 0) {
+        waveError = SDL_GetError();
+        if (waveError.empty()) waveError = "cannot open the audio device";
+        std::fprintf(stderr, "%s: no sound device: %s\n", programName.c_str(), waveError.c_str());
+        delete dev;
+        return 2;  // MMSYSERR_BADDEVICEID
+    }
+    dev->id = id;
+    openDevice = dev;
+    *device = dev;
+    SDL_PauseAudioDevice(id, 0);
+    return 0;
+}
+
+uint32_t PlatformWavePrepare(PlatformWaveDevice, WaveHeader* header)
+{
+    header->flags |= WaveHeaderPrepared;
+    return 0;
+}
+
+uint32_t PlatformWaveWrite(PlatformWaveDevice device, WaveHeader* header)
+{
+    SdlWaveDevice* dev = static_cast<SdlWaveDevice*>(device);
+    if (!dev || !(header->flags & WaveHeaderPrepared)) return 34;  // WAVERR_UNPREPARED
+    if (writeHook) writeHook(header, writeHookUser);
+    {
+        std::lock_guard<std::mutex> hold(dev->lock);
+        header->flags = (header->flags & ~WaveHeaderDone) | WaveHeaderInQueue;
+        dev->queue.push_back(header);
+        dev->anyWritten = true;
+    }
+    dev->written.notify_all();
+    return 0;
+}
+
+uint32_t PlatformWaveUnprepare(PlatformWaveDevice device, WaveHeader* header)
+{
+    SdlWaveDevice* dev = static_cast<SdlWaveDevice*>(device);
+    if (dev) {
+        std::lock_guard<std::mutex> hold(dev->lock);
+        if (header->flags & WaveHeaderInQueue) return 33;  // WAVERR_STILLPLAYING
+    }
+    header->flags &= ~WaveHeaderPrepared;
+    return 0;
+}
+
+// ------------------------------------------------ threads and signals ---
+
+PlatformSemaphore PlatformCreateSemaphore()
+{
+    return SDL_CreateSemaphore(0);
+}
+
+void PlatformSemaphoreRelease(PlatformSemaphore semaphore)
+{
+    SDL_SemPost(static_cast<SDL_sem*>(semaphore));
+}
+
+void PlatformSemaphoreWait(PlatformSemaphore semaphore)
+{
+    SDL_SemWait(static_cast<SDL_sem*>(semaphore));
+}
+
+int PlatformStartThread(void (*entry)(void* argument), void* argument)
+{
+    ThreadStart* start = new ThreadStart{entry, argument};
+    SDL_Thread* thread = SDL_CreateThread(ThreadMain, "ornavel-sound", start);
+    if (!thread) {
+        delete start;
+        return 0;
+    }
+    SDL_DetachThread(thread);
+    return 1;
+}
