@@ -1,14 +1,48 @@
 // The starfield flying towards the viewer.
 #pragma once
 
+#include <cstdint>
+
 #include "shell/FrameBuffer.h"
 
+// One star, in star space: the vanishing point is at x 0, y 0.
+struct Star {
+    int32_t x;      // -(width/2)..width/2 once wrapped (-119..119)
+    int32_t y;      // -(height/2)..height/2 once wrapped (-150..150), positive is down
+    int32_t z;      // depth, 1..255 whenever projected; smaller is nearer
+    Rgb565 colour;  // grey the star was last drawn with; kept while off-screen
+};
+
+enum : int { StarfieldCapacity = 2000 };
+
+// Plain static object: zero-filled until StarfieldInit runs.
 class Starfield {
 public:
+    // Sets every field and scatters `count` stars with NextRandom.
     void StarfieldInit(int width, int height);
+    // Draws every star as a two-pixel dash into pixels that are still 0, rows
+    // `stride` pixels apart, then moves every star one frame on. The array
+    // must have `height` rows of at least `width` + 1 pixels.
     void StarfieldDraw(Rgb565* pixels, int stride);
-    // (fields follow here)
+
+    int32_t count;    // stars in use, 400 (at most StarfieldCapacity)
+    int32_t width;    // horizontal extent of star space and of the drawing area (238)
+    int32_t height;   // vertical extent of star space and of the drawing area (300)
+    int32_t minX;     // left visibility bound, exclusive (0)
+    int32_t maxX;     // right visibility bound, exclusive (width)
+    int32_t minY;     // top visibility bound, exclusive (0)
+    int32_t maxY;     // bottom visibility bound, exclusive (height)
+    int32_t centreX;  // screen column of the vanishing point (width/2 = 119)
+    int32_t centreY;  // screen row of the vanishing point (height/2 = 150)
+    int32_t stepX;    // change of x per frame (0)
+    int32_t stepY;    // change of y per frame (2)
+    int32_t stepZ;    // decrease of z per frame (4)
+    Star stars[StarfieldCapacity];  // the first `count` are used
 };
 
 // The one starfield of the program.
 extern Starfield TheStarfield;
+
+// The starfield's own generator: a linear congruential generator whose state
+// is 1 at program start. Returns 0..32767.
+int NextRandom();

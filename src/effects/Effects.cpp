@@ -1,0 +1,78 @@
+// The logo, the blobs and the composition of a frame.
+#include "effects/Effects.h"
+
+#include "effects/Scroller.h"
+#include "effects/Starfield.h"
+#include "shell/Images.h"
+#include "shell/SineTable.h"
+
+int32_t LogoPhase = 0;
+uint32_t BlobPhases[6] = {85, 92, 134, 201, 134, 201};
+
+namespace {
+
+enum : int {
+    ScrollerBaseRow = 210,
+    LogoBaseRow = 50,
+    BlobCentreX = 130,
+    BlobCentreY = 120,
+};
+
+struct BlobKind {
+    uint32_t stepX;  // added to the x phase every frame
+    uint32_t stepY;  // added to the y phase every frame
+    Rgb565 colour;
+};
+
+const BlobKind Blobs[3] = {
+    {3, 2, 0xF58C},
+    {2, 4, 0x5798},
+    {1, 5, 0xC29E},
+};
+
+}  // namespace
+
+void DrawLogo() {
+    ScrollerStep(ScrollerBaseRow);
+
+    const int top = (SineTable[LogoPhase] >> 1) + LogoBaseRow;  // halving rounds down
+    Rgb565* dst = FrameBuffer + top * FrameWidth;
+    const Rgb565* src = LogoImage;
+    // Written as a select so that the loop vectorises; a transparent pixel
+    // stores back what the frame already holds.
+    for (int i = 0; i < LogoImageWidth * LogoImageHeight; ++i) {
+        const Rgb565 v = src[i];
+        dst[i] = v != 0 ? v : dst[i];
+    }
+
+    if (++LogoPhase == 256) LogoPhase = 0;
+}
+
+void DrawBlob(int x, int y, Rgb565 colour) {
+    Rgb565* p = FrameBuffer + y * FrameWidth + x;
+    for (int k = -1; k <= 1; ++k) p[k] = colour;
+    p += FrameWidth;
+    for (int k = -2; k <= 2; ++k) p[k] = colour;
+    p += FrameWidth;
+    for (int k = -2; k <= 2; ++k) p[k] = colour;
+    p += FrameWidth;
+    for (int k = -1; k <= 1; ++k) p[k] = colour;
+}
+
+void RenderFrame() {
+    if (FrameBuffer == nullptr) return;
+
+    ClearFrame(0);
+    DrawLogo();
+    TheStarfield.StarfieldDraw(FrameBuffer, FrameWidth);
+
+    for (int b = 0; b < 3; ++b) {
+        BlobPhases[2 * b] += Blobs[b].stepX;
+        BlobPhases[2 * b + 1] += Blobs[b].stepY;
+    }
+    for (int b = 0; b < 3; ++b) {
+        const int x = SineTable[BlobPhases[2 * b] & 255] + BlobCentreX;
+        const int y = SineTable[BlobPhases[2 * b + 1] & 255] + BlobCentreY;
+        DrawBlob(x, y, Blobs[b].colour);
+    }
+}

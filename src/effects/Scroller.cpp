@@ -1,0 +1,97 @@
+// The sine scroller.
+#include "effects/Scroller.h"
+
+#include <cstring>
+
+#include "assets/Assets.h"
+#include "shell/Images.h"
+#include "shell/SineTable.h"
+
+Rgb565 ScrollStrip[ScrollStripWidth * ScrollStripHeight];
+int32_t ScrollCountdown = 8;
+int32_t ScrollTextPos = 0;
+uint16_t ScrollPhase = 0;
+float ScrollAmplitude = 1.0f;
+int32_t ScrollAmplitudeDir = 1;
+
+namespace {
+
+enum : int {
+    FontCharsetLength = 82,
+    FontCellsPerRow = FontImageWidth / GlyphWidth,  // 32
+    ScrollEndMarker = '|',
+    ScrollGlyphColumn = 240,  // strip column where each new glyph is drawn
+    ScrollVisibleColumns = 240,
+};
+
+// Amplitude constants, all single precision.
+const float AmplitudeStep = 0.003f;
+const float AmplitudeUpper = 1.2f;
+const float AmplitudeLower = 0.2f;
+
+}  // namespace
+
+int GlyphOffset(char ch) {
+    for (int i = 0; i < FontCharsetLength && FontCharset[i] != '\0'; ++i) {
+        if (FontCharset[i] == ch) {
+            return (i / FontCellsPerRow) * (GlyphHeight * FontImageWidth) +
+                   (i % FontCellsPerRow) * GlyphWidth;
+        }
+    }
+    return -1;
+}
+
+void CopyGlyphMasked(Rgb565* dst, int stride, const Rgb565* src) {
+    for (int r = 0; r < GlyphHeight; ++r) {
+        for (int k = 0; k < GlyphWidth; ++k) {
+            const Rgb565 v = src[r * FontImageWidth + k];
+            if (v != 0) dst[r * stride + k] = v;
+        }
+    }
+}
+
+void DrawGlyph(Rgb565* pixels, int stride, int x, int y, char ch) {
+    const int offset = GlyphOffset(ch);
+    if (offset < 0) return;
+    CopyGlyphMasked(pixels + y * stride + x, stride, FontImage + offset);
+}
+
+void ScrollerStep(int baseRow) {
+    // A new character every 8 frames; the end marker brings back the first.
+    if (--ScrollCountdown == 0) {
+        char ch = ScrollText[ScrollTextPos];
+        if (ch == ScrollEndMarker) {
+            ch = ScrollText[0];
+            ScrollTextPos = 0;
+        }
+        ++ScrollTextPos;
+        DrawGlyph(ScrollStrip, ScrollStripWidth, ScrollGlyphColumn, 0, ch);
+        ScrollCountdown = 8;
+    }
+
+    // One pixel to the left; column 255 keeps its 0.
+    for (int j = 0; j < ScrollStripHeight; ++j) {
+        Rgb565* row = ScrollStrip + j * ScrollStripWidth;
+        std::memmove(row, row + 1, (ScrollStripWidth - 1) * sizeof(Rgb565));
+    }
+
+    // Every pixel moves the phase on by 16, ten times per column; strip
+    // pixels of value 0 are written too.
+    Rgb565* const frame = FrameBuffer;
+    const float amplitude = ScrollAmplitude;
+    uint16_t p = ScrollPhase;
+    for (int c = 0; c < ScrollVisibleColumns; ++c) {
+        for (int j = 0; j < ScrollStripHeight; ++j) {
+            const float scaled = static_cast<float>(SineTable[p >> 8]) * amplitude;
+            const int32_t d = static_cast<int32_t>(scaled) >> 1;  // halving rounds down
+            frame[(baseRow + d + j) * FrameWidth + c] = ScrollStrip[j * ScrollStripWidth + c];
+            p = static_cast<uint16_t>(p + 16);
+        }
+    }
+
+    ScrollPhase = static_cast<uint16_t>(ScrollPhase - 768);
+
+    ScrollAmplitude = ScrollAmplitude + static_cast<float>(ScrollAmplitudeDir) * AmplitudeStep;
+    if (ScrollAmplitude >= AmplitudeUpper) ScrollAmplitudeDir = -ScrollAmplitudeDir;
+    if (ScrollAmplitude <= AmplitudeLower) ScrollAmplitudeDir = -ScrollAmplitudeDir;
+}
