@@ -1,0 +1,1434 @@
+// Assembler of the module text form: one pass over the lines collects the
+// song into blocks of bytes with named references left open, a second step
+// resolves the names, and the last lays the blocks out into the module image.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/ToolSupport.h"
+#include "fcasm/FcAsm.h"
+#include "fcasm/FcGen.h"
+
+namespace {
+
+constexpr size_t kMaxSourceSize = size_t(64) << 20;  // bytes of source text
+constexpr size_t kMaxDataFile = 131070;               // the largest sample, in bytes
+
+struct AsmError {
+    int line;
+    int col;
+    std::string message;
+};
+
+[[noreturn]] void Fail(int line, int col, const std::string& message)
+{
+    throw AsmError{line, col, message};
+}
+
+struct Loc {
+    int line = 0;  // 1..
+    int col = 0;   // 1..
+};
+
+[[noreturn]] void Fail(const Loc& loc, const std::string& message)
+{
+    Fail(loc.line, loc.col, message);
+}
+
+struct Token {
+    std::string text;
+    Loc loc;
+    bool quoted = false;  // a "string"
+};
+
+std::string Quote(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+        if (out.size() > 40) {
+            out += "...";
+            break;
+        }
+    }
+    return out + "'";
+}
+
+// Splits one line into tokens: words, "strings" and the separator '|'.
+std::vector<Token> Tokenize(const std::string& line, int lineNo)
+{
+    std::vector<Token> tokens;
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+            ++i;
+            continue;
+        }
+        if (c == ';') break;
+        Token t;
+        t.loc = {lineNo, int(i) + 1};
+        if (c == '|') {
+            t.text = "|";
+            ++i;
+        } else if (c == '"') {
+            size_t end = line.find('"', i + 1);
+            if (end == std::string::npos) Fail(t.loc, "string without its closing '\"'");
+            t.text = line.substr(i + 1, end - i - 1);
+            t.quoted = true;
+            i = end + 1;
+        } else {
+            size_t start = i;
+            while (i < line.size()) {
+                char d = line[i];
+                if (d == ' ' || d == '\t' || d == '\r' || d == '\f' || d == '\v' || d == ';' ||
+                    d == '|' || d == '"')
+                    break;
+                ++i;
+            }
+            t.text = line.substr(start, i - start);
+        }
+        tokens.push_back(std::move(t));
+    }
+    return tokens;
+}
+
+// A decimal or 0x-hexadecimal number with an optional sign.
+bool ParseNumber(const std::string& s, int64_t* value)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    if (i >= s.size()) return false;
+    int base = 10;
+    if (s.size() - i > 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        int digit;
+        char c = s[i];
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        v = v * base + digit;
+        if (v > (int64_t(1) << 40)) v = int64_t(1) << 40;  // far out of every range
+    }
+    *value = negative ? -v : v;
+    return true;
+}
+
+// C-3, F#2, a#1: note number 12 * octave + semitone.
+bool ParseNoteName(const std::string& s, int* note)
+{
+    if (s.size() != 3) return false;
+    static const int semitones[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+    char letter = char(std::toupper(static_cast<unsigned char>(s[0])));
+    if (letter < 'A' || letter > 'G') return false;
+    if (s[1] != '-' && s[1] != '#') return false;
+    if (s[2] < '0' || s[2] > '9') return false;
+    int semitone = semitones[letter - 'A'] + (s[1] == '#' ? 1 : 0);
+    if (s[1] == '#' && (letter == 'E' || letter == 'B')) return false;
+    *note = 12 * (s[2] - '0') + semitone;
+    return true;
+}
+
+bool ParseHexByte(const std::string& s, uint8_t* value)
+{
+    if (s.size() != 2 || !std::isxdigit(static_cast<unsigned char>(s[0])) ||
+        !std::isxdigit(static_cast<unsigned char>(s[1])))
+        return false;
+    *value = uint8_t(std::stoi(s, nullptr, 16));
+    return true;
+}
+
+const char* const kKeywords[] = {
+    "version", "sequence", "pattern", "freqseq", "volseq", "sample", "waveform", "layout",
+    "end", "speed", "porta", "portaon", "portaoff", "info", "sound", "change", "vibrato",
+    "bend", "wait", "stop", "goto", "loop", "sustain", "slide", "freq", "delay", "length",
+    "tail", "file", "data", "gen", "offset", "size", "field36", "packed", "fill", "filesize",
+};
+
+bool IsKeyword(const std::string& s)
+{
+    for (const char* k : kKeywords)
+        if (s == k) return true;
+    return false;
+}
+
+// wK: waveform K.
+bool ParseWaveRef(const std::string& s, int64_t* k)
+{
+    if (s.size() < 2 || s.size() > 4 || s[0] != 'w') return false;
+    int64_t v = 0;
+    for (size_t i = 1; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    *k = v;
+    return true;
+}
+
+bool IsName(const std::string& s)
+{
+    if (s.empty() || s.size() > 64) return false;
+    unsigned char c0 = static_cast<unsigned char>(s[0]);
+    if (!std::isalpha(c0) && c0 != '_') return false;
+    for (char c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && u != '_' && u != '.') return false;
+    }
+    int note;
+    int64_t k;
+    if (IsKeyword(s) || ParseNoteName(s, &note) || ParseWaveRef(s, &k)) return false;
+    return true;
+}
+
+enum class RefKind { Pattern, FreqSeq, VolSeq, Sound, Label };
+
+const char* RefKindName(RefKind kind)
+{
+    switch (kind) {
+    case RefKind::Pattern: return "pattern";
+    case RefKind::FreqSeq: return "frequency sequence";
+    case RefKind::VolSeq: return "volume sequence";
+    case RefKind::Sound: return "sample or waveform";
+    case RefKind::Label: return "label";
+    }
+    return "";
+}
+
+// A name whose number is written into a byte once all names are known.
+struct Fixup {
+    size_t pos = 0;        // byte within the block
+    RefKind kind = RefKind::Pattern;
+    std::string name;
+    Loc loc;
+    uint8_t orMask = 0;    // bits added to the number (pattern info flags)
+    int64_t maxValue = 255;
+};
+
+struct Block {
+    bool defined = false;
+    Loc loc;
+    std::string name;
+    std::vector<uint8_t> bytes;  // 64 (13 for a sequence entry)
+    size_t used = 0;             // bytes written so far
+    std::vector<Fixup> fixups;
+    std::map<std::string, int> labels;  // position within the block
+};
+
+struct SoundDef {
+    bool defined = false;
+    Loc loc;
+    std::string name;
+    std::optional<int64_t> length;  // words
+    Loc lengthLoc;
+    int64_t loopStart = 0;   // bytes
+    int64_t loopLength = 1;  // words
+    bool hasLoop = false;
+    uint8_t tail[2] = {0, 0};
+    bool hasTail = false;
+    enum class Source { None, File, Data, Gen } source = Source::None;
+    Loc sourceLoc;
+    std::string path;
+    std::vector<uint8_t> data;
+    GenParams gen;
+};
+
+enum Region { kPatterns, kFreqSeqs, kVolSeqs, kSamples, kWaveforms, kRegionCount };
+const char* const kRegionNames[kRegionCount] = {"patterns", "freqseqs", "volseqs", "samples",
+                                                 "waveforms"};
+
+struct Fill {
+    Loc loc;
+    int64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+struct Layout {
+    bool present = false;
+    std::optional<int64_t> offset[kRegionCount];
+    Loc offsetLoc[kRegionCount];
+    std::optional<int64_t> size[4];  // sequence, patterns, freqseqs, volseqs
+    Loc sizeLoc[4];
+    std::optional<int64_t> field36;
+    Loc field36Loc;
+    bool packed = false;
+    std::vector<Fill> fills;
+    std::optional<int64_t> fileSize;
+    Loc fileSizeLoc;
+};
+
+enum class Section { None, Sequence, Pattern, FreqSeq, VolSeq, Sample, Waveform, Layout };
+
+class Assembler {
+public:
+    Assembler(const std::string& fileName, const AsmOptions& options)
+        : fileName_(fileName), options_(options)
+    {
+        size_t slash = fileName.find_last_of('/');
+        baseDir_ = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+    }
+
+    void Run(const std::string& text, std::vector<uint8_t>* module);
+
+private:
+    // Statements.
+    void Statement(std::vector<Token>& t);
+    void StartSection(std::vector<Token>& t);
+    void EndSection();
+    void SequenceLine(const std::vector<Token>& t);
+    void PatternRow(const std::vector<Token>& t);
+    void FreqItems(const std::vector<Token>& t, size_t first);
+    void VolItems(const std::vector<Token>& t, size_t first);
+    void SoundStatement(const std::vector<Token>& t, bool isWave);
+    void LayoutStatement(const std::vector<Token>& t);
+    void GenStatement(const std::vector<Token>& t, SoundDef* def);
+
+    // Helpers.
+    int64_t Number(const Token& t, int64_t lo, int64_t hi, const char* what);
+    uint8_t Byte8(const Token& t, const char* what, bool isSigned);
+    const Token& Need(const std::vector<Token>& t, size_t i, const char* what);
+    void NoMore(const std::vector<Token>& t, size_t i);
+    void Emit(Block* b, uint8_t value, const Loc& loc, const char* what);
+    void EmitRef(Block* b, const Token& t, RefKind kind, int64_t maxValue, const char* what);
+    Block* NewBlock(std::vector<Block>* list, const std::vector<Token>& t, size_t maxCount,
+                    std::map<std::string, size_t>* names, const char* kind);
+    SoundDef* NewSound(const std::vector<Token>& t, bool isWave);
+    void SetRef(Block* b, size_t pos, const Token& t, RefKind kind, int64_t maxValue,
+                const char* what);
+
+    // After parsing.
+    void ResolveAll();
+    void Resolve(Block* b);
+    void FinishSound(SoundDef* d, bool isWave);
+    void Build(std::vector<uint8_t>* module);
+
+    std::string fileName_;
+    AsmOptions options_;
+    std::string baseDir_;
+
+    bool haveVersion_ = false;
+    bool isV13_ = true;
+    Section section_ = Section::None;
+    Loc sectionLoc_;
+    bool haveSequence_ = false;
+    bool haveLayout_ = false;
+
+    std::vector<Block> entries_;  // sequence entries, 13 bytes each
+    std::vector<Block> patterns_, freqSeqs_, volSeqs_;
+    std::map<std::string, size_t> patternNames_, freqNames_, volNames_;
+    std::vector<SoundDef> samples_, waves_;
+    std::map<std::string, int64_t> soundNames_;  // sound number 0..
+    Layout layout_;
+
+    // The block the current section writes into.
+    Block* current_ = nullptr;
+    SoundDef* currentSound_ = nullptr;
+    // Pattern state.
+    int rows_ = 0;
+    bool lastRowEnd_ = false;
+    bool portaCarry_ = false;  // the next row must be a bare --- holding this value
+    uint8_t portaValue_ = 0;
+    Loc portaLoc_;
+    // Volume sequence header items seen.
+    bool volHeaderSeen_[4] = {false, false, false, false};
+    // Index of the first token after a section's number and name.
+    size_t headerEnd_ = 0;
+};
+
+int64_t Assembler::Number(const Token& t, int64_t lo, int64_t hi, const char* what)
+{
+    int64_t v;
+    if (t.quoted || !ParseNumber(t.text, &v)) Fail(t.loc, std::string("expected a number for ") +
+                                                              what + ", found " + Quote(t.text));
+    if (v < lo || v > hi)
+        Fail(t.loc, std::string(what) + " " + t.text + " is out of range " + std::to_string(lo) +
+                        ".." + std::to_string(hi));
+    return v;
+}
+
+uint8_t Assembler::Byte8(const Token& t, const char* what, bool isSigned)
+{
+    return uint8_t(Number(t, isSigned ? -128 : 0, 255, what) & 0xFF);
+}
+
+const Token& Assembler::Need(const std::vector<Token>& t, size_t i, const char* what)
+{
+    if (i >= t.size()) {
+        const Token& last = t.back();
+        Fail(last.loc.line, last.loc.col + int(last.text.size()) + (last.quoted ? 2 : 0),
+             std::string("missing ") + what + " after " + Quote(last.text));
+    }
+    return t[i];
+}
+
+void Assembler::NoMore(const std::vector<Token>& t, size_t i)
+{
+    if (i < t.size()) Fail(t[i].loc, "unexpected " + Quote(t[i].text));
+}
+
+void Assembler::Emit(Block* b, uint8_t value, const Loc& loc, const char* what)
+{
+    if (b->used >= b->bytes.size())
+        Fail(loc, std::string(what) + " is longer than " + std::to_string(b->bytes.size()) +
+                      " bytes");
+    b->bytes[b->used++] = value;
+}
+
+void Assembler::EmitRef(Block* b, const Token& t, RefKind kind, int64_t maxValue,
+                        const char* what)
+{
+    const char* blockWhat = section_ == Section::VolSeq ? "volume sequence"
+                                                        : "frequency sequence";
+    int64_t v;
+    if (!t.quoted && ParseNumber(t.text, &v)) {
+        Emit(b, Byte8(t, what, false), t.loc, blockWhat);
+        return;
+    }
+    if (kind == RefKind::Sound && ParseWaveRef(t.text, &v)) {
+        int64_t top = isV13_ ? 46 : 53;
+        if (v > top)
+            Fail(t.loc, "waveform " + std::to_string(v) + " cannot be selected (w0..w" +
+                            std::to_string(top) + ")");
+        Emit(b, uint8_t(10 + v), t.loc, blockWhat);
+        return;
+    }
+    if (t.quoted || !IsName(t.text))
+        Fail(t.loc, std::string("expected ") + what + ", found " + Quote(t.text));
+    Fixup f;
+    f.pos = b->used;
+    f.kind = kind;
+    f.name = t.text;
+    f.loc = t.loc;
+    f.maxValue = maxValue;
+    Emit(b, 0, t.loc, blockWhat);
+    b->fixups.push_back(f);
+}
+
+Block* Assembler::NewBlock(std::vector<Block>* list, const std::vector<Token>& t,
+                           size_t maxCount, std::map<std::string, size_t>* names,
+                           const char* kind)
+{
+    size_t i = 1;
+    size_t number = list->size();
+    if (i < t.size() && !t[i].quoted) {
+        int64_t v;
+        if (ParseNumber(t[i].text, &v)) {
+            v = Number(t[i], 0, int64_t(maxCount) - 1, kind);
+            if (size_t(v) < list->size())
+                Fail(t[i].loc, std::string(kind) + " " + std::to_string(v) +
+                                   " is already defined; the next free number is " +
+                                   std::to_string(list->size()));
+            number = size_t(v);
+            ++i;
+        }
+    }
+    if (number >= maxCount)
+        Fail(t[0].loc, std::string("too many: at most ") + std::to_string(maxCount) + " " +
+                           kind + "s");
+    std::string name;
+    if (i < t.size() && (section_ != Section::VolSeq || !IsKeyword(t[i].text))) {
+        if (t[i].quoted || !IsName(t[i].text))
+            Fail(t[i].loc, std::string("expected a name for the ") + kind + ", found " +
+                               Quote(t[i].text));
+        name = t[i].text;
+        if (names->count(name)) Fail(t[i].loc, std::string(kind) + " " + Quote(name) +
+                                                   " is already defined");
+        (*names)[name] = number;
+        ++i;
+    }
+    list->resize(number + 1);
+    for (Block& b : *list)
+        if (b.bytes.empty()) b.bytes.assign(64, 0);
+    Block* b = &(*list)[number];
+    b->defined = true;
+    b->loc = t[0].loc;
+    b->name = name;
+    if (section_ != Section::VolSeq) NoMore(t, i);
+    headerEnd_ = i;
+    return b;
+}
+
+SoundDef* Assembler::NewSound(const std::vector<Token>& t, bool isWave)
+{
+    std::vector<SoundDef>* list = isWave ? &waves_ : &samples_;
+    const size_t maxCount = isWave ? 80 : 10;
+    const char* kind = isWave ? "waveform" : "sample";
+    size_t i = 1;
+    size_t number = list->size();
+    int64_t v;
+    if (i < t.size() && !t[i].quoted && ParseNumber(t[i].text, &v)) {
+        v = Number(t[i], 0, int64_t(maxCount) - 1, kind);
+        if (size_t(v) < list->size())
+            Fail(t[i].loc, std::string(kind) + " " + std::to_string(v) +
+                               " is already defined; the next free number is " +
+                               std::to_string(list->size()));
+        number = size_t(v);
+        ++i;
+    }
+    if (number >= maxCount)
+        Fail(t[0].loc, std::string("too many: at most ") + std::to_string(maxCount) + " " + kind +
+                           "s");
+    std::string name;
+    if (i < t.size()) {
+        if (t[i].quoted || !IsName(t[i].text))
+            Fail(t[i].loc, std::string("expected a name for the ") + kind + ", found " +
+                               Quote(t[i].text));
+        name = t[i].text;
+        if (soundNames_.count(name)) Fail(t[i].loc, "sound " + Quote(name) + " is already defined");
+        soundNames_[name] = int64_t(isWave ? 10 + number : number);
+        ++i;
+    }
+    NoMore(t, i);
+    list->resize(number + 1);
+    SoundDef* d = &(*list)[number];
+    d->defined = true;
+    d->loc = t[0].loc;
+    d->name = name;
+    return d;
+}
+
+void Assembler::SetRef(Block* b, size_t pos, const Token& t, RefKind kind, int64_t maxValue,
+                       const char* what)
+{
+    int64_t v;
+    if (!t.quoted && ParseNumber(t.text, &v)) {
+        b->bytes[pos] = uint8_t(Number(t, 0, maxValue, what));
+        return;
+    }
+    if (t.quoted || !IsName(t.text))
+        Fail(t.loc, std::string("expected ") + what + ", found " + Quote(t.text));
+    Fixup f;
+    f.pos = pos;
+    f.kind = kind;
+    f.name = t.text;
+    f.loc = t.loc;
+    f.maxValue = maxValue;
+    b->fixups.push_back(f);
+}
+
+void Assembler::Run(const std::string& text, std::vector<uint8_t>* module)
+{
+    if (text.size() > kMaxSourceSize) Fail(1, 1, "the source is larger than 64 MiB");
+    size_t start = 0;
+    int lineNo = 0;
+    for (;;) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        ++lineNo;
+        std::vector<Token> tokens = Tokenize(text.substr(start, end - start), lineNo);
+        if (!tokens.empty()) Statement(tokens);
+        if (end >= text.size()) break;
+        start = end + 1;
+    }
+    if (!haveVersion_) Fail(lineNo, 1, "the source has no 'version 1.3' or 'version 1.4'");
+    EndSection();
+    ResolveAll();
+    Build(module);
+}
+
+void Assembler::Statement(std::vector<Token>& t)
+{
+    const Token& first = t[0];
+    const std::string& w = first.text;
+    if (!haveVersion_) {
+        if (first.quoted || w != "version")
+            Fail(first.loc, "the first statement must be 'version 1.3' or 'version 1.4'");
+        const Token& v = Need(t, 1, "1.3 or 1.4");
+        if (v.text == "1.3")
+            isV13_ = true;
+        else if (v.text == "1.4")
+            isV13_ = false;
+        else
+            Fail(v.loc, "unknown version " + Quote(v.text) + "; write 1.3 or 1.4");
+        NoMore(t, 2);
+        haveVersion_ = true;
+        return;
+    }
+    if (!first.quoted && (w == "sequence" || w == "pattern" || w == "freqseq" || w == "volseq" ||
+                          w == "sample" || w == "waveform" || w == "layout")) {
+        EndSection();
+        StartSection(t);
+        return;
+    }
+    if (!first.quoted && w == "version")
+        Fail(first.loc, "'version' is given once, as the first statement");
+    switch (section_) {
+    case Section::None:
+        Fail(first.loc, "expected a section (sequence, pattern, freqseq, volseq, sample, "
+                        "waveform or layout), found " + Quote(w));
+    case Section::Sequence: SequenceLine(t); break;
+    case Section::Pattern: PatternRow(t); break;
+    case Section::FreqSeq: FreqItems(t, 0); break;
+    case Section::VolSeq: VolItems(t, 0); break;
+    case Section::Sample: SoundStatement(t, false); break;
+    case Section::Waveform: SoundStatement(t, true); break;
+    case Section::Layout: LayoutStatement(t); break;
+    }
+}
+
+void Assembler::StartSection(std::vector<Token>& t)
+{
+    const std::string& w = t[0].text;
+    sectionLoc_ = t[0].loc;
+    if (w == "sequence") {
+        if (haveSequence_) Fail(t[0].loc, "a module has one 'sequence' section");
+        haveSequence_ = true;
+        section_ = Section::Sequence;
+        NoMore(t, 1);
+    } else if (w == "pattern") {
+        section_ = Section::Pattern;
+        current_ = NewBlock(&patterns_, t, 255, &patternNames_, "pattern");
+        rows_ = 0;
+        lastRowEnd_ = false;
+        portaCarry_ = false;
+    } else if (w == "freqseq") {
+        section_ = Section::FreqSeq;
+        current_ = NewBlock(&freqSeqs_, t, 255, &freqNames_, "frequency sequence");
+    } else if (w == "volseq") {
+        section_ = Section::VolSeq;
+        current_ = NewBlock(&volSeqs_, t, 255, &volNames_, "volume sequence");
+        current_->bytes[0] = 1;  // speed 1 unless given
+        current_->used = 5;
+        for (bool& seen : volHeaderSeen_) seen = false;
+        VolItems(t, headerEnd_);
+    } else if (w == "sample") {
+        section_ = Section::Sample;
+        currentSound_ = NewSound(t, false);
+    } else if (w == "waveform") {
+        if (isV13_)
+            Fail(t[0].loc, "a 1.3 module has no waveforms of its own; it uses the built-in "
+                           "ones, w0..w46");
+        section_ = Section::Waveform;
+        currentSound_ = NewSound(t, true);
+    } else {
+        if (haveLayout_) Fail(t[0].loc, "a module has at most one 'layout' section");
+        haveLayout_ = true;
+        layout_.present = true;
+        section_ = Section::Layout;
+        NoMore(t, 1);
+    }
+}
+
+void Assembler::EndSection()
+{
+    if (section_ == Section::Pattern) {
+        if (portaCarry_)
+            Fail(portaLoc_, "the row after 'porta' is missing; it carries the portamento value");
+        if (rows_ < 32 && !lastRowEnd_)
+            Fail(sectionLoc_, "the pattern has " + std::to_string(rows_) +
+                                  " rows; write 32 rows or end it with 'end'");
+    }
+    section_ = Section::None;
+    current_ = nullptr;
+    currentSound_ = nullptr;
+}
+
+void Assembler::SequenceLine(const std::vector<Token>& t)
+{
+    if (entries_.size() >= (isV13_ ? 255u : 256u))
+        Fail(t[0].loc, isV13_ ? "too many sequence entries: at most 255 in a 1.3 module"
+                              : "too many sequence entries: at most 256 in a 1.4 module");
+    Block e;
+    e.bytes.assign(13, 0);
+    e.loc = t[0].loc;
+    e.defined = true;
+    size_t i = 0;
+    for (int voice = 0; voice < 4; ++voice) {
+        if (voice > 0) {
+            const Token& bar = Need(t, i, "'|' and the next voice");
+            if (bar.quoted || bar.text != "|")
+                Fail(bar.loc, "expected '|' before voice " + std::to_string(voice) + ", found " +
+                                  Quote(bar.text));
+            ++i;
+        }
+        const Token& p = Need(t, i, "a pattern");
+        if (!p.quoted && (p.text == "|" || p.text == "speed"))
+            Fail(p.loc, "expected a pattern for voice " + std::to_string(voice) + ", found " +
+                            Quote(p.text));
+        e.used = size_t(voice) * 3;
+        int64_t v;
+        if (!p.quoted && ParseNumber(p.text, &v))
+            e.bytes[e.used] = uint8_t(Number(p, 0, 255, "pattern number"));
+        else
+            SetRef(&e, e.used, p, RefKind::Pattern, 255, "a pattern name or number");
+        ++i;
+        for (int k = 0; k < 2; ++k) {
+            if (i < t.size() && !(t[i].text == "|" || t[i].text == "speed")) {
+                e.bytes[size_t(voice) * 3 + 1 + size_t(k)] =
+                    Byte8(t[i], k == 0 ? "note transpose" : "sound transpose", true);
+                ++i;
+            }
+        }
+    }
+    if (i < t.size() && !t[i].quoted && t[i].text == "speed") {
+        e.bytes[12] = uint8_t(Number(Need(t, i + 1, "the speed"), 0, 255, "speed"));
+        i += 2;
+    }
+    NoMore(t, i);
+    entries_.push_back(std::move(e));
+}
+
+void Assembler::PatternRow(const std::vector<Token>& t)
+{
+    const Token& n = t[0];
+    Block* b = current_;
+    if (rows_ >= 32) Fail(n.loc, "a pattern has at most 32 rows");
+    if (portaCarry_) {
+        if (t.size() != 1 || n.quoted || n.text != "---")
+            Fail(n.loc, "the row after 'porta' carries its value: write a bare '---' here");
+        b->bytes[size_t(rows_) * 2] = 0;
+        b->bytes[size_t(rows_) * 2 + 1] = portaValue_;
+        ++rows_;
+        portaCarry_ = false;
+        lastRowEnd_ = false;
+        return;
+    }
+    uint8_t note = 0;
+    int index;
+    int64_t v;
+    if (n.quoted) {
+        Fail(n.loc, "expected a row, found a string");
+    } else if (n.text == "---") {
+        note = 0;
+    } else if (n.text == "end") {
+        note = 0x49;
+    } else if (ParseNoteName(n.text, &index)) {
+        if (index == 0)
+            Fail(n.loc, "C-0 is note byte 0, which starts no note; reach it by a transpose");
+        if (index == 0x49) Fail(n.loc, "note 73 (C#6) is the end mark; write 'end'");
+        if (index > 127) Fail(n.loc, "note " + n.text + " is above 127");
+        note = uint8_t(index);
+    } else if (ParseNumber(n.text, &v)) {
+        note = Byte8(n, "note byte", false);
+    } else {
+        Fail(n.loc, "expected a row (a note like C-3, '---', 'end' or a note byte), found " +
+                        Quote(n.text));
+    }
+    size_t i = 1;
+    bool haveInst = false, haveInfo = false, porta = false, portaOn = false, portaOff = false;
+    bool haveRepeat = false;
+    uint8_t inst = 0, info = 0, portaValue = 0;
+    int64_t repeat = 1;
+    Loc portaLoc, repeatLoc;
+    std::optional<Fixup> instFix;
+    while (i < t.size()) {
+        const Token& a = t[i];
+        if (a.quoted) Fail(a.loc, "unexpected string in a row");
+        if (a.text[0] == '*') {
+            if (haveRepeat) Fail(a.loc, "the row count is given twice");
+            haveRepeat = true;
+            repeatLoc = a.loc;
+            if (a.text.size() == 1) {
+                repeat = Number(Need(t, i + 1, "the row count"), 1, 32, "row count");
+                i += 2;
+            } else {
+                Token c = a;
+                c.text = a.text.substr(1);
+                c.loc.col += 1;
+                repeat = Number(c, 1, 32, "row count");
+                ++i;
+            }
+            continue;
+        }
+        if (haveRepeat) Fail(a.loc, "the row count '*N' comes last in a row");
+        if (a.text == "porta") {
+            if (porta || portaOn) Fail(a.loc, "the portamento is given twice");
+            porta = true;
+            portaLoc = a.loc;
+            portaValue = Byte8(Need(t, i + 1, "the portamento value"), "portamento value", true);
+            i += 2;
+        } else if (a.text == "portaon") {
+            if (porta || portaOn) Fail(a.loc, "the portamento is given twice");
+            portaOn = true;
+            ++i;
+        } else if (a.text == "portaoff") {
+            if (portaOff) Fail(a.loc, "'portaoff' is given twice");
+            portaOff = true;
+            ++i;
+        } else if (a.text == "info") {
+            if (haveInfo || haveInst || porta || portaOn || portaOff)
+                Fail(a.loc, "'info' gives the whole info byte; it cannot be combined with an "
+                            "instrument or portamento flags");
+            haveInfo = true;
+            info = Byte8(Need(t, i + 1, "the info byte"), "info byte", false);
+            i += 2;
+        } else {
+            if (haveInst) Fail(a.loc, "unexpected " + Quote(a.text) + " in a row");
+            if (haveInfo)
+                Fail(a.loc, "'info' gives the whole info byte; it cannot be combined with an "
+                            "instrument");
+            haveInst = true;
+            if (ParseNumber(a.text, &v)) {
+                inst = uint8_t(Number(a, 0, 63, "instrument"));
+            } else if (IsName(a.text)) {
+                Fixup f;
+                f.kind = RefKind::VolSeq;
+                f.name = a.text;
+                f.loc = a.loc;
+                f.maxValue = 63;
+                instFix = f;
+            } else {
+                Fail(a.loc, "expected an instrument (a volume sequence name or number 0..63), "
+                            "found " + Quote(a.text));
+            }
+            ++i;
+        }
+        if (haveInfo && (haveInst || porta || portaOn || portaOff))
+            Fail(a.loc, "'info' gives the whole info byte; it cannot be combined with an "
+                        "instrument or portamento flags");
+    }
+    if (porta && haveRepeat) Fail(repeatLoc, "a row with 'porta' cannot be repeated");
+    if (porta && rows_ == 31)
+        Fail(portaLoc, "'porta' is not possible on the 32nd row (its value would be the first "
+                       "row of the next pattern); use 'portaon'");
+    if (rows_ + repeat > 32)
+        Fail(haveRepeat ? repeatLoc : n.loc, "the pattern would have more than 32 rows");
+    uint8_t flags = uint8_t((porta || portaOn ? 0x80 : 0) | (portaOff ? 0x40 : 0));
+    if (!haveInfo) info = uint8_t(inst | flags);
+    for (int64_t r = 0; r < repeat; ++r) {
+        b->bytes[size_t(rows_) * 2] = note;
+        b->bytes[size_t(rows_) * 2 + 1] = info;
+        if (instFix) {
+            Fixup f = *instFix;
+            f.pos = size_t(rows_) * 2 + 1;
+            f.orMask = flags;
+            b->fixups.push_back(f);
+        }
+        ++rows_;
+    }
+    lastRowEnd_ = note == 0x49;
+    if (porta) {
+        portaCarry_ = true;
+        portaValue_ = portaValue;
+        portaLoc_ = portaLoc;
+    }
+}
+
+void Assembler::FreqItems(const std::vector<Token>& t, size_t first)
+{
+    Block* b = current_;
+    const char* what = "frequency sequence";
+    for (size_t i = first; i < t.size();) {
+        const Token& a = t[i];
+        if (a.quoted) Fail(a.loc, "unexpected string in a frequency sequence");
+        const std::string& w = a.text;
+        int index;
+        int64_t v;
+        if (w.size() > 1 && w.back() == ':') {
+            std::string label = w.substr(0, w.size() - 1);
+            if (!IsName(label)) Fail(a.loc, "bad label name " + Quote(label));
+            if (b->labels.count(label)) Fail(a.loc, "label " + Quote(label) + " is defined twice");
+            b->labels[label] = int(b->used);
+            ++i;
+        } else if (w == "sound" || w == "change") {
+            Emit(b, w == "sound" ? 0xE2 : 0xE4, a.loc, what);
+            EmitRef(b, Need(t, i + 1, "a sound"), RefKind::Sound, 63, "a sound");
+            i += 2;
+        } else if (w == "vibrato") {
+            Emit(b, 0xE3, a.loc, what);
+            const Token& s = Need(t, i + 1, "the vibrato speed");
+            Emit(b, Byte8(s, "vibrato speed", false), s.loc, what);
+            const Token& d = Need(t, i + 2, "the vibrato depth");
+            Emit(b, Byte8(d, "vibrato depth", true), d.loc, what);
+            i += 3;
+        } else if (w == "bend") {
+            Emit(b, 0xEA, a.loc, what);
+            const Token& s = Need(t, i + 1, "the bend step");
+            Emit(b, Byte8(s, "bend step", true), s.loc, what);
+            const Token& n = Need(t, i + 2, "the bend count");
+            Emit(b, Byte8(n, "bend count", false), n.loc, what);
+            i += 3;
+        } else if (w == "wait") {
+            Emit(b, 0xE8, a.loc, what);
+            const Token& n = Need(t, i + 1, "the wait time");
+            Emit(b, Byte8(n, "wait time", false), n.loc, what);
+            i += 2;
+        } else if (w == "stop") {
+            Emit(b, 0xE9, a.loc, what);
+            Emit(b, 0, a.loc, what);
+            Emit(b, 0, a.loc, what);
+            ++i;
+        } else if (w == "goto") {
+            Emit(b, 0xE7, a.loc, what);
+            EmitRef(b, Need(t, i + 1, "a frequency sequence"), RefKind::FreqSeq, 255,
+                    "a frequency sequence");
+            i += 2;
+        } else if (w == "loop") {
+            Emit(b, 0xE0, a.loc, what);
+            EmitRef(b, Need(t, i + 1, "a loop target"), RefKind::Label, 255,
+                    "a label or byte position");
+            i += 2;
+        } else if (w == "end") {
+            Emit(b, 0xE1, a.loc, what);
+            ++i;
+        } else if (ParseNoteName(w, &index)) {
+            Emit(b, uint8_t(0x80 | index), a.loc, what);
+            ++i;
+        } else if (ParseNumber(w, &v)) {
+            if (w[0] == '-') {
+                if (v < -127) Fail(a.loc, "relative pitch " + w + " is out of range -127..127");
+                Emit(b, uint8_t(v == 0 ? 0 : 128 + v), a.loc, what);
+            } else if (w[0] == '+') {
+                Emit(b, uint8_t(Number(a, 0, 127, "relative pitch")), a.loc, what);
+            } else {
+                Emit(b, uint8_t(Number(a, 0, 255, "byte")), a.loc, what);
+            }
+            ++i;
+        } else {
+            Fail(a.loc, "unknown item in a frequency sequence: " + Quote(w));
+        }
+    }
+}
+
+void Assembler::VolItems(const std::vector<Token>& t, size_t first)
+{
+    Block* b = current_;
+    const char* what = "volume sequence";
+    for (size_t i = first; i < t.size();) {
+        const Token& a = t[i];
+        if (a.quoted) Fail(a.loc, "unexpected string in a volume sequence");
+        const std::string& w = a.text;
+        int64_t v;
+        auto once = [&](int k) {
+            if (volHeaderSeen_[k]) Fail(a.loc, Quote(w) + " is given twice");
+            volHeaderSeen_[k] = true;
+        };
+        if (w.size() > 1 && w.back() == ':') {
+            std::string label = w.substr(0, w.size() - 1);
+            if (!IsName(label)) Fail(a.loc, "bad label name " + Quote(label));
+            if (b->labels.count(label)) Fail(a.loc, "label " + Quote(label) + " is defined twice");
+            b->labels[label] = int(b->used);
+            ++i;
+        } else if (w == "speed") {
+            once(0);
+            b->bytes[0] = uint8_t(Number(Need(t, i + 1, "the speed"), 0, 255, "speed"));
+            i += 2;
+        } else if (w == "freq") {
+            once(1);
+            SetRef(b, 1, Need(t, i + 1, "a frequency sequence"), RefKind::FreqSeq, 255,
+                   "a frequency sequence name or number");
+            i += 2;
+        } else if (w == "vibrato") {
+            once(2);
+            b->bytes[2] = Byte8(Need(t, i + 1, "the vibrato speed"), "vibrato speed", false);
+            b->bytes[3] = Byte8(Need(t, i + 2, "the vibrato depth"), "vibrato depth", true);
+            i += 3;
+        } else if (w == "delay") {
+            once(3);
+            b->bytes[4] = Byte8(Need(t, i + 1, "the vibrato delay"), "vibrato delay", false);
+            i += 2;
+        } else if (w == "sustain") {
+            Emit(b, 0xE8, a.loc, what);
+            const Token& n = Need(t, i + 1, "the sustain time");
+            Emit(b, Byte8(n, "sustain time", false), n.loc, what);
+            i += 2;
+        } else if (w == "slide") {
+            Emit(b, 0xEA, a.loc, what);
+            const Token& s = Need(t, i + 1, "the slide step");
+            Emit(b, Byte8(s, "slide step", true), s.loc, what);
+            const Token& n = Need(t, i + 2, "the slide count");
+            Emit(b, Byte8(n, "slide count", false), n.loc, what);
+            i += 3;
+        } else if (w == "loop") {
+            Emit(b, 0xE0, a.loc, what);
+            EmitRef(b, Need(t, i + 1, "a loop target"), RefKind::Label, 255,
+                    "a label or byte position");
+            i += 2;
+        } else if (w == "end") {
+            Emit(b, 0xE1, a.loc, what);
+            ++i;
+        } else if (ParseNumber(w, &v)) {
+            Emit(b, uint8_t(Number(a, 0, 255, "volume")), a.loc, what);
+            ++i;
+        } else {
+            Fail(a.loc, "unknown item in a volume sequence: " + Quote(w));
+        }
+    }
+}
+
+void Assembler::SoundStatement(const std::vector<Token>& t, bool isWave)
+{
+    SoundDef* d = currentSound_;
+    const Token& a = t[0];
+    const std::string& w = a.text;
+    const size_t maxData = isWave ? 256 : kMaxDataFile;
+    if (a.quoted) Fail(a.loc, "unexpected string");
+    auto setSource = [&](SoundDef::Source s) {
+        if (d->source != SoundDef::Source::None && !(d->source == s && s == SoundDef::Source::Data))
+            Fail(a.loc, "the sound data are given twice (use one of file, data, gen)");
+        d->source = s;
+        d->sourceLoc = a.loc;
+    };
+    if (w == "length") {
+        if (d->length) Fail(a.loc, "'length' is given twice");
+        d->length = Number(Need(t, 1, "the length"), 0, isWave ? 255 : 65535, "length");
+        d->lengthLoc = a.loc;
+        NoMore(t, 2);
+    } else if (w == "loop" && !isWave) {
+        if (d->hasLoop) Fail(a.loc, "'loop' is given twice");
+        d->hasLoop = true;
+        d->loopStart = Number(Need(t, 1, "the loop start"), 0, 65535, "loop start");
+        d->loopLength = Number(Need(t, 2, "the loop length"), 0, 65535, "loop length");
+        NoMore(t, 3);
+    } else if (w == "tail" && !isWave) {
+        if (d->hasTail) Fail(a.loc, "'tail' is given twice");
+        d->hasTail = true;
+        for (int k = 0; k < 2; ++k) {
+            const Token& h = Need(t, size_t(1 + k), "a hex byte");
+            if (h.quoted || !ParseHexByte(h.text, &d->tail[k]))
+                Fail(h.loc, "expected a hex byte like 00 or 7F, found " + Quote(h.text));
+        }
+        NoMore(t, 3);
+    } else if (w == "file") {
+        setSource(SoundDef::Source::File);
+        const Token& p = Need(t, 1, "a file name in quotes");
+        if (!p.quoted) Fail(p.loc, "expected a file name in quotes, found " + Quote(p.text));
+        if (p.text.empty()) Fail(p.loc, "empty file name");
+        d->path = p.text;
+        d->sourceLoc = p.loc;
+        NoMore(t, 2);
+    } else if (w == "data") {
+        setSource(SoundDef::Source::Data);
+        for (size_t i = 1; i < t.size(); ++i) {
+            uint8_t byte;
+            if (t[i].quoted || !ParseHexByte(t[i].text, &byte))
+                Fail(t[i].loc, "expected a hex byte like 00 or 7F, found " + Quote(t[i].text));
+            if (d->data.size() >= maxData)
+                Fail(t[i].loc, "more data than the longest " +
+                                   std::string(isWave ? "waveform" : "sample") + " holds");
+            d->data.push_back(byte);
+        }
+    } else if (w == "gen") {
+        setSource(SoundDef::Source::Gen);
+        GenStatement(t, d);
+    } else {
+        Fail(a.loc, std::string("unknown statement in a ") + (isWave ? "waveform" : "sample") +
+                        ": " + Quote(w));
+    }
+}
+
+void Assembler::GenStatement(const std::vector<Token>& t, SoundDef* d)
+{
+    const Token& s = Need(t, 1, "a shape");
+    struct ShapeInfo {
+        const char* name;
+        GenShape shape;
+        const char* keys;
+    };
+    static const ShapeInfo shapes[] = {
+        {"sine", GenShape::Sine, " cycles amp decay "},
+        {"square", GenShape::Square, " cycles duty amp decay "},
+        {"saw", GenShape::Saw, " cycles amp decay "},
+        {"triangle", GenShape::Triangle, " cycles amp decay "},
+        {"noise", GenShape::Noise, " seed amp decay "},
+        {"kick", GenShape::Kick, " from to sweep amp decay "},
+        {"snare", GenShape::Snare, " seed tone mix amp decay "},
+        {"hihat", GenShape::Hihat, " seed amp decay "},
+    };
+    const ShapeInfo* info = nullptr;
+    for (const ShapeInfo& si : shapes)
+        if (!s.quoted && s.text == si.name) info = &si;
+    if (!info)
+        Fail(s.loc, "unknown shape " + Quote(s.text) +
+                        " (sine, square, saw, triangle, noise, kick, snare, hihat)");
+    GenParams& g = d->gen;
+    g = GenParams();
+    g.shape = info->shape;
+    std::vector<std::string> seen;
+    for (size_t i = 2; i < t.size(); i += 2) {
+        const Token& k = t[i];
+        std::string key = " " + k.text + " ";
+        if (k.quoted || std::string(info->keys).find(key) == std::string::npos)
+            Fail(k.loc, "shape " + std::string(info->name) + " has no parameter " +
+                            Quote(k.text) + " (it takes:" + info->keys + ")");
+        if (std::find(seen.begin(), seen.end(), k.text) != seen.end())
+            Fail(k.loc, Quote(k.text) + " is given twice");
+        seen.push_back(k.text);
+        const Token& v = Need(t, i + 1, "a value");
+        const std::string& n = k.text;
+        if (n == "amp")
+            g.amp = Number(v, 0, 127, "amp");
+        else if (n == "decay")
+            g.decay = Number(v, 1, 16777215, "decay");
+        else if (n == "cycles")
+            g.cycles = Number(v, 1, 65535, "cycles");
+        else if (n == "duty")
+            g.duty = Number(v, 1, 99, "duty");
+        else if (n == "seed")
+            g.seed = uint32_t(Number(v, 0, 0xFFFFFFFFll, "seed"));
+        else if (n == "from")
+            g.from = Number(v, 1, 65535, "from");
+        else if (n == "to")
+            g.to = Number(v, 1, 65535, "to");
+        else if (n == "sweep")
+            g.sweep = Number(v, 1, 16777215, "sweep");
+        else if (n == "mix")
+            g.mix = Number(v, 0, 256, "mix");
+        else
+            g.tone = Number(v, 1, 65535, "tone");
+    }
+}
+
+void Assembler::LayoutStatement(const std::vector<Token>& t)
+{
+    const Token& a = t[0];
+    const std::string& w = a.text;
+    if (a.quoted) Fail(a.loc, "unexpected string");
+    if (w == "offset") {
+        const Token& r = Need(t, 1, "a block (patterns, freqseqs, volseqs, samples, waveforms)");
+        int region = -1;
+        for (int k = 0; k < kRegionCount; ++k)
+            if (r.text == kRegionNames[k]) region = k;
+        if (region < 0 || r.quoted)
+            Fail(r.loc, "unknown block " + Quote(r.text) +
+                            " (patterns, freqseqs, volseqs, samples, waveforms)");
+        if (region == kWaveforms && isV13_)
+            Fail(r.loc, "a 1.3 module has no waveform block");
+        if (layout_.offset[region]) Fail(a.loc, "the offset of " + r.text + " is given twice");
+        layout_.offset[region] = Number(Need(t, 2, "the offset"), 0, 0x7FFFFFFF, "offset");
+        layout_.offsetLoc[region] = a.loc;
+        NoMore(t, 3);
+    } else if (w == "size") {
+        static const char* const names[4] = {"sequence", "patterns", "freqseqs", "volseqs"};
+        const Token& r = Need(t, 1, "a block (sequence, patterns, freqseqs, volseqs)");
+        int k = -1;
+        for (int j = 0; j < 4; ++j)
+            if (r.text == names[j]) k = j;
+        if (k < 0 || r.quoted)
+            Fail(r.loc, "unknown block " + Quote(r.text) + " (sequence, patterns, freqseqs, volseqs)");
+        if (layout_.size[k]) Fail(a.loc, "the size of " + r.text + " is given twice");
+        layout_.size[k] = Number(Need(t, 2, "the size"), 0, 0x7FFFFFFF, "size");
+        layout_.sizeLoc[k] = a.loc;
+        NoMore(t, 3);
+    } else if (w == "field36") {
+        if (layout_.field36) Fail(a.loc, "'field36' is given twice");
+        layout_.field36 = Number(Need(t, 1, "the value"), 0, 0xFFFFFFFFll, "field36");
+        layout_.field36Loc = a.loc;
+        NoMore(t, 2);
+    } else if (w == "packed") {
+        layout_.packed = true;
+        NoMore(t, 1);
+    } else if (w == "fill") {
+        Fill f;
+        f.loc = a.loc;
+        f.offset = Number(Need(t, 1, "the offset"), 0, int64_t(options_.maxModuleSize), "offset");
+        Need(t, 2, "hex bytes");
+        for (size_t i = 2; i < t.size(); ++i) {
+            uint8_t byte;
+            if (t[i].quoted || !ParseHexByte(t[i].text, &byte))
+                Fail(t[i].loc, "expected a hex byte like 00 or 7F, found " + Quote(t[i].text));
+            f.bytes.push_back(byte);
+        }
+        layout_.fills.push_back(std::move(f));
+    } else if (w == "filesize") {
+        if (layout_.fileSize) Fail(a.loc, "'filesize' is given twice");
+        layout_.fileSize = Number(Need(t, 1, "the size"), 0, int64_t(options_.maxModuleSize),
+                                  "filesize");
+        layout_.fileSizeLoc = a.loc;
+        NoMore(t, 2);
+    } else {
+        Fail(a.loc, "unknown statement in the layout: " + Quote(w));
+    }
+}
+
+void Assembler::FinishSound(SoundDef* d, bool isWave)
+{
+    const char* kind = isWave ? "waveform" : "sample";
+    if (d->source == SoundDef::Source::File) {
+        if (!options_.allowFileReads) Fail(d->sourceLoc, "reading files is not allowed here");
+        std::string path = d->path[0] == '/' ? d->path : baseDir_ + d->path;
+        std::string why;
+        if (!ReadWholeFile(path, &d->data, &why))
+            Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
+        if (d->data.size() > (isWave ? 256 : kMaxDataFile))
+            Fail(d->sourceLoc, Quote(d->path) + " has " + std::to_string(d->data.size()) +
+                                   " bytes, more than the longest " + kind + " holds");
+    }
+    auto needed = [&](int64_t length) -> size_t {
+        if (isWave) length = std::min<int64_t>(length, 128);
+        return length > 1 ? size_t(length) * 2 : 0;
+    };
+    if (d->source == SoundDef::Source::Gen) {
+        if (!d->length) Fail(d->sourceLoc, "'gen' needs a 'length'");
+        d->data = GenerateSound(d->gen, needed(*d->length));
+    }
+    if (!d->length) {
+        if (d->data.size() % 2) d->data.push_back(0);
+        d->length = int64_t(d->data.size() / 2);
+        if (d->data.size() == 2)
+            Fail(d->sourceLoc, std::string("2 bytes make a ") + kind +
+                                   " of length 1, which is empty and has no data");
+    }
+    size_t need = needed(*d->length);
+    if (d->data.size() != need) {
+        Loc at = d->source != SoundDef::Source::None ? d->sourceLoc : d->lengthLoc;
+        if (need == 0)
+            Fail(at, std::string("a ") + kind + " of length " + std::to_string(*d->length) +
+                         " is empty and has no data, but " + std::to_string(d->data.size()) +
+                         " bytes are given");
+        Fail(at, std::string("the ") + kind + " has " + std::to_string(d->data.size()) +
+                     " bytes of data, but length " + std::to_string(*d->length) + " needs " +
+                     std::to_string(need));
+    }
+}
+
+void Assembler::Resolve(Block* b)
+{
+    for (const Fixup& f : b->fixups) {
+        int64_t value = -1;
+        switch (f.kind) {
+        case RefKind::Pattern: {
+            auto it = patternNames_.find(f.name);
+            if (it != patternNames_.end()) value = int64_t(it->second);
+            break;
+        }
+        case RefKind::FreqSeq: {
+            auto it = freqNames_.find(f.name);
+            if (it != freqNames_.end()) value = int64_t(it->second);
+            break;
+        }
+        case RefKind::VolSeq: {
+            auto it = volNames_.find(f.name);
+            if (it != volNames_.end()) value = int64_t(it->second);
+            break;
+        }
+        case RefKind::Sound: {
+            auto it = soundNames_.find(f.name);
+            if (it != soundNames_.end()) value = it->second;
+            break;
+        }
+        case RefKind::Label: {
+            auto it = b->labels.find(f.name);
+            if (it != b->labels.end()) value = it->second;
+            break;
+        }
+        }
+        if (value < 0) Fail(f.loc, std::string("unknown ") + RefKindName(f.kind) + " " + Quote(f.name));
+        if (value > f.maxValue)
+            Fail(f.loc, std::string(RefKindName(f.kind)) + " " + Quote(f.name) + " is number " +
+                            std::to_string(value) + "; only 0.." + std::to_string(f.maxValue) +
+                            " can be used here");
+        b->bytes[f.pos] = uint8_t(value | f.orMask);
+    }
+}
+
+void Assembler::ResolveAll()
+{
+    for (SoundDef& d : samples_)
+        if (d.defined) FinishSound(&d, false);
+    for (SoundDef& d : waves_)
+        if (d.defined) FinishSound(&d, true);
+    for (Block& b : entries_) Resolve(&b);
+    for (Block& b : patterns_) Resolve(&b);
+    for (Block& b : freqSeqs_) Resolve(&b);
+    for (Block& b : volSeqs_) Resolve(&b);
+}
+
+// The module image with a record of which bytes hold data, so that two
+// things placed on the same byte must agree.
+class Image {
+public:
+    explicit Image(size_t limit) : limit_(limit) {}
+
+    void Put(int64_t offset, const uint8_t* data, size_t n, const Loc& loc, const std::string& what)
+    {
+        if (n == 0) return;
+        if (offset < 0 || uint64_t(offset) + n > limit_)
+            Fail(loc, what + " would end at byte " + std::to_string(uint64_t(offset) + n) +
+                          ", beyond the largest module of " + std::to_string(limit_) + " bytes");
+        size_t end = size_t(offset) + n;
+        if (bytes_.size() < end) {
+            bytes_.resize(end, 0);
+            placed_.resize(end, 0);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            size_t at = size_t(offset) + i;
+            if (placed_[at] && bytes_[at] != data[i]) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "0x%zX", at);
+                Fail(loc, what + " overlaps other data at offset " + buf + " with a different byte");
+            }
+            bytes_[at] = data[i];
+            placed_[at] = 1;
+        }
+    }
+
+    std::vector<uint8_t>& Bytes() { return bytes_; }
+
+private:
+    size_t limit_;
+    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> placed_;
+};
+
+void PutBE32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+void PutBE16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+
+void Assembler::Build(std::vector<uint8_t>* module)
+{
+    const int64_t hdr = isV13_ ? 100 : 180;
+    const Loc top{1, 1};
+    const int64_t counts[4] = {int64_t(entries_.size()), int64_t(patterns_.size()),
+                               int64_t(freqSeqs_.size()), int64_t(volSeqs_.size())};
+    static const char* const sizeNames[4] = {"sequence", "patterns", "freqseqs", "volseqs"};
+    static const char* const unitNames[4] = {"entries", "patterns", "frequency sequences",
+                                             "volume sequences"};
+    int64_t sizes[4];
+    for (int k = 0; k < 4; ++k) {
+        const int64_t unit = k == 0 ? 13 : 64;
+        sizes[k] = layout_.size[k] ? *layout_.size[k] : counts[k] * unit;
+        int64_t count = sizes[k] / unit;
+        if (!(k == 0 && !isV13_)) count &= 0xFF;
+        if (count != counts[k])
+            Fail(layout_.sizeLoc[k], "size " + std::string(sizeNames[k]) + " " +
+                                         std::to_string(sizes[k]) + " gives " +
+                                         std::to_string(count) + " " + unitNames[k] + ", but " +
+                                         std::to_string(counts[k]) + " are defined");
+    }
+    if (layout_.packed)
+        for (const SoundDef& d : samples_)
+            if (d.hasTail) Fail(d.loc, "a 'packed' layout has no tail bytes, but this sample gives 'tail'");
+
+    int64_t sampleSize = 0, waveSize = 0;
+    for (const SoundDef& d : samples_)
+        if (d.defined && *d.length > 1) sampleSize += 2 * *d.length + (layout_.packed ? 0 : 2);
+    for (const SoundDef& d : waves_)
+        if (d.defined) {
+            int64_t eff = std::min<int64_t>(*d.length, 128);
+            if (eff > 1) waveSize += 2 * eff;
+        }
+
+    int64_t offsets[kRegionCount];
+    int64_t end = hdr + sizes[0];
+    const int64_t regionSizes[kRegionCount] = {sizes[1], sizes[2], sizes[3], sampleSize, waveSize};
+    for (int r = 0; r < kRegionCount; ++r) {
+        offsets[r] = layout_.offset[r] ? *layout_.offset[r] : end;
+        end = offsets[r] + regionSizes[r];
+    }
+    const int64_t field36 = layout_.field36 ? *layout_.field36
+                                            : (isV13_ ? sampleSize : offsets[kWaveforms]);
+    for (int r = 0; r < kSamples + 1; ++r)
+        if (offsets[r] > 0x7FFFFFFF)
+            Fail(layout_.offset[r] ? layout_.offsetLoc[r] : top,
+                 std::string("the offset of ") + kRegionNames[r] + " (" +
+                     std::to_string(offsets[r]) + ") does not fit the header");
+    if (field36 > 0xFFFFFFFFll)
+        Fail(top, "the field at offset 36 (" + std::to_string(field36) + ") does not fit the header");
+
+    Image image(options_.maxModuleSize);
+    std::vector<uint8_t> header(size_t(hdr), 0);
+    std::copy_n(isV13_ ? "SMOD" : "FC14", 4, header.begin());
+    PutBE32(&header[4], uint32_t(sizes[0]));
+    PutBE32(&header[8], uint32_t(offsets[kPatterns]));
+    PutBE32(&header[12], uint32_t(sizes[1]));
+    PutBE32(&header[16], uint32_t(offsets[kFreqSeqs]));
+    PutBE32(&header[20], uint32_t(sizes[2]));
+    PutBE32(&header[24], uint32_t(offsets[kVolSeqs]));
+    PutBE32(&header[28], uint32_t(sizes[3]));
+    PutBE32(&header[32], uint32_t(offsets[kSamples]));
+    PutBE32(&header[36], uint32_t(field36));
+    for (size_t i = 0; i < samples_.size(); ++i) {
+        const SoundDef& d = samples_[i];
+        if (!d.defined) continue;
+        PutBE16(&header[40 + 6 * i], uint32_t(*d.length));
+        PutBE16(&header[42 + 6 * i], uint32_t(d.loopStart));
+        PutBE16(&header[44 + 6 * i], uint32_t(d.loopLength));
+    }
+    if (!isV13_)
+        for (size_t k = 0; k < waves_.size(); ++k)
+            if (waves_[k].defined) header[100 + k] = uint8_t(*waves_[k].length);
+    image.Put(0, header.data(), header.size(), top, "the header");
+
+    for (size_t i = 0; i < entries_.size(); ++i)
+        image.Put(hdr + 13 * int64_t(i), entries_[i].bytes.data(), 13, entries_[i].loc,
+                  "sequence entry " + std::to_string(i));
+    const std::vector<Block>* lists[3] = {&patterns_, &freqSeqs_, &volSeqs_};
+    static const char* const blockNames[3] = {"pattern", "frequency sequence", "volume sequence"};
+    for (int k = 0; k < 3; ++k)
+        for (size_t i = 0; i < lists[k]->size(); ++i) {
+            const Block& b = (*lists[k])[i];
+            image.Put(offsets[k] + 64 * int64_t(i), b.bytes.data(), 64, b.defined ? b.loc : top,
+                      std::string(blockNames[k]) + " " + std::to_string(i));
+        }
+    int64_t pos = offsets[kSamples];
+    for (size_t i = 0; i < samples_.size(); ++i) {
+        const SoundDef& d = samples_[i];
+        if (!d.defined || *d.length <= 1) continue;
+        image.Put(pos, d.data.data(), d.data.size(), d.loc, "sample " + std::to_string(i));
+        pos += int64_t(d.data.size());
+        if (!layout_.packed) {
+            image.Put(pos, d.tail, 2, d.loc, "sample " + std::to_string(i));
+            pos += 2;
+        }
+    }
+    pos = offsets[kWaveforms];
+    for (size_t k = 0; k < waves_.size(); ++k) {
+        const SoundDef& d = waves_[k];
+        if (!d.defined || d.data.empty()) continue;
+        image.Put(pos, d.data.data(), d.data.size(), d.loc, "waveform " + std::to_string(k));
+        pos += int64_t(d.data.size());
+    }
+    for (const Fill& f : layout_.fills)
+        image.Put(f.offset, f.bytes.data(), f.bytes.size(), f.loc, "the fill");
+    std::vector<uint8_t>& bytes = image.Bytes();
+    if (layout_.fileSize) bytes.resize(size_t(*layout_.fileSize), 0);
+    module->swap(bytes);
+}
+
+}  // namespace
+
+bool AssembleModuleText(const std::string& text, const std::string& fileName,
+                        const AsmOptions& options, std::vector<uint8_t>* module,
+                        std::string* error)
+{
+    module->clear();
+    try {
+        Assembler assembler(fileName, options);
+        std::vector<uint8_t> out;
+        assembler.Run(text, &out);
+        module->swap(out);
+        return true;
+    } catch (const AsmError& e) {
+        *error = fileName + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " +
+                 e.message;
+    } catch (const std::bad_alloc&) {
+        *error = fileName + ":1:1: out of memory";
+    }
+    return false;
+}
