@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The intro on a virtual X screen with openbox as the window manager: the
+# window is found by its title with an outer size of 240 x 320, a screenshot
+# after about a second shows the logo, Escape ends it with exit code 0 and
+# nothing on stderr, and the sound it played (SDL's disk audio driver) is byte
+# for byte the start of what ornavel-capture --wav writes. Then the same
+# without a sound device: one line on stderr, the intro runs on.
+#
+# usage: intro-e2e.sh ORNAVEL ORNAVEL_CAPTURE OUTPUT_DIR
+set -euo pipefail
+
+intro=$(realpath "$1")
+capture=$(realpath "$2")
+out=$(realpath -m "$3")
+
+if [ -z "${INTRO_E2E_INNER:-}" ]; then
+  rm -rf "$out"
+  mkdir -p "$out"
+  export INTRO_E2E_INNER=1
+  exec xvfb-run -a -s '-screen 0 640x480x24' "$0" "$@"
+fi
+
+fail() { echo "intro-e2e: FAIL: $*" >&2; exit 1; }
+now_ms() { date +%s%3N; }
+
+openbox >/dev/null 2>&1 &
+wm=$!
+intro_pid=""
+cleanup() {
+  [ -n "$intro_pid" ] && kill "$intro_pid" 2>/dev/null || true
+  kill "$wm" 2>/dev/null || true
+}
+trap cleanup EXIT
+# Wait until the window manager has taken over the screen.
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+
+# Starts the intro with the given environment; sets intro_pid and win.
+start_intro() {
+  local stderr_file=$1
+  shift
+  env "$@" "$intro" 2>"$stderr_file" &
+  intro_pid=$!
+  win=""
+  for _ in $(seq 1 200); do
+    win=$(xdotool search --name '^Ornavel 2oo1$' 2>/dev/null | head -n 1 || true)
+    [ -n "$win" ] && break
+    kill -0 "$intro_pid" 2>/dev/null || fail "the intro ended before its window appeared"
+    sleep 0.05
+  done
+  [ -n "$win" ] || fail "no window titled 'Ornavel 2oo1' appeared"
+}
+
+# Sends Escape and checks that the intro ends with exit code 0.
+stop_intro() {
+  xdotool key --window "$win" Escape
+  local code=0
+  for _ in $(seq 1 100); do
+    kill -0 "$intro_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$intro_pid" 2>/dev/null && fail "the intro did not end on Escape"
+  wait "$intro_pid" || code=$?
+  intro_pid=""
+  [ "$code" -eq 0 ] || fail "exit code $code after Escape, expected 0"
+}
+
+# ---- run 1: the window, the picture, Escape, the sound ------------------
+started=$(now_ms)
+start_intro "$out/stderr-1.txt" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/disk.raw"
+
+# Outer size: the client area plus the decorations the window manager reports.
+outer=""
+for _ in $(seq 1 40); do
+  geometry=$(xwininfo -id "$win")
+  cw=$(sed -n 's/^ *Width: *//p' <<<"$geometry")
+  ch=$(sed -n 's/^ *Height: *//p' <<<"$geometry")
+  cx=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
+  cy=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
+  extents=$(xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+  if [ -n "$extents" ]; then
+    IFS=, read -r left right top bottom <<<"$extents"
+    outer="$((cw + left + right))x$((ch + top + bottom))"
+    [ "$outer" = "240x320" ] && break
+  fi
+  sleep 0.05
+done
+[ "$outer" = "240x320" ] || fail "outer size is '$outer' (client ${cw}x${ch}, frame '$extents'), expected 240x320"
+# Centred on the 640 x 480 screen: the outer corner at (200, 80).
+[ "$((cx - left)),$((cy - top))" = "200,80" ] ||
+  fail "outer corner at $((cx - left)),$((cy - top)), expected 200,80 (centred)"
+
+# About a second in, the logo's rows (10 to 168 of the frame, wherever it
+# bobs) are far from black: more lit pixels than stars and blobs could make.
+elapsed=$(($(now_ms) - started))
+[ "$elapsed" -lt 1000 ] && sleep "$(printf '0.%03d' $((1000 - elapsed)))"
+import -window root "$out/screen.png"
+lit=$(convert "$out/screen.png" -crop "${cw}x159+${cx}+$((cy + 10))" +repage \
+        -colorspace gray -threshold 4% -format '%[fx:int(mean*w*h+0.5)]' info:)
+[ "$lit" -gt 3000 ] || fail "only $lit lit pixels in the logo's rows, expected more than 3000"
+
+sleep 1.5  # let the music play past the two silent buffers
+stop_intro
+[ -s "$out/stderr-1.txt" ] && fail "the intro wrote to stderr: $(head -c 300 "$out/stderr-1.txt")"
+
+# The played stream is the start of the captured one.
+"$capture" --frames 700 --wav "$out/capture.wav"
+tail -c +45 "$out/capture.wav" >"$out/capture.raw"
+played=$(stat -c %s "$out/disk.raw")
+[ "$played" -ge 176400 ] || fail "only $played bytes of sound were played, expected 2 s or more"
+[ "$played" -le "$(stat -c %s "$out/capture.raw")" ] || fail "the capture is shorter than the played sound"
+cmp -n "$played" "$out/disk.raw" "$out/capture.raw" ||
+  fail "the played sound differs from the capture's"
+# The music itself was heard, not only the silence in front of it.
+nonzero=$(head -c "$played" "$out/disk.raw" | tail -c +44101 | tr -d '\000' | wc -c)
+[ "$nonzero" -gt 1000 ] || fail "the played sound is silent after its first 500 ms"
+
+# ---- run 2: no sound device ----------------------------------------------
+start_intro "$out/stderr-2.txt" SDL_AUDIODRIVER=no-such-driver
+sleep 0.5
+kill -0 "$intro_pid" 2>/dev/null || fail "the intro ended without a sound device"
+stop_intro
+lines=$(wc -l <"$out/stderr-2.txt")
+[ "$lines" -eq 1 ] || fail "$lines lines on stderr without a sound device, expected 1"
+grep -q '^ornavel: no sound device: ' "$out/stderr-2.txt" ||
+  fail "unexpected message: $(cat "$out/stderr-2.txt")"
+
+echo "intro-e2e: passed (outer $outer, $lit lit logo pixels, $played bytes of sound matched)"
