@@ -9,6 +9,14 @@
 #include "platform/Platform.h"
 #include "sound/MixerState.h"
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <tmmintrin.h>
+#define ORNAVEL_SHUFFLE_SPANS 1
+#else
+#define ORNAVEL_SHUFFLE_SPANS 0
+#endif
+
 namespace {
 
 // The one heap block of the mixer.
@@ -33,6 +41,84 @@ MixerVoice* VoiceAt(int voice)
     if (voice < 0 || voice >= MixerVoiceCount || !mixerVoices) return nullptr;
     return &mixerVoices[voice];
 }
+
+#if ORNAVEL_SHUFFLE_SPANS
+
+int ProcessorHasByteShuffle()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
+    return (c & bit_SSSE3) ? 1 : 0;
+}
+
+// Mixes the leading samples of a span in blocks, sixteen (or eight, for
+// steps of a byte or more) at a time, and returns how many it has mixed: a
+// multiple of the block size, at most n. The samples are exactly those of
+// MixSpan: block k takes the byte at (position + k * step) >> 12 of `data`,
+// scaled by the volume e, added in 16 bits.
+//
+// Each block loads 16 bytes of the pass at once and picks the bytes of its
+// samples out of them with a byte shuffle; multiplying by e (0..64) with the
+// unsigned-by-signed byte multiply gives e * s exactly, as the volume table
+// holds it. The 16 bytes start at the block's first byte, or end at the last
+// byte of the pass when that lies closer, so nothing outside the first
+// `length` bytes of `data` is read. Every sample of a span lies inside the
+// pass (n comes from the distance to the end of the pass), so the offset of a
+// block's last sample from the start of its 16 bytes is at most 15, and
+// that offset in 4.12 fixed point stays below 65536: the per-sample
+// positions fit 16-bit lanes.
+__attribute__((target("ssse3"))) uint32_t MixShuffledBlocks(const int8_t* data, uint32_t length,
+                                                            int16_t* out, uint32_t position,
+                                                            uint32_t step, uint32_t n, uint32_t e)
+{
+    if (length < 16) return 0;
+    const uint32_t lastWindow = length - 16;
+    // Words of (e, 0): weight e for the picked byte, 0 for the byte beside it.
+    const __m128i volume = _mm_set1_epi16(short(e));
+    uint32_t done = 0;
+    if (step < PositionOne) {
+        // Sixteen samples advance less than sixteen bytes.
+        const short s = short(step);
+        const __m128i stepsLow = _mm_setr_epi16(0, s, short(2 * s), short(3 * s), short(4 * s),
+                                                short(5 * s), short(6 * s), short(7 * s));
+        const __m128i stepsHigh = _mm_add_epi16(stepsLow, _mm_set1_epi16(short(8 * s)));
+        const uint32_t advance = 16 * step;
+        for (; done + 16 <= n; done += 16) {
+            uint32_t window = position >> PositionShift;
+            if (window > lastWindow) window = lastWindow;
+            const __m128i from = _mm_set1_epi16(short(position - (window << PositionShift)));
+            const __m128i pickLow = _mm_srli_epi16(_mm_add_epi16(from, stepsLow), PositionShift);
+            const __m128i pickHigh = _mm_srli_epi16(_mm_add_epi16(from, stepsHigh), PositionShift);
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + window));
+            const __m128i low = _mm_maddubs_epi16(volume, _mm_shuffle_epi8(bytes, pickLow));
+            const __m128i high = _mm_maddubs_epi16(volume, _mm_shuffle_epi8(bytes, pickHigh));
+            __m128i* o = reinterpret_cast<__m128i*>(out + done);
+            _mm_storeu_si128(o, _mm_add_epi16(_mm_loadu_si128(o), low));
+            _mm_storeu_si128(o + 1, _mm_add_epi16(_mm_loadu_si128(o + 1), high));
+            position += advance;
+        }
+    } else if (step <= 2 * PositionOne) {
+        // Eight samples advance at most fifteen bytes (7 * 8192 + 4095 < 16 * 4096).
+        const short s = short(step);
+        const __m128i steps = _mm_setr_epi16(0, s, short(2 * s), short(3 * s), short(4 * s),
+                                             short(5 * s), short(6 * s), short(7 * s));
+        const uint32_t advance = 8 * step;
+        for (; done + 8 <= n; done += 8) {
+            uint32_t window = position >> PositionShift;
+            if (window > lastWindow) window = lastWindow;
+            const __m128i from = _mm_set1_epi16(short(position - (window << PositionShift)));
+            const __m128i pick = _mm_srli_epi16(_mm_add_epi16(from, steps), PositionShift);
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + window));
+            const __m128i mixed = _mm_maddubs_epi16(volume, _mm_shuffle_epi8(bytes, pick));
+            __m128i* o = reinterpret_cast<__m128i*>(out + done);
+            _mm_storeu_si128(o, _mm_add_epi16(_mm_loadu_si128(o), mixed));
+            position += advance;
+        }
+    }
+    return done;
+}
+
+#endif
 
 }  // namespace
 
@@ -68,6 +154,9 @@ void MixerInit(MixerTickFunction tick, int ticksPerSecond)
 
     BuildVolumeTables();
     ResetVoices();
+#if ORNAVEL_SHUFFLE_SPANS
+    mixerWideSpans = ProcessorHasByteShuffle();
+#endif
     mixerOutput = new (std::nothrow) WaveOutput();
     mixerReady = 1;
 }
@@ -149,7 +238,15 @@ void MixVoice(MixerVoice* voice, int16_t* out, int count)
         if (e == 0) {
             position += n * step;
         } else {
-            position = MixSpan(voice->currentStart, out, position, step, n, table);
+            uint32_t done = 0;
+#if ORNAVEL_SHUFFLE_SPANS
+            if (mixerWideSpans && n >= 8) {
+                done = MixShuffledBlocks(voice->currentStart, voice->currentLength, out, position,
+                                         step, n, e);
+            }
+#endif
+            position = MixSpan(voice->currentStart, out + done, position + done * step, step,
+                               n - done, table);
         }
         out += n;
         count -= int(n);

@@ -1,0 +1,36 @@
+// Mixes N wave buffers of 11 025 samples (default 100) with the benchmark's
+// load: a small program to count instructions under callgrind.
+//   valgrind --tool=callgrind mixer_driver 100
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "MixerWorkload.h"
+#include "sound/MixerState.h"
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && (argv[1][0] == '-' )) {
+        std::printf("usage: mixer_driver [BUFFERS] [plain]\n"
+                    "Mixes BUFFERS wave buffers (default 100) of 11025 samples with four voices;\n"
+                    "with 'plain', without the byte-shuffle spans.\n");
+        return 0;
+    }
+    const int buffers = argc > 1 ? std::atoi(argv[1]) : 100;
+    mixerbench::Setup();
+    if (argc > 2) mixerWideSpans = 0;
+    std::vector<int16_t> buffer(11025);
+    // FNV-1a over every sample: the same load must give the same hash
+    // with and without the byte-shuffle spans.
+    uint64_t hash = 14695981039346656037ull;
+    for (int i = 0; i < buffers; ++i) {
+        MixSamples(buffer.data(), 11025);
+        for (int16_t s : buffer) {
+            hash = (hash ^ uint16_t(s)) * 1099511628211ull;
+        }
+    }
+    std::printf("%d buffers, %d ticks, spans %s, output hash %016llx\n", buffers, mixerbench::tick,
+                mixerWideSpans ? "byte-shuffle" : "plain", (unsigned long long)hash);
+    return 0;
+}

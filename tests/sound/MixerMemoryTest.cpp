@@ -1,0 +1,212 @@
+// The mixer's memory: everything is taken in MixerInit and in opening the
+// output, nothing while mixing or ticking; and what happens when the heap
+// has nothing to give. The global operator new is replaced here to count and
+// to fail on demand; the platform is a silent wave device defined here.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "sound/Mixer.h"
+#include "sound/MixerState.h"
+
+namespace {
+
+int allocations;       // every operator new since the start
+int failFrom = -1;     // allocation number from which every new fails, -1 for none
+int failOnly = -1;     // the one allocation number that fails, -1 for none
+
+__attribute__((noinline)) void* Allocate(std::size_t size)
+{
+    const int number = allocations++;
+    if ((failFrom >= 0 && number >= failFrom) || number == failOnly) return nullptr;
+    return std::malloc(size ? size : 1);
+}
+
+__attribute__((noinline)) void Release(void* p) { std::free(p); }
+
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    void* p = Allocate(size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+
+// ------------------------------------------------------ silent device ---
+
+namespace {
+int deviceToken;
+int semaphoreToken;
+int writes;
+int threadsStarted;
+}  // namespace
+
+void PlatformSleep(uint32_t) {}
+uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback, uintptr_t)
+{
+    *device = &deviceToken;
+    return 0;
+}
+uint32_t PlatformWavePrepare(PlatformWaveDevice, WaveHeader* header)
+{
+    header->flags |= WaveHeaderPrepared;
+    return 0;
+}
+uint32_t PlatformWaveWrite(PlatformWaveDevice, WaveHeader*)
+{
+    ++writes;
+    return 0;
+}
+uint32_t PlatformWaveUnprepare(PlatformWaveDevice, WaveHeader* header)
+{
+    header->flags &= ~uint32_t(WaveHeaderPrepared);
+    return 0;
+}
+PlatformSemaphore PlatformCreateSemaphore() { return &semaphoreToken; }
+void PlatformSemaphoreRelease(PlatformSemaphore) {}
+void PlatformSemaphoreWait(PlatformSemaphore) {}
+int PlatformStartThread(void (*)(void*), void*)
+{
+    ++threadsStarted;  // the thread itself is not needed here
+    return 1;
+}
+
+// --------------------------------------------------------------- tests ---
+
+namespace {
+
+int8_t sampleMemory[8192];
+int ticks;
+
+// The mixer's memory is never given back; a case that sets the mixer up
+// twice keeps the earlier block reachable here for the leak checker (a plain
+// array outlasts the static destructors).
+const void* earlierBlocks[4];
+
+// Per tick what the player does: period and volume on every voice, and now
+// and then a new note with its once-part and its repeating part.
+int BusyTick()
+{
+    ++ticks;
+    for (int v = 0; v < 4; ++v) {
+        SetVoicePeriod(v, 113 + (ticks * 37 + v * 301) % 3300);
+        SetVoiceVolume(v, (ticks + v * 16) % 65);
+        if ((ticks + v) % 6 == 0) {
+            SetVoiceSample(v, sampleMemory + 512 * v);
+            SetVoiceLength(v, uint16_t(100 + 50 * v));
+            StartVoice(v);
+            SetVoiceSample(v, sampleMemory + 4096 + 256 * v);
+            SetVoiceLength(v, uint16_t(v == 3 ? 1 : 16 + 200 * v));
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(MixerMemory, NothingIsAllocatedWhileMixingOrTicking)
+{
+    for (size_t i = 0; i < sizeof(sampleMemory); ++i) sampleMemory[i] = int8_t(i * 7);
+    MixerInit(BusyTick, 50);
+    ASSERT_EQ(mixerReady, 1);
+    std::vector<int16_t> buffer(11025);
+
+    const int before = allocations;
+    for (int i = 0; i < 8; ++i) MixSamples(buffer.data(), 11025);
+    FillSoundBuffer(buffer.data(), 22050);
+    const int after = allocations;
+
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(ticks, 5 * 12 + 4 * 13);  // 12 on odd buffers, 13 on even ones
+}
+
+TEST(MixerMemory, StartSoundOutputFillsBothBuffersThroughTheMixer)
+{
+    MixerInit(BusyTick, 50);
+    ASSERT_NE(mixerOutput, nullptr);
+    EXPECT_EQ(StartSoundOutput(), 1);
+    EXPECT_EQ(mixerOutput->isOpen, 1);
+    EXPECT_EQ(mixerOutput->bufferSize, 22050);
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(threadsStarted, 1);
+    EXPECT_EQ(ticks, 25);  // 12 + 13 ticks over the two buffers of 11025 samples
+    EXPECT_EQ(tickCounter, 0);
+
+    // Refills take no memory either.
+    const int before = allocations;
+    mixerOutput->QueueNextBuffer();
+    mixerOutput->QueueNextBuffer();
+    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(ticks, 50);
+    EXPECT_EQ(writes, 4);
+}
+
+TEST(MixerMemory, WithoutHeapTheMixerStaysNotReady)
+{
+    failFrom = allocations;
+    MixerInit(BusyTick, 50);
+    failFrom = -1;
+    EXPECT_EQ(mixerReady, 0);
+    EXPECT_EQ(mixerVoices, nullptr);
+    EXPECT_EQ(mixerOutput, nullptr);
+
+    int16_t buffer[2000];
+    for (int16_t& s : buffer) s = 0x2222;
+    MixSamples(buffer, 2000);
+    FillSoundBuffer(buffer, sizeof(buffer));
+    for (int16_t s : buffer) ASSERT_EQ(s, 0x2222);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(StartSoundOutput(), 0);
+    SetVoicePeriod(0, 428);  // ignored, no voices to set
+    StartVoice(0);
+}
+
+TEST(MixerMemory, WithoutTheOutputObjectTheMixerStillMixes)
+{
+    failOnly = allocations + 1;  // the mixer block comes first, then the WaveOutput
+    MixerInit(BusyTick, 50);
+    failOnly = -1;
+    EXPECT_EQ(mixerReady, 1);
+    EXPECT_EQ(mixerOutput, nullptr);
+    EXPECT_EQ(StartSoundOutput(), 0);
+    EXPECT_EQ(writes, 0);
+
+    int16_t buffer[882];
+    MixSamples(buffer, 882);
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST(MixerMemory, OutputWithoutBufferMemoryFailsWithNothingQueued)
+{
+    for (int which = 0; which < 2; ++which) {
+        earlierBlocks[2 * which] = mixerVoices;
+        earlierBlocks[2 * which + 1] = mixerOutput;
+        MixerInit(BusyTick, 50);
+        ASSERT_NE(mixerOutput, nullptr);
+        writes = 0;
+        ticks = 0;
+        failOnly = allocations + which;  // buffer 0, then buffer 1
+        EXPECT_EQ(StartSoundOutput(), 0) << which;
+        failOnly = -1;
+        EXPECT_EQ(mixerOutput->isOpen, 0);
+        EXPECT_EQ(mixerOutput->buffers[0], nullptr);
+        EXPECT_EQ(mixerOutput->buffers[1], nullptr);
+        EXPECT_EQ(writes, 0);
+        EXPECT_EQ(ticks, 0);
+        EXPECT_EQ(threadsStarted, 0);
+    }
+}

@@ -1,0 +1,738 @@
+// The four-voice mixer: volume tables, voice operations, ends of pass and
+// latching, tick scheduling and the guards of MixSamples. Expected samples
+// are worked out by hand from the voice settings; each case runs in its own
+// process and so starts from the program's start state.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "sound/Mixer.h"
+#include "sound/MixerState.h"
+
+namespace {
+
+// A rate whose step is exactly one byte per output sample, and one whose
+// step is exactly half a byte (44100 * 4096 / 44100 = 4096, 22050 -> 2048).
+const unsigned OneBytePerSample = 44100;
+const unsigned HalfBytePerSample = 22050;
+
+void Init() { MixerInit(nullptr, 50); }
+
+// The mixer's memory lives to the end of the process. Cases that set the
+// mixer up more than once keep the earlier blocks reachable here, as the
+// leak checker would otherwise count them lost.
+// (A plain array: it must outlast the static destructors.)
+const void* earlierBlocks[64];
+int earlierBlockCount;
+void KeepEarlierBlocks()
+{
+    ASSERT_LE(earlierBlockCount + 2, 64);
+    earlierBlocks[earlierBlockCount++] = mixerVoices;
+    earlierBlocks[earlierBlockCount++] = mixerOutput;
+}
+
+// Starts `voice` on `sample` (length in words), repeating the same sample.
+void PlayLooped(int voice, const int8_t* sample, uint16_t words, unsigned rate, int volume)
+{
+    SetVoiceSample(voice, sample);
+    SetVoiceLength(voice, words);
+    StartVoice(voice);
+    SetVoiceRate(voice, rate);
+    SetVoiceVolume(voice, volume);
+}
+
+std::vector<int16_t> Mix(int count)
+{
+    std::vector<int16_t> out(size_t(count), int16_t(0x5555));
+    MixSamples(out.data(), count);
+    return out;
+}
+
+// Runs `body` once with the plain span loop and, where the processor has
+// them, once with the byte-shuffle spans: both must give the same samples.
+template <typename Body>
+void ForEachSpanMode(Body body)
+{
+    const int detected = mixerWideSpans;
+    for (int mode = 0; mode <= detected; ++mode) {
+        SCOPED_TRACE(mode ? "byte-shuffle spans" : "plain spans");
+        mixerWideSpans = mode;
+        body();
+    }
+    mixerWideSpans = detected;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- set-up ---
+
+TEST(MixerInit, SetsUpRatesAndIdleVoices)
+{
+    MixerInit(nullptr, 50);
+    EXPECT_EQ(mixerReady, 1);
+    EXPECT_EQ(outputRate, 44100);
+    EXPECT_EQ(samplesPerTick, 882);
+    EXPECT_EQ(tickCounter, 0);
+    EXPECT_NE(mixerOutput, nullptr);
+    EXPECT_EQ(mixerOutput->isOpen, 0);
+    ASSERT_NE(mixerVoices, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        const MixerVoice& v = mixerVoices[i];
+        EXPECT_EQ(v.playing, 0);
+        EXPECT_EQ(v.channelVolume, 64);
+        EXPECT_EQ(v.latchedLength, 0u);
+        EXPECT_EQ(v.currentLength, 0u);
+        EXPECT_EQ(v.latchedStart, idleSample);
+        EXPECT_EQ(v.currentStart, idleSample);
+        EXPECT_EQ(v.position, 0u);
+        EXPECT_EQ(v.rate, 0);
+        EXPECT_EQ(v.volume, 0);
+    }
+}
+
+TEST(MixerInit, TicksPerSecondGiveSamplesPerTick)
+{
+    struct Case { int ticksPerSecond; int samplesPerTick; };
+    const Case cases[] = {
+        {50, 882}, {60, 735}, {1, 44100}, {44100, 1}, {7, 6300},
+        // Out of range: limited to one tick per second .. one per sample.
+        {0, 44100}, {-3, 44100}, {100000, 1},
+    };
+    for (const Case& c : cases) {
+        KeepEarlierBlocks();
+        MixerInit(nullptr, c.ticksPerSecond);
+        EXPECT_EQ(samplesPerTick, c.samplesPerTick) << c.ticksPerSecond;
+    }
+}
+
+TEST(VolumeTables, HoldVolumeTimesSignedByte)
+{
+    Init();
+    struct Case { int table; int entry; int value; };
+    const Case cases[] = {
+        {5, 0x80, -640}, {5, 0x7F, 635}, {5, 0xFF, -5}, {5, 0x00, 0}, {5, 0x01, 5},
+        {64, 0x80, -8192}, {64, 0x7F, 8128}, {64, 0xFF, -64}, {1, 0x80, -128}, {1, 0x7F, 127},
+        {33, 0xC0, -2112}, {33, 0x40, 2112}, {63, 0x81, -8001},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VolumeTables[c.table][c.entry], c.value) << c.table << "/" << c.entry;
+    }
+    for (int b = 0; b < 256; ++b) EXPECT_EQ(VolumeTables[0][b], 0) << b;
+    // Every table is v times the signed byte, all the way through.
+    for (int v = 0; v <= 64; ++v) {
+        for (int b = 0; b < 256; ++b) {
+            const int s = b < 128 ? b : b - 256;
+            ASSERT_EQ(VolumeTables[v][b], v * s) << v << "/" << b;
+        }
+    }
+}
+
+// ---------------------------------------------------- voice operations ---
+
+TEST(SetVoicePeriod, GivesRateFromTheAmigaClock)
+{
+    Init();
+    struct Case { int period; int rate; };
+    const Case cases[] = {
+        {428, 8287}, {113, 31388}, {3424, 1035}, {64, 55420}, {63, 55420}, {-5, 55420},
+        {INT_MIN, 55420}, {27392, 129}, {27393, 129}, {30000, 129}, {INT_MAX, 129},
+    };
+    for (const Case& c : cases) {
+        SetVoicePeriod(2, c.period);
+        EXPECT_EQ(mixerVoices[2].rate, c.rate) << c.period;
+    }
+}
+
+TEST(SetVoicePeriod, ZeroStopsTheVoiceAndKeepsTheRate)
+{
+    Init();
+    static const int8_t sample[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    PlayLooped(1, sample, 4, 1000, 64);
+    SetVoicePeriod(1, 428);
+    ASSERT_EQ(mixerVoices[1].playing, 1);
+    SetVoicePeriod(1, 0);
+    EXPECT_EQ(mixerVoices[1].playing, 0);
+    EXPECT_EQ(mixerVoices[1].rate, 8287);
+}
+
+TEST(SetVoiceRate, KeepsTheLow16BitsAndStopsBelowTwo)
+{
+    Init();
+    static const int8_t sample[8] = {};
+    struct Case { unsigned rate; int stored; int playing; };
+    const Case cases[] = {
+        {2, 2, 1}, {15, 15, 1}, {44100, 44100, 1}, {65535, 65535, 1}, {65536 + 300, 300, 1},
+        {1, 0, 0}, {0, 0, 0}, {65536, 0, 0}, {65537, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PlayLooped(0, sample, 4, 100, 64);
+        SetVoiceRate(0, c.rate);
+        EXPECT_EQ(mixerVoices[0].rate, c.stored) << c.rate;
+        EXPECT_EQ(mixerVoices[0].playing, c.playing) << c.rate;
+    }
+}
+
+TEST(SetVoiceVolume, LimitsToZeroTo64)
+{
+    Init();
+    struct Case { int volume; int stored; };
+    const Case cases[] = {{-5, 0}, {INT_MIN, 0}, {0, 0}, {1, 1}, {33, 33}, {64, 64}, {65, 64}, {200, 64},
+                          {INT_MAX, 64}};
+    for (const Case& c : cases) {
+        SetVoiceVolume(3, c.volume);
+        EXPECT_EQ(mixerVoices[3].volume, c.stored) << c.volume;
+    }
+}
+
+TEST(SetVoiceSample, IgnoresNullAndOnlyLatches)
+{
+    Init();
+    static const int8_t sample[4] = {};
+    SetVoiceSample(0, sample);
+    EXPECT_EQ(mixerVoices[0].latchedStart, sample);
+    EXPECT_EQ(mixerVoices[0].currentStart, idleSample);
+    SetVoiceSample(0, nullptr);
+    EXPECT_EQ(mixerVoices[0].latchedStart, sample);
+}
+
+TEST(SetVoiceLength, ZeroStopsAndKeepsTheLatchedLength)
+{
+    Init();
+    static const int8_t sample[8] = {};
+    SetVoiceSample(0, sample);
+    SetVoiceLength(0, 4);
+    EXPECT_EQ(mixerVoices[0].latchedLength, 8u);
+    StartVoice(0);
+    ASSERT_EQ(mixerVoices[0].playing, 1);
+    SetVoiceLength(0, 0);
+    EXPECT_EQ(mixerVoices[0].playing, 0);
+    EXPECT_EQ(mixerVoices[0].latchedLength, 8u);
+    StartVoice(0);
+    EXPECT_EQ(mixerVoices[0].playing, 1);
+    EXPECT_EQ(mixerVoices[0].currentLength, 8u);
+    SetVoiceLength(0, 65535);
+    EXPECT_EQ(mixerVoices[0].latchedLength, 131070u);
+}
+
+TEST(StartVoice, WithLatchedLengthZeroStaysIdle)
+{
+    Init();
+    StartVoice(0);
+    EXPECT_EQ(mixerVoices[0].playing, 0);
+    EXPECT_EQ(mixerVoices[0].currentStart, idleSample);
+}
+
+TEST(StartVoice, TakesOverTheLatchedSampleAndRestarts)
+{
+    Init();
+    static const int8_t sample[16] = {};
+    PlayLooped(0, sample, 8, OneBytePerSample, 64);
+    Mix(5);
+    ASSERT_EQ(mixerVoices[0].position, 5u * 4096u);
+    SetVoiceSample(0, sample + 2);
+    SetVoiceLength(0, 3);
+    StartVoice(0);
+    EXPECT_EQ(mixerVoices[0].currentStart, sample + 2);
+    EXPECT_EQ(mixerVoices[0].currentLength, 6u);
+    EXPECT_EQ(mixerVoices[0].position, 0u);
+    EXPECT_EQ(mixerVoices[0].playing, 1);
+    EXPECT_EQ(mixerVoices[0].rate, 44100);
+    EXPECT_EQ(mixerVoices[0].volume, 64);
+    StopVoice(0);
+    EXPECT_EQ(mixerVoices[0].playing, 0);
+    EXPECT_EQ(mixerVoices[0].currentStart, sample + 2);
+    EXPECT_EQ(mixerVoices[0].latchedLength, 6u);
+}
+
+TEST(VoiceOperations, IgnoreBadIndices)
+{
+    Init();
+    static const int8_t sample[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    static const int8_t other[8] = {};
+    for (int i = 0; i < 4; ++i) PlayLooped(i, sample, 4, 1000u + unsigned(i), 10 + i);
+    MixerVoice before[4];
+    std::memcpy(before, mixerVoices, sizeof(before));
+    for (int bad : {-1, 4, 5, 100, INT_MIN, INT_MAX}) {
+        SetVoicePeriod(bad, 0);
+        SetVoicePeriod(bad, 428);
+        SetVoiceRate(bad, 0);
+        SetVoiceVolume(bad, 0);
+        SetVoiceSample(bad, other);
+        SetVoiceLength(bad, 0);
+        SetVoiceLength(bad, 2);
+        StartVoice(bad);
+        StopVoice(bad);
+    }
+    EXPECT_EQ(std::memcmp(before, mixerVoices, sizeof(before)), 0);
+}
+
+TEST(VoiceOperations, BeforeMixerInitDoNothing)
+{
+    static const int8_t sample[8] = {};
+    SetVoicePeriod(0, 428);
+    SetVoiceRate(0, 1000);
+    SetVoiceVolume(0, 10);
+    SetVoiceSample(0, sample);
+    SetVoiceLength(0, 4);
+    StartVoice(0);
+    StopVoice(0);
+    EXPECT_EQ(mixerVoices, nullptr);
+    EXPECT_EQ(mixerReady, 0);
+}
+
+// -------------------------------------------------------------- mixing ---
+
+TEST(MixSamples, SilenceWhenNoVoicePlays)
+{
+    Init();
+    std::vector<int16_t> out = Mix(2000);
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+}
+
+TEST(MixSamples, KnownStepOverAKnownSample)
+{
+    // Half a byte per sample at volume 3: every byte twice, times 3, looping.
+    Init();
+    static const int8_t sample[4] = {10, -20, 30, -40};
+    PlayLooped(0, sample, 2, HalfBytePerSample, 3);
+    ForEachSpanMode([] {
+        StartVoice(0);
+        std::vector<int16_t> out = Mix(40);
+        for (int i = 0; i < 40; ++i) {
+            const int expected[4] = {30, -60, 90, -120};
+            ASSERT_EQ(out[size_t(i)], expected[(i / 2) % 4]) << i;
+        }
+        // 40 half bytes are 5 whole passes of 4 bytes; the fifth end of pass is
+        // taken at the next sample mixed.
+        EXPECT_EQ(mixerVoices[0].position, 4u * 4096u);
+    });
+}
+
+TEST(MixSamples, PitchOfPeriod428)
+{
+    // Rate 8287, step 769: after k samples the position is k * 769, and each
+    // sample is the byte at (k * 769) >> 12.
+    Init();
+    static int8_t ramp[128];
+    for (int i = 0; i < 128; ++i) ramp[i] = int8_t(i);
+    ForEachSpanMode([] {
+        PlayLooped(0, ramp, 64, 1000, 1);
+        SetVoicePeriod(0, 428);
+        std::vector<int16_t> out = Mix(100);
+        // 16 * 769 = 12304 -> byte 3; 99 * 769 = 76131 -> byte 18.
+        EXPECT_EQ(out[0], 0);
+        EXPECT_EQ(out[5], 0);   // 3845 -> byte 0
+        EXPECT_EQ(out[6], 1);   // 4614 -> byte 1
+        EXPECT_EQ(out[16], 3);  // 12304 -> byte 3
+        EXPECT_EQ(out[99], 18);
+        EXPECT_EQ(mixerVoices[0].position, 100u * 769u);
+    });
+}
+
+TEST(MixSamples, FourVoicesAtFullVolumeReachTheEndsOfTheRange)
+{
+    Init();
+    static int8_t low[64];
+    static int8_t high[64];
+    std::memset(low, -128, sizeof(low));
+    std::memset(high, 127, sizeof(high));
+    struct Case { const int8_t* sample; int16_t value; };
+    const Case cases[] = {{low, -32768}, {high, 32512}};
+    for (const Case& c : cases) {
+        ForEachSpanMode([&] {
+            for (int i = 0; i < 4; ++i) PlayLooped(i, c.sample, 32, OneBytePerSample - 1000u * unsigned(i), 64);
+            std::vector<int16_t> out = Mix(3000);
+            for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], c.value) << k;
+        });
+    }
+}
+
+TEST(MixSamples, HighBytesCountTheSameInGroupsAndRemainder)
+{
+    // All bytes 0xFF (-1) at volume 10 add -10 to every sample, whatever
+    // the span length and wherever the sample falls in it.
+    Init();
+    static int8_t minusOne[256];
+    std::memset(minusOne, 0xFF, sizeof(minusOne));
+    ForEachSpanMode([] {
+        for (int count : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 33, 47, 101, 881, 882, 883}) {
+            PlayLooped(0, minusOne, 128, OneBytePerSample, 10);
+            std::vector<int16_t> out = Mix(count);
+            for (int k = 0; k < count; ++k) ASSERT_EQ(out[size_t(k)], -10) << count << "/" << k;
+        }
+        // A pass of 6 bytes: spans of 6 samples, one group and a remainder of 2.
+        PlayLooped(1, minusOne, 3, OneBytePerSample, 10);
+        StopVoice(0);
+        std::vector<int16_t> out = Mix(50);
+        for (int k = 0; k < 50; ++k) ASSERT_EQ(out[size_t(k)], -10) << k;
+        StopVoice(1);
+    });
+}
+
+TEST(MixSpan, AddsTableEntriesAtEachStepAndReturnsTheNewPosition)
+{
+    Init();
+    static int8_t ramp[256];
+    for (int i = 0; i < 256; ++i) ramp[i] = int8_t(i);
+    struct Case { uint32_t position; uint32_t step; uint32_t n; int table; std::vector<int16_t> expected; };
+    const std::vector<Case> cases = {
+        {0, 4096, 5, 1, {0, 1, 2, 3, 4}},
+        {0, 2048, 7, 2, {0, 0, 2, 2, 4, 4, 6}},
+        {4095, 1, 3, 1, {0, 1, 1}},
+        {3 * 4096 + 100, 8192, 6, 1, {3, 5, 7, 9, 11, 13}},
+        {200 * 4096, 4096, 4, 3, {-168, -165, -162, -159}},  // bytes 200..203 are -56..-53
+        {127 * 4096, 4096, 3, 64, {8128, -8192, -8128}},
+        {0, 1000, 0, 1, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> out(c.expected.size() + 1, 7);
+        const uint32_t end = MixSpan(ramp, out.data(), c.position, c.step, c.n, VolumeTables[c.table]);
+        EXPECT_EQ(end, c.position + c.n * c.step);
+        for (size_t k = 0; k < c.expected.size(); ++k) {
+            EXPECT_EQ(out[k], int16_t(c.expected[k] + 7)) << c.position << "/" << k;
+        }
+        EXPECT_EQ(out.back(), 7) << "wrote past the span";
+    }
+}
+
+TEST(MixSamples, OneWordSampleIsPlayingButSilent)
+{
+    Init();
+    static const int8_t sample[2] = {100, 100};
+    PlayLooped(0, sample, 1, OneBytePerSample, 64);
+    EXPECT_EQ(mixerVoices[0].playing, 1);
+    std::vector<int16_t> out = Mix(100);
+    for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], 0) << k;
+    EXPECT_EQ(mixerVoices[0].playing, 1);
+    EXPECT_EQ(mixerVoices[0].position, 0u);
+}
+
+TEST(MixSamples, RateBelow16IsPlayingButSilent)
+{
+    Init();
+    static const int8_t sample[8] = {5, 5, 5, 5, 5, 5, 5, 5};
+    PlayLooped(0, sample, 4, 15, 64);
+    std::vector<int16_t> out = Mix(100);
+    for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], 0) << k;
+    EXPECT_EQ(mixerVoices[0].playing, 1);
+    EXPECT_EQ(mixerVoices[0].position, 0u);
+    // At rate 16 the step is 1 (16 * 4096 / 44100 = 1.49): it sounds.
+    SetVoiceRate(0, 16);
+    out = Mix(10);
+    EXPECT_EQ(out[0], 320);
+    EXPECT_EQ(mixerVoices[0].position, 10u);
+}
+
+TEST(MixSamples, VolumeZeroAdvancesWithoutAdding)
+{
+    // 20 samples of one byte each over a pass of 8 bytes: 20 - 16 = 4 bytes in.
+    Init();
+    static const int8_t sample[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    static const int8_t next[8] = {};
+    PlayLooped(0, sample, 4, OneBytePerSample, 0);
+    SetVoiceSample(0, next);
+    std::vector<int16_t> out = Mix(20);
+    for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], 0) << k;
+    EXPECT_EQ(mixerVoices[0].position, 4u * 4096u);
+    EXPECT_EQ(mixerVoices[0].currentStart, next);
+    EXPECT_EQ(mixerVoices[0].playing, 1);
+}
+
+TEST(MixSamples, RepeatOfOneWordStopsAfterTheFirstPass)
+{
+    Init();
+    static const int8_t once[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    static const int8_t repeat[2] = {50, 50};
+    ForEachSpanMode([] {
+        SetVoiceSample(0, once);
+        SetVoiceLength(0, 4);
+        StartVoice(0);
+        SetVoiceSample(0, repeat);
+        SetVoiceLength(0, 1);
+        SetVoiceRate(0, OneBytePerSample);
+        SetVoiceVolume(0, 1);
+        std::vector<int16_t> out = Mix(20);
+        const int16_t expected[20] = {1, 2, 3, 4, 5, 6, 7, 8};
+        for (int k = 0; k < 20; ++k) ASSERT_EQ(out[size_t(k)], expected[k]) << k;
+        EXPECT_EQ(mixerVoices[0].playing, 0);
+        EXPECT_EQ(mixerVoices[0].currentStart, repeat);
+    });
+}
+
+TEST(MixSamples, LoopOvershootCarriesIntoTheNextPass)
+{
+    // Rate 33075 gives a step of exactly 3072 (0.75 bytes). Over a pass of 8
+    // bytes holding 1..8 the positions are 0, 0.75, 1.5, ... 7.5, then 8.25
+    // ends the pass and carries on at 0.25, 1.0, 1.75, 2.5, 3.25.
+    const int16_t expected[16] = {1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 1, 2, 2, 3, 4};
+    static const int8_t sample[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    Init();
+    const std::vector<std::vector<int>> splits = {{16}, {7, 9}, {11, 5}, {12, 4}, {1, 15}, {4, 4, 4, 4}};
+    ForEachSpanMode([&] {
+        for (const std::vector<int>& split : splits) {
+            PlayLooped(0, sample, 4, 33075, 1);
+            std::vector<int16_t> out;
+            for (int part : split) {
+                std::vector<int16_t> piece = Mix(part);
+                out.insert(out.end(), piece.begin(), piece.end());
+            }
+            for (int k = 0; k < 16; ++k) ASSERT_EQ(out[size_t(k)], expected[k]) << split[0] << "/" << k;
+            EXPECT_EQ(mixerVoices[0].position, 4u * 4096u);  // 12 bytes in, 4 into the second pass
+        }
+    });
+}
+
+TEST(MixSamples, NewSampleTakesEffectAtTheEndOfThePass)
+{
+    Init();
+    static const int8_t first[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    static const int8_t second[4] = {-1, -2, -3, -4};
+    PlayLooped(0, first, 4, OneBytePerSample, 1);
+    std::vector<int16_t> out = Mix(3);
+    SetVoiceSample(0, second);
+    SetVoiceLength(0, 2);
+    std::vector<int16_t> rest = Mix(13);
+    out.insert(out.end(), rest.begin(), rest.end());
+    const int16_t expected[16] = {1, 2, 3, 4, 5, 6, 7, 8, -1, -2, -3, -4, -1, -2, -3, -4};
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(out[size_t(k)], expected[k]) << k;
+    EXPECT_EQ(mixerVoices[0].currentStart, second);
+    EXPECT_EQ(mixerVoices[0].currentLength, 4u);
+}
+
+TEST(MixSamples, VoicesAddUpWithoutClipping)
+{
+    // Volumes 1, 2, 3, 4 over constants 100, -50, 7, -1: 100 - 100 + 21 - 4.
+    Init();
+    static int8_t a[16], b[16], c[16], d[16];
+    std::memset(a, 100, 16);
+    std::memset(b, -50, 16);
+    std::memset(c, 7, 16);
+    std::memset(d, -1, 16);
+    PlayLooped(0, a, 8, OneBytePerSample, 1);
+    PlayLooped(1, b, 8, HalfBytePerSample, 2);
+    PlayLooped(2, c, 8, 12345, 3);
+    PlayLooped(3, d, 8, 54321, 4);
+    std::vector<int16_t> out = Mix(500);
+    for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], 17) << k;
+}
+
+// Per-sample model of one voice, straight from the rules: take over the
+// latched sample while the position is at or past the end of the pass, stop
+// on a pass of one word or less, add volume * byte, advance by the step.
+struct ModelVoice {
+    const int8_t* start;
+    uint32_t length;  // bytes
+    const int8_t* loopStart;
+    uint32_t loopLength;
+    unsigned rate;
+    int volume;
+    bool playing;
+};
+
+std::vector<int16_t> ModelSamples(ModelVoice& m, int count)
+{
+    const uint32_t step = m.rate * 4096u / 44100u;
+    uint32_t position = 0;
+    std::vector<int16_t> expected(size_t(count), 0);
+    for (int k = 0; k < count; ++k) {
+        if (m.length < 4) break;  // playing, but silent and standing still
+        while (position >= m.length * 4096u) {
+            position -= m.length * 4096u;
+            m.start = m.loopStart;
+            m.length = m.loopLength;
+        }
+        if (m.length < 3) {
+            m.playing = false;
+            break;
+        }
+        expected[size_t(k)] = int16_t(m.volume * m.start[position >> 12]);
+        position += step;
+    }
+    return expected;
+}
+
+void StartLikeThePlayer(const ModelVoice& m)
+{
+    SetVoiceSample(0, m.start);
+    SetVoiceLength(0, uint16_t(m.length / 2));
+    StartVoice(0);
+    SetVoiceSample(0, m.loopStart);
+    SetVoiceLength(0, uint16_t(m.loopLength / 2));
+    SetVoiceRate(0, m.rate);
+    SetVoiceVolume(0, m.volume);
+}
+
+TEST(MixSamples, MatchesThePerSampleRuleOverManySettings)
+{
+    Init();
+    static int8_t data[4096];
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFFFF;
+    };
+    for (int8_t& byte : data) byte = int8_t(next());
+    ForEachSpanMode([&] {
+        for (int round = 0; round < 300; ++round) {
+            const uint32_t onceWords = 1 + next() % 600;
+            const uint32_t loopWords = 1 + next() % (round % 3 == 0 ? 12 : 900);
+            const uint32_t onceAt = next() % (4096 - 2 * onceWords + 1);
+            const uint32_t loopAt = next() % (4096 - 2 * loopWords + 1);
+            ModelVoice m = {data + onceAt, 2 * onceWords, data + loopAt, 2 * loopWords,
+                            16 + next() % 65520, int(next() % 65), true};
+            StartLikeThePlayer(m);
+            const int count = int(1 + next() % 3000);
+            const std::vector<int16_t> expected = ModelSamples(m, count);
+            const std::vector<int16_t> out = Mix(count);
+            for (int k = 0; k < count; ++k) {
+                ASSERT_EQ(out[size_t(k)], expected[size_t(k)])
+                    << "round " << round << " sample " << k << " rate " << m.rate << " volume " << m.volume;
+            }
+            ASSERT_EQ(mixerVoices[0].playing, m.playing ? 1 : 0) << round;
+        }
+    });
+}
+
+TEST(MixSamples, ReadsNothingPastThePass)
+{
+    // Each pass sits in a heap block of exactly its own length, so that a
+    // read past its end shows under the address sanitizer; the samples
+    // must follow the rule at every pitch and length.
+    Init();
+    ForEachSpanMode([] {
+        for (uint32_t length : {4u, 6u, 14u, 16u, 18u, 30u, 32u, 34u, 64u, 250u}) {
+            for (unsigned rate : {16u, 1035u, 8287u, 22050u, 31388u, 44100u, 48000u, 55420u, 65535u}) {
+                std::vector<int8_t> once(length + 10);
+                std::vector<int8_t> loop(length);
+                for (size_t i = 0; i < once.size(); ++i) once[i] = int8_t(i * 37 + 1);
+                for (size_t i = 0; i < length; ++i) loop[i] = int8_t(200 - i * 11);
+                ModelVoice m = {once.data(), uint32_t(once.size()), loop.data(), length, rate, 64, true};
+                StartLikeThePlayer(m);
+                const std::vector<int16_t> expected = ModelSamples(m, 2000);
+                const std::vector<int16_t> out = Mix(2000);
+                for (int k = 0; k < 2000; ++k) {
+                    ASSERT_EQ(out[size_t(k)], expected[size_t(k)]) << length << " " << rate << " " << k;
+                }
+                StopVoice(0);
+            }
+        }
+    });
+}
+
+// --------------------------------------------------------------- ticks ---
+
+namespace {
+
+int tickCalls;
+int TickRaisingVolume()
+{
+    // Each tick raises voice 0's volume by one, so every output sample shows
+    // how many ticks came before it.
+    ++tickCalls;
+    SetVoiceVolume(0, tickCalls);
+    return 0;
+}
+
+int CountingTick()
+{
+    ++tickCalls;
+    return 1;
+}
+
+}  // namespace
+
+TEST(MixSamples, TicksTwelveThenThirteenTimesPerBufferAtTheRightSamples)
+{
+    MixerInit(TickRaisingVolume, 50);
+    static int8_t ones[256];
+    std::memset(ones, 1, sizeof(ones));
+    SetVoiceSample(0, ones);
+    SetVoiceLength(0, 128);
+    StartVoice(0);
+    SetVoiceRate(0, OneBytePerSample);
+
+    std::vector<int16_t> first = Mix(11025);
+    EXPECT_EQ(tickCalls, 12);
+    EXPECT_EQ(tickCounter, 441);
+    // Ticks before samples 0, 882, ... 9702.
+    for (int i = 0; i < 11025; ++i) {
+        const int ticks = i / 882 + 1 < 12 ? i / 882 + 1 : 12;
+        ASSERT_EQ(first[size_t(i)], ticks) << i;
+    }
+
+    std::vector<int16_t> second = Mix(11025);
+    EXPECT_EQ(tickCalls, 25);
+    EXPECT_EQ(tickCounter, 0);
+    // Ticks before samples 0, 441, 1323, ... 10143.
+    for (int i = 0; i < 11025; ++i) {
+        const int ticks = i < 441 ? 13 : 14 + (i - 441) / 882;
+        ASSERT_EQ(second[size_t(i)], ticks) << i;
+    }
+}
+
+TEST(MixSamples, TickCountFollowsTheSamplesAcrossOddCalls)
+{
+    // The tick comes with the slice that makes the counter reach 882.
+    MixerInit(CountingTick, 50);
+    struct Step { int count; int ticks; int counter; };
+    const Step steps[] = {
+        {1, 0, 1},        // one sample of 882: no period completes
+        {880, 0, 881},
+        {1, 1, 0},        // sample 881 completes the first period
+        {882, 2, 0},
+        {1763, 3, 881},   // 882 + 881
+        {44100, 53, 881}, // 1 completes a period, then 49 more, 881 left over
+    };
+    static int16_t buffer[44100];
+    for (const Step& step : steps) {
+        MixSamples(buffer, step.count);
+        EXPECT_EQ(tickCalls, step.ticks) << step.count;
+        EXPECT_EQ(tickCounter, step.counter) << step.count;
+    }
+}
+
+TEST(MixSamples, GuardsLeaveTheBufferAloneAndCallNoTick)
+{
+    int16_t buffer[16];
+    for (int16_t& s : buffer) s = 0x1234;
+    // Before MixerInit.
+    MixSamples(buffer, 16);
+    for (int16_t s : buffer) EXPECT_EQ(s, 0x1234);
+
+    MixerInit(CountingTick, 50);
+    for (int count : {0, -1, -882, INT_MIN}) MixSamples(buffer, count);
+    MixSamples(nullptr, 882);
+    for (int16_t s : buffer) EXPECT_EQ(s, 0x1234);
+    EXPECT_EQ(tickCalls, 0);
+    EXPECT_EQ(tickCounter, 0);
+    FillSoundBuffer(buffer, 0);
+    FillSoundBuffer(buffer, 1);
+    for (int16_t s : buffer) EXPECT_EQ(s, 0x1234);
+}
+
+TEST(FillSoundBuffer, MixesHalfTheSizeInSamples)
+{
+    MixerInit(CountingTick, 50);
+    int16_t buffer[8];
+    for (int16_t& s : buffer) s = 0x1234;
+    FillSoundBuffer(buffer, 9);  // 4 whole samples
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(buffer[k], 0) << k;
+    for (int k = 4; k < 8; ++k) EXPECT_EQ(buffer[k], 0x1234) << k;
+    EXPECT_EQ(tickCalls, 0);  // 4 of 882 samples complete no tick period
+    EXPECT_EQ(tickCounter, 4);
+}
+
+TEST(StartSoundOutput, ReportsWhatTheOutputReports)
+{
+    // The test platform has no wave device.
+    EXPECT_EQ(StartSoundOutput(), 0);
+    MixerInit(CountingTick, 50);
+    EXPECT_EQ(StartSoundOutput(), 0);
+    EXPECT_EQ(mixerOutput->isOpen, 0);
+    EXPECT_EQ(tickCalls, 0);
+    KeepEarlierBlocks();
+    mixerOutput = nullptr;
+    EXPECT_EQ(StartSoundOutput(), 0);
+}
