@@ -1,0 +1,34 @@
+# Assembles the built-in music with fctool.
+#
+#   cmake -DFCTOOL=fctool -DSOURCE=ornavel.fcs -DASSEMBLED=module.assembled.fc
+#         -DOUTPUT=module.fc [-DFALLBACK=built/module.fc -DALLOW_FALLBACK=ON] -P BuildModule.cmake
+#
+# ASSEMBLED receives what fctool made and exists only when the source
+# assembled. OUTPUT is the module the program embeds: the assembled one, or,
+# when the source does not assemble and ALLOW_FALLBACK is on, the FALLBACK
+# copy (with a warning). Without a fallback a failure stops the build.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var FCTOOL SOURCE ASSEMBLED OUTPUT)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "BuildModule.cmake: ${var} is not set")
+  endif()
+endforeach()
+
+file(REMOVE "${ASSEMBLED}")
+execute_process(COMMAND "${FCTOOL}" asm "${SOURCE}" -o "${ASSEMBLED}"
+                RESULT_VARIABLE result ERROR_VARIABLE errors OUTPUT_VARIABLE output)
+if(result EQUAL 0 AND EXISTS "${ASSEMBLED}")
+  file(COPY_FILE "${ASSEMBLED}" "${OUTPUT}" ONLY_IF_DIFFERENT)
+  return()
+endif()
+
+file(REMOVE "${ASSEMBLED}")
+string(STRIP "${errors}${output}" errors)
+if(ALLOW_FALLBACK AND DEFINED FALLBACK AND EXISTS "${FALLBACK}")
+  message(WARNING "${SOURCE} does not assemble yet, so the program gets the checked-in "
+                  "${FALLBACK}:\n${errors}")
+  file(COPY_FILE "${FALLBACK}" "${OUTPUT}" ONLY_IF_DIFFERENT)
+  return()
+endif()
+message(FATAL_ERROR "${SOURCE} does not assemble:\n${errors}")
