@@ -54,7 +54,7 @@ int ProcessorHasByteShuffle()
 // Mixes the leading samples of a span in blocks, sixteen (or eight, for
 // steps of a byte or more) at a time, and returns how many it has mixed: a
 // multiple of the block size, at most n. The samples are exactly those of
-// MixSpan: block k takes the byte at (position + k * step) >> 12 of `data`,
+// MixSpan: sample k takes the byte at (position + k * step) >> 12 of `data`,
 // scaled by the volume e, added in 16 bits.
 //
 // Each block loads 16 bytes of the pass at once and picks the bytes of its
