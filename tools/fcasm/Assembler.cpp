@@ -545,7 +545,7 @@ void Assembler::Run(const std::string& text, std::vector<uint8_t>* module)
         if (end >= text.size()) break;
         start = end + 1;
     }
-    if (!haveVersion_) Fail(lineNo, 1, "the source has no 'version 1.3' or 'version 1.4'");
+    if (!haveVersion_) Fail(1, 1, "the source has no 'version 1.3' or 'version 1.4'");
     EndSection();
     ResolveAll();
     Build(module);

@@ -285,7 +285,7 @@ void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
     int items = 0;
     auto add = [&](const std::string& item, bool breakAfter) {
         line += (line.empty() ? "  " : " ") + item;
-        if (breakAfter || ++items >= 12) {
+        if (breakAfter || ++items >= 16) {
             *out += line + "\n";
             line.clear();
             items = 0;
@@ -333,7 +333,7 @@ void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
             add("bend " + Signed(b[p + 1]) + " " + Dec(b[p + 2]), false);
             p += 3;
             pitchNext = true;
-        } else if (c >= 0xE0 && c <= 0xEA) {
+        } else if (c == 0xE0 || (c >= 0xE2 && c <= 0xE4) || (c >= 0xE7 && c <= 0xEA)) {
             add(RawText(c), false);  // a code whose operands lie in the next block
             p += 1;
         } else {
