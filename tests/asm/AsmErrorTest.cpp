@@ -77,7 +77,10 @@ TEST(AssemblerErrors, LineAndColumnOfTheFault)
         {"version 1.3\nlayout\n  offset patterns 0x80000000\n", "3:19", "out of range"},
         {"version 1.3\nsample\n  tail 01 02\nlayout\n  packed\n", "2:1", "no tail bytes"},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    const std::string longLine = "version 1.3\n;" + std::string(70000, 'x') + "\n";
+    all.push_back({longLine.c_str(), "2:65537", "longer than 65536 characters"});
+    for (const Case& c : all) {
         std::vector<uint8_t> out = {1, 2, 3};
         std::string error;
         EXPECT_FALSE(Assemble(c.source, &out, &error)) << c.source;

@@ -218,6 +218,24 @@ sample 4 hat
     EXPECT_EQ(out[65], 0x02);
 }
 
+TEST(Assembler, VersionByMagic)
+{
+    const struct {
+        const char* line;
+        const char* magic;
+        size_t size;
+    } cases[] = {{"version SMOD", "SMOD", 100}, {"version FC14", "FC14", 180}, {"version 1.4", "FC14", 180}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> out;
+        std::string error;
+        ASSERT_TRUE(Assemble(std::string(c.line) + "\n", &out, &error)) << error;
+        ASSERT_EQ(out.size(), c.size) << c.line;
+        EXPECT_EQ(std::string(out.begin(), out.begin() + 4), c.magic);
+        // Everything else is 0 offsets past the header: patterns at the header's end.
+        EXPECT_EQ(out[11], uint8_t(c.size)) << c.line;
+    }
+}
+
 TEST(Assembler, ExplicitNumbersLeaveZeroBlocksInTheGaps)
 {
     std::vector<uint8_t> out;

@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr size_t kMaxSourceSize = size_t(64) << 20;  // bytes of source text
+constexpr size_t kMaxSourceSize = size_t(16) << 20;  // bytes of source text
+constexpr size_t kMaxLineLength = 65536;             // characters of one line
 constexpr size_t kMaxDataFile = 131070;               // the largest sample, in bytes
 
 struct AsmError {
@@ -533,13 +534,15 @@ void Assembler::SetRef(Block* b, size_t pos, const Token& t, RefKind kind, int64
 
 void Assembler::Run(const std::string& text, std::vector<uint8_t>* module)
 {
-    if (text.size() > kMaxSourceSize) Fail(1, 1, "the source is larger than 64 MiB");
+    if (text.size() > kMaxSourceSize) Fail(1, 1, "the source is larger than 16 MiB");
     size_t start = 0;
     int lineNo = 0;
     for (;;) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         ++lineNo;
+        if (end - start > kMaxLineLength)
+            Fail(lineNo, int(kMaxLineLength) + 1, "the line is longer than 65536 characters");
         std::vector<Token> tokens = Tokenize(text.substr(start, end - start), lineNo);
         if (!tokens.empty()) Statement(tokens);
         if (end >= text.size()) break;
@@ -559,9 +562,9 @@ void Assembler::Statement(std::vector<Token>& t)
         if (first.quoted || w != "version")
             Fail(first.loc, "the first statement must be 'version 1.3' or 'version 1.4'");
         const Token& v = Need(t, 1, "1.3 or 1.4");
-        if (v.text == "1.3")
+        if (v.text == "1.3" || v.text == "SMOD")
             isV13_ = true;
-        else if (v.text == "1.4")
+        else if (v.text == "1.4" || v.text == "FC14")
             isV13_ = false;
         else
             Fail(v.loc, "unknown version " + Quote(v.text) + "; write 1.3 or 1.4");
