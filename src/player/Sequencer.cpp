@@ -1,0 +1,194 @@
+// The player's control surface and its 50 Hz tick: the row steps that walk
+// the song's sequence and patterns and start the notes.
+#include <cstring>
+
+#include "player/Player.h"
+#include "player/SongTables.h"
+#include "sound/Mixer.h"
+
+std::atomic<int32_t> playerReady{0};
+std::atomic<int32_t> playerStarted{0};
+
+namespace {
+
+uint8_t* SilentVolumeBlock()
+{
+    return songTables.volumeSequences + SilentBlock * BlockSize;
+}
+
+uint8_t* SilentFrequencyBlock()
+{
+    return songTables.frequencySequences + SilentBlock * BlockSize;
+}
+
+// The byte `offset` bytes after the start of `pattern`, which may lie in the
+// blocks after it; 0 past the end of the pattern area.
+uint8_t PatternByte(const uint8_t* pattern, uint32_t offset)
+{
+    size_t at = size_t(pattern - songTables.patterns) + offset;
+    return at < size_t(AreaSize) ? songTables.patterns[at] : 0;
+}
+
+// Moves the song on by one entry after the last; sets the entry's speed.
+// True when the position wrapped back to entry 0.
+bool AdvanceSongPosition(int32_t& songPosition, uint8_t& speed, uint8_t& speedCounter)
+{
+    bool wrapped = false;
+    songPosition += 1;
+    if (songPosition >= songTables.sequenceCount || songPosition >= SequenceCapacity) {
+        songPosition = 0;
+        wrapped = true;
+    }
+    uint8_t entrySpeed = songTables.sequenceTable[songPosition].speed;
+    if (entrySpeed != 0) {
+        speed = entrySpeed;
+        speedCounter = entrySpeed;
+    }
+    return wrapped;
+}
+
+}  // namespace
+
+void PlayerInit()
+{
+    playerReady.store(0);
+    playerStarted.store(0);
+    MixerInit(PlayerTick, 50);
+    SongTables& t = songTables;
+    std::memset(t.sampleDirectory, 0, sizeof t.sampleDirectory);
+    std::memset(t.sequenceTable, 0, sizeof t.sequenceTable);
+    std::memset(t.patterns, 0, sizeof t.patterns);
+    std::memset(t.volumeSequences, 0, sizeof t.volumeSequences);
+    std::memset(t.frequencySequences, 0, sizeof t.frequencySequences);
+    playerReady.store(1);
+}
+
+void PlayerStart()
+{
+    if (playerReady.load() != 1) return;
+    StartSoundOutput();
+    playerStarted.store(1);
+}
+
+int PlayerTick()
+{
+    if (playerReady.load() == 0 || playerStarted.load() == 0) return 1;
+    SongTables& t = songTables;
+    // Without a module the voices have no pattern to read: the tick leaves
+    // them as they are, silent.
+    if (!t.moduleLoaded) return 0;
+    t.speedCounter = uint8_t(t.speedCounter - 1);
+    if (t.speedCounter == 0) {
+        t.speedCounter = t.speed;
+        t.rowEndCount = 4;
+        for (int v = 0; v < 4; ++v) StepVoiceRow(v);
+    }
+    for (int v = 0; v < 4; ++v) ProcessVoiceSound(v);
+    return 0;
+}
+
+void StepVoiceRow(int voice)
+{
+    if (voice < 0 || voice > 3) return;
+    SongTables& t = songTables;
+    VoiceState& V = t.voices[voice];
+
+    if (V.patternPos >= 64 || V.pattern[V.patternPos] == 0x49) {
+        V.patternPos = 0;
+        t.rowEndCount += 1;
+        if (t.rowEndCount > 3) {
+            t.rowEndCount = 0;
+            AdvanceSongPosition(t.songPosition, t.speed, t.speedCounter);
+        }
+        const SequenceEntry::Voice& entry = t.sequenceTable[t.songPosition].voice[voice];
+        V.pattern = t.patterns + entry.pattern * BlockSize;
+        V.noteTranspose = entry.noteTranspose;
+        V.soundTranspose = entry.soundTranspose;
+    }
+
+    const uint8_t n = V.pattern[V.patternPos];
+    const uint8_t i = V.pattern[V.patternPos + 1];
+    if (n != 0) V.pitchOffset = 0;
+    if (n != 0 || (i & 0xC0) != 0) {
+        V.portamento = (i & 0x80) ? int8_t(PatternByte(V.pattern, V.patternPos + 3)) : int8_t(0);
+    }
+
+    if ((n & 0x7F) != 0) {
+        V.note = n & 0x7F;
+        StopVoice(voice);
+        const int8_t k = int8_t(uint8_t((i & 0x3F) + uint8_t(V.soundTranspose)));
+        V.volumeSeqPos = 0;
+        V.volumeSustain = 0;
+        V.freqSeqPos = 0;
+        V.freqSustain = 0;
+        if (k < 0 || k >= t.volumeSequenceCount) {
+            V.volumeSpeed = 0;
+            V.volumeCounter = 0;
+            V.vibratoSpeed = 0;
+            V.vibratoDepth = 0;
+            V.vibratoDelay = 0;
+            V.vibratoRising = 0;
+            V.volumeSeq = SilentVolumeBlock();
+            V.freqSeq = SilentFrequencyBlock();
+        } else {
+            const uint8_t* s = t.volumeSequences + k * BlockSize;
+            V.volumeSpeed = s[0];
+            V.volumeCounter = s[0];
+            int f = s[1];
+            if (f >= t.frequencySequenceCount) f = (t.frequencySequenceCount - 1) & 0xFF;
+            V.vibratoRising = 0;
+            V.vibratoSpeed = s[2];
+            V.vibratoDepth = int8_t(s[3]);
+            V.vibratoValue = int8_t(s[3]);
+            V.vibratoDelay = s[4];
+            V.volumeSeq = s + 5;
+            V.freqSeq = t.frequencySequences + f * BlockSize;
+        }
+    }
+    V.patternPos += 2;
+}
+
+SongPass MeasureSongPass()
+{
+    SongPass pass{0, 0};
+    const SongTables& t = songTables;
+    if (!t.moduleLoaded) return pass;
+
+    int32_t songPosition = t.songPosition;
+    int32_t rowEndCount = t.rowEndCount;
+    uint8_t speed = t.speed;
+    uint8_t speedCounter = t.speedCounter;
+    const uint8_t* pattern[4];
+    uint32_t patternPos[4];
+    for (int v = 0; v < 4; ++v) {
+        pattern[v] = t.voices[v].pattern;
+        patternPos[v] = t.voices[v].patternPos;
+    }
+
+    // Every pattern ends within 32 rows and each end of the first voice of a
+    // row moves the song on, so the song wraps within 256 * 32 rows.
+    for (int64_t tick = 0;; ++tick) {
+        speedCounter = uint8_t(speedCounter - 1);
+        if (speedCounter != 0) continue;
+        speedCounter = speed;
+        rowEndCount = 4;
+        bool wrapped = false;
+        for (int v = 0; v < 4; ++v) {
+            if (patternPos[v] >= 64 || pattern[v][patternPos[v]] == 0x49) {
+                patternPos[v] = 0;
+                rowEndCount += 1;
+                if (rowEndCount > 3) {
+                    rowEndCount = 0;
+                    wrapped = AdvanceSongPosition(songPosition, speed, speedCounter) || wrapped;
+                }
+                pattern[v] = t.patterns + t.sequenceTable[songPosition].voice[v].pattern * BlockSize;
+            }
+            patternPos[v] += 2;
+        }
+        if (wrapped && tick > 0) {
+            pass.ticks = tick;
+            return pass;
+        }
+        pass.rows += 1;
+    }
+}
