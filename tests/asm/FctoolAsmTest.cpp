@@ -6,12 +6,20 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
+
 #include "asm/AsmTestSupport.h"
 #include "common/ToolSupport.h"
 
 namespace {
 
-std::string Dir() { return ::testing::TempDir() + "fctool_asm_test_"; }
+// A prefix for this test's files, so that tests running side by side do
+// not share them.
+std::string Dir()
+{
+    return ::testing::TempDir() + "fctool_asm_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
+}
 
 void WriteText(const std::string& path, const std::string& text)
 {
@@ -37,8 +45,6 @@ int Fctool(const std::string& args, std::string* out = nullptr, std::string* err
     if (err) *err = ReadText(e);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
 const char* const kSource = "version 1.3\npattern\n  C-3 0\n  end\n";
 
@@ -72,6 +78,7 @@ TEST(FctoolAsm, ArgumentsAndHelp)
     EXPECT_NE(out.find("usage: fctool asm"), std::string::npos) << out;
     EXPECT_EQ(Fctool("dis --help", &out), 0);
     EXPECT_NE(out.find("usage: fctool dis"), std::string::npos) << out;
+    WriteText(Dir() + "ok.fcs", kSource);
     EXPECT_EQ(Fctool("asm " + Dir() + "ok.fcs"), 2);  // no -o
     EXPECT_EQ(Fctool("asm " + Dir() + "missing.fcs -o " + Dir() + "x.fc", nullptr, &err), 2);
     EXPECT_NE(err.find("missing.fcs"), std::string::npos) << err;
