@@ -75,7 +75,9 @@ TEST(AssemblerErrors, LineAndColumnOfTheFault)
         {"version 1.3\npattern\n  end\nlayout\n  size patterns 128\n", "5:3",
          "gives 2 patterns, but 1 are defined"},
         {"version 1.3\nlayout\n  offset patterns 0x80000000\n", "3:19", "out of range"},
-        {"version 1.3\nsample\n  tail 01 02\nlayout\n  packed\n", "2:1", "no tail bytes"},
+        {"version 1.3\nsample\n  length 2\n  tail 01 02\n  data 00 00 00 00\nlayout\n  packed\n",
+         "2:1", "'packed' layout has no tail bytes"},
+        {"version 1.3\nsample\n  tail 01 02\n", "2:1", "empty and has no tail bytes"},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     const std::string longLine = "version 1.3\n;" + std::string(70000, 'x') + "\n";

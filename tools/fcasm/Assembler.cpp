@@ -1187,6 +1187,8 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
             Fail(d->sourceLoc, std::string("2 bytes make a ") + kind +
                                    " of length 1, which is empty and has no data");
     }
+    if (d->hasTail && *d->length <= 1)
+        Fail(d->loc, "a sample of length 0 or 1 is empty and has no tail bytes");
     size_t need = needed(*d->length);
     if (d->data.size() != need) {
         Loc at = d->source != SoundDef::Source::None ? d->sourceLoc : d->lengthLoc;
