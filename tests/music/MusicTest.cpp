@@ -1,5 +1,5 @@
-// The built-in music as a whole: the module compiled into the program, loaded
-// and played through the real player and mixer.
+// The built-in music as a whole: the module assembled from the music source,
+// loaded and played through the real player and mixer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "assets/Assets.h"
+#include "music/MusicModule.h"
 #include "player/Player.h"
 #include "sound/MixerState.h"
 
@@ -46,8 +46,8 @@ struct Song {
 Song ReadSong()
 {
     Song s;
-    s.m = ModuleImage;
-    s.size = ModuleImageSize;
+    s.m = MusicModule();
+    s.size = MusicModuleSize();
     s.entries = int((U32(s.m + 4) / 13) & 0xFF);
     s.patternsAt = U32(s.m + 8);
     s.patternCount = int((U32(s.m + 12) / 64) & 0xFF);
@@ -150,12 +150,14 @@ long SongTicks(const Song& s, bool* inStep)
 
 // The player set up over the do-nothing platform: the ticks come only from
 // the MixSamples calls made here.
-void StartMusic()
+::testing::AssertionResult StartMusic()
 {
     PlayerInit();
     ModuleProblem problem{};
-    ASSERT_EQ(0, PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, &problem)) << problem.text;
+    if (PlayerLoadModuleChecked(MusicModule(), MusicModuleSize(), &problem) != 0)
+        return ::testing::AssertionFailure() << "the module is refused: " << problem.text;
     PlayerStart();
+    return ::testing::AssertionSuccess();
 }
 
 struct Rendering {
@@ -183,17 +185,17 @@ Rendering Render(long ticks)
 
 TEST(BuiltInMusic, IsAVersion13ModuleThatTheCheckedLoaderTakes)
 {
-    ASSERT_GE(ModuleImageSize, 100u);
-    EXPECT_EQ(0, std::memcmp(ModuleImage, "SMOD", 4));
+    ASSERT_GE(MusicModuleSize(), 100u);
+    EXPECT_EQ(0, std::memcmp(MusicModule(), "SMOD", 4));
     PlayerInit();
     ModuleProblem problem{};
-    EXPECT_EQ(0, PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, &problem)) << problem.text;
+    EXPECT_EQ(0, PlayerLoadModuleChecked(MusicModule(), MusicModuleSize(), &problem)) << problem.text;
     EXPECT_STREQ("", problem.text);
 }
 
 TEST(BuiltInMusic, IsSmallerThan16KiB)
 {
-    EXPECT_LT(ModuleImageSize, 16u * 1024u);
+    EXPECT_LT(MusicModuleSize(), 16u * 1024u);
 }
 
 TEST(BuiltInMusic, LastsOverAMinuteBeforeItStartsAgain)
@@ -215,7 +217,7 @@ TEST(BuiltInMusic, LoopsWithoutASeam)
     const long songTicks = SongTicks(s, &inStep);
     ASSERT_TRUE(inStep);
     const long compareTicks = 20L * TicksPerSecond;
-    StartMusic();
+    ASSERT_TRUE(StartMusic());
     const Rendering r = Render(songTicks + compareTicks);
     const size_t loop = size_t(songTicks) * SamplesPerTick;
     const size_t n = size_t(compareTicks) * SamplesPerTick;
@@ -238,7 +240,7 @@ TEST(BuiltInMusic, NeverFallsSilentForMoreThanASecond)
     const Song s = ReadSong();
     bool inStep = false;
     const long songTicks = SongTicks(s, &inStep);
-    StartMusic();
+    ASSERT_TRUE(StartMusic());
     // The whole song and the way back into its start.
     const Rendering r = Render(songTicks + 2 * TicksPerSecond);
     const int quiet = 64;  // -54 dB of full scale
@@ -264,7 +266,7 @@ TEST(BuiltInMusic, AtLeastThreeVoicesSoundThroughMostOfTheSong)
     const Song s = ReadSong();
     bool inStep = false;
     const long songTicks = SongTicks(s, &inStep);
-    StartMusic();
+    ASSERT_TRUE(StartMusic());
     const Rendering r = Render(songTicks);
     int busy = 0;
     for (int v = 0; v < 4; ++v)
