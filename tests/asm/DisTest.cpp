@@ -229,6 +229,23 @@ TEST(Disassembler, V14WaveformOffsetFieldAndTailsAndLongLengths)
     EXPECT_TRUE(Has(text, "waveform 0\n  length 255\n")) << text;
 }
 
+TEST(Disassembler, NegativeSizeFieldsAndOffsets)
+{
+    ModuleBytes m;
+    // Sequence size -3315 = -255 * 13: (-255) & 255 = 1 entry; patterns size
+    // -16320 = -255 * 64: 1 pattern; the empty frequency block at offset -16.
+    PutHeader(&m, "SMOD", 0xFFFFF30D, 113, 0xFFFFC040, 0xFFFFFFF0, 0, 177, 64, 241, 0);
+    m.Put(100, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04});
+    m.Put(113, {0x18, 0x00, 0x49, 0x00});
+    m.Put(177, {0x01, 0x00, 0x00, 0x00, 0x00, 0x40, 0xE1});
+    m.Resize(241);
+    const std::string text = RoundTrip(m.bytes);
+    EXPECT_TRUE(Has(text, "size sequence 0xFFFFF30D")) << text;
+    EXPECT_TRUE(Has(text, "size patterns 0xFFFFC040")) << text;
+    EXPECT_TRUE(Has(text, "offset freqseqs 0xFFFFFFF0")) << text;
+    EXPECT_TRUE(Has(text, "speed 4")) << text;
+}
+
 TEST(Disassembler, OverlappingBlocks)
 {
     ModuleBytes m;
@@ -289,7 +306,7 @@ TEST(Disassembler, RefusesWhatIsNotAModule)
     PutHeader(&far, "SMOD", 0, 5000, 64, 100, 0, 100, 0, 100, 0);
     std::string text, error;
     EXPECT_FALSE(DisassembleModule(far.bytes.data(), far.bytes.size(), &text, &error));
-    EXPECT_NE(error.find("beyond the end of the file"), std::string::npos) << error;
+    EXPECT_NE(error.find("outside the file"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -207,6 +207,13 @@ bool IsName(const std::string& s)
     return true;
 }
 
+// A 32-bit header field given as 0..0xFFFFFFFF or as a negative number: the
+// signed value the player reads.
+int64_t HeaderValue(int64_t v)
+{
+    return int64_t(int32_t(uint32_t(v & 0xFFFFFFFF)));
+}
+
 enum class RefKind { Pattern, FreqSeq, VolSeq, Sound, Label };
 
 const char* RefKindName(RefKind kind)
@@ -1113,7 +1120,8 @@ void Assembler::LayoutStatement(const std::vector<Token>& t)
         if (region == kWaveforms && isV13_)
             Fail(r.loc, "a 1.3 module has no waveform block");
         if (layout_.offset[region]) Fail(a.loc, "the offset of " + r.text + " is given twice");
-        layout_.offset[region] = Number(Need(t, 2, "the offset"), 0, 0x7FFFFFFF, "offset");
+        layout_.offset[region] = HeaderValue(Number(Need(t, 2, "the offset"), -0x80000000ll,
+                                                    0xFFFFFFFFll, "offset"));
         layout_.offsetLoc[region] = a.loc;
         NoMore(t, 3);
     } else if (w == "size") {
@@ -1125,12 +1133,14 @@ void Assembler::LayoutStatement(const std::vector<Token>& t)
         if (k < 0 || r.quoted)
             Fail(r.loc, "unknown block " + Quote(r.text) + " (sequence, patterns, freqseqs, volseqs)");
         if (layout_.size[k]) Fail(a.loc, "the size of " + r.text + " is given twice");
-        layout_.size[k] = Number(Need(t, 2, "the size"), 0, 0x7FFFFFFF, "size");
+        layout_.size[k] =
+            HeaderValue(Number(Need(t, 2, "the size"), -0x80000000ll, 0xFFFFFFFFll, "size"));
         layout_.sizeLoc[k] = a.loc;
         NoMore(t, 3);
     } else if (w == "field36") {
         if (layout_.field36) Fail(a.loc, "'field36' is given twice");
-        layout_.field36 = Number(Need(t, 1, "the value"), 0, 0xFFFFFFFFll, "field36");
+        layout_.field36 =
+            HeaderValue(Number(Need(t, 1, "the value"), -0x80000000ll, 0xFFFFFFFFll, "field36"));
         layout_.field36Loc = a.loc;
         NoMore(t, 2);
     } else if (w == "packed") {
@@ -1263,7 +1273,10 @@ public:
     void Put(int64_t offset, const uint8_t* data, size_t n, const Loc& loc, const std::string& what)
     {
         if (n == 0) return;
-        if (offset < 0 || uint64_t(offset) + n > limit_)
+        if (offset < 0)
+            Fail(loc, what + " would begin at byte " + std::to_string(offset) +
+                          ", before the start of the module");
+        if (uint64_t(offset) + n > limit_)
             Fail(loc, what + " would end at byte " + std::to_string(uint64_t(offset) + n) +
                           ", beyond the largest module of " + std::to_string(limit_) + " bytes");
         size_t end = size_t(offset) + n;
@@ -1348,13 +1361,12 @@ void Assembler::Build(std::vector<uint8_t>* module)
     }
     const int64_t field36 = layout_.field36 ? *layout_.field36
                                             : (isV13_ ? sampleSize : offsets[kWaveforms]);
-    for (int r = 0; r < kSamples + 1; ++r)
-        if (offsets[r] > 0x7FFFFFFF)
+    for (int r = 0; r < kRegionCount; ++r)
+        if (offsets[r] != HeaderValue(offsets[r]) &&
+            (r < kWaveforms || (!isV13_ && (!layout_.field36 || waveSize > 0))))
             Fail(layout_.offset[r] ? layout_.offsetLoc[r] : top,
                  std::string("the offset of ") + kRegionNames[r] + " (" +
                      std::to_string(offsets[r]) + ") does not fit the header");
-    if (field36 > 0xFFFFFFFFll)
-        Fail(top, "the field at offset 36 (" + std::to_string(field36) + ") does not fit the header");
 
     Image image(options_.maxModuleSize);
     std::vector<uint8_t> header(size_t(hdr), 0);

@@ -114,24 +114,18 @@ bool Disassembler::ReadHeader(std::string* error)
         return false;
     }
     seqSize_ = r_.S32(4);
-    static const char* const names[4] = {"patterns", "freqseqs", "volseqs", "samples"};
     for (int k = 0; k < 3; ++k) {
         offset_[k] = r_.S32(8 + 8 * k);
         size_[k] = r_.S32(12 + 8 * k);
     }
     offset_[3] = r_.S32(32);
     field36_ = r_.U32(36);
-    if (seqSize_ < 0 || size_[0] < 0 || size_[1] < 0 || size_[2] < 0) {
-        *error = "a size field of the header is negative";
-        return false;
-    }
-    for (int k = 0; k < 4; ++k)
-        if (offset_[k] < 0) {
-            *error = std::string("the offset of the ") + names[k] + " is negative";
-            return false;
-        }
     seqCount_ = seqSize_ / 13;
     if (v13_) seqCount_ &= 0xFF;
+    if (seqCount_ < 0) {
+        *error = "the sequence size " + Dec(seqSize_) + " is negative";
+        return false;
+    }
     if (seqCount_ > 256) {
         *error = "the sequence has " + Dec(seqCount_) + " entries; a 1.4 module holds at most 256";
         return false;
@@ -165,26 +159,28 @@ bool Disassembler::ReadHeader(std::string* error)
     static const char* const regionNames[5] = {"patterns", "frequency sequences",
                                                "volume sequences", "samples", "waveforms"};
     for (int k = 0; k < 5; ++k)
-        if (regionSize[k] > 0 && uint64_t(regionOffset[k]) > r_.size) {
+        if (regionSize[k] > 0 && (regionOffset[k] < 0 || uint64_t(regionOffset[k]) > r_.size)) {
             *error = std::string("the ") + regionNames[k] + " begin at byte " +
-                     Dec(regionOffset[k]) + ", beyond the end of the file";
+                     Dec(regionOffset[k]) + ", outside the file";
             return false;
         }
 
     // Layout statements where the assembler would not lay it out so by itself.
-    if (seqSize_ != 13 * seqCount_) layout_ += "  size sequence " + Dec(seqSize_) + "\n";
+    auto hex = [](int64_t v) { return Format("0x%llX", (long long)(uint32_t(v))); };
+    auto size = [&hex](int64_t v) { return v >= 0 ? Dec(v) : hex(v); };
+    if (seqSize_ != 13 * seqCount_) layout_ += "  size sequence " + size(seqSize_) + "\n";
     int64_t end = hdr_ + seqSize_;
     static const char* const keys[4] = {"patterns", "freqseqs", "volseqs", "samples"};
     for (int k = 0; k < 4; ++k) {
-        if (offset_[k] != end) layout_ += std::string("  offset ") + keys[k] + " " +
-                                          Format("0x%llX", offset_[k]) + "\n";
+        if (offset_[k] != end)
+            layout_ += std::string("  offset ") + keys[k] + " " + hex(offset_[k]) + "\n";
         if (k < 3 && size_[k] != 64 * count_[k])
-            layout_ += std::string("  size ") + keys[k] + " " + Dec(size_[k]) + "\n";
+            layout_ += std::string("  size ") + keys[k] + " " + size(size_[k]) + "\n";
         end = offset_[k] + (k < 3 ? size_[k] : sampleRegion_);
     }
     if (packed_) layout_ += "  packed\n";
-    if (field36_ != (v13_ ? sampleRegion_ : waveOffset_))
-        layout_ += "  field36 " + Format("0x%llX", field36_) + "\n";
+    if (uint32_t(field36_) != uint32_t(v13_ ? sampleRegion_ : waveOffset_))
+        layout_ += "  field36 " + hex(field36_) + "\n";
     return true;
 }
 
