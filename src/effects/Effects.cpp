@@ -30,20 +30,25 @@ const BlobKind Blobs[3] = {
     {1, 5, 0xC29E},
 };
 
+// Lays the logo's non-zero pixels over 80 consecutive frame rows. Written as
+// a select over pointers that cannot overlap, so that the compiler can do it
+// several pixels at a time; a transparent pixel stores back what the frame
+// already holds.
+void CopyLogoMasked(Rgb565* __restrict dst, const Rgb565* __restrict src) {
+    for (int i = 0; i < LogoImageWidth * LogoImageHeight; ++i) {
+        const Rgb565 v = src[i];
+        dst[i] = v != 0 ? v : dst[i];
+    }
+}
+
 }  // namespace
 
 void DrawLogo() {
     ScrollerStep(ScrollerBaseRow);
 
     const int top = (SineTable[LogoPhase] >> 1) + LogoBaseRow;  // halving rounds down
-    Rgb565* dst = FrameBuffer + top * FrameWidth;
-    const Rgb565* src = LogoImage;
-    // Written as a select so that the loop vectorises; a transparent pixel
-    // stores back what the frame already holds.
-    for (int i = 0; i < LogoImageWidth * LogoImageHeight; ++i) {
-        const Rgb565 v = src[i];
-        dst[i] = v != 0 ? v : dst[i];
-    }
+    // The logo is as wide as the frame, so its rows follow each other there too.
+    CopyLogoMasked(FrameBuffer + top * FrameWidth, LogoImage);
 
     if (++LogoPhase == 256) LogoPhase = 0;
 }

@@ -75,17 +75,28 @@ void ScrollerStep(int baseRow) {
         std::memmove(row, row + 1, (ScrollStripWidth - 1) * sizeof(Rgb565));
     }
 
-    // Every pixel moves the phase on by 16, ten times per column; strip
-    // pixels of value 0 are written too.
-    Rgb565* const frame = FrameBuffer;
+    // The offset of a pixel depends only on its table index within a frame:
+    // the table entry times the amplitude, truncated toward zero, then
+    // halved by an arithmetic shift (rounding down). Work them all out once,
+    // as offsets in frame pixels.
     const float amplitude = ScrollAmplitude;
-    uint16_t p = ScrollPhase;
+    int32_t rowOffsets[256];
+    for (int i = 0; i < 256; ++i) {
+        const float scaled = static_cast<float>(SineTable[i]) * amplitude;
+        rowOffsets[i] = (static_cast<int32_t>(scaled) >> 1) * FrameWidth;
+    }
+
+    // Every pixel moves the phase on by 16, ten times per column; strip
+    // pixels of value 0 are written too. The phase counts modulo 2^16, so
+    // its high byte is bits 8..15.
+    Rgb565* const band = FrameBuffer + baseRow * FrameWidth;
+    uint32_t p = ScrollPhase;
     for (int c = 0; c < ScrollVisibleColumns; ++c) {
+        const Rgb565* src = ScrollStrip + c;
+        Rgb565* dst = band + c;
         for (int j = 0; j < ScrollStripHeight; ++j) {
-            const float scaled = static_cast<float>(SineTable[p >> 8]) * amplitude;
-            const int32_t d = static_cast<int32_t>(scaled) >> 1;  // halving rounds down
-            frame[(baseRow + d + j) * FrameWidth + c] = ScrollStrip[j * ScrollStripWidth + c];
-            p = static_cast<uint16_t>(p + 16);
+            dst[rowOffsets[(p >> 8) & 255] + j * FrameWidth] = src[j * ScrollStripWidth];
+            p += 16;
         }
     }
 
