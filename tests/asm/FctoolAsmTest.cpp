@@ -111,4 +111,25 @@ TEST(FctoolDis, RefusesAFileThatIsNoModule)
     EXPECT_NE(err.find("junk.fc"), std::string::npos) << err;
 }
 
+// A module the player would refuse: its pattern block runs past the end.
+TEST(FctoolAsm, RefusesToWriteAModuleThePlayerWouldRefuse)
+{
+    const std::string src = Dir() + "cut.fcs", mod = Dir() + "cut.fc";
+    WriteText(src, "version 1.3\npattern\n  end\nlayout\n  filesize 150\n");
+    std::remove(mod.c_str());
+    std::string err;
+    EXPECT_EQ(Fctool("asm " + src + " -o " + mod, nullptr, &err), 2);
+    EXPECT_NE(err.find("not well-formed"), std::string::npos) << err;
+    EXPECT_FALSE(std::ifstream(mod).good());
+    ASSERT_EQ(Fctool("asm --force " + src + " -o " + mod), 0);
+    EXPECT_EQ(ReadText(mod).size(), 150u);
+
+    std::string out;
+    EXPECT_EQ(Fctool("dis " + mod, &out, &err), 2);
+    EXPECT_TRUE(out.empty());
+    EXPECT_NE(err.find("cut.fc"), std::string::npos) << err;
+    ASSERT_EQ(Fctool("dis --force " + mod, &out), 0);
+    EXPECT_NE(out.find("filesize 150"), std::string::npos) << out;
+}
+
 }  // namespace

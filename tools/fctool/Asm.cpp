@@ -7,6 +7,7 @@
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
 #include "fctool/Commands.h"
+#include "player/Player.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ void PrintAsmUsage(FILE* out)
                  "\n"
                  "options:\n"
                  "  -o FILE   the module to write (required)\n"
+                 "  --force   write the module even when the player would refuse it\n"
                  "  --help    show this text\n"
                  "\n"
                  "Errors are printed as SRC:LINE:COL: message; the exit code is then 2.\n");
@@ -30,12 +32,15 @@ void PrintAsmUsage(FILE* out)
 int FctoolAsm(int argc, char** argv)
 {
     std::string source, output;
+    bool force = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             PrintAsmUsage(stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "-o") == 0) {
+        if (std::strcmp(argv[i], "--force") == 0) {
+            force = true;
+        } else if (std::strcmp(argv[i], "-o") == 0) {
             if (i + 1 >= argc) {
                 PrintError("fctool asm", "-o", "needs a file name");
                 return 2;
@@ -66,6 +71,14 @@ int FctoolAsm(int argc, char** argv)
     if (!AssembleModuleText(std::string(text.begin(), text.end()), source, AsmOptions(), &module,
                             &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    ModuleProblem problem;
+    problem.text[0] = '\0';
+    if (!force && CheckModuleImage(module.data(), module.size(), &problem) != 0) {
+        PrintError("fctool asm", source,
+                   std::string("the module is not well-formed: ") + problem.text +
+                       " (--force writes it all the same)");
         return 2;
     }
     if (!WriteFileAtomically(output, module.data(), module.size(), &why)) {

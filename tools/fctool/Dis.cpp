@@ -7,6 +7,7 @@
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
 #include "fctool/Commands.h"
+#include "player/Player.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ void PrintDisUsage(FILE* out)
                  "\n"
                  "options:\n"
                  "  -o OUT    write the text to OUT (whole or not at all) instead of stdout\n"
+                 "  --force   print a module that is not well-formed as far as it can be\n"
                  "  --help    show this text\n");
 }
 
@@ -28,12 +30,15 @@ void PrintDisUsage(FILE* out)
 int FctoolDis(int argc, char** argv)
 {
     std::string input, output;
+    bool force = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             PrintDisUsage(stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "-o") == 0) {
+        if (std::strcmp(argv[i], "--force") == 0) {
+            force = true;
+        } else if (std::strcmp(argv[i], "-o") == 0) {
             if (i + 1 >= argc) {
                 PrintError("fctool dis", "-o", "needs a file name");
                 return 2;
@@ -57,6 +62,15 @@ int FctoolDis(int argc, char** argv)
     std::string why;
     if (!ReadWholeFile(input, &module, &why)) {
         PrintError("fctool dis", input, why);
+        return 2;
+    }
+    ModuleProblem problem;
+    problem.text[0] = '\0';
+    const int check = CheckModuleImage(module.data(), module.size(), &problem);
+    if (check == 1 || (check != 0 && !force)) {
+        PrintError("fctool dis", input,
+                   std::string(problem.text[0] ? problem.text : "not a well-formed module") +
+                       (check == 1 ? "" : " (--force prints it all the same)"));
         return 2;
     }
     std::string text;
