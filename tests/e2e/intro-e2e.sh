@@ -17,7 +17,7 @@ if [ -z "${INTRO_E2E_INNER:-}" ]; then
   rm -rf "$out"
   mkdir -p "$out"
   export INTRO_E2E_INNER=1
-  exec xvfb-run -a -s '-screen 0 640x480x24' "$0" "$@"
+  exec xvfb-run -a -n $((100 + $$ % 800)) -s '-screen 0 640x480x24' "$0" "$@"
 fi
 
 fail() { echo "intro-e2e: FAIL: $*" >&2; exit 1; }

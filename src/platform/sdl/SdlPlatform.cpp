@@ -48,6 +48,7 @@ struct SdlWindow {
 PlatformWindowProc windowProc;          // the class's window procedure
 SdlWindow mainWindow;                   // the one window; its address is the handle
 bool windowMade = false;
+SDL_threadID mainThreadId;              // the thread that made the window
 std::deque<PlatformMessage> messages;  // pending messages, main thread only
 uint16_t* framePixels;                  // the frame buffer, made once
 
@@ -55,6 +56,10 @@ bool InitVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The window's own surface (shared memory on X11) takes a frame as fast
+    // as a GL-backed one and is made in a few ms instead of a hundred or more.
+    // Left to the environment when it says otherwise.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         windowError = SDL_GetError();
         return false;
@@ -336,6 +341,7 @@ PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y
     mainWindow.outerHeight = outerHeight;
     mainWindow.bordersPending = true;
     windowMade = true;
+    mainThreadId = SDL_ThreadID();
     windowProc(&mainWindow, PlatformMsgCreate, 0, 0);
     return &mainWindow;
 }
@@ -345,7 +351,6 @@ void PlatformShowWindow(PlatformWindow window)
     if (!Alive(window)) return;
     SDL_ShowWindow(mainWindow.window);
     mainWindow.shownAt = SDL_GetTicks();
-    ApplyBorders();
 }
 
 void PlatformUpdateWindow(PlatformWindow window)
@@ -433,6 +438,17 @@ uint32_t PlatformTickCount()
 
 void PlatformSleep(uint32_t ms)
 {
+    // The main thread's pause (the one after start-up) is when the window
+    // manager's decorations are taken into account: the resize costs tens of
+    // ms that would otherwise delay the first frame.
+    if (ms > 0 && windowMade && mainWindow.bordersPending && SDL_ThreadID() == mainThreadId) {
+        uint32_t start = SDL_GetTicks();
+        SDL_PumpEvents();
+        ApplyBorders();
+        uint32_t used = SDL_GetTicks() - start;
+        SDL_Delay(used < ms ? ms - used : 0);
+        return;
+    }
     SDL_Delay(ms);
 }
 

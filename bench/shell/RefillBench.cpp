@@ -1,0 +1,39 @@
+// One refill of the intro's sound as the refill thread does it: the wave
+// output's fill function over a whole 250 ms buffer of 11 025 samples, with
+// the built-in module playing (12 or 13 player ticks per buffer).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "assets/Assets.h"
+#include "player/Player.h"
+#include "sound/Mixer.h"
+
+namespace {
+
+void BM_IntroRefill(benchmark::State& state)
+{
+    static bool started = false;
+    if (!started) {
+        // The offline device takes the first two buffers and then waits for
+        // its owner, who never finishes them: the refill thread stays idle and
+        // every fill below runs on this thread.
+        PlayerInit();
+        PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
+        PlayerStart();
+        started = true;
+    }
+    std::vector<char> buffer(22050);
+    for (auto _ : state) {
+        FillSoundBuffer(buffer.data(), 22050);
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["budget_ms"] = 250;
+    state.SetItemsProcessed(state.iterations() * 11025);
+}
+
+}  // namespace
+
+BENCHMARK(BM_IntroRefill)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
