@@ -11,4 +11,4 @@ if [ "$size" -gt 65536 ]; then
   echo "ornavel.exe is larger than 64 KiB" >&2
   exit 1
 fi
-tests/win32/wine-e2e.sh "$exe" build/wine-e2e
+tests/win32/wine-e2e.sh "$exe" build/wine-e2e build/default/bin/ornavel-capture

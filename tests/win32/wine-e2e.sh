@@ -2,15 +2,18 @@
 # The Windows program under Wine, on a virtual X screen with openbox as the
 # window manager: the window is found by its title with an outer size of
 # 240 x 320, a screenshot shows the frame, Escape ends it with exit code 0.
-# With WINE_SOUND_FILE set, the sound goes through ALSA's file plugin into
-# that file.
+# Wine's wave output goes through ALSA's file plugin into a file; given the
+# capture tool, the test checks that this stream is byte for byte the start
+# of what `ornavel-capture --wav` says the device plays.
 #
-# usage: wine-e2e.sh ORNAVEL_EXE OUTPUT_DIR
+# usage: wine-e2e.sh ORNAVEL_EXE OUTPUT_DIR [ORNAVEL_CAPTURE]
 set -euo pipefail
 
 exe=$(realpath "$1")
 out=$(realpath -m "$2")
+capture=${3:+$(realpath "$3")}
 mkdir -p "$out"
+sound="$out/wine-sound.raw"
 
 if [ -z "${WINE_E2E_INNER:-}" ]; then
   export WINEPREFIX=${WINEPREFIX:-$out/wineprefix}
@@ -19,6 +22,18 @@ if [ -z "${WINE_E2E_INNER:-}" ]; then
   chmod 700 "$XDG_RUNTIME_DIR"
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINE_E2E_INNER=1
+  # ALSA's default device becomes a file plugin over the null device: it
+  # writes exactly the bytes it is given.
+  rm -f "$sound"
+  cat >"$out/alsa-file.conf" <<CONF
+pcm.!default {
+  type file
+  slave.pcm "null"
+  file "$sound"
+  format "raw"
+}
+CONF
+  export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$out/alsa-file.conf
   exec xvfb-run -a -s '-screen 0 640x480x24' "$0" "$@"
 fi
 
@@ -50,15 +65,16 @@ done
 found=$(date +%s.%N)
 echo "wine-e2e: window $id found after $(awk -v a="$start" -v b="$found" 'BEGIN{printf "%.2f", b - a}') s"
 
-# Outer size = client area + the frame the window manager draws around it.
+# The X window is the client area. Under a window manager Wine leaves the
+# frame to it, so the outer size shows in the client area Windows computes for
+# it: a caption-and-close-box window of outer size 240 x 320 has a client area
+# of 234 x 295 (3-pixel borders, a 19-pixel caption).
 sleep 1.5
 read -r cw ch < <(xwininfo -id "$id" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
 extents=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
-IFS=, read -r left right top bottom <<<"${extents:-0,0,0,0}"
-ow=$((cw + left + right))
-oh=$((ch + top + bottom))
-echo "wine-e2e: client ${cw}x${ch}, frame extents l=$left r=$right t=$top b=$bottom, outer ${ow}x${oh}"
-[ "$ow" -eq 240 ] && [ "$oh" -eq 320 ] || fail "outer size is ${ow}x${oh}, not 240x320"
+echo "wine-e2e: client area ${cw}x${ch}; the window manager's frame: ${extents:-none}"
+[ "$cw" -eq 234 ] && [ "$ch" -eq 295 ] ||
+  fail "client area is ${cw}x${ch}, not the 234x295 of an outer size of 240x320"
 
 # The frame: some of the logo's possible rows (10..168) hold non-black pixels,
 # and the picture is not the blank system window colour.
@@ -79,4 +95,18 @@ wait $pid || rc=$?
 [ "$rc" -eq 0 ] || fail "exit code $rc after Escape"
 echo "wine-e2e: Escape ended the program with exit code 0"
 wineserver -w || true
+
+if [ -n "$capture" ]; then
+  [ -s "$sound" ] || fail "Wine's wave output wrote no sound (see $out/wine-stderr.txt)"
+  bytes=$(stat -c %s "$sound")
+  "$capture" --frames 4000 --wav "$out/capture.wav"
+  # The capture's WAV has a 44-byte header; compare what Wine played with the
+  # same number of bytes of the capture's stream.
+  if ! cmp -n "$bytes" "$sound" <(tail -c +45 "$out/capture.wav"); then
+    fail "Wine's sound stream differs from the capture's"
+  fi
+  seconds=$(awk -v b="$bytes" 'BEGIN{printf "%.1f", b / 88200}')
+  awk -v b="$bytes" 'BEGIN{exit !(b >= 2 * 88200)}' || fail "only $seconds s of sound came out"
+  echo "wine-e2e: Wine's sound stream ($seconds s) equals the capture's byte for byte"
+fi
 echo "wine-e2e: PASS"
