@@ -4,7 +4,9 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <new>
 
 #include "platform/win32/Win32Platform.h"
@@ -43,6 +45,18 @@ void Win32RunExitFunctions()
 // Nothing in the program is imported as data, so the start-up code's fix-ups
 // for such imports have nothing to do.
 extern "C" void _pei386_runtime_relocator(void) {}
+
+// Formatted text goes through the system's own formatter, not through the
+// toolchain's C99 one, which alone would take a quarter of the program. The
+// result is always terminated; like the C99 function, it returns a negative
+// value when the text did not fit.
+extern "C" int __mingw_vsnprintf(char* buffer, size_t size, const char* format, va_list args)
+{
+    if (size == 0) return -1;
+    int n = _vsnprintf(buffer, size, format, args);
+    buffer[size - 1] = '\0';
+    return n;
+}
 
 // Without exceptions a failed allocation yields null for every form of new.
 void* operator new(size_t size) { return Allocate(size); }
