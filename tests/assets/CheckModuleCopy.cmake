@@ -2,7 +2,7 @@
 execute_process(COMMAND "${FCTOOL}" asm "${SOURCE}" -o "${SCRATCH}"
                 RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "${SOURCE} does not assemble:\n${errors}")
+  message(FATAL_ERROR "${SOURCE} does not assemble (${result}):\n${errors}")
 endif()
 if(NOT EXISTS "${COPY}")
   message(FATAL_ERROR "${COPY} is missing")
