@@ -243,11 +243,15 @@ GifStatus GifDecoder::Run(const uint8_t* gif, size_t gifSize, Rgb565* output,
                  0, 0, 0, GifOk};
     GifStatus status = GifOk;
 
-    // The stream starts as if a clear code had just been read; so does each
-    // run of clear codes. The code after it is a plain literal.
-    bool literalNext = true;
+    // The stream starts as if a clear code had just been read. Each pass of
+    // the outer loop begins after a clear code: a run of clear codes counts
+    // as one, the next code is a plain literal, then data codes follow until
+    // the next clear code or the end code.
     int32_t code = ReadCodeFrom<Sized>(r, width, mask);
     for (;;) {
+        while (code == clear) {
+            code = ReadCodeFrom<Sized>(r, width, mask);
+        }
         if (Sized && code < 0) {
             status = r.fault;
             break;
@@ -255,73 +259,92 @@ GifStatus GifDecoder::Run(const uint8_t* gif, size_t gifSize, Rgb565* output,
         if (code == end) {
             break;
         }
-        if (code == clear) {
-            nextFree = firstFree;
-            width = initialWidth;
-            limit = initialLimit;
-            mask = codeMasks[width];
-            literalNext = true;
-        } else if (literalNext) {
-            literalNext = false;
-            if (code >= nextFree) {
-                code = 0;  // undefined right after a clear code
-            }
-            if (Sized && out == outEnd) {
-                status = GifOutputFull;
+        if (code >= nextFree) {
+            code = 0;  // undefined right after a clear code
+        }
+        if (Sized && out == outEnd) {
+            status = GifOutputFull;
+            break;
+        }
+        *out++ = colours[code & 0xFF];
+        previous = code;
+        firstChar = code;
+
+        for (;;) {
+            code = ReadCodeFrom<Sized>(r, width, mask);
+            if (Sized && code < 0) {
+                status = r.fault;
                 break;
             }
-            *out++ = colours[code & 0xFF];
-            previous = code;
-            firstChar = code;
-        } else {
-            uint8_t* sp = stack;
-            int32_t cur = code;
-            if (code >= nextFree) {
-                // Not in the table yet: the previous string and its own first
-                // character.
-                if (Sized && code > nextFree) {
-                    status = GifCodeTooHigh;
+            int32_t cur;  // first character of this code's string
+            if (code < clear) {
+                // A literal: its string is the one character.
+                if (Sized && out == outEnd) {
+                    status = GifOutputFull;
                     break;
                 }
-                *sp++ = static_cast<uint8_t>(firstChar);
-                cur = previous;
-            }
-            while (cur >= firstFree) {
-                if (sp == stackLast) {
-                    status = GifStringTooLong;
+                *out++ = colours[code & 0xFF];
+                cur = code;
+            } else if (code > end) {
+                uint8_t* sp = stack;
+                cur = code;
+                if (code >= nextFree) {
+                    // Not in the table yet: the previous string and its own
+                    // first character.
+                    if (Sized && code > nextFree) {
+                        status = GifCodeTooHigh;
+                        break;
+                    }
+                    *sp++ = static_cast<uint8_t>(firstChar);
+                    cur = previous;
+                }
+                while (cur >= firstFree) {
+                    if (sp == stackLast) {
+                        status = GifStringTooLong;
+                        break;
+                    }
+                    *sp++ = suffix[cur];
+                    cur = prefix[cur];
+                }
+                if (status != GifOk) {
                     break;
                 }
-                *sp++ = suffix[cur];
-                cur = prefix[cur];
+                *sp++ = static_cast<uint8_t>(cur);
+                // The string comes off the stack first character first.
+                if (Sized && static_cast<size_t>(outEnd - out) < static_cast<size_t>(sp - stack)) {
+                    while (out != outEnd) {
+                        *out++ = colours[*--sp];
+                    }
+                    status = GifOutputFull;
+                    break;
+                }
+                do {
+                    *out++ = colours[*--sp];
+                } while (sp != stack);
+            } else {
+                break;  // a clear code or the end code
             }
-            if (status != GifOk) {
-                break;
-            }
-            *sp++ = static_cast<uint8_t>(cur);
             if (nextFree < limit) {
                 suffix[nextFree] = static_cast<uint8_t>(cur);
                 prefix[nextFree] = previous;
                 ++nextFree;
                 previous = code;
                 firstChar = cur;
-            }
-            if (nextFree >= limit && width < 12) {
-                limit <<= 1;
-                ++width;
-                mask = codeMasks[width];
-            }
-            // The string comes off the stack first character first.
-            if (Sized && static_cast<size_t>(outEnd - out) < static_cast<size_t>(sp - stack)) {
-                while (out != outEnd) {
-                    *out++ = colours[*--sp];
+                if (nextFree == limit && width < 12) {
+                    limit <<= 1;
+                    ++width;
+                    mask = codeMasks[width];
                 }
-                status = GifOutputFull;
-                break;
             }
-            do {
-                *out++ = colours[*--sp];
-            } while (sp != stack);
         }
+        if (status != GifOk || code == end) {
+            break;
+        }
+        // A clear code: back to an empty table and the initial width.
+        nextFree = firstFree;
+        width = initialWidth;
+        limit = initialLimit;
+        mask = codeMasks[width];
         code = ReadCodeFrom<Sized>(r, width, mask);
     }
 

@@ -33,7 +33,7 @@ enum GifStatus : int {
     GifReadPastInput,       // the stream needs a byte beyond the input
     GifOutputFull,          // the stream yields more pixels than the output holds
     GifCodeTooHigh,         // a code more than one above the next free code
-    GifStringTooLong,       // a string longer than the pixel stack
+    GifStringTooLong,       // a string longer than the pixel stack (see DecodeSized)
     GifEarlyTerminator,     // a block terminator before the end code
     GifNoTables,            // the decoder's tables could not be allocated
 };
@@ -70,16 +70,19 @@ public:
     int Decode(const uint8_t* gif, Rgb565* output);
 
     // The same decode for pictures from outside: reads only gif[0..gifSize)
-    // and writes only output[0..outputCount). For every picture that Decode
-    // decodes to the end code without touching either bound, it writes the
-    // same pixels and gives GifOk. Otherwise it stops at the first fault and
-    // tells which; the pixels before the fault stay written (when the output
-    // is full, it holds the first outputCount pixels). *pixelsWritten, if
-    // given, receives the number of pixels written in every case.
-    // Faults Decode lets pass: a code more than one above the next free code,
-    // a block terminator before the end code, a stream running past either
-    // buffer. A first code after a clear code that is above the end code is
-    // taken as palette index 0 by both.
+    // and writes only output[0..outputCount). For every well-formed picture
+    // that fits both buffers it writes exactly what Decode writes and gives
+    // GifOk. Otherwise it stops at the first fault and tells which; the
+    // pixels before the fault stay written (when the output is full, it holds
+    // the first outputCount pixels). *pixelsWritten, if given, receives the
+    // number of pixels written in every case.
+    // Faults that Decode lets pass: a code more than one above the next free
+    // code (Decode takes it like the code equal to it), a block terminator
+    // before the end code (Decode reads on), a stream running past either
+    // buffer. Both take a first code after a clear code that is above the end
+    // code as palette index 0. Because such codes are refused, no string can
+    // outgrow the pixel stack here: GifStringTooLong is only the outcome of
+    // the stack's guard, which Decode can meet.
     GifStatus DecodeSized(const uint8_t* gif, size_t gifSize, Rgb565* output,
                           size_t outputCount, size_t* pixelsWritten);
 

@@ -224,6 +224,102 @@ TEST(GifOracle, StreamWithoutLeadingClearAsGiflibReadsIt)
     EXPECT_EQ(out, expected);
 }
 
+// A random well-formed code stream: literals, table codes up to the next free
+// code (so codes equal to it too), clear codes now and then, sometimes no
+// clear code first, and long enough now and then to fill the table and go on
+// at 12 bits. Returns the picture as a width x 1 image of all its pixels.
+std::vector<uint8_t> RandomStream(Random& random, int m, size_t* pixelCount)
+{
+    const int clear = 1 << m;
+    const int firstFree = clear + 2;
+    CodeWriter writer;
+    CodeSchedule schedule(m);
+    std::vector<int> length(4096, 1);  // pixels in the string of each code
+    bool afterClear = true;
+    int previous = 0;
+    size_t count = 0;
+    const int codes = 1 + random.Below(random.Below(4) == 0 ? 9000 : 600);
+    if (random.Below(5) != 0) {
+        writer.Put(clear, schedule.width);
+    }
+    for (int i = 0; i < codes && count < 60000; ++i) {
+        if (random.Below(2500) == 0) {
+            writer.Put(clear, schedule.width);
+            schedule.Clear();
+            afterClear = true;
+            continue;
+        }
+        const bool full = schedule.nextFree >= 4096;
+        int code;
+        if (afterClear || random.Below(10) < 7) {
+            code = random.Below(clear);  // a literal
+        } else {
+            // A table code, up to the one not yet in the table.
+            const int top = full ? 4095 : schedule.nextFree;
+            code = firstFree + random.Below(top - firstFree + 1);
+        }
+        writer.Put(code, schedule.width);
+        const int pixels = code < clear ? 1
+                           : code == schedule.nextFree ? length[previous] + 1
+                                                       : length[code];
+        count += static_cast<size_t>(pixels);
+        if (afterClear) {
+            afterClear = false;
+        } else {
+            if (!full) {
+                length[schedule.nextFree] = length[previous] + 1;
+            }
+            schedule.Added();
+        }
+        previous = code;
+    }
+    writer.Put(clear + 1, schedule.width);
+    *pixelCount = count;
+    std::vector<PaletteColourEntry> colours;
+    for (int i = 0; i < 256; ++i) {
+        colours.push_back({i, static_cast<uint8_t>(random.Next() >> 24),
+                           static_cast<uint8_t>(random.Next() >> 24),
+                           static_cast<uint8_t>(random.Next() >> 24)});
+    }
+    std::vector<size_t> blocks = {static_cast<size_t>(1 + random.Below(255))};
+    std::vector<uint8_t> gif = MakeGif(m, colours, SubBlocks(writer.bytes, blocks));
+    // Screen and image count * 1 pixels.
+    gif[6] = gif[786] = static_cast<uint8_t>(count & 0xFF);
+    gif[7] = gif[787] = static_cast<uint8_t>(count >> 8);
+    gif[8] = gif[788] = 1;
+    gif[9] = gif[789] = 0;
+    return gif;
+}
+
+TEST(GifOracle, RandomStreamsAsGiflibReadsThem)
+{
+    Random random{777};
+    GifDecoder decoder;
+    int decoded = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const int m = 2 + random.Below(7);
+        size_t count = 0;
+        const std::vector<uint8_t> gif = RandomStream(random, m, &count);
+        if (count == 0 || count > 65535) {
+            continue;
+        }
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", m = " + std::to_string(m));
+        std::vector<Rgb565> expected;
+        ASSERT_TRUE(GiflibDecodeRgb565(gif, &expected));
+        ASSERT_EQ(expected.size(), count);
+        std::vector<Rgb565> out(count + 8, 0xDEAD);
+        EXPECT_EQ(decoder.Decode(gif.data(), out.data()), 1);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+        EXPECT_EQ(out[count], 0xDEAD);
+        std::vector<Rgb565> sized(count);
+        size_t written = 0;
+        EXPECT_EQ(decoder.DecodeSized(gif.data(), gif.size(), sized.data(), count, &written), GifOk);
+        EXPECT_EQ(sized, expected);
+        ++decoded;
+    }
+    EXPECT_GT(decoded, 250);
+}
+
 TEST(GifOracle, CutPicturesStopAtTheCutWithTheRightPixels)
 {
     const IndexedPicture picture = MakePicture(64, 48, Content::Mixed, 7);
