@@ -20,7 +20,7 @@
 //   glyphsize W H        a glyph covers the top-left W x H pixels of its cell
 //   order "..."          cell i belongs to the i-th character of the string
 //   glyph X              the next H lines (each W symbols) are the glyph of
-//                        the character X
+//                        the character X (any character but ';')
 //   scale N              each symbol of an art block covers N x N pixels
 //   art X Y              the following lines, up to `end`, are painted with
 //                        their top-left symbol at pixel (X, Y)

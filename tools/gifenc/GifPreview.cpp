@@ -3,6 +3,7 @@
 // pixels (value 0) come out black, as on the intro's screen.
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
