@@ -36,6 +36,7 @@ for _ in $(seq 1 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
 done
+sleep 0.3
 
 # Starts the intro with the given environment; sets intro_pid and win.
 start_intro() {
@@ -55,7 +56,10 @@ start_intro() {
 
 # Sends Escape and checks that the intro ends with exit code 0.
 stop_intro() {
-  xdotool key --window "$win" Escape
+  # Escape acts on its key-down; the window is gone before a key-up could be
+  # sent to it, so the key is let go afterwards on the whole screen (a key
+  # left down would repeat into the next window).
+  xdotool keydown --window "$win" Escape
   local code=0
   for _ in $(seq 1 100); do
     kill -0 "$intro_pid" 2>/dev/null || break
@@ -64,6 +68,7 @@ stop_intro() {
   kill -0 "$intro_pid" 2>/dev/null && fail "the intro did not end on Escape"
   wait "$intro_pid" || code=$?
   intro_pid=""
+  xdotool keyup Escape 2>/dev/null || true
   [ "$code" -eq 0 ] || fail "exit code $code after Escape, expected 0"
 }
 
@@ -73,7 +78,7 @@ start_intro "$out/stderr-1.txt" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/dis
 
 # Outer size: the client area plus the decorations the window manager reports.
 outer=""
-for _ in $(seq 1 40); do
+for _ in $(seq 1 100); do
   geometry=$(xwininfo -id "$win")
   cw=$(sed -n 's/^ *Width: *//p' <<<"$geometry")
   ch=$(sed -n 's/^ *Height: *//p' <<<"$geometry")

@@ -357,7 +357,14 @@ uint32_t PlatformWaveUnprepare(PlatformWaveDevice, WaveHeader* header)
 
 PlatformSemaphore PlatformCreateSemaphore()
 {
-    return new Semaphore();  // never freed: a waiting thread may outlive everything else
+    // Never freed (a waiting thread may outlive everything else), but kept
+    // in reach for the life of the process.
+    static std::mutex listLock;
+    static std::vector<Semaphore*>* made = new std::vector<Semaphore*>();
+    Semaphore* s = new Semaphore();
+    std::lock_guard<std::mutex> hold(listLock);
+    made->push_back(s);
+    return s;
 }
 
 void PlatformSemaphoreRelease(PlatformSemaphore semaphore)

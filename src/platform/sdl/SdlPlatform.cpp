@@ -25,7 +25,7 @@ enum : int {
     FrameWidth = 240,
     FrameHeight = 320,
     FrameBytesPerRow = FrameWidth * 2,
-    BorderWaitMs = 2000,  // how long to keep asking the window manager for its decorations
+    BorderWaitMs = 5000,  // how long to keep asking the window manager for its decorations
 };
 
 std::string programName = "ornavel";
