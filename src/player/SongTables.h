@@ -131,6 +131,12 @@ void StepVoiceRow(int voice);
 // One tick of sound processing of one voice (0..3).
 void ProcessVoiceSound(int voice);
 
+// Forgets what the voices have latched in the mixer (their latched lengths
+// back to 0). For tests and fuzzing that play more than one module in one
+// process: with songTables cleared and the mixer's ResetVoices, the player
+// then starts from its start state.
+void ResetVoiceSoundState();
+
 // Upper bound on the jumps (E0, E7, E8 00) one program may make in one tick;
 // a program still jumping after that many ends the tick's reading as at E1.
 enum : int { MaxJumpsPerTick = 64 };

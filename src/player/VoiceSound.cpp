@@ -213,6 +213,11 @@ void StepVolume(VoiceState& V)
 
 }  // namespace
 
+void ResetVoiceSoundState()
+{
+    for (uint32_t& bytes : latchedBytes) bytes = 0;
+}
+
 void ProcessVoiceSound(int voice)
 {
     if (voice < 0 || voice > 3) return;

@@ -1,0 +1,156 @@
+// Fuzz target: a module from outside through the checked loader, then 3 000
+// ticks of the player mixed into buffers of the wave output's size.
+//
+// The input is the module file. An input whose first four bytes are no magic
+// is tried once more as a module of the version its first byte chooses (bit 0
+// clear: 1.3, set: 1.4), its first four bytes replaced by that magic, so that
+// random data reaches both readers.
+//
+// Besides the sanitizers, the target stops on:
+// - a refused module that changed the song tables, or a refusal without a
+//   reason, or an accepted module that the check alone refuses;
+// - a mixer voice whose pass (current or latched) of two words or more does
+//   not lie wholly inside the sample memory or the mixer's idle area, after
+//   any tick: ASan cannot see such a read, which stays inside the tables;
+// - any number of ticks but 3 000 over the 240 buffers;
+// - an accepted module that fcasm's disassembler cannot print.
+// A tick that never ends is caught by libFuzzer's -timeout.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fcasm/FcAsm.h"
+#include "player/Player.h"
+#include "player/SongTables.h"
+#include "sound/Mixer.h"
+#include "sound/MixerState.h"
+
+namespace {
+
+enum : int {
+    BufferSamples = 11025,   // one wave output buffer
+    BufferCount = 240,       // 240 x 11025 samples = 3000 ticks of 882
+    ExpectedTicks = 3000,
+};
+
+WaveOutput* keptOutput = nullptr;   // the mixer's output object, never opened
+long ticksSeen = 0;
+
+[[noreturn]] void Fail(const char* what, long detail)
+{
+    std::fprintf(stderr, "fuzz_module: %s (%ld)\n", what, detail);
+    std::abort();
+}
+
+bool Inside(const int8_t* start, uint32_t bytes, const int8_t* area, uint32_t areaBytes)
+{
+    if (start < area || start > area + areaBytes) return false;
+    return bytes <= uint32_t((area + areaBytes) - start);
+}
+
+// A pass the mixer reads must lie in the sample memory (or the idle area
+// that reset points every voice at); passes of one word or less are never
+// read.
+bool PassReadable(const int8_t* start, uint32_t bytes)
+{
+    if (bytes < 4) return true;
+    return Inside(start, bytes, songTables.sampleMemory, SampleMemorySize) ||
+           Inside(start, bytes, idleSample, MixerIdleSampleSize);
+}
+
+void CheckVoices()
+{
+    for (int v = 0; v < MixerVoiceCount; ++v) {
+        const MixerVoice& voice = mixerVoices[v];
+        if (!voice.playing) continue;
+        if (!PassReadable(voice.currentStart, voice.currentLength)) {
+            Fail("a voice plays outside the sample memory", v);
+        }
+        if (!PassReadable(voice.latchedStart, voice.latchedLength)) {
+            Fail("a voice has latched a pass outside the sample memory", v);
+        }
+        if (voice.latchedLength == 0) Fail("a playing voice has latched length 0", v);
+    }
+}
+
+int CheckedTick()
+{
+    int result = PlayerTick();
+    ++ticksSeen;
+    CheckVoices();
+    return result;
+}
+
+void SetUpOnce()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    PlayerInit();
+    keptOutput = mixerOutput;   // kept reachable; the targets fill the buffers themselves
+    mixerOutput = nullptr;      // so StartSoundOutput opens no device
+    PlayerStart();
+    tickFunction = CheckedTick;
+}
+
+// Back to the state of a process that has run PlayerInit and PlayerStart and
+// loaded nothing.
+void ResetPlayer()
+{
+    std::memset(&songTables, 0, sizeof songTables);
+    ResetVoices();
+    ResetVoiceSoundState();
+    ticksSeen = 0;
+}
+
+bool TablesUntouched()
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&songTables);
+    for (size_t i = 0; i < sizeof songTables; ++i) {
+        if (bytes[i] != 0) return false;
+    }
+    return true;
+}
+
+void PlayModule(const uint8_t* data, size_t size)
+{
+    ResetPlayer();
+    ModuleProblem problem;
+    const int checked = CheckModuleImage(data, size, nullptr);
+    const int result = PlayerLoadModuleChecked(data, size, &problem);
+    if (result != checked) Fail("the checked loader and the check disagree", result);
+    if (result != 0) {
+        if (problem.text[0] == '\0') Fail("a module refused without a reason", result);
+        if (std::strchr(problem.text, '\n')) Fail("a reason of more than one line", result);
+        if (!TablesUntouched()) Fail("a refused module changed the song tables", result);
+        return;
+    }
+    if (!songTables.moduleLoaded) Fail("an accepted module is not loaded", 0);
+
+    static int16_t buffer[BufferSamples];
+    for (int b = 0; b < BufferCount; ++b) MixSamples(buffer, BufferSamples);
+    if (ticksSeen != ExpectedTicks) Fail("wrong number of ticks over 240 buffers", ticksSeen);
+
+    std::string text, error;
+    if (!DisassembleModule(data, size, &text, &error)) {
+        std::fprintf(stderr, "fuzz_module: %s\n", error.c_str());
+        Fail("a well-formed module does not disassemble", 0);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SetUpOnce();
+    PlayModule(data, size);
+    if (size >= 4 && std::memcmp(data, "SMOD", 4) != 0 && std::memcmp(data, "FC14", 4) != 0) {
+        std::vector<uint8_t> module(data, data + size);
+        std::memcpy(module.data(), (data[0] & 1) ? "FC14" : "SMOD", 4);
+        PlayModule(module.data(), module.size());
+    }
+    return 0;
+}
