@@ -158,6 +158,23 @@ protected:
     std::vector<Rgb565> pixels;
 };
 
+TEST(FontArt, PlacesTheGlyphsInTheOrderOfFontCharset)
+{
+    // The art names each glyph by its character and lays the cells out by its
+    // own order string, which must therefore be the font's character order.
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ReadWholeFile(std::string(ORNAVEL_ASSETS_DIR) + "/font/font.art", &bytes, &error))
+        << error;
+    std::string text(bytes.begin(), bytes.end());
+    size_t at = text.find("\norder \"");
+    ASSERT_NE(at, std::string::npos);
+    at += 8;
+    size_t end = text.find('"', at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(text.substr(at, end - at), std::string(FontCharset));
+}
+
 TEST_F(FontSheet, LinesEightAndNineOfEveryCellAreEmpty)
 {
     for (int i = 0; i < 96; ++i) EXPECT_TRUE(CellEmpty(i, 8, 9)) << "cell " << i;
