@@ -23,24 +23,24 @@ struct Ink {
 };
 
 struct Reader {
-    std::string name;
-    std::vector<std::string> lines;
-    size_t next = 0;  // index of the next line to read
-    int lineNumber = 0;
-    std::string error;
+    std::string name;                // the source's name, for messages
+    std::vector<std::string> lines;  // the source, split at line feeds
+    size_t next = 0;                 // 0..lines.size(): index of the next line to read
+    int lineNumber = 0;              // 1..lines.size(): the line being read, for messages
+    std::string error;               // "NAME:LINE: what" once something failed
 
-    int width = 0, height = 0;
+    int width = 0, height = 0;       // 1..65535 each once 'picture' is read
     bool haveBackground = false;
-    ArtColour background{0, 0, 0};
-    std::map<char, Ink> inks;
-    int cellWidth = 0, cellHeight = 0, cellsPerRow = 0;
-    int glyphWidth = 0, glyphHeight = 0;
-    std::string order;
-    std::vector<bool> glyphDone;
-    int scale = 1;
+    ArtColour background{0, 0, 0};   // every channel 0..15
+    std::map<char, Ink> inks;        // symbol -> how it paints
+    int cellWidth = 0, cellHeight = 0, cellsPerRow = 0;  // 0 until 'cells'
+    int glyphWidth = 0, glyphHeight = 0;                 // 0 until 'glyphsize'
+    std::string order;               // cell i belongs to order[i]
+    std::vector<bool> glyphDone;     // one per character of order
+    int scale = 1;                   // 1..64: pixels per symbol in art blocks
 
     std::vector<ArtColour> canvas;  // width * height
-    std::vector<bool> painted;      // width * height
+    std::vector<bool> painted;      // width * height; false: background
 
     bool Fail(const std::string& what)
     {
