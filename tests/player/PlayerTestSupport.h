@@ -1,0 +1,52 @@
+// Loading a test module into the player over the recording mixer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "player/FakeMixer.h"
+#include "player/ModuleBuilder.h"
+#include "player/Player.h"
+#include "player/SongTables.h"
+
+// PlayerInit, the checked load and PlayerStart; the calls made so far are
+// then forgotten, so mixerCalls holds only what the ticks do.
+inline void LoadAndStart(const testmodule::Module& module)
+{
+    PlayerInit();
+    testmodule::Bytes image = module.Build();
+    ModuleProblem problem;
+    ASSERT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
+    PlayerStart();
+    mixerCalls.clear();
+}
+
+// Runs `count` ticks.
+inline void Ticks(int count)
+{
+    for (int i = 0; i < count; ++i) ASSERT_EQ(0, PlayerTick());
+}
+
+// The periods and volumes handed to voice `voice` since the last clear.
+inline std::vector<int> PeriodsOf(int voice)
+{
+    std::vector<int> out;
+    int v = 0, value = 0;
+    for (const std::string& c : mixerCalls) {
+        if (std::sscanf(c.c_str(), "period %d %d", &v, &value) == 2 && v == voice) {
+            out.push_back(value);
+        }
+    }
+    return out;
+}
+
+inline std::vector<int> VolumesOf(int voice)
+{
+    std::vector<int> out;
+    int v = 0, value = 0;
+    for (const std::string& c : mixerCalls) {
+        if (std::sscanf(c.c_str(), "volume %d %d", &v, &value) == 2 && v == voice) {
+            out.push_back(value);
+        }
+    }
+    return out;
+}

@@ -1,0 +1,396 @@
+// The control surface and the row steps: flags, speeds, song positions, end
+// marks, the portamento rule and the choice of instrument.
+#include <algorithm>
+#include <string>
+
+#include "player/PlayerTestSupport.h"
+
+using testmodule::Bytes;
+using testmodule::Entry;
+using testmodule::Instrument;
+using testmodule::Module;
+using testmodule::Pattern;
+
+namespace {
+
+// Instruments that read the silent program: no sound calls besides the
+// period and volume of every tick.
+Module QuietModule()
+{
+    Module m;
+    m.patterns = {Pattern({})};
+    m.frequencySequences = {{0xE1}};
+    m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0xE1})};
+    return m;
+}
+
+bool Called(const std::string& call)
+{
+    return std::find(mixerCalls.begin(), mixerCalls.end(), call) != mixerCalls.end();
+}
+
+const uint8_t* PatternBlock(int n)
+{
+    return songTables.patterns + n * 64;
+}
+
+}  // namespace
+
+TEST(PlayerControl, TickBeforeInitDoesNothing)
+{
+    EXPECT_EQ(1, PlayerTick());
+    EXPECT_TRUE(mixerCalls.empty());
+}
+
+TEST(PlayerControl, InitMakesTheMixerWithTheTickAt50Hz)
+{
+    PlayerInit();
+    EXPECT_EQ(std::vector<std::string>{"init"}, mixerCalls);
+    EXPECT_EQ(&PlayerTick, fakeTickFunction);
+    EXPECT_EQ(50, fakeTicksPerSecond);
+    EXPECT_EQ(1, playerReady.load());
+    EXPECT_EQ(0, playerStarted.load());
+    EXPECT_EQ(1, PlayerTick());   // ready but not started
+    PlayerStart();
+    EXPECT_EQ((std::vector<std::string>{"init", "output"}), mixerCalls);
+    EXPECT_EQ(1, playerStarted.load());
+}
+
+TEST(PlayerControl, StartBeforeInitDoesNothing)
+{
+    PlayerStart();
+    EXPECT_TRUE(mixerCalls.empty());
+    EXPECT_EQ(0, playerStarted.load());
+}
+
+TEST(PlayerControl, TickWithoutAModuleLeavesTheVoicesAlone)
+{
+    PlayerInit();
+    Bytes junk(200, 0);
+    EXPECT_EQ(1, PlayerLoadModule(junk.data()));
+    PlayerStart();
+    mixerCalls.clear();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(0, PlayerTick());
+    EXPECT_TRUE(mixerCalls.empty());
+}
+
+TEST(Sequencer, RowStepsAtSpeed3ComeOnTicks1_4_7)
+{
+    Module m = QuietModule();
+    m.sequence = {Entry({0, 0, 0, 0})};
+    LoadAndStart(m);
+    const uint32_t expected[] = {2, 2, 2, 4, 4, 4, 6, 6};   // after ticks 1..8
+    for (uint32_t pos : expected) {
+        Ticks(1);
+        EXPECT_EQ(pos, songTables.voices[0].patternPos);
+        EXPECT_EQ(pos, songTables.voices[3].patternPos);
+    }
+}
+
+TEST(Sequencer, FirstTickTakesUpEntryZeroOnEveryVoice)
+{
+    Module m = QuietModule();
+    m.patterns.resize(4);
+    m.sequence = {Entry({1, 2, 3, 0}, 0, {5, -3, 0, 1}, {0, 1, -2, 3}), Entry({3, 3, 3, 3})};
+    LoadAndStart(m);
+    Ticks(1);
+    EXPECT_EQ(0, songTables.songPosition);
+    const int patterns[4] = {1, 2, 3, 0};
+    const int8_t notes[4] = {5, -3, 0, 1}, sounds[4] = {0, 1, -2, 3};
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(PatternBlock(patterns[v]), songTables.voices[v].pattern) << v;
+        EXPECT_EQ(notes[v], songTables.voices[v].noteTranspose) << v;
+        EXPECT_EQ(sounds[v], songTables.voices[v].soundTranspose) << v;
+        EXPECT_EQ(2u, songTables.voices[v].patternPos) << v;
+    }
+}
+
+TEST(Sequencer, PatternsEndingTogetherMoveTheSongByOneEntry)
+{
+    Module m = QuietModule();
+    m.sequence = {Entry({0, 0, 0, 0}, 1), Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0})};
+    LoadAndStart(m);
+    Ticks(32);
+    EXPECT_EQ(0, songTables.songPosition);
+    EXPECT_EQ(64u, songTables.voices[0].patternPos);
+    Ticks(1);
+    EXPECT_EQ(1, songTables.songPosition);
+    Ticks(32);
+    EXPECT_EQ(2, songTables.songPosition);
+}
+
+TEST(Sequencer, AnEarlyEndMarkPutsThatVoiceOutOfStep)
+{
+    Module m = QuietModule();
+    Bytes marked = Pattern({});
+    marked.resize(64, 0);
+    marked[32] = 0x49;   // row 16
+    m.patterns = {Pattern({}), marked, Pattern({}), Pattern({}), Pattern({})};
+    m.sequence = {Entry({1, 0, 0, 0}, 1), Entry({2, 3, 3, 3}), Entry({4, 4, 4, 4})};
+    LoadAndStart(m);
+    Ticks(16);   // rows 0..15
+    EXPECT_EQ(0, songTables.songPosition);
+    Ticks(1);    // voice 0 finds the mark and plays row 0 of entry 1's pattern
+    EXPECT_EQ(1, songTables.songPosition);
+    EXPECT_EQ(PatternBlock(2), songTables.voices[0].pattern);
+    EXPECT_EQ(2u, songTables.voices[0].patternPos);
+    EXPECT_EQ(PatternBlock(0), songTables.voices[1].pattern);
+    Ticks(15);   // the others play their rows 17..31
+    EXPECT_EQ(1, songTables.songPosition);
+    Ticks(1);    // the others end: the song moves again, to entry 2
+    EXPECT_EQ(2, songTables.songPosition);
+    EXPECT_EQ(PatternBlock(2), songTables.voices[0].pattern);
+    EXPECT_EQ(34u, songTables.voices[0].patternPos);   // rows 0..16 of its pattern
+    for (int v = 1; v < 4; ++v) EXPECT_EQ(PatternBlock(4), songTables.voices[v].pattern) << v;
+}
+
+TEST(Sequencer, FirstRowOfANewPatternIsPlayedEvenWhenItIsTheEndMark)
+{
+    Module m = QuietModule();
+    m.patterns = {Pattern({{0x49, 0x00}})};
+    m.sequence = {Entry({0, 0, 0, 0})};
+    LoadAndStart(m);
+    Ticks(1);
+    EXPECT_EQ(73, songTables.voices[0].note);
+    EXPECT_TRUE(Called("stop 0"));
+    EXPECT_EQ(0, songTables.songPosition);
+    Ticks(3);   // row 1 is empty, not a mark
+    EXPECT_EQ(4u, songTables.voices[0].patternPos);
+}
+
+TEST(Sequencer, NoteByte0x80ClearsThePitchOffsetButStartsNothing)
+{
+    Module m = QuietModule();
+    m.patterns = {Pattern({{0x18, 0x00}, {0x80, 0x00}})};
+    m.sequence = {Entry({0, 0, 0, 0}, 1)};
+    LoadAndStart(m);
+    Ticks(1);
+    songTables.voices[0].pitchOffset = 55;
+    songTables.voices[0].portamento = 9;
+    mixerCalls.clear();
+    Ticks(1);
+    EXPECT_EQ(0, songTables.voices[0].pitchOffset);
+    EXPECT_EQ(0, songTables.voices[0].portamento);
+    EXPECT_EQ(0x18, songTables.voices[0].note);
+    EXPECT_FALSE(Called("stop 0"));
+}
+
+struct PortamentoCase {
+    uint8_t note, info, nextInfo;
+    int8_t expected;   // portamento after the row, from 9 before it
+};
+
+class PortamentoRule : public ::testing::TestWithParam<PortamentoCase> {};
+
+TEST_P(PortamentoRule, SetsTheValueFromTheFollowingRow)
+{
+    const PortamentoCase c = GetParam();
+    Module m = QuietModule();
+    m.patterns = {Pattern({{0, 0}, {c.note, c.info}, {0, c.nextInfo}})};
+    m.sequence = {Entry({0, 0, 0, 0}, 1)};
+    LoadAndStart(m);
+    Ticks(1);
+    songTables.voices[0].portamento = 9;
+    Ticks(1);
+    EXPECT_EQ(c.expected, songTables.voices[0].portamento);
+    const int8_t after = songTables.voices[0].portamento;
+    Ticks(1);   // the following row is an ordinary row
+    const bool resets = (c.nextInfo & 0xC0) != 0;
+    EXPECT_EQ(resets ? int8_t(0) : after, songTables.voices[0].portamento);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortamentoRule,
+    ::testing::Values(PortamentoCase{0x00, 0x40, 0x07, 0},      // off
+                      PortamentoCase{0x00, 0x05, 0x07, 9},      // changes nothing
+                      PortamentoCase{0x2A, 0x80, 0x01, 1},      // note with portamento
+                      PortamentoCase{0x2A, 0x00, 0x01, 0},      // a note alone sets 0
+                      PortamentoCase{0x00, 0x80, 0x25, 0x25},   // without a note
+                      PortamentoCase{0x00, 0xC0, 0x07, 7},      // bit 7 wins over bit 6
+                      PortamentoCase{0x80, 0x80, 0xF0, -16}));  // 0x80 counts as a note byte
+
+TEST(PortamentoRule, LastRowLooksAtTheNextPatternsFirstRow)
+{
+    Module m = QuietModule();
+    Bytes first = Pattern({});
+    first.resize(64, 0);
+    first[63] = 0x80;
+    m.patterns = {first, Pattern({{0x00, 0x13}})};
+    m.sequence = {Entry({0, 0, 0, 0}, 1)};
+    LoadAndStart(m);
+    Ticks(32);
+    EXPECT_EQ(0x13, songTables.voices[0].portamento);
+}
+
+TEST(PortamentoRule, LastRowOfPattern255ReadsNothingPastTheArea)
+{
+    Module m = QuietModule();
+    m.sequence = {Entry({255, 0, 0, 0}, 1)};
+    LoadAndStart(m);
+    songTables.patterns[255 * 64 + 63] = 0x80;
+    songTables.patternCount = 0x07070707;   // the bytes after the area, not used by the replay
+    Ticks(31);
+    songTables.voices[0].portamento = 9;
+    Ticks(1);
+    EXPECT_EQ(0, songTables.voices[0].portamento);
+}
+
+struct InstrumentCase {
+    uint8_t info;
+    int8_t soundTranspose;
+    int expectedInstrument;   // -1: silent
+};
+
+class InstrumentChoice : public ::testing::TestWithParam<InstrumentCase> {};
+
+TEST_P(InstrumentChoice, AddsTheSoundTransposeAndRefusesMissingInstruments)
+{
+    const InstrumentCase c = GetParam();
+    Module m = QuietModule();
+    m.frequencySequences = {{0xE1}, {0xE1}, {0xE1}};
+    m.volumeSequences.clear();
+    for (int k = 0; k < 10; ++k) {
+        m.volumeSequences.push_back(Instrument(uint8_t(10 + k), uint8_t(k % 3), uint8_t(20 + k),
+                                               uint8_t(30 + k), uint8_t(40 + k), {0xE1}));
+    }
+    m.patterns = {Pattern({{12, c.info}})};
+    m.sequence = {Entry({0, 0, 0, 0}, 0, {0, 0, 0, 0}, {c.soundTranspose, 0, 0, 0})};
+    LoadAndStart(m);
+    // Leave traces of an earlier instrument that a silent note must clear.
+    VoiceState& v = songTables.voices[0];
+    v.vibratoSpeed = 99;
+    v.vibratoDepth = 99;
+    v.vibratoDelay = 99;
+    v.vibratoRising = 1;
+    songTables.rowEndCount = 4;   // as the tick sets it before the row steps
+    StepVoiceRow(0);
+    EXPECT_EQ(12, v.note);
+    EXPECT_EQ(0, v.volumeSeqPos);
+    EXPECT_EQ(0, v.freqSeqPos);
+    if (c.expectedInstrument < 0) {
+        EXPECT_EQ(0, v.volumeSpeed);
+        EXPECT_EQ(0, v.volumeCounter);
+        EXPECT_EQ(0, v.vibratoSpeed);
+        EXPECT_EQ(0, v.vibratoDepth);
+        EXPECT_EQ(0, v.vibratoDelay);
+        EXPECT_EQ(0, v.vibratoRising);
+        EXPECT_EQ(songTables.volumeSequences + 255 * 64, v.volumeSeq);
+        EXPECT_EQ(songTables.frequencySequences + 255 * 64, v.freqSeq);
+    } else {
+        const int k = c.expectedInstrument;
+        EXPECT_EQ(10 + k, v.volumeSpeed);
+        EXPECT_EQ(10 + k, v.volumeCounter);
+        EXPECT_EQ(20 + k, v.vibratoSpeed);
+        EXPECT_EQ(30 + k, v.vibratoDepth);
+        EXPECT_EQ(30 + k, v.vibratoValue);
+        EXPECT_EQ(40 + k, v.vibratoDelay);
+        EXPECT_EQ(0, v.vibratoRising);
+        EXPECT_EQ(songTables.volumeSequences + k * 64 + 5, v.volumeSeq);
+        EXPECT_EQ(songTables.frequencySequences + (k % 3) * 64, v.freqSeq);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstrumentChoice,
+                         ::testing::Values(InstrumentCase{0x03, 5, 8},
+                                           InstrumentCase{0x03, -4, -1},
+                                           InstrumentCase{0x0A, 0, -1},    // 10 instruments: 0..9
+                                           InstrumentCase{0x09, 0, 9},
+                                           InstrumentCase{0xC4, -3, 1},    // bits 6, 7 not part of it
+                                           InstrumentCase{0x3F, 127, -1},  // 63 + 127 wraps to -66
+                                           InstrumentCase{0x02, -2, 0}));
+
+TEST(InstrumentChoice, MissingFrequencySequenceFallsBackToTheLastOne)
+{
+    const struct {
+        int frequencySequences;
+        uint8_t wanted;
+        int expected;
+    } cases[] = {{36, 40, 35}, {36, 35, 35}, {36, 36, 35}, {0, 0, 255}, {0, 7, 255}};
+    for (const auto& c : cases) {
+        Module m = QuietModule();
+        m.frequencySequences.assign(size_t(c.frequencySequences), Bytes{0xE1});
+        m.volumeSequences = {Instrument(1, c.wanted, 0, 0, 0, {0xE1})};
+        m.patterns = {Pattern({{12, 0}})};
+        m.sequence = {Entry({0, 0, 0, 0})};
+        LoadAndStart(m);
+        Ticks(1);
+        EXPECT_EQ(songTables.frequencySequences + c.expected * 64, songTables.voices[0].freqSeq)
+            << c.frequencySequences << " " << int(c.wanted);
+    }
+}
+
+TEST(Sequencer, SpeedIsKeptAcrossTheWrapWhenEntryZeroHasNone)
+{
+    Module m = QuietModule();
+    m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
+    LoadAndStart(m);
+    EXPECT_EQ(3, songTables.speed);
+    Ticks(96);   // 32 rows at speed 3
+    EXPECT_EQ(0, songTables.songPosition);
+    Ticks(1);
+    EXPECT_EQ(1, songTables.songPosition);
+    EXPECT_EQ(5, songTables.speed);
+    Ticks(5 * 31);   // the other 31 rows at speed 5
+    EXPECT_EQ(1, songTables.songPosition);
+    EXPECT_EQ(64u, songTables.voices[0].patternPos);
+    Ticks(4);
+    EXPECT_EQ(1, songTables.songPosition);
+    Ticks(1);
+    EXPECT_EQ(0, songTables.songPosition);
+    EXPECT_EQ(5, songTables.speed);
+    EXPECT_EQ(2u, songTables.voices[0].patternPos);
+}
+
+TEST(Sequencer, SpeedOneMakesEveryTickARowStep)
+{
+    Module m = QuietModule();
+    m.sequence = {Entry({0, 0, 0, 0}, 1)};
+    LoadAndStart(m);
+    for (uint32_t t = 1; t <= 31; ++t) {
+        Ticks(1);
+        EXPECT_EQ(2 * t, songTables.voices[2].patternPos);
+    }
+}
+
+TEST(Sequencer, EmptySequencePlaysEntryZeroOfTheClearedTable)
+{
+    Module m = QuietModule();
+    m.patterns = {Pattern({{0x18, 0x00}})};
+    LoadAndStart(m);
+    EXPECT_EQ(0, songTables.sequenceCount);
+    Ticks(1);
+    EXPECT_EQ(0, songTables.songPosition);
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(PatternBlock(0), songTables.voices[v].pattern);
+        EXPECT_EQ(0x18, songTables.voices[v].note);
+    }
+    Ticks(96);   // the next pass of the one pattern starts the note again
+    EXPECT_EQ(0, songTables.songPosition);
+    EXPECT_EQ(2u, songTables.voices[0].patternPos);
+}
+
+TEST(SongPass, CountsTheTicksAndRowsBeforeTheFirstLoop)
+{
+    Module m = QuietModule();
+    m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
+    LoadAndStart(m);
+    SongPass pass = MeasureSongPass();
+    EXPECT_EQ(96 + 32 * 5, pass.ticks);
+    EXPECT_EQ(64, pass.rows);
+    EXPECT_EQ(2, songTables.songPosition);   // nothing changed
+    EXPECT_EQ(64u, songTables.voices[0].patternPos);
+}
+
+TEST(SongPass, FollowsTheVoiceThatEndsFirst)
+{
+    Module m = QuietModule();
+    Bytes marked = Pattern({});
+    marked.resize(64, 0);
+    marked[32] = 0x49;   // row 16
+    m.patterns = {Pattern({}), marked};
+    m.sequence = {Entry({0, 0, 1, 0}, 2)};
+    LoadAndStart(m);
+    SongPass pass = MeasureSongPass();
+    EXPECT_EQ(16 * 2, pass.ticks);
+    EXPECT_EQ(16, pass.rows);
+}
