@@ -99,12 +99,13 @@ TEST(Disassembler, EveryCodeOfAV13ModuleRoundTrips)
     EXPECT_TRUE(Has(text, "  C-1 2 *31\n  --- portaon\n")) << text;
     // 0xE1 after a sound is a pitch: fixed note 0x61 = 97 = C#8.
     // E5, E6 and EB are no codes: fixed pitches F-8, F#8, B-8.
-    EXPECT_TRUE(Has(Flat(text), "freqseq 0 sound 5 C#8 change w0 7 vibrato 1 -2 -28 bend 2 5 C-0 "
-                                "wait 3 stop A-5 0xE9 1 2 3 F-8 F#8 B-8 -1 goto 1 loop 2 end "
+    // The loop to byte 2 gets a label there.
+    EXPECT_TRUE(Has(Flat(text), "freqseq 0 sound 5 l2: C#8 change w0 7 vibrato 1 -2 -28 bend 2 5 "
+                                "C-0 wait 3 stop A-5 0xE9 1 2 3 F-8 F#8 B-8 -1 goto 1 loop l2 end "
                                 "wait 0 freqseq 1 16 0 "))
         << text;
-    EXPECT_TRUE(Has(Flat(text), " 0 0xE2 volseq 0 speed 3 freq 1 vibrato 2 -3 delay 4 64 65 0x80 "
-                                "sustain 2 slide -4 5 loop 5 end 0xE2 0 "))
+    EXPECT_TRUE(Has(Flat(text), " 0 0xE2 volseq 0 speed 3 freq 1 vibrato 2 -3 delay 4 l5: 64 65 "
+                                "0x80 sustain 2 slide -4 5 loop l5 end 0xE2 0 "))
         << text;
     EXPECT_TRUE(Has(Flat(text), " 0 0xE0 volseq 1 speed 0 freq 5 32 0 ")) << text;
     EXPECT_TRUE(Has(Flat(text), " 0 slide 1 2 sample 0 ")) << text;
@@ -129,6 +130,21 @@ ModuleBytes CanonicalV14()
     m.Put(385, {0x11, 0x22, 0x33, 0x44, 0x00, 0x00});
     for (size_t i = 0; i < 266; ++i) m.Put(391 + i, {uint8_t(i * 7 + 1)});
     return m;
+}
+
+TEST(Disassembler, LoopTargetsInsideAnItemKeepTheirNumber)
+{
+    ModuleBytes m;
+    PutHeader(&m, "SMOD", 0, 100, 0, 100, 64, 164, 64, 228, 0);
+    // Frequency sequence: E8 03 at 0, loop to byte 1 (the wait's operand),
+    // and loop 0x41 (byte 1 for the player, but no label can say 0x41).
+    m.Put(100, {0xE8, 0x03, 0xE0, 0x01, 0xE0, 0x41});
+    // Volume sequence: loop to byte 3 (a header byte) and to byte 6.
+    m.Put(164, {0x01, 0x00, 0x00, 0x00, 0x00, 0x20, 0x21, 0xE0, 0x03, 0xE0, 0x06});
+    m.Resize(228);
+    const std::string text = Flat(RoundTrip(m.bytes));
+    EXPECT_TRUE(Has(text, "freqseq 0 wait 3 loop 1 loop 65 ")) << text;
+    EXPECT_TRUE(Has(text, "volseq 0 speed 1 freq 0 32 l6: 33 loop 3 loop l6 ")) << text;
 }
 
 TEST(Disassembler, CanonicalV14ModuleRoundTripsWithoutLayout)

@@ -64,6 +64,41 @@ std::string RawText(uint8_t v) { return v < 128 ? Dec(v) : Format("0x%02X", v); 
 
 std::string Signed(uint8_t v) { return Dec(int8_t(v)); }
 
+// One item of a printed program.
+struct Item {
+    int pos;             // byte position of its first byte in the block
+    std::string text;
+    bool breakAfter;     // the line ends after it (end, loop, goto)
+    int loopTarget;      // the operand of a loop, or -1
+};
+
+// Prints program items, at most 16 to a line, with a label before every item
+// that a loop of the same block jumps to (targets from `firstTarget` to 63).
+void PrintItems(std::string* out, const std::vector<Item>& items, int firstTarget)
+{
+    std::vector<bool> start(64, false), target(64, false);
+    for (const Item& it : items) start[size_t(it.pos)] = true;
+    for (const Item& it : items)
+        if (it.loopTarget >= firstTarget && it.loopTarget < 64 && start[size_t(it.loopTarget)])
+            target[size_t(it.loopTarget)] = true;
+    std::string line;
+    int count = 0;
+    auto put = [&](const std::string& text) { line += (line.empty() ? "  " : " ") + text; };
+    for (const Item& it : items) {
+        if (target[size_t(it.pos)]) put("l" + Dec(it.pos) + ":");
+        if (it.loopTarget >= 0 && it.loopTarget < 64 && target[size_t(it.loopTarget)])
+            put("loop l" + Dec(it.loopTarget));
+        else
+            put(it.text);
+        if (it.breakAfter || ++count >= 16) {
+            *out += line + "\n";
+            line.clear();
+            count = 0;
+        }
+    }
+    if (!line.empty()) *out += line + "\n";
+}
+
 class Disassembler {
 public:
     Disassembler(const uint8_t* data, size_t size) : r_{data, size} {}
@@ -193,6 +228,8 @@ std::string Disassembler::SoundText(uint8_t v) const
 void Disassembler::Sequence(std::string* out)
 {
     *out += "sequence\n";
+    if (seqCount_ > 0)
+        *out += "  ; pattern, note transpose, sound transpose of voices 0 | 1 | 2 | 3, speed\n";
     for (int64_t e = 0; e < seqCount_; ++e) {
         int64_t at = hdr_ + 13 * e;
         std::string line = " ";
@@ -277,17 +314,11 @@ void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
     int last = -1;
     for (int k = 0; k < 64; ++k)
         if (b[k]) last = k;
-    std::string line;
-    int items = 0;
-    auto add = [&](const std::string& item, bool breakAfter) {
-        line += (line.empty() ? "  " : " ") + item;
-        if (breakAfter || ++items >= 16) {
-            *out += line + "\n";
-            line.clear();
-            items = 0;
-        }
-    };
+    std::vector<Item> items;
     int p = 0;
+    auto add = [&](const std::string& text, bool breakAfter) {
+        items.push_back({p, text, breakAfter, -1});
+    };
     bool pitchNext = false;
     while (p <= last) {
         const uint8_t c = b[p];
@@ -300,6 +331,7 @@ void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
         const bool one = p + 1 < 64, two = p + 2 < 64;
         if (c == 0xE0 && one) {
             add("loop " + Dec(b[p + 1]), true);
+            items.back().loopTarget = b[p + 1];
             p += 2;
         } else if (c == 0xE1) {
             add("end", true);
@@ -337,7 +369,7 @@ void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
             p += 1;
         }
     }
-    if (!line.empty()) *out += line + "\n";
+    PrintItems(out, items, 0);
 }
 
 void Disassembler::VolSeq(std::string* out, int index, const uint8_t* b)
@@ -349,21 +381,16 @@ void Disassembler::VolSeq(std::string* out, int index, const uint8_t* b)
     int last = -1;
     for (int k = 5; k < 64; ++k)
         if (b[k]) last = k;
-    std::string line;
-    int items = 0;
-    auto add = [&](const std::string& item, bool breakAfter) {
-        line += (line.empty() ? "  " : " ") + item;
-        if (breakAfter || ++items >= 16) {
-            *out += line + "\n";
-            line.clear();
-            items = 0;
-        }
-    };
+    std::vector<Item> items;
     int p = 5;
+    auto add = [&](const std::string& text, bool breakAfter) {
+        items.push_back({p, text, breakAfter, -1});
+    };
     while (p <= last) {
         const uint8_t c = b[p];
         if (c == 0xE0 && p + 1 < 64) {
             add("loop " + Dec(b[p + 1]), true);
+            items.back().loopTarget = b[p + 1];
             p += 2;
         } else if (c == 0xE1) {
             add("end", true);
@@ -379,7 +406,7 @@ void Disassembler::VolSeq(std::string* out, int index, const uint8_t* b)
             p += 1;
         }
     }
-    if (!line.empty()) *out += line + "\n";
+    PrintItems(out, items, 5);
 }
 
 void Disassembler::Data(std::string* out, int64_t offset, int64_t count)
