@@ -72,7 +72,7 @@ struct Item {
     int loopTarget;      // the operand of a loop, or -1
 };
 
-// Prints program items, at most 16 to a line, with a label before every item
+// Prints program items, at most 16 and 90 columns to a line, with a label before every item
 // that a loop of the same block jumps to (targets from `firstTarget` to 63).
 void PrintItems(std::string* out, const std::vector<Item>& items, int firstTarget)
 {
@@ -83,7 +83,14 @@ void PrintItems(std::string* out, const std::vector<Item>& items, int firstTarge
             target[size_t(it.loopTarget)] = true;
     std::string line;
     int count = 0;
-    auto put = [&](const std::string& text) { line += (line.empty() ? "  " : " ") + text; };
+    auto put = [&](const std::string& text) {
+        if (line.size() + 1 + text.size() > 90) {
+            *out += line + "\n";
+            line.clear();
+            count = 0;
+        }
+        line += (line.empty() ? "  " : " ") + text;
+    };
     for (const Item& it : items) {
         if (target[size_t(it.pos)]) put("l" + Dec(it.pos) + ":");
         if (it.loopTarget >= 0 && it.loopTarget < 64 && target[size_t(it.loopTarget)])
