@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(AssemblerErrors, LineAndColumnOfTheFault)
+TEST(FcasmErrors, LineAndColumnOfTheFault)
 {
     struct Case {
         const char* source;
@@ -98,7 +98,7 @@ TEST(AssemblerErrors, LineAndColumnOfTheFault)
 
 // Arbitrary changes to a valid source never crash the assembler; each
 // result is a module or one well-formed error line.
-TEST(AssemblerErrors, MutatedSourcesAreHandledSafely)
+TEST(FcasmErrors, MutatedSourcesAreHandledSafely)
 {
     const std::string base = R"(version 1.3
 sequence

@@ -51,7 +51,7 @@ ModuleBytes SmallV13Bytes()
     return m;
 }
 
-TEST(Assembler, SmallV13ModuleMatchesHandWorkedBytes)
+TEST(FcasmAssembler, SmallV13ModuleMatchesHandWorkedBytes)
 {
     std::vector<uint8_t> out;
     std::string error;
@@ -81,7 +81,7 @@ waveform one
   length 1
 )";
 
-TEST(Assembler, SmallV14ModuleMatchesHandWorkedBytes)
+TEST(FcasmAssembler, SmallV14ModuleMatchesHandWorkedBytes)
 {
     ModuleBytes m;
     // Header 180 bytes, sequence at 180, patterns 193, frequency sequences
@@ -108,7 +108,7 @@ TEST(Assembler, SmallV14ModuleMatchesHandWorkedBytes)
 }
 
 // The two bytes one pattern row gives, for a table of row texts.
-TEST(Assembler, PatternRows)
+TEST(FcasmAssembler, PatternRows)
 {
     struct RowCase {
         const char* row;
@@ -141,7 +141,7 @@ TEST(Assembler, PatternRows)
     }
 }
 
-TEST(Assembler, PortaCarriesItsValueInTheNextRowsInfoByte)
+TEST(FcasmAssembler, PortaCarriesItsValueInTheNextRowsInfoByte)
 {
     std::vector<uint8_t> out;
     std::string error;
@@ -156,7 +156,7 @@ TEST(Assembler, PortaCarriesItsValueInTheNextRowsInfoByte)
 }
 
 // Pitch items of a frequency sequence.
-TEST(Assembler, FrequencySequencePitchValues)
+TEST(FcasmAssembler, FrequencySequencePitchValues)
 {
     struct Case {
         const char* item;
@@ -177,7 +177,7 @@ TEST(Assembler, FrequencySequencePitchValues)
     }
 }
 
-TEST(Assembler, NamesMayBeUsedBeforeTheyAreDefined)
+TEST(FcasmAssembler, NamesMayBeUsedBeforeTheyAreDefined)
 {
     std::vector<uint8_t> out;
     std::string error;
@@ -218,7 +218,7 @@ sample 4 hat
     EXPECT_EQ(out[65], 0x02);
 }
 
-TEST(Assembler, VersionByMagic)
+TEST(FcasmAssembler, VersionByMagic)
 {
     const struct {
         const char* line;
@@ -236,7 +236,7 @@ TEST(Assembler, VersionByMagic)
     }
 }
 
-TEST(Assembler, ExplicitNumbersLeaveZeroBlocksInTheGaps)
+TEST(FcasmAssembler, ExplicitNumbersLeaveZeroBlocksInTheGaps)
 {
     std::vector<uint8_t> out;
     std::string error;
@@ -247,7 +247,7 @@ TEST(Assembler, ExplicitNumbersLeaveZeroBlocksInTheGaps)
     EXPECT_EQ(out[228], 0xE1);
 }
 
-TEST(Assembler, ExplicitLayout)
+TEST(FcasmAssembler, ExplicitLayout)
 {
     std::vector<uint8_t> out;
     std::string error;
@@ -275,7 +275,7 @@ layout
     EXPECT_EQ(out, m.bytes);
 }
 
-TEST(Assembler, PackedSamplesHaveNoTailBytes)
+TEST(FcasmAssembler, PackedSamplesHaveNoTailBytes)
 {
     std::vector<uint8_t> out;
     std::string error;
@@ -302,7 +302,7 @@ layout
     EXPECT_EQ(out, m.bytes);
 }
 
-TEST(Assembler, SampleDataFromAFileBesideTheSource)
+TEST(FcasmAssembler, SampleDataFromAFileBesideTheSource)
 {
     const std::string dir = ::testing::TempDir();
     const std::string raw = dir + "asm_test_sample.raw";
@@ -323,7 +323,7 @@ TEST(Assembler, SampleDataFromAFileBesideTheSource)
     std::remove(raw.c_str());
 }
 
-TEST(Assembler, TheDocumentedExampleAssembles)
+TEST(FcasmAssembler, TheDocumentedExampleAssembles)
 {
     // The example module of the language description, shortened to the parts
     // that matter here: a song that refers to everything by name.

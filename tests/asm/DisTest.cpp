@@ -87,7 +87,7 @@ ModuleBytes EveryCodeV13()
     return m;
 }
 
-TEST(Disassembler, EveryCodeOfAV13ModuleRoundTrips)
+TEST(FcasmDisassembler, EveryCodeOfAV13ModuleRoundTrips)
 {
     const std::string text = RoundTrip(EveryCodeV13().bytes);
     EXPECT_FALSE(Has(text, "layout")) << text;
@@ -132,7 +132,7 @@ ModuleBytes CanonicalV14()
     return m;
 }
 
-TEST(Disassembler, LoopTargetsInsideAnItemKeepTheirNumber)
+TEST(FcasmDisassembler, LoopTargetsInsideAnItemKeepTheirNumber)
 {
     ModuleBytes m;
     PutHeader(&m, "SMOD", 0, 100, 0, 100, 64, 164, 64, 228, 0);
@@ -147,7 +147,7 @@ TEST(Disassembler, LoopTargetsInsideAnItemKeepTheirNumber)
     EXPECT_TRUE(Has(text, "volseq 0 speed 1 freq 0 32 l6: 33 loop 3 loop l6 ")) << text;
 }
 
-TEST(Disassembler, CanonicalV14ModuleRoundTripsWithoutLayout)
+TEST(FcasmDisassembler, CanonicalV14ModuleRoundTripsWithoutLayout)
 {
     const std::string text = RoundTrip(CanonicalV14().bytes);
     EXPECT_FALSE(Has(text, "layout")) << text;
@@ -159,7 +159,7 @@ TEST(Disassembler, CanonicalV14ModuleRoundTripsWithoutLayout)
     EXPECT_TRUE(Has(text, "sound w0 0 sound w53 0 end")) << text;
 }
 
-TEST(Disassembler, BlocksInAnotherOrderWithGapsAndTrailingBytes)
+TEST(FcasmDisassembler, BlocksInAnotherOrderWithGapsAndTrailingBytes)
 {
     ModuleBytes m;
     PutHeader(&m, "SMOD", 13, 186, 64, 250, 64, 116, 64, 180, 6);
@@ -178,7 +178,7 @@ TEST(Disassembler, BlocksInAnotherOrderWithGapsAndTrailingBytes)
     EXPECT_TRUE(Has(text, "fill 0x71 11 22 33")) << text;
 }
 
-TEST(Disassembler, PackedSamples)
+TEST(FcasmDisassembler, PackedSamples)
 {
     for (size_t extra : {size_t(0), size_t(4)}) {
         ModuleBytes m;
@@ -196,7 +196,7 @@ TEST(Disassembler, PackedSamples)
     }
 }
 
-TEST(Disassembler, SizeFieldsThatAreNotMultiplesOfTheirUnit)
+TEST(FcasmDisassembler, SizeFieldsThatAreNotMultiplesOfTheirUnit)
 {
     ModuleBytes m;
     // Sequence 15 bytes (1 entry and 2 more), patterns 100 bytes (1 and 36
@@ -217,7 +217,7 @@ TEST(Disassembler, SizeFieldsThatAreNotMultiplesOfTheirUnit)
     EXPECT_FALSE(Has(text, "offset")) << text;
 }
 
-TEST(Disassembler, V13SequenceCountKeepsItsLow8Bits)
+TEST(FcasmDisassembler, V13SequenceCountKeepsItsLow8Bits)
 {
     ModuleBytes m;
     // 300 entries' worth of bytes: the player reads 300 & 255 = 44.
@@ -232,7 +232,7 @@ TEST(Disassembler, V13SequenceCountKeepsItsLow8Bits)
         << text;
 }
 
-TEST(Disassembler, V14WaveformOffsetFieldAndTailsAndLongLengths)
+TEST(FcasmDisassembler, V14WaveformOffsetFieldAndTailsAndLongLengths)
 {
     ModuleBytes m = CanonicalV14();
     m.BE32(36, 0);                 // the waveform offset field says 0
@@ -245,7 +245,7 @@ TEST(Disassembler, V14WaveformOffsetFieldAndTailsAndLongLengths)
     EXPECT_TRUE(Has(text, "waveform 0\n  length 255\n")) << text;
 }
 
-TEST(Disassembler, NegativeSizeFieldsAndOffsets)
+TEST(FcasmDisassembler, NegativeSizeFieldsAndOffsets)
 {
     ModuleBytes m;
     // Sequence size -3315 = -255 * 13: (-255) & 255 = 1 entry; patterns size
@@ -262,7 +262,7 @@ TEST(Disassembler, NegativeSizeFieldsAndOffsets)
     EXPECT_TRUE(Has(text, "speed 4")) << text;
 }
 
-TEST(Disassembler, OverlappingBlocks)
+TEST(FcasmDisassembler, OverlappingBlocks)
 {
     ModuleBytes m;
     // The pattern and the frequency sequence are the same 64 bytes.
@@ -274,7 +274,7 @@ TEST(Disassembler, OverlappingBlocks)
     EXPECT_TRUE(Has(text, "offset freqseqs 0x64")) << text;
 }
 
-TEST(Disassembler, SampleDataCutShortByTheEndOfTheFile)
+TEST(FcasmDisassembler, SampleDataCutShortByTheEndOfTheFile)
 {
     ModuleBytes m;
     // Sample 0 needs 4 + 2 bytes from 100, the file has 3 of them.
@@ -285,7 +285,7 @@ TEST(Disassembler, SampleDataCutShortByTheEndOfTheFile)
     EXPECT_TRUE(Has(text, "filesize 103")) << text;
 }
 
-TEST(Disassembler, AssembledSourcesComeBackWithoutLayout)
+TEST(FcasmDisassembler, AssembledSourcesComeBackWithoutLayout)
 {
     const char* const sources[] = {
         "version 1.3\nsequence\n  a 1 2 | a | a -1 | a\npattern a\n  C-2 0\n  end\n"
@@ -303,7 +303,7 @@ TEST(Disassembler, AssembledSourcesComeBackWithoutLayout)
     }
 }
 
-TEST(Disassembler, RefusesWhatIsNotAModule)
+TEST(FcasmDisassembler, RefusesWhatIsNotAModule)
 {
     struct Case {
         std::vector<uint8_t> bytes;

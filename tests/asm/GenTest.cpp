@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(Generator, Sine)
+TEST(FcasmGenerator, Sine)
 {
     EXPECT_EQ(GenSine(0), 0);
     EXPECT_EQ(GenSine(16384), 32767);  // 16·2^28 / (5·2^30 − 2^30) = 1
@@ -19,7 +19,7 @@ TEST(Generator, Sine)
     EXPECT_EQ(GenSine(49152), -32767);
 }
 
-TEST(Generator, NoiseIsTheDocumentedLcg)
+TEST(FcasmGenerator, NoiseIsTheDocumentedLcg)
 {
     uint32_t x = 1;
     // x1 = 1103515245 + 12345 = 1103527590 = 0x41C67EA6: top half 0x41C6.
@@ -42,7 +42,7 @@ std::vector<uint8_t> Generated(const std::string& length, const std::string& gen
     return std::vector<uint8_t>(out.begin() + 100, out.end() - 2);  // without the tail
 }
 
-TEST(Generator, ShapesGiveTheHandWorkedPoints)
+TEST(FcasmGenerator, ShapesGiveTheHandWorkedPoints)
 {
     struct Case {
         const char* length;
@@ -80,7 +80,7 @@ TEST(Generator, ShapesGiveTheHandWorkedPoints)
     for (const Case& c : cases) EXPECT_EQ(Generated(c.length, c.gen), c.bytes) << c.gen;
 }
 
-TEST(Generator, SameParametersSameSound)
+TEST(FcasmGenerator, SameParametersSameSound)
 {
     GenParams p;
     p.shape = GenShape::Snare;

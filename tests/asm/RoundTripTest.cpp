@@ -124,7 +124,7 @@ std::vector<uint8_t> RandomModule(Random& r)
     return m.bytes;
 }
 
-TEST(RoundTrip, RandomWellFormedModules)
+TEST(FcasmRoundTrip, RandomWellFormedModules)
 {
     Random r(20011);
     int wellFormed = 0;
