@@ -3,6 +3,8 @@
 // the built-in module playing (12 or 13 player ticks per buffer).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "assets/Assets.h"
@@ -29,6 +31,11 @@ void BM_IntroRefill(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }
+    // The loudest sample of the last buffer: 0 would mean nothing was mixed.
+    int peak = 0;
+    const int16_t* samples = reinterpret_cast<const int16_t*>(buffer.data());
+    for (int i = 0; i < 11025; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    state.counters["peak"] = peak;
     state.counters["budget_ms"] = 250;
     state.SetItemsProcessed(state.iterations() * 11025);
 }
