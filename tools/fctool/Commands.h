@@ -8,3 +8,4 @@ int FctoolRender(int argc, char** argv);
 int FctoolPlay(int argc, char** argv);
 int FctoolAsm(int argc, char** argv);
 int FctoolDis(int argc, char** argv);
+int FctoolGif(int argc, char** argv);

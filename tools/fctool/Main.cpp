@@ -18,6 +18,7 @@ const Command commands[] = {
     {"play", FctoolPlay, "play a module in real time"},
     {"asm", FctoolAsm, "assemble a module from its text form"},
     {"dis", FctoolDis, "print a module in its text form"},
+    {"gif", FctoolGif, "decode a GIF picture as the intro does, optionally to PNG"},
 };
 
 void PrintUsage(FILE* out)
