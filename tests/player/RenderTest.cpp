@@ -21,9 +21,12 @@ using testmodule::Pattern;
 
 namespace {
 
+WaveOutput* unusedOutput = nullptr;   // kept to the end, as the mixer would keep it
+
 std::vector<int16_t> Render(const Module& m, int buffers)
 {
     PlayerInit();
+    unusedOutput = mixerOutput;
     mixerOutput = nullptr;
     Bytes image = m.Build();
     ModuleProblem problem;
@@ -115,6 +118,7 @@ TEST(Render, Version14WaveformPlaysAtTheStepOfItsPeriod)
 TEST(Render, NothingIsHeardWithoutAModule)
 {
     PlayerInit();
+    unusedOutput = mixerOutput;
     mixerOutput = nullptr;
     Bytes junk(300, 0x11);
     EXPECT_EQ(1, PlayerLoadModule(junk.data()));

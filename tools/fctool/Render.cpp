@@ -24,6 +24,8 @@ enum : int {
     MaxSeconds = 3600,
 };
 
+WaveOutput* unusedOutput = nullptr;   // the output object the mixer made, never opened
+
 void PrintRenderUsage(FILE* out)
 {
     std::fprintf(out,
@@ -116,7 +118,9 @@ int FctoolRender(int argc, char** argv)
 
     PlayerInit();
     // No sound device: StartSoundOutput then returns at once and the player
-    // still counts as started.
+    // still counts as started. The unopened output object is kept, as the
+    // mixer keeps it, until the process ends.
+    unusedOutput = mixerOutput;
     mixerOutput = nullptr;
     if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) {
         PrintError("fctool", input, problem.text);
