@@ -92,6 +92,22 @@ TEST(Render, TwoLoopingVoicesWithVolumeChanges)
                      {4 * 882, 22050, 3072 - 1270}});
 }
 
+TEST(Render, E4TakesOverAtTheEndOfThePassBeingPlayed)
+{
+    Module m;
+    m.sequence = {Entry({0, 1, 1, 1})};
+    m.patterns = {Pattern({{24, 0x00}}), Pattern({})};
+    m.frequencySequences = {{0xE2, 0x00, 0x00, 0xE4, 0x01, 0x00, 0xE1}};
+    m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0x40, 0xE1})};
+    m.samples[0] = {64, 0, 64, Bytes(128, 0x10)};   // loops whole
+    m.samples[1] = {8, 0, 8, Bytes(16, 0x20)};
+    // Pass 1 of sample 0 takes 682 samples and leaves the position 170 into
+    // pass 2, which ends after 682 more (170 + 682 * 769 >= 128 * 4096); the
+    // E4 of tick 1 (sample 882) is taken over there, at sample 1364.
+    std::vector<int16_t> out = Render(m, 2);
+    ExpectRuns(out, {{0, 1364, 1024}, {1364, 22050, 2048}});
+}
+
 TEST(Render, Version14WaveformPlaysAtTheStepOfItsPeriod)
 {
     Module m;
