@@ -6,12 +6,17 @@
 # for byte the start of what ornavel-capture --wav writes. Then the same
 # without a sound device: one line on stderr, the intro runs on.
 #
-# usage: intro-e2e.sh ORNAVEL ORNAVEL_CAPTURE OUTPUT_DIR
+# Then, with OTHER_WINDOW (any program that opens a window titled
+# "Present probe") taking the focus: the intro stops drawing and uses no
+# processor time, and draws again once it is activated.
+#
+# usage: intro-e2e.sh ORNAVEL ORNAVEL_CAPTURE OUTPUT_DIR [OTHER_WINDOW]
 set -euo pipefail
 
 intro=$(realpath "$1")
 capture=$(realpath "$2")
 out=$(realpath -m "$3")
+other=${4:+$(realpath "$4")}
 
 if [ -z "${INTRO_E2E_INNER:-}" ]; then
   rm -rf "$out"
@@ -131,5 +136,45 @@ lines=$(wc -l <"$out/stderr-2.txt")
 [ "$lines" -eq 1 ] || fail "$lines lines on stderr without a sound device, expected 1"
 grep -q '^ornavel: no sound device: ' "$out/stderr-2.txt" ||
   fail "unexpected message: $(cat "$out/stderr-2.txt")"
+
+# ---- run 3: inactive while another window has the focus ----------------
+if [ -n "$other" ]; then
+  start_intro "$out/stderr-3.txt" SDL_AUDIODRIVER=dummy
+  intro_win=$win
+  sleep 0.5
+  "$other" &
+  other_pid=$!
+  other_win=""
+  for _ in $(seq 1 100); do
+    other_win=$(xdotool search --name '^Present probe$' 2>/dev/null | head -n 1 || true)
+    [ -n "$other_win" ] && break
+    sleep 0.05
+  done
+  [ -n "$other_win" ] || fail "the other window did not appear"
+  # Beside the intro, so that neither covers the other.
+  xdotool windowmove "$other_win" 445 0
+  sleep 0.5  # the focus has moved to the new window
+  # Frozen: two pictures of the intro's client area 300 ms apart are the same.
+  import -window "$intro_win" "$out/inactive-1.png"
+  cpu1=$(awk '{print $14 + $15}' "/proc/$intro_pid/stat")
+  sleep 1
+  cpu2=$(awk '{print $14 + $15}' "/proc/$intro_pid/stat")
+  import -window "$intro_win" "$out/inactive-2.png"
+  same=$(compare -metric AE "$out/inactive-1.png" "$out/inactive-2.png" null: 2>&1 || true)
+  [ "$same" = "0" ] || fail "the intro drew while another window had the focus ($same pixels changed)"
+  # The main thread blocks; only the sound thread works (a few ms a second).
+  [ $((cpu2 - cpu1)) -le 10 ] || fail "the inactive intro used $((cpu2 - cpu1)) ticks of processor time in 1 s"
+  kill "$other_pid" 2>/dev/null || true
+  wait "$other_pid" 2>/dev/null || true
+  xdotool windowactivate "$intro_win" 2>/dev/null || xdotool windowfocus "$intro_win"
+  sleep 0.5
+  import -window "$intro_win" "$out/active-1.png"
+  sleep 0.3
+  import -window "$intro_win" "$out/active-2.png"
+  moved=$(compare -metric AE "$out/active-1.png" "$out/active-2.png" null: 2>&1 || true)
+  [ "$moved" != "0" ] || fail "the intro did not draw again once activated"
+  win=$intro_win
+  stop_intro
+fi
 
 echo "intro-e2e: passed (outer $outer, $lit lit logo pixels, $played bytes of sound matched)"
