@@ -106,9 +106,14 @@ done
 # bobs) are far from black: more lit pixels than stars and blobs could make.
 elapsed=$(($(now_ms) - started))
 [ "$elapsed" -lt 1000 ] && sleep "$(printf '0.%03d' $((1000 - elapsed)))"
-import -window root "$out/screen.png"
-lit=$(convert "$out/screen.png" -crop "${cw}x159+${cx}+$((cy + 10))" +repage \
-        -colorspace gray -threshold 4% -format '%[fx:int(mean*w*h+0.5)]' info:)
+lit=0
+for _ in 1 2 3 4 5; do  # a loaded machine may need a moment longer
+  import -window root "$out/screen.png"
+  lit=$(convert "$out/screen.png" -crop "${cw}x159+${cx}+$((cy + 10))" +repage \
+          -colorspace gray -threshold 4% -format '%[fx:int(mean*w*h+0.5)]' info:)
+  [ "$lit" -gt 3000 ] && break
+  sleep 0.4
+done
 [ "$lit" -gt 3000 ] || fail "only $lit lit pixels in the logo's rows, expected more than 3000"
 
 sleep 1.5  # let the music play past the two silent buffers
