@@ -8,7 +8,8 @@
 #
 # Then, with OTHER_WINDOW (any program that opens a window titled
 # "Present probe") taking the focus: the intro stops drawing and uses no
-# processor time, and draws again once it is activated.
+# processor time, and draws again once it is activated; the window manager's
+# close ends it with exit code 0.
 #
 # usage: intro-e2e.sh ORNAVEL ORNAVEL_CAPTURE OUTPUT_DIR [OTHER_WINDOW]
 set -euo pipefail
@@ -178,8 +179,18 @@ if [ -n "$other" ]; then
   import -window "$intro_win" "$out/active-2.png"
   moved=$(compare -metric AE "$out/active-1.png" "$out/active-2.png" null: 2>&1 || true)
   [ "$moved" != "0" ] || fail "the intro did not draw again once activated"
-  win=$intro_win
-  stop_intro
+  # The window manager's close (Alt+F4 under openbox, as the close box does)
+  # ends it through the default handling, with exit code 0.
+  xdotool key alt+F4
+  for _ in $(seq 1 100); do
+    kill -0 "$intro_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$intro_pid" 2>/dev/null && fail "the intro did not end when the window manager closed it"
+  code=0
+  wait "$intro_pid" || code=$?
+  intro_pid=""
+  [ "$code" -eq 0 ] || fail "exit code $code after closing the window, expected 0"
 fi
 
 echo "intro-e2e: passed (outer $outer, $lit lit logo pixels, $played bytes of sound matched)"
