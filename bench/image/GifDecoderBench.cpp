@@ -3,6 +3,8 @@
 // pictures of the built-in sizes (256 x 30 font sheet, 240 x 80 logo).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -165,40 +167,45 @@ void OursDecodeSized(benchmark::State& state, const Fixture& (*fixture)())
 
 // giflib's usual path: open from memory, find the image, read it row by row
 // and map each row through the global colour table into Rgb565.
+bool GiflibToRgb565(const Fixture& f, std::vector<GifPixelType>& row, std::vector<Rgb565>& out)
+{
+    giflibcodec::Source source{f.gif.data(), f.gif.size(), 0};
+    int error = 0;
+    GifFileType* file = DGifOpen(&source, giflibcodec::Read, &error);
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    bool ok = file != nullptr;
+    while (ok && DGifGetRecordType(file, &type) == GIF_OK && type != IMAGE_DESC_RECORD_TYPE) {
+        ok = type != TERMINATE_RECORD_TYPE;
+    }
+    ok = ok && type == IMAGE_DESC_RECORD_TYPE && DGifGetImageDesc(file) == GIF_OK;
+    Rgb565 colours[256] = {};
+    if (ok) {
+        const ColorMapObject* map = file->SColorMap;
+        for (int i = 0; i < map->ColorCount && i < 256; ++i) {
+            colours[i] =
+                ReferenceColour(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
+        }
+    }
+    for (int y = 0; ok && y < f.height; ++y) {
+        ok = DGifGetLine(file, row.data(), f.width) == GIF_OK;
+        Rgb565* dest = out.data() + static_cast<size_t>(y) * static_cast<size_t>(f.width);
+        for (int x = 0; x < f.width; ++x) {
+            dest[x] = colours[row[static_cast<size_t>(x)]];
+        }
+    }
+    if (file != nullptr) {
+        DGifCloseFile(file, &error);
+    }
+    return ok;
+}
+
 void GiflibDecode(benchmark::State& state, const Fixture& (*fixture)())
 {
     const Fixture& f = fixture();
     std::vector<Rgb565> out(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
     std::vector<GifPixelType> row(static_cast<size_t>(f.width));
     for (auto _ : state) {
-        giflibcodec::Source source{f.gif.data(), f.gif.size(), 0};
-        int error = 0;
-        GifFileType* file = DGifOpen(&source, giflibcodec::Read, &error);
-        GifRecordType type = UNDEFINED_RECORD_TYPE;
-        bool ok = file != nullptr;
-        while (ok && DGifGetRecordType(file, &type) == GIF_OK && type != IMAGE_DESC_RECORD_TYPE) {
-            ok = type != TERMINATE_RECORD_TYPE;
-        }
-        ok = ok && type == IMAGE_DESC_RECORD_TYPE && DGifGetImageDesc(file) == GIF_OK;
-        Rgb565 colours[256] = {};
-        if (ok) {
-            const ColorMapObject* map = file->SColorMap;
-            for (int i = 0; i < map->ColorCount && i < 256; ++i) {
-                colours[i] = ReferenceColour(map->Colors[i].Red, map->Colors[i].Green,
-                                             map->Colors[i].Blue);
-            }
-        }
-        for (int y = 0; ok && y < f.height; ++y) {
-            ok = DGifGetLine(file, row.data(), f.width) == GIF_OK;
-            Rgb565* dest = out.data() + static_cast<size_t>(y) * static_cast<size_t>(f.width);
-            for (int x = 0; x < f.width; ++x) {
-                dest[x] = colours[row[static_cast<size_t>(x)]];
-            }
-        }
-        if (file != nullptr) {
-            DGifCloseFile(file, &error);
-        }
-        if (!ok) {
+        if (!GiflibToRgb565(f, row, out)) {
             state.SkipWithError("giflib failed");
             break;
         }
@@ -207,16 +214,73 @@ void GiflibDecode(benchmark::State& state, const Fixture& (*fixture)())
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(out.size()));
 }
 
-BENCHMARK_CAPTURE(OursDecode, scene_1024x1024, Scene);
-BENCHMARK_CAPTURE(OursDecodeSized, scene_1024x1024, Scene);
-BENCHMARK_CAPTURE(GiflibDecode, scene_1024x1024, Scene);
-BENCHMARK_CAPTURE(OursDecode, font_256x30, Font);
-BENCHMARK_CAPTURE(OursDecodeSized, font_256x30, Font);
-BENCHMARK_CAPTURE(GiflibDecode, font_256x30, Font);
-BENCHMARK_CAPTURE(OursDecode, logo_240x80, Logo);
-BENCHMARK_CAPTURE(OursDecodeSized, logo_240x80, Logo);
-BENCHMARK_CAPTURE(GiflibDecode, logo_240x80, Logo);
+// Both decoders in turn within each iteration, each timed on its own: the
+// counter ours_over_giflib is the ratio of their summed times, which a
+// changing load on the machine affects alike.
+void Paired(benchmark::State& state, const Fixture& (*fixture)())
+{
+    const Fixture& f = fixture();
+    std::vector<Rgb565> out(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
+    std::vector<GifPixelType> row(static_cast<size_t>(f.width));
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(benchDecoder.Decode(f.gif.data(), out.data()));
+        benchmark::ClobberMemory();
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!GiflibToRgb565(f, row, out)) {
+            state.SkipWithError("giflib failed");
+            break;
+        }
+        benchmark::ClobberMemory();
+        const auto t2 = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        theirs += std::chrono::duration<double>(t2 - t1).count();
+    }
+    if (theirs > 0) {
+        state.counters["ours_over_giflib"] = ours / theirs;
+        state.counters["ours_us"] = 1e6 * ours / static_cast<double>(state.iterations());
+        state.counters["giflib_us"] = 1e6 * theirs / static_cast<double>(state.iterations());
+    }
+}
+
+// With --benchmark_repetitions=N, the fastest run is also reported ("_min"):
+// on a shared machine it is the steadiest figure.
+double Fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+#define GIF_BENCH(function, name, fixture) \
+    BENCHMARK_CAPTURE(function, name, fixture)->ComputeStatistics("min", Fastest)
+
+GIF_BENCH(OursDecode, scene_1024x1024, Scene);
+GIF_BENCH(OursDecodeSized, scene_1024x1024, Scene);
+GIF_BENCH(GiflibDecode, scene_1024x1024, Scene);
+GIF_BENCH(OursDecode, font_256x30, Font);
+GIF_BENCH(OursDecodeSized, font_256x30, Font);
+GIF_BENCH(GiflibDecode, font_256x30, Font);
+GIF_BENCH(OursDecode, logo_240x80, Logo);
+GIF_BENCH(OursDecodeSized, logo_240x80, Logo);
+GIF_BENCH(GiflibDecode, logo_240x80, Logo);
+GIF_BENCH(Paired, scene_1024x1024, Scene);
+GIF_BENCH(Paired, font_256x30, Font);
+GIF_BENCH(Paired, logo_240x80, Logo);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Encode the pictures (and check that both decoders agree on them) before
+    // any timing, so that no benchmark counts that work.
+    Scene();
+    Font();
+    Logo();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
