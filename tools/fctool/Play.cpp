@@ -2,11 +2,13 @@
 // chain (player, mixer, WaveOutput) over the SDL audio device, with a live
 // status line. 'q' or Ctrl-C stops it.
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -32,6 +34,9 @@ const char* const HelpText =
     "\n"
     "  --seconds S   stop after S seconds\n"
     "  -h, --help    show this help\n"
+    "\n"
+    "With ORNAVEL_PLAY_TIMING set, one line on stderr at the end gives the\n"
+    "longest and the mean time from the end of a buffer to its refill.\n"
     "\n"
     "Exit codes: 0 played and stopped, 1 no sound device, 2 a bad file or bad arguments.\n";
 
@@ -80,10 +85,69 @@ PlayerPosition ReadPlayerPosition()
     return p;
 }
 
+// Refill timing, only when ORNAVEL_PLAY_TIMING is set: when the device
+// finished each buffer (seen by a thread that looks every millisecond) and
+// when each buffer was written. Buffer n (n >= 2) is the refill that the end
+// of buffer n - 2 set off; it must arrive within the 250 ms that the other
+// buffer plays. Microseconds of the steady clock; 0 while not yet seen.
+enum : int { TimingSlots = 1 << 15 };
+bool timingEnabled = false;
+std::atomic<int64_t> finishedAt[TimingSlots];
+std::atomic<int64_t> writtenAt[TimingSlots];
+std::atomic<bool> timingStop{false};
+
+int64_t NowMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void WatchFinishedBuffers()
+{
+    uint64_t seen = 0;
+    while (!timingStop.load()) {
+        const uint64_t finished = SdlWaveBuffersFinished();
+        const int64_t now = NowMicroseconds();
+        for (; seen < finished && seen < uint64_t(TimingSlots); ++seen) finishedAt[seen].store(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// One line on stderr: the longest and the mean refill against the budget.
+void PrintRefillTiming(uint64_t written)
+{
+    int64_t longest = -1, total = 0, count = 0;
+    uint64_t longestBuffer = 0;
+    if (written > uint64_t(TimingSlots)) written = TimingSlots;
+    for (uint64_t n = 2; n < written; ++n) {
+        const int64_t finished = finishedAt[n - 2].load(), write = writtenAt[n].load();
+        if (finished == 0 || write == 0) continue;
+        const int64_t refill = write > finished ? write - finished : 0;
+        total += refill;
+        ++count;
+        if (refill > longest) {
+            longest = refill;
+            longestBuffer = n;
+        }
+    }
+    if (count == 0) {
+        std::fprintf(stderr, "fctool: refill timing: no refills seen\n");
+        return;
+    }
+    std::fprintf(stderr,
+                 "fctool: refill timing: %lld refills, longest %.1f ms (buffer %llu), "
+                 "mean %.1f ms, budget %d ms\n",
+                 static_cast<long long>(count), double(longest) / 1000.0,
+                 static_cast<unsigned long long>(longestBuffer),
+                 double(total) / double(count) / 1000.0, int(BufferMs));
+}
+
 // On the filling thread, right after a buffer has been filled.
 void PublishSnapshot(const WaveHeader*, void*)
 {
     uint64_t index = snapshotsWritten.load(std::memory_order_relaxed);
+    if (timingEnabled && index < uint64_t(TimingSlots)) writtenAt[index].store(NowMicroseconds());
     Snapshot& s = snapshots[index % SnapshotSlots];
     PlayerPosition position = ReadPlayerPosition();
     s.songPosition.store(position.songPosition, std::memory_order_relaxed);
@@ -223,13 +287,21 @@ int FctoolPlay(int argc, char** argv)
 
     SdlSetProgramName("fctool");
     SdlSetWaveWriteHook(PublishSnapshot, nullptr);
+    const char* timing = std::getenv("ORNAVEL_PLAY_TIMING");
+    timingEnabled = timing != nullptr && timing[0] != '\0';
+    std::thread watcher;
+    if (timingEnabled) watcher = std::thread(WatchFinishedBuffers);
     PlayerInit();
     if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) {
         PrintError("fctool", path, problem.text);
+        timingStop.store(true);
+        if (watcher.joinable()) watcher.join();
         return 2;
     }
     PlayerStart();
     if (SdlWaveError()) {  // the layer has said why on stderr
+        timingStop.store(true);
+        if (watcher.joinable()) watcher.join();
         SdlShutdown();
         return 1;
     }
@@ -263,6 +335,11 @@ int FctoolPlay(int argc, char** argv)
     }
     keyboard.Restore();
     if (showStatus && shownWidth) std::fprintf(stdout, "\n");
+    if (timingEnabled) {
+        timingStop.store(true);
+        watcher.join();
+        PrintRefillTiming(snapshotsWritten.load());
+    }
     SdlShutdown();
     return 0;
 }
