@@ -52,18 +52,52 @@ SDL_threadID mainThreadId;              // the thread that made the window
 std::deque<PlatformMessage> messages;  // pending messages, main thread only
 uint16_t* framePixels;                  // the frame buffer, made once
 
+// Runs `f` with stderr sent to /dev/null: the video and audio back ends print
+// diagnostics of their own that are not the program's to show (SDL reports
+// its errors through SDL_GetError).
+template <typename F>
+auto Quietly(F f) -> decltype(f())
+{
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    auto result = f();
+    std::fflush(stderr);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    if (null >= 0) close(null);
+    return result;
+}
+
 bool InitVideo()
 {
+    static bool failed = false;  // tried once and failed: not tried again
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (failed) return false;
+    failed = true;
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // The window's own surface (shared memory on X11) takes a frame as fast
     // as a GL-backed one and is made in a few ms instead of a hundred or more.
     // Left to the environment when it says otherwise.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (Quietly([] { return SDL_InitSubSystem(SDL_INIT_VIDEO); }) != 0) {
         windowError = SDL_GetError();
         return false;
     }
+    // Without a display SDL falls back to drivers that show nothing; a window
+    // nobody can see (or close) is no window, unless that was asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && *asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        windowError = "no display to show the window on (DISPLAY or WAYLAND_DISPLAY is not set)";
+        return false;
+    }
+    failed = false;
     return true;
 }
 
@@ -218,25 +252,6 @@ void AudioCallback(void* user, Uint8* stream, int length)
         }
     }
     if (length > 0) std::memset(stream, 0, static_cast<size_t>(length));
-}
-
-// Runs `f` with stderr sent to /dev/null: the audio back ends print
-// diagnostics of their own that are not the program's to show.
-template <typename F>
-auto Quietly(F f) -> decltype(f())
-{
-    std::fflush(stderr);
-    int saved = dup(STDERR_FILENO);
-    int null = open("/dev/null", O_WRONLY);
-    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    auto result = f();
-    std::fflush(stderr);
-    if (saved >= 0) {
-        dup2(saved, STDERR_FILENO);
-        close(saved);
-    }
-    if (null >= 0) close(null);
-    return result;
 }
 
 struct ThreadStart {
