@@ -1,6 +1,7 @@
 #include "capture/Capture.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,37 @@ struct Options {
     std::string pngDir, rawPath, wavPath, dumpDir;
 };
 
+// Temporary files being written, removed if the capture is interrupted
+// (unlink is safe in a signal handler; the names stay put while listed).
+enum : int { MaxLiveTemps = 4 };
+const char* volatile liveTemps[MaxLiveTemps];
+
+void RemoveTempsAndDie(int signal)
+{
+    for (int i = 0; i < MaxLiveTemps; ++i) {
+        if (liveTemps[i]) unlink(liveTemps[i]);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void ListTemp(const char* name)
+{
+    for (int i = 0; i < MaxLiveTemps; ++i) {
+        if (!liveTemps[i]) {
+            liveTemps[i] = name;
+            return;
+        }
+    }
+}
+
+void UnlistTemp(const char* name)
+{
+    for (int i = 0; i < MaxLiveTemps; ++i) {
+        if (liveTemps[i] == name) liveTemps[i] = nullptr;
+    }
+}
+
 // A file written piece by piece into a temporary file beside its place and
 // renamed into place when complete, so it is never seen half-written.
 class StreamingFile {
@@ -89,11 +121,14 @@ public:
             return false;
         }
         temp_ = name.data();
+        ListTemp(temp_.c_str());
         file_ = fdopen(fd, "wb");
         if (!file_) {
             *error = std::strerror(errno);
             close(fd);
             unlink(temp_.c_str());
+            UnlistTemp(temp_.c_str());
+            temp_.clear();
             return false;
         }
         return true;
@@ -124,8 +159,10 @@ public:
         if (!ok || rename(temp_.c_str(), path_.c_str()) != 0) {
             *error = std::strerror(ok ? errno : err);
             unlink(temp_.c_str());
+            UnlistTemp(temp_.c_str());
             return false;
         }
+        UnlistTemp(temp_.c_str());
         return true;
     }
     ~StreamingFile()
@@ -134,6 +171,7 @@ public:
             std::fclose(file_);
             if (!direct_) unlink(temp_.c_str());
         }
+        if (!temp_.empty()) UnlistTemp(temp_.c_str());
     }
 
 private:
@@ -423,6 +461,9 @@ int CaptureMain(int argc, char** argv)
     if (!options.dumpDir.empty() && !DumpAssets(options.dumpDir)) return 1;
     if (!capturing) return 0;
 
+    std::signal(SIGINT, RemoveTempsAndDie);
+    std::signal(SIGTERM, RemoveTempsAndDie);
+    std::signal(SIGHUP, RemoveTempsAndDie);
     CaptureRun run;
     run.options = &options;
     std::string why;
