@@ -14,6 +14,7 @@
 //   any tick: ASan cannot see such a read, which stays inside the tables;
 // - any number of ticks but 3 000 over the 240 buffers;
 // - an accepted module that fcasm's disassembler cannot print.
+// It also measures one pass of the song as fctool info does.
 // A tick that never ends is caught by libFuzzer's -timeout.
 #include <cstdint>
 #include <cstdio>
@@ -129,6 +130,10 @@ void PlayModule(const uint8_t* data, size_t size)
         return;
     }
     if (!songTables.moduleLoaded) Fail("an accepted module is not loaded", 0);
+
+    // What fctool info and render measure first: one pass of the song,
+    // which must end (a hang is caught by -timeout).
+    MeasureSongPass();
 
     static int16_t buffer[BufferSamples];
     for (int b = 0; b < BufferCount; ++b) MixSamples(buffer, BufferSamples);
