@@ -397,6 +397,15 @@ TEST_P(BadInput, ToolsRefuseOrHandleIt)
         ExpectRefused("info", path, info);
         ExpectRefused("render", path, render);
         ExpectRefused("dis", path, Fctool("dis " + path + " -o " + dir_ + "/out/song.fcs"));
+        // --force prints what it can of a module with a known magic: either
+        // all of it, or a refusal as above.
+        const ToolRun forced = Fctool("dis --force " + path + " -o " + dir_ + "/out/song.fcs");
+        if (forced.code == 0) {
+            ExpectAccepted("dis --force", forced);
+            EXPECT_EQ(OutputFolder(), std::vector<std::string>{"song.fcs"});
+        } else {
+            ExpectRefused("dis --force", path, forced);
+        }
         return;
     }
     ExpectAccepted("info", info);
