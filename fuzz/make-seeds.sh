@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Rebuilds the seed corpora from their sources: the modules in
+# fuzz/corpus/module from the fcasm sources in fuzz/seeds (and the built-in
+# module), the pictures in fuzz/corpus/gif from the built-in ones, the sources
+# in fuzz/corpus/asm from fuzz/seeds and the built-in music. The picture
+# example-m2.gif (five white pixels in a 5 x 1 image, m = 2) is made by hand.
+#
+# usage: fuzz/make-seeds.sh FCTOOL
+set -euo pipefail
+fctool=$(realpath "$1")
+cd "$(dirname "$0")/.."
+for src in fuzz/seeds/*.fcs; do
+  name=$(basename "$src" .fcs)
+  "$fctool" asm "$src" -o "fuzz/corpus/module/$name.fc"
+  cp "$src" fuzz/corpus/asm/
+done
+cp src/assets/built/module.fc fuzz/corpus/module/builtin.fc
+cp src/assets/music/ornavel.fcs fuzz/corpus/asm/
+cp src/assets/built/font.gif src/assets/built/logo.gif fuzz/corpus/gif/
