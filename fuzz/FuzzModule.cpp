@@ -13,9 +13,13 @@
 //   not lie wholly inside the sample memory or the mixer's idle area, after
 //   any tick: ASan cannot see such a read, which stays inside the tables;
 // - any number of ticks but 3 000 over the 240 buffers;
-// - an accepted module that fcasm's disassembler cannot print.
+// - an accepted module that fcasm's disassembler cannot print, or a refused
+//   one (which fctool dis --force prints as far as it can) that it fails on
+//   without saying why;
+// - a tick that takes longer than a second; one that never ends is caught
+//   by libFuzzer's -timeout.
 // It also measures one pass of the song as fctool info does.
-// A tick that never ends is caught by libFuzzer's -timeout.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +39,7 @@ enum : int {
     BufferSamples = 11025,   // one wave output buffer
     BufferCount = 240,       // 240 x 11025 samples = 3000 ticks of 882
     ExpectedTicks = 3000,
+    TickBoundMs = 1000,      // a tick does a few table look-ups: far below this
 };
 
 WaveOutput* keptOutput = nullptr;   // the mixer's output object, never opened
@@ -79,7 +84,13 @@ void CheckVoices()
 
 int CheckedTick()
 {
+    const auto start = std::chrono::steady_clock::now();
     int result = PlayerTick();
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (took > std::chrono::milliseconds(TickBoundMs)) {
+        Fail("a tick took longer than its bound (ms)",
+             long(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    }
     ++ticksSeen;
     CheckVoices();
     return result;
@@ -127,6 +138,13 @@ void PlayModule(const uint8_t* data, size_t size)
         if (problem.text[0] == '\0') Fail("a module refused without a reason", result);
         if (std::strchr(problem.text, '\n')) Fail("a reason of more than one line", result);
         if (!TablesUntouched()) Fail("a refused module changed the song tables", result);
+        if (result == 2) {
+            // fctool dis --force prints such a module as far as it can.
+            std::string text, error;
+            if (!DisassembleModule(data, size, &text, &error) && error.empty()) {
+                Fail("a disassembly failed without a message", 0);
+            }
+        }
         return;
     }
     if (!songTables.moduleLoaded) Fail("an accepted module is not loaded", 0);
