@@ -17,6 +17,7 @@
 
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
+#include "fctool/ModuleFile.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
@@ -274,16 +275,8 @@ int FctoolPlay(int argc, char** argv)
     }
 
     std::vector<uint8_t> module;
-    std::string why;
-    if (!ReadWholeFile(path, &module, &why)) {
-        PrintError("fctool", path, why);
-        return 2;
-    }
+    if (!ReadWellFormedModule(path, &module)) return 2;
     ModuleProblem problem;
-    if (CheckModuleImage(module.data(), module.size(), &problem) != 0) {
-        PrintError("fctool", path, problem.text);
-        return 2;
-    }
 
     SdlSetProgramName("fctool");
     SdlSetWaveWriteHook(PublishSnapshot, nullptr);

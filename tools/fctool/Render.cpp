@@ -10,6 +10,7 @@
 
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
+#include "fctool/ModuleFile.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
 #include "sound/Mixer.h"
@@ -105,16 +106,8 @@ int FctoolRender(int argc, char** argv)
     }
 
     std::vector<uint8_t> module;
-    std::string why;
-    if (!ReadWholeFile(input, &module, &why)) {
-        PrintError("fctool", input, why);
-        return 2;
-    }
+    if (!ReadWellFormedModule(input, &module)) return 2;
     ModuleProblem problem;
-    if (CheckModuleImage(module.data(), module.size(), &problem) != 0) {
-        PrintError("fctool", input, problem.text);
-        return 2;
-    }
 
     PlayerInit();
     // No sound device: StartSoundOutput then returns at once and the player
@@ -156,6 +149,7 @@ int FctoolRender(int argc, char** argv)
 
     std::vector<uint8_t> bytes = wav ? MakeWavFile(samples.data(), samples.size(), SampleRate)
                                      : MakeRawPcm(samples.data(), samples.size());
+    std::string why;
     if (!WriteFileAtomically(output, bytes.data(), bytes.size(), &why)) {
         PrintError("fctool", output, why);
         return 2;

@@ -1,0 +1,19 @@
+#include "fctool/ModuleFile.h"
+
+#include "common/ToolSupport.h"
+#include "player/Player.h"
+
+bool ReadWellFormedModule(const std::string& path, std::vector<uint8_t>* module)
+{
+    std::string why;
+    if (!ReadWholeFile(path, module, &why)) {
+        PrintError("fctool", path, why);
+        return false;
+    }
+    ModuleProblem problem;
+    if (CheckModuleImage(module->data(), module->size(), &problem) != 0) {
+        PrintError("fctool", path, problem.text);
+        return false;
+    }
+    return true;
+}
