@@ -1,6 +1,7 @@
 // A platform that has nothing: no window, no sound device, a clock that
 // stands still. For tests that link code which may call the platform but
-// must not depend on a machine.
+// must not depend on a machine, and for benchmarks, where the yield of
+// PlatformSleep(0) must cost nothing.
 #include "platform/Platform.h"
 
 int PlatformRegisterWindowClass(const char*, PlatformWindowProc) { return 0; }
