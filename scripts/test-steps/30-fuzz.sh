@@ -41,7 +41,7 @@ for t in "${targets[@]}"; do
     echo "fuzz_$t fails on its corpus or regressions" >&2
     status=1
   else
-    grep -E '^#[0-9]+ +DONE' "$scratch/$t/regression.log" || true
+    grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/$t/regression.log" || true
   fi
 done
 [ "$status" -eq 0 ] || exit 1
@@ -68,7 +68,7 @@ for i in "${!targets[@]}"; do
     echo "(copied to $build/findings/$t)" >&2
     status=1
   else
-    echo "--- fuzz_$t: $(grep -E '^#[0-9]+ +DONE' "$scratch/$t/fuzz.log" | tail -n 1)"
+    echo "--- fuzz_$t: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/$t/fuzz.log" | tail -n 1)"
   fi
 done
 exit "$status"
