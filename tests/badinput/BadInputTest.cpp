@@ -297,9 +297,11 @@ class BadInput : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
-        dir_ = ::testing::TempDir() + "badinput_" + GetParam().name;
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-        ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
+        // A folder of its own, so that runs from several build folders at
+        // once do not meet.
+        std::string pattern = ::testing::TempDir() + "badinput_" + GetParam().name + "_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
         ASSERT_EQ(mkdir((dir_ + "/out").c_str(), 0755), 0);
     }
     void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
