@@ -14,17 +14,6 @@
 
 namespace {
 
-struct Random {
-    uint32_t state;
-    uint32_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-};
-
 // Something like a screen shot with a photo in it: flat bands and shapes
 // (long runs), a dithered gradient (short repeats), and a noisy area.
 IndexedPicture ScenePicture(int width, int height)

@@ -12,19 +12,6 @@
 
 namespace {
 
-// Small deterministic generator (xorshift32).
-struct Random {
-    uint32_t state;
-    uint32_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-};
-
 enum class Content {
     Solid,       // one colour
     Noise256,    // every pixel random over 256 colours

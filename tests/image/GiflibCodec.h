@@ -12,6 +12,20 @@
 
 #include "shell/FrameBuffer.h"
 
+// Small deterministic generator (xorshift32) for the pictures of the tests
+// and benchmarks.
+struct Random {
+    uint32_t state;
+    uint32_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+};
+
 // A palette picture: width x height indices into 256 colours.
 struct IndexedPicture {
     int width = 0;
