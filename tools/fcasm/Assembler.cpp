@@ -311,6 +311,9 @@ private:
     void SequenceLine(const std::vector<Token>& t);
     void PatternRow(const std::vector<Token>& t);
     void FreqItems(const std::vector<Token>& t, size_t first);
+    // "name:" in a program: the name stands for the position of the next byte.
+    static bool IsLabel(const std::string& w) { return w.size() > 1 && w.back() == ':'; }
+    void DefineLabel(Block* b, const Token& a);
     void VolItems(const std::vector<Token>& t, size_t first);
     void SoundStatement(const std::vector<Token>& t, bool isWave);
     void LayoutStatement(const std::vector<Token>& t);
@@ -839,6 +842,14 @@ void Assembler::PatternRow(const std::vector<Token>& t)
     }
 }
 
+void Assembler::DefineLabel(Block* b, const Token& a)
+{
+    std::string label = a.text.substr(0, a.text.size() - 1);
+    if (!IsName(label)) Fail(a.loc, "bad label name " + Quote(label));
+    if (b->labels.count(label)) Fail(a.loc, "label " + Quote(label) + " is defined twice");
+    b->labels[label] = int(b->used);
+}
+
 void Assembler::FreqItems(const std::vector<Token>& t, size_t first)
 {
     Block* b = current_;
@@ -849,11 +860,8 @@ void Assembler::FreqItems(const std::vector<Token>& t, size_t first)
         const std::string& w = a.text;
         int index;
         int64_t v;
-        if (w.size() > 1 && w.back() == ':') {
-            std::string label = w.substr(0, w.size() - 1);
-            if (!IsName(label)) Fail(a.loc, "bad label name " + Quote(label));
-            if (b->labels.count(label)) Fail(a.loc, "label " + Quote(label) + " is defined twice");
-            b->labels[label] = int(b->used);
+        if (IsLabel(w)) {
+            DefineLabel(b, a);
             ++i;
         } else if (w == "sound" || w == "change") {
             Emit(b, w == "sound" ? 0xE2 : 0xE4, a.loc, what);
@@ -928,11 +936,8 @@ void Assembler::VolItems(const std::vector<Token>& t, size_t first)
             if (volHeaderSeen_[k]) Fail(a.loc, Quote(w) + " is given twice");
             volHeaderSeen_[k] = true;
         };
-        if (w.size() > 1 && w.back() == ':') {
-            std::string label = w.substr(0, w.size() - 1);
-            if (!IsName(label)) Fail(a.loc, "bad label name " + Quote(label));
-            if (b->labels.count(label)) Fail(a.loc, "label " + Quote(label) + " is defined twice");
-            b->labels[label] = int(b->used);
+        if (IsLabel(w)) {
+            DefineLabel(b, a);
             ++i;
         } else if (w == "speed") {
             once(0);
