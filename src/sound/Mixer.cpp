@@ -256,20 +256,45 @@ void MixVoice(MixerVoice* voice, int16_t* out, int count)
 
 void MixSamples(int16_t* buffer, int count)
 {
-    if (!mixerReady || !buffer || count <= 0) return;
-    std::memset(buffer, 0, size_t(count) * sizeof(int16_t));
-    while (count > 0) {
+    static const uint8_t allToFirst[MixerVoiceCount] = {MixerRouteFirst, MixerRouteFirst,
+                                                        MixerRouteFirst, MixerRouteFirst};
+    MixSamplesRouted(buffer, nullptr, allToFirst, count);
+}
+
+void MixSamplesRouted(int16_t* first, int16_t* second, const uint8_t routes[4], int count)
+{
+    if (!mixerReady || !first || !routes || count <= 0) return;
+    std::memset(first, 0, size_t(count) * sizeof(int16_t));
+    if (second) std::memset(second, 0, size_t(count) * sizeof(int16_t));
+    int16_t* outputs[MixerVoiceCount];
+    for (int i = 0; i < MixerVoiceCount; ++i) {
+        outputs[i] = routes[i] == MixerRouteFirst ? first
+                     : routes[i] == MixerRouteSecond ? second
+                                                     : nullptr;
+    }
+    for (int done = 0; done < count;) {
         int slice = samplesPerTick - tickCounter;
-        if (slice > count) slice = count;
+        if (slice > count - done) slice = count - done;
         tickCounter += slice;
         if (tickCounter >= samplesPerTick) {
             if (tickFunction) tickFunction();
             tickCounter -= samplesPerTick;
         }
-        for (int i = 0; i < MixerVoiceCount; ++i) MixVoice(&mixerVoices[i], buffer, slice);
+        for (int i = 0; i < MixerVoiceCount; ++i) {
+            MixerVoice* voice = &mixerVoices[i];
+            if (outputs[i]) {
+                MixVoice(voice, outputs[i] + done, slice);
+            } else {
+                // Mixed at volume 0: the position moves through the passes
+                // as it does when heard, and no sample is read or added.
+                const uint8_t volume = voice->volume;
+                voice->volume = 0;
+                MixVoice(voice, first + done, slice);
+                voice->volume = volume;
+            }
+        }
         PlatformSleep(0);
-        buffer += slice;
-        count -= slice;
+        done += slice;
     }
 }
 

@@ -736,3 +736,147 @@ TEST(StartSoundOutput, ReportsWhatTheOutputReports)
     mixerOutput = nullptr;
     EXPECT_EQ(StartSoundOutput(), 0);
 }
+
+// ------------------------------------------------------------ routing ---
+
+namespace {
+
+const uint8_t First = MixerRouteFirst, Second = MixerRouteSecond, Nowhere = MixerRouteNone;
+
+// Voices 0..3 at volumes 1, 2, 3, 4 over constants 100, -50, 7, -1: they add
+// 100, -100, 21 and -4 to every sample they reach.
+void StartFourConstantVoices()
+{
+    static int8_t a[16], b[16], c[16], d[16];
+    std::memset(a, 100, 16);
+    std::memset(b, -50, 16);
+    std::memset(c, 7, 16);
+    std::memset(d, -1, 16);
+    PlayLooped(0, a, 8, OneBytePerSample, 1);
+    PlayLooped(1, b, 8, HalfBytePerSample, 2);
+    PlayLooped(2, c, 8, 12345, 3);
+    PlayLooped(3, d, 8, 54321, 4);
+}
+
+}  // namespace
+
+TEST(MixSamplesRouted, EachOutputGetsTheSumOfItsVoices)
+{
+    Init();
+    StartFourConstantVoices();
+    const struct {
+        uint8_t routes[4];
+        int first, second;
+    } cases[] = {
+        {{First, Second, Second, First}, 100 - 4, -100 + 21},  // the Amiga's left and right
+        {{First, First, First, First}, 17, 0},
+        {{Second, Second, Second, Second}, 0, 17},
+        {{Nowhere, First, Nowhere, Second}, -100, -4},
+        {{Nowhere, Nowhere, Nowhere, Nowhere}, 0, 0},
+        {{First, 7, 200, First}, 96, 0},  // values above 2 route nowhere
+    };
+    for (const auto& c : cases) {
+        std::vector<int16_t> first(300, 0x5555), second(300, 0x5555);
+        MixSamplesRouted(first.data(), second.data(), c.routes, 300);
+        for (size_t k = 0; k < first.size(); ++k) {
+            ASSERT_EQ(first[k], c.first) << k;
+            ASSERT_EQ(second[k], c.second) << k;
+        }
+    }
+}
+
+TEST(MixSamplesRouted, AVoiceRoutedToAMissingSecondOutputIsNotHeard)
+{
+    Init();
+    StartFourConstantVoices();
+    const uint8_t routes[4] = {Second, First, Second, First};
+    std::vector<int16_t> first(100, 0x5555);
+    MixSamplesRouted(first.data(), nullptr, routes, 100);
+    for (size_t k = 0; k < first.size(); ++k) ASSERT_EQ(first[k], -100 - 4) << k;
+}
+
+TEST(MixSamplesRouted, AnUnheardVoiceMovesOnAsIfHeard)
+{
+    // One byte per sample over a looping ramp of 32 bytes (0, 1, ..., 31) at
+    // volume 1: sample k of the voice is k mod 32. Unheard for 100 samples, it
+    // goes on at 100 mod 32 = 4; after 50 more unheard ones at 150 mod 32 = 22.
+    Init();
+    static int8_t ramp[32];
+    for (int i = 0; i < 32; ++i) ramp[i] = int8_t(i);
+    PlayLooped(1, ramp, 16, OneBytePerSample, 1);
+    const uint8_t unheard[4] = {First, Nowhere, First, First};
+    const uint8_t heard[4] = {First, First, First, First};
+    std::vector<int16_t> out(100, 0x5555);
+    MixSamplesRouted(out.data(), nullptr, unheard, 100);
+    for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], 0) << k;
+    EXPECT_EQ(mixerVoices[1].volume, 1);
+    MixSamplesRouted(out.data(), nullptr, heard, 10);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(out[size_t(k)], 4 + k) << k;
+    MixSamplesRouted(out.data(), nullptr, unheard, 40);
+    MixSamplesRouted(out.data(), nullptr, heard, 3);
+    EXPECT_EQ(out[0], 22);
+    EXPECT_EQ(out[1], 23);
+    EXPECT_EQ(out[2], 24);
+}
+
+TEST(MixSamplesRouted, AnUnheardVoiceTakesOverItsLatchedSampleAndStopsAsIfHeard)
+{
+    // A once-part of 8 bytes, then a repeating part of one word: heard or not,
+    // the voice stops after 8 samples at one byte per sample.
+    for (const uint8_t route : {First, Nowhere}) {
+        Init();
+        static int8_t once[8], loop[2];
+        std::memset(once, 9, sizeof once);
+        SetVoiceSample(2, once);
+        SetVoiceLength(2, 4);
+        StartVoice(2);
+        SetVoiceSample(2, loop);
+        SetVoiceLength(2, 1);
+        SetVoiceRate(2, OneBytePerSample);
+        SetVoiceVolume(2, 2);
+        const uint8_t routes[4] = {First, First, route, First};
+        std::vector<int16_t> out(20, 0x5555);
+        MixSamplesRouted(out.data(), nullptr, routes, 20);
+        for (int k = 0; k < 20; ++k) {
+            ASSERT_EQ(out[size_t(k)], route == First && k < 8 ? 18 : 0) << k;
+        }
+        EXPECT_EQ(mixerVoices[2].playing, 0);
+        EXPECT_EQ(mixerVoices[2].currentStart, loop);
+        EXPECT_EQ(mixerVoices[2].currentLength, 2u);
+    }
+}
+
+TEST(MixSamplesRouted, TicksAsMixSamplesDoes)
+{
+    tickCalls = 0;
+    MixerInit(CountingTick, 50);
+    const uint8_t routes[4] = {Nowhere, Second, First, Nowhere};
+    static int16_t first[11025], second[11025];
+    MixSamplesRouted(first, second, routes, 11025);
+    EXPECT_EQ(tickCalls, 12);
+    EXPECT_EQ(tickCounter, 441);
+    MixSamplesRouted(first, second, routes, 11025);
+    EXPECT_EQ(tickCalls, 25);
+    EXPECT_EQ(tickCounter, 0);
+}
+
+TEST(MixSamplesRouted, GuardsLeaveTheBuffersAlone)
+{
+    tickCalls = 0;
+    int16_t first[16], second[16];
+    for (int16_t& s : first) s = 0x1234;
+    for (int16_t& s : second) s = 0x1234;
+    const uint8_t routes[4] = {First, Second, First, Second};
+    mixerReady = 0;  // as before MixerInit
+    MixSamplesRouted(first, second, routes, 16);
+    MixerInit(CountingTick, 50);
+    MixSamplesRouted(nullptr, second, routes, 16);
+    MixSamplesRouted(first, second, nullptr, 16);
+    MixSamplesRouted(first, second, routes, 0);
+    MixSamplesRouted(first, second, routes, -5);
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(first[k], 0x1234) << k;
+        EXPECT_EQ(second[k], 0x1234) << k;
+    }
+    EXPECT_EQ(tickCalls, 0);
+}
