@@ -184,14 +184,7 @@ int LoadModuleImage(const ModuleImageView& image, bool version14)
     t.songPosition = t.sequenceCount;
     t.rowEndCount = 0;
 
-    for (VoiceState& v : t.voices) {
-        v = VoiceState{};
-        v.patternPos = 64;
-        v.volumeSpeed = 1;
-        v.volumeCounter = 1;
-        v.volumeSeq = t.volumeSequences + SilentBlock * BlockSize;
-        v.freqSeq = t.frequencySequences + SilentBlock * BlockSize;
-    }
+    ResetVoiceStates();
     t.moduleLoaded = 1;
     return 0;
 }
@@ -230,6 +223,19 @@ bool BlockFits(const char* name, int64_t offset, int64_t bytes, size_t size, Mod
 }
 
 }  // namespace
+
+void ResetVoiceStates()
+{
+    SongTables& t = songTables;
+    for (VoiceState& v : t.voices) {
+        v = VoiceState{};
+        v.patternPos = 64;
+        v.volumeSpeed = 1;
+        v.volumeCounter = 1;
+        v.volumeSeq = t.volumeSequences + SilentBlock * BlockSize;
+        v.freqSeq = t.frequencySequences + SilentBlock * BlockSize;
+    }
+}
 
 int LoadModuleV13(const uint8_t* module)
 {

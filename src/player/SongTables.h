@@ -149,3 +149,28 @@ struct SongPass {
     int64_t rows;    // row steps in one pass
 };
 SongPass MeasureSongPass();
+
+// The length of the next `passes` passes of the loaded song from where it
+// stands (the first ends where MeasureSongPass ends, each further pass at the
+// next wrap back to entry 0). Counting stops once more than `tickLimit` ticks
+// have passed; ticks is then tickLimit + 1. Reads the song tables without
+// changing them.
+SongPass MeasureSongPasses(int64_t passes, int64_t tickLimit);
+
+// The entries a song position can name: sequenceCount, or 1 for a module
+// without entries (its song plays entry 0 of the cleared table).
+int32_t SongEntryCount();
+
+// Makes the next tick start sequence entry `entry` from its first row on all
+// four voices, as the first tick after loading starts entry 0: every voice
+// back to the start state the loader gives it, its mixer voice stopped, and
+// the speed the one in force when the song reaches that entry from its start
+// (the last non-zero speed byte of the entries up to it; 3 without one).
+// Only where the ticks run (or before PlayerStart); an entry outside
+// 0..SongEntryCount() - 1, or no module loaded, changes nothing.
+void JumpToSongEntry(int32_t entry);
+
+// Puts the four voices in the start state the loader leaves them in: all
+// fields 0 but patternPos 64 (the pattern has ended), volumeSpeed and
+// volumeCounter 1, and both sequences at the silent block.
+void ResetVoiceStates();
