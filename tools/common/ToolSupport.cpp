@@ -1,5 +1,7 @@
 #include "common/ToolSupport.h"
 
+#include "common/OutputFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,86 +43,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::str
     return true;
 }
 
-// Writes all of `data` to the open descriptor.
-static bool WriteAll(int fd, const void* data, size_t size, std::string* error)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    size_t left = size;
-    while (left > 0) {
-        ssize_t w = write(fd, p, left);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            *error = std::strerror(errno);
-            return false;
-        }
-        p += w;
-        left -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error)
 {
-    // A symbolic link stays a link: the file it points to is replaced.
-    std::string target = path;
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    if (stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            *error = "is a directory";
-            return false;
-        }
-        // A device or a pipe (/dev/stdout, a FIFO) is written straight
-        // through: only regular files are replaced by renaming.
-        if (!S_ISREG(st.st_mode)) {
-            int fd = open(target.c_str(), O_WRONLY);
-            if (fd < 0) {
-                *error = std::strerror(errno);
-                return false;
-            }
-            bool ok = WriteAll(fd, data, size, error);
-            if (close(fd) != 0 && ok) {
-                *error = std::strerror(errno);
-                ok = false;
-            }
-            return ok;
-        }
-    }
-
-    std::string temp = target + ".tmp-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    if (!WriteAll(fd, data, size, error)) {
-        close(fd);
-        unlink(name.data());
-        return false;
-    }
-    // Files are made with the usual permissions, not mkstemp's 0600.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    if (close(fd) != 0) {
-        *error = std::strerror(errno);
-        unlink(name.data());
-        return false;
-    }
-    if (rename(name.data(), target.c_str()) != 0) {
-        *error = std::strerror(errno);
-        unlink(name.data());
-        return false;
-    }
-    return true;
+    OutputFile file;
+    return file.Open(path, error) && file.Write(data, size, error) && file.Commit(error);
 }
 
 static void PutLe16(std::vector<uint8_t>& out, uint32_t v)

@@ -14,9 +14,9 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::str
 
 // Writes to a temporary file beside `path` and renames it into place, so the
 // file is either complete or untouched. A symbolic link keeps pointing where it
-// did (its target is replaced); a device or a pipe is written straight through.
-// On failure returns false, removes the temporary file and sets *error to a
-// short reason.
+// did (its target is replaced); a device, a pipe and "-" (the standard output)
+// are written straight through (see OutputFile). On failure returns false,
+// removes the temporary file and sets *error to a short reason.
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error);
 
