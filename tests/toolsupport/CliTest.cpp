@@ -136,6 +136,38 @@ TEST(Cli, MissingFileAndUnknownOptionAreOneLineErrors)
     }
 }
 
+TEST(Cli, AnOptionalValueFollowsAnEqualsSignOnly)
+{
+    struct Case {
+        std::vector<const char*> args;
+        int code;
+        std::string value, file, err;
+    };
+    const Case cases[] = {
+        {{"m.fc"}, -1, "unset", "m.fc", ""},
+        {{"--stereo", "m.fc"}, -1, "100", "m.fc", ""},
+        {{"m.fc", "--stereo=50"}, -1, "50", "m.fc", ""},
+        {{"--stereo=0", "m.fc"}, -1, "0", "m.fc", ""},
+        {{"--stereo", "--", "m.fc"}, -1, "100", "m.fc", ""},
+        // No value after a space: 50 is the file, m.fc one argument too many.
+        {{"--stereo", "50", "m.fc"}, 2, "100", "50", "fctool render: The following argument was not expected: m.fc (try 'fctool render --help')\n"},
+        {{"--stereo", "m.fc", "--stereo=20"}, 2, "20", "m.fc",
+         "fctool render: --stereo given more than once (try 'fctool render --help')\n"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        std::string stereo = "unset";
+        f.cl.AddOptionalValue("--stereo", &stereo, "100", "stereo");
+        ParseResult r = ParseArgs(f.cl, c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.size() << " " << r.err;
+        EXPECT_EQ(r.err, c.err);
+        if (c.code == -1) {
+            EXPECT_EQ(stereo, c.value);
+            EXPECT_EQ(f.file, c.file);
+        }
+    }
+}
+
 TEST(Cli, FailNamesTheFile)
 {
     ToolCommandLine cl("fctool", "info", "x");

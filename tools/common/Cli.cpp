@@ -48,10 +48,28 @@ void ToolCommandLine::AddQuiet(bool* quiet)
     app_.add_flag("-q,--quiet", *quiet, "No progress bar and no summary line");
 }
 
+CLI::Option* ToolCommandLine::AddOptionalValue(const std::string& name, std::string* value,
+                                               const std::string& implicitValue,
+                                               const std::string& description)
+{
+    // A flag with a default value in braces takes a value only after '='.
+    CLI::Option* option = app_.add_flag(name + "{" + implicitValue + "}", *value, description);
+    optionalValues_.push_back(option);
+    return option;
+}
+
 int ToolCommandLine::Parse(int argc, const char* const* argv)
 {
     try {
         app_.parse(argc, argv);
+        // Flags are counted rather than refused when repeated.
+        for (const CLI::Option* option : optionalValues_) {
+            if (option->count() > 1) {
+                std::fprintf(stderr, "%s: %s given more than once (try '%s --help')\n",
+                             prefix_.c_str(), option->get_name().c_str(), prefix_.c_str());
+                return 2;
+            }
+        }
     } catch (const CLI::CallForHelp&) {
         std::fputs(app_.help().c_str(), stdout);
         return 0;

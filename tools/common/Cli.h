@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -22,6 +23,14 @@ public:
 
     // Adds -q/--quiet: no progress bar and no summary line.
     void AddQuiet(bool* quiet);
+
+    // Adds an option whose value is optional and, when given, follows an
+    // equals sign: "--stereo" sets *value to `implicitValue`, "--stereo=50"
+    // to "50"; "--stereo 50" leaves 50 as an argument of its own. *value is
+    // not touched when the option is absent; given twice, it is an error.
+    CLI::Option* AddOptionalValue(const std::string& name, std::string* value,
+                                  const std::string& implicitValue,
+                                  const std::string& description);
 
     // Parses the arguments after the program (and command) name: argv[0] is
     // skipped. Returns -1 when the command should go on; otherwise the exit
@@ -39,6 +48,7 @@ public:
 private:
     std::string prefix_;
     CLI::App app_;
+    std::vector<CLI::Option*> optionalValues_;
 };
 
 // A transform for numeric options: accepts only plain decimal numbers
