@@ -50,6 +50,6 @@ code=0
 SDL_AUDIODRIVER=no-such-driver "$fctool" play "$out/assets/module.fc" 2>"$out/nodev.txt" </dev/null ||
   code=$?
 [ "$code" -eq 1 ] || fail "exit code $code without a sound device, expected 1"
-[ "$(wc -l <"$out/nodev.txt")" -eq 1 ] && grep -q '^fctool: no sound device: ' "$out/nodev.txt" ||
+[ "$(wc -l <"$out/nodev.txt")" -eq 1 ] && grep -q '^fctool play: no sound device: ' "$out/nodev.txt" ||
   fail "unexpected message without a sound device: $(cat "$out/nodev.txt")"
 echo "play-e2e: passed ($played bytes of sound matched)"

@@ -194,10 +194,14 @@ TEST_F(FctoolPlayer, BadFilesGiveOneLineAndExitCode2)
     };
     for (const auto& c : cases) {
         std::string path = c.write ? Write(c.name, c.bytes) : dir + "/" + c.name;
-        for (const std::string& command : {"info " + path, "render " + path + " -o " + dir + "/o.wav"}) {
+        const std::pair<std::string, std::string> runs[] = {
+            {"info " + path, "fctool: "},
+            {"render " + path + " -o " + dir + "/o.wav", "fctool render: "},
+        };
+        for (const auto& [command, prefix] : runs) {
             Result r = Run(command);
             EXPECT_EQ(2, r.code) << command;
-            EXPECT_EQ(0u, r.err.rfind("fctool: " + path + ": ", 0)) << r.err;
+            EXPECT_EQ(0u, r.err.rfind(prefix + path + ": ", 0)) << r.err;
             EXPECT_TRUE(Contains(r.err, c.reason)) << r.err;
             EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
         }
@@ -207,10 +211,15 @@ TEST_F(FctoolPlayer, BadFilesGiveOneLineAndExitCode2)
 
 TEST_F(FctoolPlayer, HelpOnBothCommands)
 {
-    for (const char* command : {"info --help", "render --help", "render -h"}) {
+    for (const char* command : {"info --help"}) {
         Result r = Run(command);
         EXPECT_EQ(0, r.code) << command;
         EXPECT_TRUE(Contains(r.out, "usage: fctool ")) << r.out;
+    }
+    for (const char* command : {"render --help", "render -h"}) {
+        Result r = Run(command);
+        EXPECT_EQ(0, r.code) << command;
+        EXPECT_TRUE(Contains(r.out, "Usage: fctool render [OPTIONS] FILE")) << r.out;
     }
 }
 

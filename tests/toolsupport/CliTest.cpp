@@ -157,7 +157,7 @@ TEST(Cli, AnOptionalValueFollowsAnEqualsSignOnly)
     for (const Case& c : cases) {
         Fixture f;
         std::string stereo = "unset";
-        f.cl.AddOptionalValue("--stereo", &stereo, "100", "stereo");
+        f.cl.AddOptionalValue("--stereo", &stereo, "100", "PERCENT", "stereo");
         ParseResult r = ParseArgs(f.cl, c.args);
         EXPECT_EQ(r.code, c.code) << c.args.size() << " " << r.err;
         EXPECT_EQ(r.err, c.err);
@@ -165,6 +165,28 @@ TEST(Cli, AnOptionalValueFollowsAnEqualsSignOnly)
             EXPECT_EQ(stereo, c.value);
             EXPECT_EQ(f.file, c.file);
         }
+    }
+}
+
+TEST(Cli, HelpShowsValueNamesAndOptionalValues)
+{
+    ToolCommandLine cl("fctool", "render", "Renders.");
+    std::string file, out, stereo;
+    double seconds = 0;
+    cl.App().add_option("FILE", file, "the module")->required();
+    cl.App().add_option("-o,--output", out, "the output")->option_text("OUT")->required();
+    cl.App()
+        .add_option("--seconds", seconds, "how long")
+        ->transform(DecimalNumber())
+        ->option_text("S");
+    cl.AddOptionalValue("--stereo", &stereo, "100", "PERCENT", "two channels");
+    const std::string help = cl.App().help();
+    for (const char* shown : {"  FILE ", "the module", "  -o,--output OUT ", "  --seconds S ",
+                              "  --stereo[=PERCENT] ", "two channels"}) {
+        EXPECT_NE(help.find(shown), std::string::npos) << shown << " in\n" << help;
+    }
+    for (const char* hidden : {"{100}", "TEXT", "DECIMAL", "FLOAT"}) {
+        EXPECT_EQ(help.find(hidden), std::string::npos) << hidden << " in\n" << help;
     }
 }
 

@@ -101,6 +101,7 @@ TEST_F(OutputFileTest, SeeksBackToFillInAHeader)
     ASSERT_TRUE(file.Seek(0, &why)) << why;
     ASSERT_TRUE(file.Write("HEAD", 4, &why));
     EXPECT_EQ(file.Position(), 4u);
+    EXPECT_EQ(file.Size(), 8u);
     ASSERT_TRUE(file.Commit(&why)) << why;
     EXPECT_EQ(Slurp(Path("out.bin")), "HEADbody");
 }

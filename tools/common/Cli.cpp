@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #ifndef ORNAVEL_VERSION
@@ -41,6 +42,7 @@ ToolCommandLine::ToolCommandLine(std::string program, std::string command, std::
     app_.set_help_flag("-h,--help", "Print this help and exit");
     app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app_.allow_windows_style_options(false);
+    app_.formatter(std::make_shared<ToolHelpFormatter>());
 }
 
 void ToolCommandLine::AddQuiet(bool* quiet)
@@ -50,12 +52,34 @@ void ToolCommandLine::AddQuiet(bool* quiet)
 
 CLI::Option* ToolCommandLine::AddOptionalValue(const std::string& name, std::string* value,
                                                const std::string& implicitValue,
+                                               const std::string& valueName,
                                                const std::string& description)
 {
     // A flag with a default value in braces takes a value only after '='.
     CLI::Option* option = app_.add_flag(name + "{" + implicitValue + "}", *value, description);
+    option->option_text("[=" + valueName + "]");
     optionalValues_.push_back(option);
     return option;
+}
+
+std::string ToolHelpFormatter::make_option_name(const CLI::Option* option, bool positional) const
+{
+    std::string name = CLI::Formatter::make_option_name(option, positional);
+    // A flag's value when given alone ("--stereo{100}") is for the parser.
+    for (size_t open; (open = name.find('{')) != std::string::npos;) {
+        const size_t close = name.find('}', open);
+        if (close == std::string::npos) break;
+        name.erase(open, close + 1 - open);
+    }
+    return name;
+}
+
+std::string ToolHelpFormatter::make_option_opts(const CLI::Option* option) const
+{
+    if (option->get_positional()) return "";
+    const std::string& text = option->get_option_text();
+    if (text.empty()) return CLI::Formatter::make_option_opts(option);
+    return text.compare(0, 2, "[=") == 0 ? text : " " + text;
 }
 
 int ToolCommandLine::Parse(int argc, const char* const* argv)

@@ -14,6 +14,15 @@
 // The project version, from the build.
 const char* ProjectVersion();
 
+// The help of every program: options as "-o, --output OUT" with the value
+// name set by Option::option_text (CLI11's type and check labels otherwise),
+// positionals by their name alone.
+class ToolHelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_name(const CLI::Option* option, bool positional) const override;
+    std::string make_option_opts(const CLI::Option* option) const override;
+};
+
 class ToolCommandLine {
 public:
     // `command` may be empty for a program without subcommands.
@@ -28,8 +37,9 @@ public:
     // equals sign: "--stereo" sets *value to `implicitValue`, "--stereo=50"
     // to "50"; "--stereo 50" leaves 50 as an argument of its own. *value is
     // not touched when the option is absent; given twice, it is an error.
+    // The help shows it as "--stereo[=PERCENT]" for the value name PERCENT.
     CLI::Option* AddOptionalValue(const std::string& name, std::string* value,
-                                  const std::string& implicitValue,
+                                  const std::string& implicitValue, const std::string& valueName,
                                   const std::string& description);
 
     // Parses the arguments after the program (and command) name: argv[0] is

@@ -78,6 +78,7 @@ bool OutputFile::Open(const std::string& path, std::string* error)
 {
     Discard();
     position_ = 0;
+    size_ = 0;
     if (path == "-") {
         fd_ = STDOUT_FILENO;
         closeFd_ = false;
@@ -156,6 +157,7 @@ bool OutputFile::Write(const void* data, size_t size, std::string* error)
         left -= static_cast<size_t>(w);
         position_ += static_cast<uint64_t>(w);
     }
+    if (position_ > size_) size_ = position_;
     return true;
 }
 

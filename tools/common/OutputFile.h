@@ -33,6 +33,8 @@ public:
     // Moves the position for the next Write (a temporary file only).
     bool Seek(uint64_t offset, std::string* error);
     uint64_t Position() const { return position_; }
+    // Bytes written in all: the end of the furthest Write.
+    uint64_t Size() const { return size_; }
 
     // True for the standard output or a device that is a terminal.
     bool IsTerminal() const;
@@ -51,4 +53,5 @@ private:
     std::string temp_;     // empty for a stream
     std::string target_;
     uint64_t position_ = 0;
+    uint64_t size_ = 0;
 };

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "common/Cli.h"
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
 #include "fctool/ModuleFile.h"
@@ -25,21 +26,17 @@
 
 namespace {
 
-const char* const HelpText =
-    "usage: fctool play FILE [--seconds S]\n"
-    "\n"
+const char* const Description =
     "Plays a Future Composer 1.3 or 1.4 module in real time on the default sound\n"
     "device, with a status line: song position, row, speed and a level bar for\n"
     "each voice. Press q (or Ctrl-C) to stop. When stdin is not a terminal no\n"
-    "keys are read: Ctrl-C, a termination signal or --seconds ends it.\n"
-    "\n"
-    "  --seconds S   stop after S seconds\n"
-    "  -h, --help    show this help\n"
-    "\n"
+    "keys are read: Ctrl-C, a termination signal or --seconds ends it.\n";
+
+const char* const Footer =
     "With ORNAVEL_PLAY_TIMING set, one line on stderr at the end gives the\n"
     "longest and the mean time from the end of a buffer to its refill.\n"
     "\n"
-    "Exit codes: 0 played and stopped, 1 no sound device, 2 a bad file or bad arguments.\n";
+    "Exit codes: 0 played and stopped, 1 no sound device, 2 a bad file or bad arguments.";
 
 enum : int {
     SnapshotSlots = 8,      // more than the two buffers the device can hold at once
@@ -232,53 +229,30 @@ std::string StatusLine(uint64_t played)
     return line;
 }
 
-bool ParseSeconds(const std::string& text, double* seconds)
-{
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(v > 0) || v > 1e7) return false;
-    *seconds = v;
-    return true;
-}
-
 }  // namespace
 
 int FctoolPlay(int argc, char** argv)
 {
+    ToolCommandLine cl("fctool", "play", Description);
+    CLI::App& app = cl.App();
     std::string path;
     double seconds = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(HelpText, stdout);
-            return 0;
-        }
-        if (arg == "--seconds" || arg.compare(0, 10, "--seconds=") == 0) {
-            std::string value = arg.size() > 9 ? arg.substr(10) : (i + 1 < argc ? argv[++i] : "");
-            if (!ParseSeconds(value, &seconds)) {
-                PrintError("fctool", "play", "--seconds needs a number of seconds above 0");
-                return 2;
-            }
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            PrintError("fctool", "play", "unknown option '" + arg + "' (try 'fctool play --help')");
-            return 2;
-        } else if (path.empty()) {
-            path = arg;
-        } else {
-            PrintError("fctool", "play", "one module at a time (try 'fctool play --help')");
-            return 2;
-        }
-    }
-    if (path.empty()) {
-        PrintError("fctool", "play", "no module given (try 'fctool play --help')");
-        return 2;
-    }
+    bool quiet = false;
+    app.add_option("FILE", path, "The module ('-': the standard input)")->required();
+    app.add_option("--seconds", seconds, "Stop after S seconds (above 0)")
+        ->option_text("S")
+        ->transform(DecimalNumber())
+        ->check(CLI::PositiveNumber);
+    cl.AddQuiet(&quiet);
+    app.footer(Footer);
+    const int parsed = cl.Parse(argc, argv);
+    if (parsed >= 0) return parsed;
 
     std::vector<uint8_t> module;
-    if (!ReadWellFormedModule(path, &module)) return 2;
+    if (!ReadWellFormedModule(cl, path, &module)) return 2;
     ModuleProblem problem;
 
-    SdlSetProgramName("fctool");
+    SdlSetProgramName("fctool play");
     SdlSetWaveWriteHook(PublishSnapshot, nullptr);
     const char* timing = std::getenv("ORNAVEL_PLAY_TIMING");
     timingEnabled = timing != nullptr && timing[0] != '\0';
@@ -286,7 +260,7 @@ int FctoolPlay(int argc, char** argv)
     if (timingEnabled) watcher = std::thread(WatchFinishedBuffers);
     PlayerInit();
     if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) {
-        PrintError("fctool", path, problem.text);
+        cl.Fail(path, problem.text);
         timingStop.store(true);
         if (watcher.joinable()) watcher.join();
         return 2;
