@@ -209,6 +209,12 @@ int32_t SongEntryCount()
     return songTables.sequenceCount > 0 ? songTables.sequenceCount : 1;
 }
 
+bool SongWrappedThisTick()
+{
+    const SongTables& t = songTables;
+    return t.moduleLoaded && t.speedCounter == t.speed && t.rowEndCount < 4 && t.songPosition == 0;
+}
+
 void JumpToSongEntry(int32_t entry)
 {
     SongTables& t = songTables;

@@ -170,6 +170,13 @@ int32_t SongEntryCount();
 // 0..SongEntryCount() - 1, or no module loaded, changes nothing.
 void JumpToSongEntry(int32_t entry);
 
+// Right after a tick (PlayerTick): true when that tick's row step moved the
+// song position back to entry 0 by wrapping, as it does at the end of every
+// pass and at the first tick after loading or after JumpToSongEntry(0). A
+// row step that moves the song leaves rowEndCount below 4; only a row step
+// leaves speedCounter equal to speed.
+bool SongWrappedThisTick();
+
 // Puts the four voices in the start state the loader leaves them in: all
 // fields 0 but patternPos 64 (the pattern has ended), volumeSpeed and
 // volumeCounter 1, and both sequences at the silent block.

@@ -510,3 +510,51 @@ TEST(JumpToSongEntry, AModuleWithoutEntriesHasEntryZero)
     EXPECT_EQ(0, songTables.songPosition);
     EXPECT_EQ(2u, songTables.voices[0].patternPos);
 }
+
+// The ticks (counted from 1) after which SongWrappedThisTick holds.
+std::vector<int> WrappingTicks(int ticks)
+{
+    std::vector<int> wrapped;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        EXPECT_EQ(0, PlayerTick());
+        if (SongWrappedThisTick()) wrapped.push_back(tick);
+    }
+    return wrapped;
+}
+
+TEST(SongWrappedThisTick, HoldsWhereEachPassBegins)
+{
+    // Passes of 256 and then 320 ticks (as SongPass counts them): the wraps
+    // come with ticks 1, 257, 577 and 897.
+    Module m = QuietModule();
+    m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
+    LoadAndStart(m);
+    EXPECT_EQ((std::vector<int>{1, 257, 577, 897}), WrappingTicks(900));
+}
+
+TEST(SongWrappedThisTick, HoldsAtEveryEndOfASongOfOneEntry)
+{
+    // One entry at speed 1 with an end mark on row 2 of voice 3: the song
+    // moves on, and wraps, every second tick.
+    Module m = QuietModule();
+    Bytes marked = Pattern({});
+    marked.resize(64, 0);
+    marked[4] = 0x49;
+    m.patterns = {Pattern({}), marked};
+    m.sequence = {Entry({0, 0, 0, 1}, 1)};
+    LoadAndStart(m);
+    EXPECT_EQ((std::vector<int>{1, 3, 5, 7, 9}), WrappingTicks(10));
+}
+
+TEST(SongWrappedThisTick, AfterAJumpOnlyToEntryZero)
+{
+    Module m = QuietModule();
+    m.sequence = {Entry({0, 0, 0, 0}, 2), Entry({0, 0, 0, 0})};
+    LoadAndStart(m);
+    Ticks(5);
+    JumpToSongEntry(1);
+    EXPECT_EQ((std::vector<int>{65}), WrappingTicks(70));   // entry 1 lasts 32 rows at 2
+    JumpToSongEntry(0);
+    EXPECT_EQ((std::vector<int>{1}), WrappingTicks(3));
+    EXPECT_FALSE(SongWrappedThisTick());
+}

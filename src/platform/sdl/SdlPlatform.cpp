@@ -297,6 +297,11 @@ uint64_t SdlWaveBuffersFinished()
     return buffersFinished.load();
 }
 
+void SdlPauseWave(int paused)
+{
+    if (openDevice) SDL_PauseAudioDevice(openDevice->id, paused ? 1 : 0);
+}
+
 void SdlShutdown()
 {
     if (openDevice) SDL_CloseAudioDevice(openDevice->id);

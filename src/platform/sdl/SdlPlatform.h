@@ -23,6 +23,11 @@ void SdlSetWaveWriteHook(SdlWaveWriteHook hook, void* user);
 // How many written buffers the device has played completely (any thread).
 uint64_t SdlWaveBuffersFinished();
 
+// Pauses the sound device at once (1) or lets it go on (0); while paused it
+// asks for no sound, so no buffer finishes. Main thread, once the device is
+// open; nothing happens without one.
+void SdlPauseWave(int paused);
+
 // Closes the sound device (playback stops at once) and shuts SDL down.
 // Called once, when the program ends.
 void SdlShutdown();
