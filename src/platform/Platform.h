@@ -140,6 +140,16 @@ enum : uint32_t {
     WaveMessageDone = 0x3BD,   // WOM_DONE (957): one written buffer has been played
 };
 
+// Results of the wave functions: the Windows multimedia codes.
+enum : uint32_t {
+    WaveResultNoError = 0,         // MMSYSERR_NOERROR
+    WaveResultBadDevice = 2,       // MMSYSERR_BADDEVICEID: there is no device to open
+    WaveResultAllocated = 4,       // MMSYSERR_ALLOCATED: the device is open already
+    WaveResultInvalidHandle = 5,   // MMSYSERR_INVALHANDLE: not the handle of an open device
+    WaveResultStillPlaying = 33,   // WAVERR_STILLPLAYING: the buffer is still queued
+    WaveResultUnprepared = 34,     // WAVERR_UNPREPARED: the buffer has not been prepared
+};
+
 // Notification function of an open device. It is called with
 // WaveMessageDone once for every written buffer that has been played
 // completely, in the order the buffers were written, on a thread of the
