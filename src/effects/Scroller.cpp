@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "assets/Assets.h"
-#include "shell/Images.h"
-#include "shell/SineTable.h"
+#include "frame/Images.h"
+#include "frame/SineTable.h"
 
 Rgb565 ScrollStrip[ScrollStripWidth * ScrollStripHeight];
 int32_t ScrollCountdown = 8;

@@ -5,11 +5,11 @@
 #include "assets/Assets.h"
 #include "effects/Effects.h"
 #include "effects/Starfield.h"
+#include "frame/FrameBuffer.h"
+#include "frame/Images.h"
+#include "frame/SineTable.h"
 #include "image/GifDecoder.h"
 #include "player/Player.h"
-#include "shell/FrameBuffer.h"
-#include "shell/Images.h"
-#include "shell/SineTable.h"
 
 int32_t WindowActive = 0;                // 0 or 1
 uint32_t LastFrameTime = 0;              // ms, wraps
