@@ -21,8 +21,10 @@ const char* const WindowClassName = "SoundWindow";
 const char* const WindowTitle = "Ornavel 2oo1";
 
 enum : int {
-    WindowOuterWidth = 240,
-    WindowOuterHeight = 320,
+    // The window is as large as the frame, frame and caption included, so
+    // the client area clips the frame's right columns and bottom rows.
+    WindowOuterWidth = PlatformFrameWidth,
+    WindowOuterHeight = PlatformFrameHeight,
     FrameIntervalLimit = 10,  // a frame starts only when more than this many ms have passed
     StartPauseMs = 150,
 };

@@ -174,7 +174,7 @@ TEST_F(WindowEmulationTest, DefaultHandlingPaintsAndIgnoresTheRest)
     MakeWindow();
     EXPECT_EQ(PlatformDefWindowProc(TheWindow, PlatformMsgPaint, 0, 0), 0);
     EXPECT_EQ(PlatformDefWindowProc(TheWindow, PlatformMsgActivate, 1, 0), 0);
-    EXPECT_EQ(PlatformDefWindowProc(TheWindow, 0x0200, 0, 0), 0);
+    EXPECT_EQ(PlatformDefWindowProc(TheWindow, PlatformMsgMouseMove, 0, 0), 0);
     EXPECT_EQ(calls, std::vector<std::string>{"paint background"});
     EXPECT_TRUE(EmulationWindowAlive(TheWindow));
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-enum : int { FrameWidth = 240, FrameHeight = 320 };
-
 // ------------------------------------------------------------- clock ---
 
 std::atomic<uint32_t> virtualClock{0};  // ms, wraps
@@ -203,7 +201,7 @@ uint64_t OfflinePresentCount()
 uint16_t* PlatformCreateFrameBuffer()
 {
     if (!framePixels)
-        framePixels = static_cast<uint16_t*>(std::calloc(FrameWidth * FrameHeight, 2));
+        framePixels = static_cast<uint16_t*>(std::calloc(PlatformFramePixels, 2));
     return framePixels;
 }
 

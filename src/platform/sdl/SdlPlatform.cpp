@@ -24,9 +24,6 @@
 namespace {
 
 enum : int {
-    FrameWidth = 240,
-    FrameHeight = 320,
-    FrameBytesPerRow = FrameWidth * 2,
     BorderWaitMs = 5000,  // how long to keep asking the window manager for its decorations
 };
 
@@ -180,7 +177,7 @@ void Translate(const SDL_Event& e)
         if (e.motion.windowID == mainWindow.windowId) {
             uint32_t xy = (static_cast<uint32_t>(e.motion.y & 0xFFFF) << 16) |
                           static_cast<uint32_t>(e.motion.x & 0xFFFF);
-            Queue(0x0200, 0, static_cast<intptr_t>(xy));  // mouse moved
+            Queue(PlatformMsgMouseMove, 0, static_cast<intptr_t>(xy));
         }
         break;
     case SDL_QUIT:  // Ctrl-C or the session ending: close like the close box
@@ -375,7 +372,8 @@ PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
                                                         SDL_TEXTUREACCESS_STREAMING,
-                                                        FrameWidth, FrameHeight)
+                                                        PlatformFrameWidth,
+                                                        PlatformFrameHeight)
                                     : nullptr;
     if (!texture) {
         windowError = SDL_GetError();
@@ -439,15 +437,16 @@ void PlatformSleep(uint32_t ms)
 uint16_t* PlatformCreateFrameBuffer()
 {
     if (!framePixels)
-        framePixels = static_cast<uint16_t*>(std::calloc(FrameWidth * FrameHeight, 2));
+        framePixels = static_cast<uint16_t*>(std::calloc(PlatformFramePixels, 2));
     return framePixels;
 }
 
 void PlatformPresentFrame(PlatformWindow window)
 {
     if (!Alive(window) || !framePixels) return;
-    SDL_UpdateTexture(mainWindow.texture, nullptr, framePixels, FrameBytesPerRow);
-    SDL_Rect where = {0, 0, FrameWidth, FrameHeight};  // 1:1, clipped by the client area
+    SDL_UpdateTexture(mainWindow.texture, nullptr, framePixels, PlatformFrameBytesPerRow);
+    // 1:1, clipped by the client area
+    SDL_Rect where = {0, 0, PlatformFrameWidth, PlatformFrameHeight};
     SDL_RenderCopy(mainWindow.renderer, mainWindow.texture, nullptr, &where);
     SDL_RenderPresent(mainWindow.renderer);
 }
@@ -461,9 +460,9 @@ uint32_t SdlWaveLayer::OpenDevice()
     dev->anyWritten = false;
     SDL_AudioSpec want;
     SDL_zero(want);
-    want.freq = 44100;
+    want.freq = WaveSamplesPerSecond;
     want.format = AUDIO_S16LSB;
-    want.channels = 1;
+    want.channels = WaveChannels;
     want.samples = 1024;
     want.callback = AudioCallback;
     want.userdata = dev;
