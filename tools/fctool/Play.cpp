@@ -50,7 +50,7 @@ const char* const Footer =
 enum : int {
     SnapshotSlots = 8,      // more than the two buffers the device can hold at once
     RefreshMs = 50,
-    BufferMs = 250,
+    BufferMs = WaveBufferMs,
     DefaultColumns = 80,
 };
 

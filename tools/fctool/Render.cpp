@@ -15,6 +15,7 @@
 #include "fctool/ModuleFile.h"
 #include "fctool/SongRender.h"
 #include "fctool/SoundWriter.h"
+#include "platform/Platform.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
 #include "sound/MixerState.h"
@@ -22,7 +23,7 @@
 namespace {
 
 enum : int {
-    SamplesPerTick = 882,   // at 50 ticks per second
+    SamplesPerTick = WaveSamplesPerSecond / 50,   // 882 at 50 ticks per second
     MaxSeconds = 3600,
     MaxLoops = 1000,
 };

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Platform.h"
+
 class ProgressBar;
 class SoundWriter;
 
 enum : int {
-    RenderBufferFrames = 11025,   // one wave output buffer
+    RenderBufferFrames = WaveBufferSamples,   // one wave output buffer: 11 025
     RenderFullStereo = 100,
 };
 

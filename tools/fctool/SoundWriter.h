@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Platform.h"
+
 class OutputFile;
 
 enum class SoundFormat {
@@ -23,7 +25,7 @@ bool SoundFormatFromName(const std::string& name, SoundFormat* format);
 bool SoundFormatFromPath(const std::string& path, SoundFormat* format);
 const char* SoundFormatName(SoundFormat format);   // "WAV", "raw", "FLAC"
 
-enum : int { SoundSampleRate = 44100 };
+enum : int { SoundSampleRate = WaveSamplesPerSecond };   // 44 100
 
 class SoundWriter {
 public:
