@@ -61,6 +61,38 @@ TEST(PanSide, WorksTheFormulaRoundsHalvesAwayFromZeroAndClips)
     }
 }
 
+TEST(MixStereoFrames, GivesPanSidesSamplesForEveryPercentage)
+{
+    // Sides of every kind: the extremes, sums that give halves at many
+    // percentages (odd and even neighbours), and pseudo-random ones; 1003
+    // frames, so that the last few are worked one by one.
+    std::vector<int16_t> left, right;
+    const int16_t edges[] = {-32768, 32767, -16384, 16256, 0, 1, -1, 2, -2, 3, 99, -101, 5, -9};
+    for (int16_t a : edges) {
+        for (int16_t b : edges) {
+            left.push_back(a);
+            right.push_back(b);
+        }
+    }
+    uint32_t seed = 7;
+    while (left.size() < 1003) {
+        seed = seed * 1103515245u + 12345u;
+        left.push_back(int16_t(seed >> 16));
+        seed = seed * 1103515245u + 12345u;
+        right.push_back(int16_t(seed >> 16));
+    }
+    std::vector<int16_t> frames(2 * left.size());
+    for (int percent = 0; percent <= 100; ++percent) {
+        MixStereoFrames(left.data(), right.data(), frames.data(), left.size(), percent);
+        for (size_t i = 0; i < left.size(); ++i) {
+            const int16_t l = percent == 100 ? left[i] : PanSide(left[i], right[i], percent);
+            const int16_t r = percent == 100 ? right[i] : PanSide(right[i], left[i], percent);
+            ASSERT_EQ(frames[2 * i], l) << "frame " << i << " at " << percent << ": " << left[i] << " " << right[i];
+            ASSERT_EQ(frames[2 * i + 1], r) << "frame " << i << " at " << percent << ": " << left[i] << " " << right[i];
+        }
+    }
+}
+
 TEST(FadeSample, ScalesByTheFramesAfterIt)
 {
     struct Case {

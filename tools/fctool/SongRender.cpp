@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/ToolSupport.h"
 #include "fctool/SoundWriter.h"
 #include "sound/Mixer.h"
@@ -27,6 +31,62 @@ int16_t PanSide(int32_t own, int32_t other, int percent)
 {
     const int64_t sum = int64_t(100 + percent) * own + int64_t(100 - percent) * other;
     return Clip16(DivideRounded(sum, 200));
+}
+
+void MixStereoFrames(const int16_t* left, const int16_t* right, int16_t* frames, size_t count,
+                     int percent)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (percent == RenderFullStereo) {
+        for (; i + 8 <= count; i += 8) {
+            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i));
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i));
+            __m128i* out = reinterpret_cast<__m128i*>(frames + 2 * i);
+            _mm_storeu_si128(out, _mm_unpacklo_epi16(l, r));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(l, r));
+        }
+    } else {
+        // Four frames at a time. The pair products and their sum are exact
+        // in 32 bits (at most 200 * 32768 < 2^23), so exact as floats too;
+        // dividing by 200 gives a half exactly where the true quotient is
+        // one and stays more than 0.003 off a half elsewhere, so adding a
+        // half of the quotient's sign and cutting toward zero rounds as
+        // PanSide does, and packing with saturation clips as it does.
+        const short own = short(100 + percent), other = short(100 - percent);
+        const __m128i leftWeights = _mm_setr_epi16(own, other, own, other, own, other, own, other);
+        const __m128i rightWeights = _mm_setr_epi16(other, own, other, own, other, own, other, own);
+        const __m128 divisor = _mm_set1_ps(200.0f);
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        auto side = [&](__m128i pairs, __m128i weights) {
+            const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_madd_epi16(pairs, weights)), divisor);
+            return _mm_cvttps_epi32(_mm_add_ps(q, _mm_or_ps(half, _mm_and_ps(q, sign))));
+        };
+        auto four = [&](__m128i pairs, int16_t* out) {   // pairs: L0 R0 L1 R1 L2 R2 L3 R3
+            const __m128i outLeft = side(pairs, leftWeights);
+            const __m128i outRight = side(pairs, rightWeights);
+            const __m128i packed = _mm_packs_epi32(_mm_unpacklo_epi32(outLeft, outRight),
+                                                   _mm_unpackhi_epi32(outLeft, outRight));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+        };
+        for (; i + 8 <= count; i += 8) {
+            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i));
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i));
+            four(_mm_unpacklo_epi16(l, r), frames + 2 * i);
+            four(_mm_unpackhi_epi16(l, r), frames + 2 * i + 8);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        if (percent == RenderFullStereo) {
+            frames[2 * i] = left[i];
+            frames[2 * i + 1] = right[i];
+        } else {
+            frames[2 * i] = PanSide(left[i], right[i], percent);
+            frames[2 * i + 1] = PanSide(right[i], left[i], percent);
+        }
+    }
 }
 
 int16_t FadeSample(int16_t sample, uint64_t remaining, uint64_t fadeFrames)
@@ -63,17 +123,7 @@ bool RenderSong(const RenderPlan& plan, SoundWriter* writer, ProgressBar* progre
         int16_t* out = left.data();
         if (stereo) {
             out = frames.data();
-            if (plan.stereoPercent == RenderFullStereo) {
-                for (size_t i = 0; i < take; ++i) {
-                    out[2 * i] = left[i];
-                    out[2 * i + 1] = right[i];
-                }
-            } else {
-                for (size_t i = 0; i < take; ++i) {
-                    out[2 * i] = PanSide(left[i], right[i], plan.stereoPercent);
-                    out[2 * i + 1] = PanSide(right[i], left[i], plan.stereoPercent);
-                }
-            }
+            MixStereoFrames(left.data(), right.data(), out, take, plan.stereoPercent);
         }
         if (done + take > fadeFrom) {
             const size_t channels = size_t(plan.channels);

@@ -4,6 +4,7 @@
 // buffer by buffer to a SoundWriter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,12 @@ struct RenderPlan {
 // exactly, rounded to the nearest integer with halves away from zero
 // (2.5 gives 3, -2.5 gives -3) and clipped to -32768..32767.
 int16_t PanSide(int32_t own, int32_t other, int percent);
+
+// Frames of the stereo mix from the two sides' sums: at 100 percent the sums
+// themselves, below each side as PanSide gives it (left, then right, per
+// frame). The same samples as PanSide, worked several frames at a time.
+void MixStereoFrames(const int16_t* left, const int16_t* right, int16_t* frames, size_t count,
+                     int percent);
 
 // A sample of the fade: the sample times remaining / fadeFrames, rounded as
 // PanSide rounds, where `remaining` is the number of frames after this one.
