@@ -306,6 +306,7 @@ int FctoolPlay(int argc, char** argv)
         ->transform(DecimalNumber())
         ->check(CLI::PositiveNumber);
     cl.AddQuiet(&quiet);
+    app.get_option("--quiet")->description("No status line");
     app.footer(Footer);
     const int parsed = cl.Parse(argc, argv);
     if (parsed >= 0) return parsed;
