@@ -824,6 +824,7 @@ TEST(MixSamplesRouted, AnUnheardVoiceTakesOverItsLatchedSampleAndStopsAsIfHeard)
     // A once-part of 8 bytes, then a repeating part of one word: heard or not,
     // the voice stops after 8 samples at one byte per sample.
     for (const uint8_t route : {First, Nowhere}) {
+        if (route == Nowhere) KeepEarlierBlocks();
         Init();
         static int8_t once[8], loop[2];
         std::memset(once, 9, sizeof once);
