@@ -219,7 +219,11 @@ TEST_F(FctoolPlayer, HelpOnBothCommands)
     for (const char* command : {"render --help", "render -h"}) {
         Result r = Run(command);
         EXPECT_EQ(0, r.code) << command;
-        EXPECT_TRUE(Contains(r.out, "Usage: fctool render [OPTIONS] FILE")) << r.out;
+        EXPECT_TRUE(Contains(r.out, "fctool render [OPTIONS] FILE")) << r.out;
+        for (const char* option : {"--output", "--format", "--seconds", "--loops", "--start",
+                                   "--stereo[=PERCENT]", "--solo", "--mute", "--fade", "--quiet"}) {
+            EXPECT_TRUE(Contains(r.out, option)) << option << " in " << r.out;
+        }
     }
 }
 

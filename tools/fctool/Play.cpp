@@ -300,13 +300,13 @@ int FctoolPlay(int argc, char** argv)
     std::string path;
     double seconds = 0;
     bool quiet = false;
-    app.add_option("FILE", path, "The module ('-': the standard input)")->required();
-    app.add_option("--seconds", seconds, "Stop after S seconds (above 0)")
+    app.add_option("FILE", path, "the module ('-': the standard input)")->required();
+    app.add_option("--seconds", seconds, "stop after S seconds (above 0)")
         ->option_text("S")
         ->transform(DecimalNumber())
         ->check(CLI::PositiveNumber);
     cl.AddQuiet(&quiet);
-    app.get_option("--quiet")->description("No status line");
+    app.get_option("--quiet")->description("no status line");
     app.footer(Footer);
     const int parsed = cl.Parse(argc, argv);
     if (parsed >= 0) return parsed;

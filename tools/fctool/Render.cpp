@@ -107,42 +107,42 @@ int FctoolRender(int argc, char** argv)
     double seconds = 0, fadeSeconds = 0;
     int loops = 1, start = 0, solo = -1;
     bool quiet = false;
-    app.add_option("FILE", input, "The module ('-': the standard input)")->required();
+    app.add_option("FILE", input, "the module ('-': the standard input)")->required();
     app.add_option("-o,--output", output,
-                   "The file to write, whole or not at all; '-': the standard output")
+                   "the file to write, whole or not at all; '-': the standard output")
         ->option_text("OUT")
         ->required();
     app.add_option("--format", formatName, "wav, raw or flac; without it, by OUT's ending")
         ->option_text("FORMAT");
     CLI::Option* secondsOption =
-        app.add_option("--seconds", seconds, "Render S seconds (above 0, at most 3600)")
+        app.add_option("--seconds", seconds, "render S seconds (above 0, at most 3600)")
             ->option_text("S")
             ->transform(DecimalNumber())
             ->check(CLI::Range(0.0, double(MaxSeconds)));
     CLI::Option* loopsOption =
-        app.add_option("--loops", loops, "Render N passes of the song (1 to 1000; default 1)")
+        app.add_option("--loops", loops, "render N passes of the song (1 to 1000; default 1)")
             ->option_text("N")
             ->transform(DecimalNumber())
             ->check(CLI::Range(1, int(MaxLoops)));
     secondsOption->excludes(loopsOption);
     CLI::Option* startOption =
-        app.add_option("--start", start, "Begin at sequence entry POSITION (0: the first)")
+        app.add_option("--start", start, "begin at sequence entry POSITION (0: the first)")
             ->option_text("POSITION")
             ->transform(DecimalNumber())
             ->check(CLI::NonNegativeNumber);
     CLI::Option* stereoOption = cl.AddOptionalValue(
         "--stereo", &stereoText, "100", "PERCENT",
-        "Two channels, Amiga panning; PERCENT (0 to 100, default 100) is the separation");
+        "two channels, Amiga panning; PERCENT (0 to 100, default 100) is the separation");
     CLI::Option* soloOption =
-        app.add_option("--solo", solo, "Only voice V (0 to 3) is heard")
+        app.add_option("--solo", solo, "only voice V (0 to 3) is heard")
             ->option_text("V")
             ->transform(DecimalNumber())
             ->check(CLI::Range(0, 3));
     CLI::Option* muteOption =
-        app.add_option("--mute", muteText, "Leave out the voices listed (0 to 3)")
+        app.add_option("--mute", muteText, "leave out the voices listed (0 to 3)")
             ->option_text("V[,V...]");
     soloOption->excludes(muteOption);
-    app.add_option("--fade", fadeSeconds, "Fade out linearly over the last SECONDS rendered")
+    app.add_option("--fade", fadeSeconds, "fade out linearly over the last SECONDS rendered")
         ->option_text("SECONDS")
         ->transform(DecimalNumber())
         ->check(CLI::Range(0.0, double(MaxSeconds)));
