@@ -26,14 +26,8 @@ namespace {
 const char* const Program = "ornavel-capture";
 
 enum : int {
-    FrameWidth = 240,
-    FrameHeight = 320,
-    FrameBytes = FrameWidth * FrameHeight * 2,
-    SampleRate = 44100,
-    BufferSamples = 11025,  // one wave buffer: 250 ms
-    BufferMs = 250,
-    WriteWaitMs = 10000,    // the refill thread is given this long to hand over a buffer
-    HelpColumn = 22,        // where the descriptions of the options begin in --help
+    WriteWaitMs = 10000,  // the refill thread is given this long to hand over a buffer
+    HelpColumn = 22,      // where the descriptions of the options begin in --help
 };
 
 struct Options {
@@ -212,7 +206,7 @@ bool PlaySoundUntil(uint32_t now, std::string* error)
     uint32_t elapsed = now - OfflineWaveOpenTime();
     for (;;) {
         size_t finished = OfflineWaveFinishedCount();
-        if (static_cast<uint64_t>(finished + 1) * BufferMs > elapsed) return true;
+        if (static_cast<uint64_t>(finished + 1) * WaveBufferMs > elapsed) return true;
         if (!OfflineWaveWaitWritten(finished + 1, WriteWaitMs)) {
             *error = "the sound thread stopped handing over buffers";
             return false;
@@ -243,11 +237,11 @@ void OnPresent(const uint16_t* frame, void* user)
     std::string why;
     if (run->writeRaw) {
         uint8_t* out = run->frameBytes.data();
-        for (int i = 0; i < FrameWidth * FrameHeight; ++i) {
+        for (int i = 0; i < PlatformFramePixels; ++i) {
             out[2 * i] = static_cast<uint8_t>(frame[i]);
             out[2 * i + 1] = static_cast<uint8_t>(frame[i] >> 8);
         }
-        if (!run->raw.Write(out, FrameBytes, &why)) return Fail(run, run->options->rawPath, why);
+        if (!run->raw.Write(out, PlatformFrameBytes, &why)) return Fail(run, run->options->rawPath, why);
     }
     if (!run->options->pngDir.empty()) {
         char name[32];
@@ -255,7 +249,7 @@ void OnPresent(const uint16_t* frame, void* user)
                       static_cast<unsigned long long>(index));
         std::string path = run->options->pngDir + name;
         std::vector<uint8_t> png;
-        if (!EncodePng565(frame, FrameWidth, FrameHeight, &png, &why) ||
+        if (!EncodePng565(frame, PlatformFrameWidth, PlatformFrameHeight, &png, &why) ||
             !WriteFileAtomically(path, png.data(), png.size(), &why))
             return Fail(run, path, why);
     }
@@ -277,7 +271,7 @@ bool CollectSound(uint32_t endTime, std::vector<int16_t>* samples, std::string* 
         return true;
     }
     uint64_t count = SamplesInMs(endTime - OfflineWaveOpenTime());
-    size_t needed = static_cast<size_t>((count + BufferSamples - 1) / BufferSamples);
+    size_t needed = static_cast<size_t>((count + WaveBufferSamples - 1) / WaveBufferSamples);
     while (OfflineWaveWrittenCount() < needed) {
         size_t finished = OfflineWaveFinishedCount();
         // Finishing buffer k has the sound thread refill it as buffer k + 2.
@@ -542,17 +536,27 @@ uint64_t FrameOffsetMs(uint64_t index, FrameRate rate)
 
 uint64_t SamplesInMs(uint64_t ms)
 {
-    return ms * SampleRate / 1000;
+    return ms * WaveSamplesPerSecond / 1000;
 }
 
-int CaptureMain(int argc, char** argv)
+namespace {
+
+// What ParseArguments gives when the capture is to go on.
+enum : int { KeepGoing = -1 };
+
+bool Capturing(const Options& options)
 {
-    Options options;
-    ToolCommandLine cli(Program, "", Description);
+    return !options.pngDir.empty() || !options.rawPath.empty() || !options.wavPath.empty();
+}
+
+// Reads the command line into *options. KeepGoing, or the exit code to end
+// with at once (0 after --help or --version, 2 for bad arguments).
+int ParseArguments(ToolCommandLine& cli, int argc, char** argv, Options* options)
+{
     CLI::App& app = cli.App();
     app.footer(Footer);
-    std::string framesText, secondsText, fpsText;
     app.get_formatter()->column_width(HelpColumn);
+    std::string framesText, secondsText, fpsText;
     app.add_option("--frames", framesText, "Capture the first N frames (1 to 999999999)")
         ->type_name("N");
     app.add_option("--seconds", secondsText,
@@ -565,149 +569,212 @@ int CaptureMain(int argc, char** argv)
                    "rate, the clock moves 11 ms a frame); --fps 50 or\n"
                    "--fps 60 for a video")
         ->type_name("F");
-    app.add_option("--module", options.modulePath,
+    app.add_option("--module", options->modulePath,
                    "Play this Future Composer 1.3 or 1.4 module (at\n"
                    "most 16 MiB) in place of the built-in music")
         ->type_name("FILE");
-    app.add_option("--png-dir", options.pngDir,
+    app.add_option("--png-dir", options->pngDir,
                    "One PNG per frame: DIR/frame-000000.png, ...; the\n"
                    "folder is made if missing, one that holds frames\n"
                    "of an earlier capture is refused")
         ->type_name("DIR");
-    app.add_flag("--force", options.force,
+    app.add_flag("--force", options->force,
                  "Remove the frames of an earlier capture from the\n"
                  "--png-dir folder first (files named frame-N.png\n"
                  "and their temporary files, nothing else)");
-    app.add_option("--raw", options.rawPath,
+    app.add_option("--raw", options->rawPath,
                    "The frames one after another, 240 x 320 pixels of\n"
                    "16-bit little-endian RGB565 each (153 600 bytes a\n"
                    "frame)")
         ->type_name("FILE");
-    app.add_option("--wav", options.wavPath,
+    app.add_option("--wav", options->wavPath,
                    "The sound as the device plays it, from the moment\n"
                    "it is opened to the end of the last frame (44 100\n"
                    "Hz, 16-bit mono)")
         ->type_name("FILE");
-    app.add_option("--dump-assets", options.dumpDir,
+    app.add_option("--dump-assets", options->dumpDir,
                    "Write the built-in module.fc, font.gif, logo.gif\n"
                    "and scrolltext.txt byte for byte into DIR")
         ->type_name("DIR");
-    cli.AddQuiet(&options.quiet);
+    cli.AddQuiet(&options->quiet);
     int parsed = cli.Parse(argc, argv);
     if (parsed >= 0) return parsed;
 
     std::string why;
-    if (!fpsText.empty() && !ParseFrameRate(fpsText, &options.rate, &why))
+    if (!fpsText.empty() && !ParseFrameRate(fpsText, &options->rate, &why))
         return cli.Fail("", "--fps: " + why);
-    if (!framesText.empty() && (!ParseCount(framesText, &options.frames) || options.frames == 0))
-        return cli.Fail("", "--frames: '" + framesText + "' is not a count from 1 to 999999999");
     if (!framesText.empty() && !secondsText.empty())
         return cli.Fail("", "--frames and --seconds cannot both be given");
+    if (!framesText.empty() && (!ParseCount(framesText, &options->frames) || options->frames == 0))
+        return cli.Fail("", "--frames: '" + framesText + "' is not a count from 1 to 999999999");
     if (!secondsText.empty() &&
-        !FramesForSeconds(secondsText, options.rate, &options.frames, &why))
+        !FramesForSeconds(secondsText, options->rate, &options->frames, &why))
         return cli.Fail("", "--seconds: " + why);
-    bool capturing = !options.pngDir.empty() || !options.rawPath.empty() ||
-                     !options.wavPath.empty();
-    if (!capturing && options.dumpDir.empty())
+    bool capturing = Capturing(*options);
+    if (!capturing && options->dumpDir.empty())
         return cli.Fail("", "nothing to do: give --png-dir, --raw, --wav or --dump-assets "
                             "(try 'ornavel-capture --help')");
-    if (capturing && options.frames == 0)
+    if (capturing && options->frames == 0)
         return cli.Fail("", "--frames N or --seconds S is needed to capture");
-    if (!capturing && (options.frames != 0 || !options.modulePath.empty() || options.force))
+    if (!capturing && (options->frames != 0 || !options->modulePath.empty() || options->force))
         return cli.Fail("", "--frames, --seconds, --module and --force need --png-dir, --raw "
                             "or --wav");
-    if (options.force && options.pngDir.empty())
+    if (options->force && options->pngDir.empty())
         return cli.Fail("", "--force acts on the --png-dir folder, which is not given");
+    return KeepGoing;
+}
 
-    // Everything that can be told before the capture runs is told now.
-    std::vector<uint8_t> module;
-    if (!options.modulePath.empty()) {
-        if (!ReadModuleForIntro(options.modulePath, &module, &why))
-            return cli.Fail(options.modulePath, why);
-        SetIntroModule(module.data(), module.size());
+// Reads and checks the module to play, and hands it to the start-up; false
+// (with the reason told) when it is refused.
+bool ChooseModule(const ToolCommandLine& cli, const Options& options, std::vector<uint8_t>* module)
+{
+    if (options.modulePath.empty()) return true;
+    std::string why;
+    if (!ReadModuleForIntro(options.modulePath, module, &why)) {
+        cli.Fail(options.modulePath, why);
+        return false;
     }
-    for (const std::string* path : {&options.rawPath, &options.wavPath}) {
-        if (!path->empty() && !PlaceExists(*path, &why)) return cli.Fail(*path, why);
-    }
+    SetIntroModule(module->data(), module->size());
+    return true;
+}
 
-    if (!options.dumpDir.empty()) {
-        std::string failedPath;
-        if (!DumpAssets(options.dumpDir, &failedPath, &why)) return cli.Fail(failedPath, why);
-    }
-    if (!capturing) {
-        if (!options.quiet && StderrIsTerminal())
-            std::fprintf(stderr, "%s: wrote module.fc, font.gif, logo.gif and scrolltext.txt in %s\n",
-                         Program, options.dumpDir.c_str());
-        return 0;
-    }
-
+void RemoveTempsOnInterrupt()
+{
     std::signal(SIGINT, RemoveTempsAndDie);
     std::signal(SIGTERM, RemoveTempsAndDie);
     std::signal(SIGHUP, RemoveTempsAndDie);
-    CaptureRun run;
-    run.options = &options;
-    if (!options.pngDir.empty() && !PreparePngFolder(options.pngDir, options.force, &why))
-        return cli.Fail(options.pngDir, why);
-    if (!options.rawPath.empty()) {
-        if (!run.raw.Open(options.rawPath, &why)) return cli.Fail(options.rawPath, why);
-        run.writeRaw = true;
-        run.frameBytes.resize(FrameBytes);
-    }
-    // The WAV file is opened now, so that a place that cannot be written is
-    // told before the capture runs.
-    StreamingFile wavFile;
-    if (!options.wavPath.empty() && !wavFile.Open(options.wavPath, &why))
-        return cli.Fail(options.wavPath, why);
-    std::unique_ptr<ProgressBar> progress;
-    if (!options.quiet) {
-        progress.reset(new ProgressBar("capturing", options.frames));
-        run.progress = progress.get();
-    }
-    OfflineSetPresentHook(OnPresent, &run);
+}
 
+// Makes the picture folder ready and opens the raw and WAV files before the
+// intro runs, so that a place that cannot be written is told at once.
+bool OpenOutputs(const ToolCommandLine& cli, const Options& options, CaptureRun* run,
+                 StreamingFile* wavFile)
+{
+    std::string why;
+    for (const std::string* path : {&options.rawPath, &options.wavPath}) {
+        if (!path->empty() && !PlaceExists(*path, &why)) {
+            cli.Fail(*path, why);
+            return false;
+        }
+    }
+    if (!options.pngDir.empty() && !PreparePngFolder(options.pngDir, options.force, &why)) {
+        cli.Fail(options.pngDir, why);
+        return false;
+    }
+    if (!options.rawPath.empty()) {
+        if (!run->raw.Open(options.rawPath, &why)) {
+            cli.Fail(options.rawPath, why);
+            return false;
+        }
+        run->writeRaw = true;
+        run->frameBytes.resize(PlatformFrameBytes);
+    }
+    if (!options.wavPath.empty() && !wavFile->Open(options.wavPath, &why)) {
+        cli.Fail(options.wavPath, why);
+        return false;
+    }
+    return true;
+}
+
+// Runs the intro's own start-up and frame loop, each presentation writing
+// its frame, until the last frame; false (with the reason told) when a
+// frame could not be written or the intro ended early.
+bool RunIntroToTheLastFrame(const ToolCommandLine& cli, CaptureRun* run)
+{
+    std::unique_ptr<ProgressBar> progress;
+    if (!run->options->quiet) progress.reset(new ProgressBar("capturing", run->options->frames));
+    run->progress = progress.get();
+    OfflineSetPresentHook(OnPresent, run);
     int code = IntroMain(nullptr);
     OfflineSetPresentHook(nullptr, nullptr);
     if (progress) progress->Finish();
-    if (run.failed) {
-        cli.Fail(run.failedWhat, run.failedWhy);
-        return 1;
+    run->progress = nullptr;
+    if (run->failed) {
+        cli.Fail(run->failedWhat, run->failedWhy);
+        return false;
     }
-    if (code != 0 || run.framesDone != options.frames) {
+    if (code != 0 || run->framesDone != run->options->frames) {
         cli.Fail("intro", "the intro ended before the last frame");
-        return 1;
+        return false;
     }
+    return true;
+}
+
+// Writes the sound from the device's opening to the end of the last frame;
+// *soundMs receives its length.
+bool WriteSound(const ToolCommandLine& cli, const CaptureRun& run, StreamingFile* wavFile,
+                uint64_t* soundMs)
+{
+    const Options& options = *run.options;
+    uint32_t end =
+        run.firstFrameTime + static_cast<uint32_t>(FrameOffsetMs(options.frames, options.rate));
+    std::string why;
+    std::vector<int16_t> samples;
+    if (!CollectSound(end, &samples, &why)) {
+        cli.Fail("sound", why);
+        return false;
+    }
+    *soundMs = static_cast<uint64_t>(samples.size()) * 1000 / WaveSamplesPerSecond;
+    std::vector<uint8_t> wav = MakeWavFile(samples.data(), samples.size(), WaveSamplesPerSecond);
+    if (!wavFile->Write(wav.data(), wav.size(), &why) || !wavFile->Commit(&why)) {
+        cli.Fail(options.wavPath, why);
+        return false;
+    }
+    return true;
+}
+
+// The closing line on a terminal: what was written.
+void TellWhatWasWritten(const Options& options, uint64_t soundMs)
+{
+    if (options.quiet || !StderrIsTerminal()) return;
+    std::string written;
+    auto add = [&written](const std::string& what) {
+        written += (written.empty() ? "" : ", ") + what;
+    };
+    if (!options.pngDir.empty())
+        add(std::to_string(options.frames) + " PNG files in " + options.pngDir);
+    if (!options.rawPath.empty()) add(options.rawPath);
+    if (!options.wavPath.empty()) add(options.wavPath + " (" + Seconds(soundMs) + " of sound)");
+    std::fprintf(stderr, "%s: %llu frames, %s at %s frames/s: %s\n", Program,
+                 static_cast<unsigned long long>(options.frames),
+                 Seconds(FrameOffsetMs(options.frames, options.rate)).c_str(),
+                 RateText(options.rate).c_str(), written.c_str());
+}
+
+}  // namespace
+
+int CaptureMain(int argc, char** argv)
+{
+    Options options;
+    ToolCommandLine cli(Program, "", Description);
+    int code = ParseArguments(cli, argc, argv, &options);
+    if (code != KeepGoing) return code;
+
+    // Everything that can be told before the capture runs is told now.
+    std::vector<uint8_t> module;
+    if (!ChooseModule(cli, options, &module)) return 2;
+    if (!options.dumpDir.empty()) {
+        std::string failedPath, why;
+        if (!DumpAssets(options.dumpDir, &failedPath, &why)) return cli.Fail(failedPath, why);
+        if (!Capturing(options) && !options.quiet && StderrIsTerminal())
+            std::fprintf(stderr, "%s: wrote module.fc, font.gif, logo.gif and scrolltext.txt in %s\n",
+                         Program, options.dumpDir.c_str());
+    }
+    if (!Capturing(options)) return 0;
+
+    RemoveTempsOnInterrupt();
+    CaptureRun run;
+    run.options = &options;
+    StreamingFile wavFile;
+    if (!OpenOutputs(cli, options, &run, &wavFile)) return 2;
+    if (!RunIntroToTheLastFrame(cli, &run)) return 1;
+    std::string why;
     if (run.writeRaw && !run.raw.Commit(&why)) {
         cli.Fail(options.rawPath, why);
         return 1;
     }
-    uint64_t framesMs = FrameOffsetMs(options.frames, options.rate);
     uint64_t soundMs = 0;
-    if (!options.wavPath.empty()) {
-        uint32_t end = run.firstFrameTime + static_cast<uint32_t>(framesMs);
-        std::vector<int16_t> samples;
-        if (!CollectSound(end, &samples, &why)) {
-            cli.Fail("sound", why);
-            return 1;
-        }
-        soundMs = static_cast<uint64_t>(samples.size()) * 1000 / SampleRate;
-        std::vector<uint8_t> wav = MakeWavFile(samples.data(), samples.size(), SampleRate);
-        if (!wavFile.Write(wav.data(), wav.size(), &why) || !wavFile.Commit(&why)) {
-            cli.Fail(options.wavPath, why);
-            return 1;
-        }
-    }
-    if (!options.quiet && StderrIsTerminal()) {
-        std::string written;
-        auto add = [&written](const std::string& what) {
-            written += (written.empty() ? "" : ", ") + what;
-        };
-        if (!options.pngDir.empty())
-            add(std::to_string(options.frames) + " PNG files in " + options.pngDir);
-        if (!options.rawPath.empty()) add(options.rawPath);
-        if (!options.wavPath.empty()) add(options.wavPath + " (" + Seconds(soundMs) + " of sound)");
-        std::fprintf(stderr, "%s: %llu frames, %s at %s frames/s: %s\n", Program,
-                     static_cast<unsigned long long>(options.frames), Seconds(framesMs).c_str(),
-                     RateText(options.rate).c_str(), written.c_str());
-    }
+    if (!options.wavPath.empty() && !WriteSound(cli, run, &wavFile, &soundMs)) return 1;
+    TellWhatWasWritten(options, soundMs);
     return 0;
 }
