@@ -13,7 +13,8 @@
 #
 # Then the command line: --scale 2 gives a window of 480 x 640 (outer),
 # centred, whose client area is made of 2 x 2 blocks of one colour; F11 makes
-# it full screen and Alt+Enter brings it back; Escape still ends it with 0.
+# it full screen and Alt+Enter brings it back; Escape still ends it with 0,
+# in full screen as well.
 # --module with TEST_MODULE plays that module: the sound is byte for byte the
 # start of what ornavel-capture --module writes, and not the built-in music.
 # A file that is no module, an unknown option, --help and --version end at
@@ -260,6 +261,9 @@ xdotool key --window "$win" F11
 wait_outer 1280x1024
 xdotool key --window "$win" alt+Return
 wait_outer 480x640
+# Escape ends it in full screen too.
+xdotool key --window "$win" F11
+wait_outer 1280x1024
 stop_intro
 [ -s "$out/stderr-4.txt" ] && fail "--scale 2 wrote to stderr: $(head -c 300 "$out/stderr-4.txt")"
 

@@ -12,9 +12,11 @@
 
 namespace {
 
-std::string Mebibytes(size_t bytes)
+// "16 MiB", or "1000 bytes" for a size that is no whole number of MiB.
+std::string SizeText(size_t bytes)
 {
-    return std::to_string(bytes >> 20) + " MiB";
+    if (bytes != 0 && bytes % (size_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 }  // namespace
@@ -36,7 +38,7 @@ bool ReadFileUpTo(const std::string& path, size_t limit, std::vector<uint8_t>* d
         }
         if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > limit) {
             close(fd);
-            *error = "is larger than " + Mebibytes(limit);
+            *error = "is larger than " + SizeText(limit);
             return false;
         }
     }
@@ -53,7 +55,7 @@ bool ReadFileUpTo(const std::string& path, size_t limit, std::vector<uint8_t>* d
         if (n == 0) break;
         if (data->size() + static_cast<size_t>(n) > limit) {
             close(fd);
-            *error = "is larger than " + Mebibytes(limit);
+            *error = "is larger than " + SizeText(limit);
             return false;
         }
         data->insert(data->end(), chunk, chunk + n);
