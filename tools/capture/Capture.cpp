@@ -580,7 +580,7 @@ int ParseArguments(ToolCommandLine& cli, int argc, char** argv, Options* options
         ->type_name("DIR");
     app.add_flag("--force", options->force,
                  "Remove the frames of an earlier capture from the\n"
-                 "--png-dir folder first (files named frame-N.png\n"
+                 "--png-dir folder first (files named frame-NNNNNN.png\n"
                  "and their temporary files, nothing else)");
     app.add_option("--raw", options->rawPath,
                    "The frames one after another, 240 x 320 pixels of\n"
