@@ -67,11 +67,11 @@ class Option:
         self.choices = choices    # the values it takes, when the help lists them
 
 
-def parse_option_spec(spec):
+def parse_option_head(head):
     """Splits "-o,--output TEXT:{wav,raw} Excludes: --x" and the like."""
-    spec = re.split(r"\s+(Excludes|Needs):", spec)[0].strip()
+    head = re.split(r"\s+(Excludes|Needs):", head)[0].strip()
     names, value, optional, choices = [], "", False, []
-    for token in re.split(r"[,\s]+", spec):
+    for token in re.split(r"[,\s]+", head):
         if not token:
             continue
         if token.startswith("-") and not value:
@@ -86,7 +86,7 @@ def parse_option_spec(spec):
         elif not value:
             value = token
     # Listed values: TEXT:{a,b} or a|b|c or {a,b}
-    m = re.search(r"\{([^}]*)\}", spec)
+    m = re.search(r"\{([^}]*)\}", head)
     if m:
         choices = [c.strip() for c in m.group(1).split(",") if c.strip()]
         value = value.split(":")[0] or "VALUE"
@@ -102,7 +102,7 @@ def parse_options(text):
             continue
         m = OPTION_LINE.match(line)
         if m:
-            options.append(parse_option_spec(m.group(2)))
+            options.append(parse_option_head(m.group(2)))
     return options
 
 
@@ -144,8 +144,8 @@ def help_to_roff(text):
             out.extend(roff_text(l) for l in description if l)
             option, description = None, []
 
-    lines = text.splitlines()
-    for i, line in enumerate(lines):
+    option_indent = 0
+    for line in text.splitlines():
         m = OPTION_LINE.match(line)
         if USAGE.match(line):
             flush()

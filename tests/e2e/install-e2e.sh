@@ -156,8 +156,8 @@ bash -c '
   # Completes the words; prints the offered words.
   offered() {
     COMP_WORDS=("$@"); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); COMPREPLY=()
-    local spec; spec=$(complete -p "$1") || { echo "no completion for $1"; exit 1; }
-    local func=${spec#*-F }; func=${func%% *}
+    local registered; registered=$(complete -p "$1") || { echo "no completion for $1"; exit 1; }
+    local func=${registered#*-F }; func=${func%% *}
     "$func" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
     printf "%s\n" "${COMPREPLY[@]}"
   }
