@@ -14,12 +14,14 @@
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
 #include "fcasm/FcGen.h"
+#include "player/ModuleFormat.h"
 
 namespace {
 
 constexpr size_t kMaxSourceSize = size_t(16) << 20;  // bytes of source text
 constexpr size_t kMaxLineLength = 65536;             // characters of one line
-constexpr size_t kMaxDataFile = 131070;               // the largest sample, in bytes
+constexpr size_t kMaxDataFile = 2 * 65535;            // the largest sample, in bytes
+constexpr size_t kMaxWaveData = 2 * MaxModuleWaveLength;  // the largest waveform, in bytes
 
 struct AsmError {
     int line;
@@ -242,7 +244,7 @@ struct Block {
     bool defined = false;
     Loc loc;
     std::string name;
-    std::vector<uint8_t> bytes;  // 64 (13 for a sequence entry)
+    std::vector<uint8_t> bytes;  // BlockSize (SequenceEntrySize for a sequence entry)
     size_t used = 0;             // bytes written so far
     std::vector<Fixup> fixups;
     std::map<std::string, int> labels;  // position within the block
@@ -349,7 +351,7 @@ private:
     bool haveSequence_ = false;
     bool haveLayout_ = false;
 
-    std::vector<Block> entries_;  // sequence entries, 13 bytes each
+    std::vector<Block> entries_;  // sequence entries, SequenceEntrySize bytes each
     std::vector<Block> patterns_, freqSeqs_, volSeqs_;
     std::map<std::string, size_t> patternNames_, freqNames_, volNames_;
     std::vector<SoundDef> samples_, waves_;
@@ -421,11 +423,11 @@ void Assembler::EmitRef(Block* b, const Token& t, RefKind kind, int64_t maxValue
         return;
     }
     if (kind == RefKind::Sound && ParseWaveRef(t.text, &v)) {
-        int64_t top = isV13_ ? 46 : 53;
+        int64_t top = SelectableWaveCount(!isV13_) - 1;
         if (v > top)
             Fail(t.loc, "waveform " + std::to_string(v) + " cannot be selected (w0..w" +
                             std::to_string(top) + ")");
-        Emit(b, uint8_t(10 + v), t.loc, blockWhat);
+        Emit(b, uint8_t(FirstWaveSound + v), t.loc, blockWhat);
         return;
     }
     if (t.quoted || !IsName(t.text))
@@ -474,7 +476,7 @@ Block* Assembler::NewBlock(std::vector<Block>* list, const std::vector<Token>& t
     }
     list->resize(number + 1);
     for (Block& b : *list)
-        if (b.bytes.empty()) b.bytes.assign(64, 0);
+        if (b.bytes.empty()) b.bytes.assign(BlockSize, 0);
     Block* b = &(*list)[number];
     b->defined = true;
     b->loc = t[0].loc;
@@ -487,7 +489,7 @@ Block* Assembler::NewBlock(std::vector<Block>* list, const std::vector<Token>& t
 SoundDef* Assembler::NewSound(const std::vector<Token>& t, bool isWave)
 {
     std::vector<SoundDef>* list = isWave ? &waves_ : &samples_;
-    const size_t maxCount = isWave ? 80 : 10;
+    const size_t maxCount = isWave ? ModuleWaveCount : SampleCount;
     const char* kind = isWave ? "waveform" : "sample";
     size_t i = 1;
     size_t number = list->size();
@@ -511,7 +513,7 @@ SoundDef* Assembler::NewSound(const std::vector<Token>& t, bool isWave)
                                Quote(t[i].text));
         name = t[i].text;
         if (soundNames_.count(name)) Fail(t[i].loc, "sound " + Quote(name) + " is already defined");
-        soundNames_[name] = int64_t(isWave ? 10 + number : number);
+        soundNames_[name] = int64_t(isWave ? FirstWaveSound + number : number);
         ++i;
     }
     NoMore(t, i);
@@ -615,18 +617,18 @@ void Assembler::StartSection(std::vector<Token>& t)
         NoMore(t, 1);
     } else if (w == "pattern") {
         section_ = Section::Pattern;
-        current_ = NewBlock(&patterns_, t, 255, &patternNames_, "pattern");
+        current_ = NewBlock(&patterns_, t, MaxBlocks, &patternNames_, "pattern");
         rows_ = 0;
         lastRowEnd_ = false;
         portaCarry_ = false;
     } else if (w == "freqseq") {
         section_ = Section::FreqSeq;
-        current_ = NewBlock(&freqSeqs_, t, 255, &freqNames_, "frequency sequence");
+        current_ = NewBlock(&freqSeqs_, t, MaxBlocks, &freqNames_, "frequency sequence");
     } else if (w == "volseq") {
         section_ = Section::VolSeq;
-        current_ = NewBlock(&volSeqs_, t, 255, &volNames_, "volume sequence");
-        current_->bytes[0] = 1;  // speed 1 unless given
-        current_->used = 5;
+        current_ = NewBlock(&volSeqs_, t, MaxBlocks, &volNames_, "volume sequence");
+        current_->bytes[VolumeSpeedAt] = 1;  // speed 1 unless given
+        current_->used = VolumeProgramAt;
         for (bool& seen : volHeaderSeen_) seen = false;
         VolItems(t, headerEnd_);
     } else if (w == "sample") {
@@ -652,7 +654,7 @@ void Assembler::EndSection()
     if (section_ == Section::Pattern) {
         if (portaCarry_)
             Fail(portaLoc_, "the row after 'porta' is missing; it carries the portamento value");
-        if (rows_ < 32 && !lastRowEnd_)
+        if (rows_ < PatternRows && !lastRowEnd_)
             Fail(sectionLoc_, "the pattern has " + std::to_string(rows_) +
                                   " rows; write 32 rows or end it with 'end'");
     }
@@ -663,11 +665,12 @@ void Assembler::EndSection()
 
 void Assembler::SequenceLine(const std::vector<Token>& t)
 {
-    if (entries_.size() >= (isV13_ ? 255u : 256u))
+    // A 1.3 sequence of 256 entries would count as none.
+    if (entries_.size() >= size_t(isV13_ ? SequenceCapacity - 1 : SequenceCapacity))
         Fail(t[0].loc, isV13_ ? "too many sequence entries: at most 255 in a 1.3 module"
                               : "too many sequence entries: at most 256 in a 1.4 module");
     Block e;
-    e.bytes.assign(13, 0);
+    e.bytes.assign(SequenceEntrySize, 0);
     e.loc = t[0].loc;
     e.defined = true;
     size_t i = 0;
@@ -683,7 +686,7 @@ void Assembler::SequenceLine(const std::vector<Token>& t)
         if (!p.quoted && (p.text == "|" || p.text == "speed"))
             Fail(p.loc, "expected a pattern for voice " + std::to_string(voice) + ", found " +
                             Quote(p.text));
-        e.used = size_t(voice) * 3;
+        e.used = size_t(voice) * SequenceVoiceSize;
         int64_t v;
         if (!p.quoted && ParseNumber(p.text, &v))
             e.bytes[e.used] = uint8_t(Number(p, 0, 255, "pattern number"));
@@ -692,14 +695,14 @@ void Assembler::SequenceLine(const std::vector<Token>& t)
         ++i;
         for (int k = 0; k < 2; ++k) {
             if (i < t.size() && !(t[i].text == "|" || t[i].text == "speed")) {
-                e.bytes[size_t(voice) * 3 + 1 + size_t(k)] =
+                e.bytes[size_t(voice) * SequenceVoiceSize + 1 + size_t(k)] =
                     Byte8(t[i], k == 0 ? "note transpose" : "sound transpose", true);
                 ++i;
             }
         }
     }
     if (i < t.size() && !t[i].quoted && t[i].text == "speed") {
-        e.bytes[12] = uint8_t(Number(Need(t, i + 1, "the speed"), 0, 255, "speed"));
+        e.bytes[SequenceSpeedAt] = uint8_t(Number(Need(t, i + 1, "the speed"), 0, 255, "speed"));
         i += 2;
     }
     NoMore(t, i);
@@ -710,12 +713,12 @@ void Assembler::PatternRow(const std::vector<Token>& t)
 {
     const Token& n = t[0];
     Block* b = current_;
-    if (rows_ >= 32) Fail(n.loc, "a pattern has at most 32 rows");
+    if (rows_ >= PatternRows) Fail(n.loc, "a pattern has at most 32 rows");
     if (portaCarry_) {
         if (t.size() != 1 || n.quoted || n.text != "---")
             Fail(n.loc, "the row after 'porta' carries its value: write a bare '---' here");
-        b->bytes[size_t(rows_) * 2] = 0;
-        b->bytes[size_t(rows_) * 2 + 1] = portaValue_;
+        b->bytes[size_t(rows_) * RowSize] = 0;
+        b->bytes[size_t(rows_) * RowSize + 1] = portaValue_;
         ++rows_;
         portaCarry_ = false;
         lastRowEnd_ = false;
@@ -729,12 +732,12 @@ void Assembler::PatternRow(const std::vector<Token>& t)
     } else if (n.text == "---") {
         note = 0;
     } else if (n.text == "end") {
-        note = 0x49;
+        note = PatternEndMark;
     } else if (ParseNoteName(n.text, &index)) {
         if (index == 0)
             Fail(n.loc, "C-0 is note byte 0, which starts no note; reach it by a transpose");
-        if (index == 0x49) Fail(n.loc, "note 73 (C#6) is the end mark; write 'end'");
-        if (index > 127) Fail(n.loc, "note " + n.text + " is above 127");
+        if (index == PatternEndMark) Fail(n.loc, "note 73 (C#6) is the end mark; write 'end'");
+        if (index > NoteMask) Fail(n.loc, "note " + n.text + " is above 127");
         note = uint8_t(index);
     } else if (ParseNumber(n.text, &v)) {
         note = Byte8(n, "note byte", false);
@@ -757,13 +760,13 @@ void Assembler::PatternRow(const std::vector<Token>& t)
             haveRepeat = true;
             repeatLoc = a.loc;
             if (a.text.size() == 1) {
-                repeat = Number(Need(t, i + 1, "the row count"), 1, 32, "row count");
+                repeat = Number(Need(t, i + 1, "the row count"), 1, PatternRows, "row count");
                 i += 2;
             } else {
                 Token c = a;
                 c.text = a.text.substr(1);
                 c.loc.col += 1;
-                repeat = Number(c, 1, 32, "row count");
+                repeat = Number(c, 1, PatternRows, "row count");
                 ++i;
             }
             continue;
@@ -797,13 +800,13 @@ void Assembler::PatternRow(const std::vector<Token>& t)
                             "instrument");
             haveInst = true;
             if (ParseNumber(a.text, &v)) {
-                inst = uint8_t(Number(a, 0, 63, "instrument"));
+                inst = uint8_t(Number(a, 0, InfoInstrumentMask, "instrument"));
             } else if (IsName(a.text)) {
                 Fixup f;
                 f.kind = RefKind::VolSeq;
                 f.name = a.text;
                 f.loc = a.loc;
-                f.maxValue = 63;
+                f.maxValue = InfoInstrumentMask;
                 instFix = f;
             } else {
                 Fail(a.loc, "expected an instrument (a volume sequence name or number 0..63), "
@@ -816,25 +819,26 @@ void Assembler::PatternRow(const std::vector<Token>& t)
                         "instrument or portamento flags");
     }
     if (porta && haveRepeat) Fail(repeatLoc, "a row with 'porta' cannot be repeated");
-    if (porta && rows_ == 31)
+    if (porta && rows_ == PatternRows - 1)
         Fail(portaLoc, "'porta' is not possible on the 32nd row (its value would be the first "
                        "row of the next pattern); use 'portaon'");
-    if (rows_ + repeat > 32)
+    if (rows_ + repeat > PatternRows)
         Fail(haveRepeat ? repeatLoc : n.loc, "the pattern would have more than 32 rows");
-    uint8_t flags = uint8_t((porta || portaOn ? 0x80 : 0) | (portaOff ? 0x40 : 0));
+    uint8_t flags =
+        uint8_t((porta || portaOn ? InfoPortamentoOn : 0) | (portaOff ? InfoPortamentoOff : 0));
     if (!haveInfo) info = uint8_t(inst | flags);
     for (int64_t r = 0; r < repeat; ++r) {
-        b->bytes[size_t(rows_) * 2] = note;
-        b->bytes[size_t(rows_) * 2 + 1] = info;
+        b->bytes[size_t(rows_) * RowSize] = note;
+        b->bytes[size_t(rows_) * RowSize + 1] = info;
         if (instFix) {
             Fixup f = *instFix;
-            f.pos = size_t(rows_) * 2 + 1;
+            f.pos = size_t(rows_) * RowSize + 1;
             f.orMask = flags;
             b->fixups.push_back(f);
         }
         ++rows_;
     }
-    lastRowEnd_ = note == 0x49;
+    lastRowEnd_ = note == PatternEndMark;
     if (porta) {
         portaCarry_ = true;
         portaValue_ = portaValue;
@@ -864,48 +868,48 @@ void Assembler::FreqItems(const std::vector<Token>& t, size_t first)
             DefineLabel(b, a);
             ++i;
         } else if (w == "sound" || w == "change") {
-            Emit(b, w == "sound" ? 0xE2 : 0xE4, a.loc, what);
-            EmitRef(b, Need(t, i + 1, "a sound"), RefKind::Sound, 63, "a sound");
+            Emit(b, w == "sound" ? FreqStartSound : FreqChangeSound, a.loc, what);
+            EmitRef(b, Need(t, i + 1, "a sound"), RefKind::Sound, SoundNumberCount - 1, "a sound");
             i += 2;
         } else if (w == "vibrato") {
-            Emit(b, 0xE3, a.loc, what);
+            Emit(b, FreqVibrato, a.loc, what);
             const Token& s = Need(t, i + 1, "the vibrato speed");
             Emit(b, Byte8(s, "vibrato speed", false), s.loc, what);
             const Token& d = Need(t, i + 2, "the vibrato depth");
             Emit(b, Byte8(d, "vibrato depth", true), d.loc, what);
             i += 3;
         } else if (w == "bend") {
-            Emit(b, 0xEA, a.loc, what);
+            Emit(b, FreqPitchBend, a.loc, what);
             const Token& s = Need(t, i + 1, "the bend step");
             Emit(b, Byte8(s, "bend step", true), s.loc, what);
             const Token& n = Need(t, i + 2, "the bend count");
             Emit(b, Byte8(n, "bend count", false), n.loc, what);
             i += 3;
         } else if (w == "wait") {
-            Emit(b, 0xE8, a.loc, what);
+            Emit(b, FreqWait, a.loc, what);
             const Token& n = Need(t, i + 1, "the wait time");
             Emit(b, Byte8(n, "wait time", false), n.loc, what);
             i += 2;
         } else if (w == "stop") {
-            Emit(b, 0xE9, a.loc, what);
+            Emit(b, FreqStop, a.loc, what);
             Emit(b, 0, a.loc, what);
             Emit(b, 0, a.loc, what);
             ++i;
         } else if (w == "goto") {
-            Emit(b, 0xE7, a.loc, what);
+            Emit(b, FreqGoto, a.loc, what);
             EmitRef(b, Need(t, i + 1, "a frequency sequence"), RefKind::FreqSeq, 255,
                     "a frequency sequence");
             i += 2;
         } else if (w == "loop") {
-            Emit(b, 0xE0, a.loc, what);
+            Emit(b, FreqLoop, a.loc, what);
             EmitRef(b, Need(t, i + 1, "a loop target"), RefKind::Label, 255,
                     "a label or byte position");
             i += 2;
         } else if (w == "end") {
-            Emit(b, 0xE1, a.loc, what);
+            Emit(b, FreqEnd, a.loc, what);
             ++i;
         } else if (ParseNoteName(w, &index)) {
-            Emit(b, uint8_t(0x80 | index), a.loc, what);
+            Emit(b, uint8_t(FixedPitch | index), a.loc, what);
             ++i;
         } else if (ParseNumber(w, &v)) {
             if (w[0] == '-') {
@@ -941,41 +945,46 @@ void Assembler::VolItems(const std::vector<Token>& t, size_t first)
             ++i;
         } else if (w == "speed") {
             once(0);
-            b->bytes[0] = uint8_t(Number(Need(t, i + 1, "the speed"), 0, 255, "speed"));
+            b->bytes[VolumeSpeedAt] =
+                uint8_t(Number(Need(t, i + 1, "the speed"), 0, 255, "speed"));
             i += 2;
         } else if (w == "freq") {
             once(1);
-            SetRef(b, 1, Need(t, i + 1, "a frequency sequence"), RefKind::FreqSeq, 255,
+            SetRef(b, VolumeFrequencySequenceAt, Need(t, i + 1, "a frequency sequence"),
+                   RefKind::FreqSeq, 255,
                    "a frequency sequence name or number");
             i += 2;
         } else if (w == "vibrato") {
             once(2);
-            b->bytes[2] = Byte8(Need(t, i + 1, "the vibrato speed"), "vibrato speed", false);
-            b->bytes[3] = Byte8(Need(t, i + 2, "the vibrato depth"), "vibrato depth", true);
+            b->bytes[VolumeVibratoSpeedAt] =
+                Byte8(Need(t, i + 1, "the vibrato speed"), "vibrato speed", false);
+            b->bytes[VolumeVibratoDepthAt] =
+                Byte8(Need(t, i + 2, "the vibrato depth"), "vibrato depth", true);
             i += 3;
         } else if (w == "delay") {
             once(3);
-            b->bytes[4] = Byte8(Need(t, i + 1, "the vibrato delay"), "vibrato delay", false);
+            b->bytes[VolumeVibratoDelayAt] =
+                Byte8(Need(t, i + 1, "the vibrato delay"), "vibrato delay", false);
             i += 2;
         } else if (w == "sustain") {
-            Emit(b, 0xE8, a.loc, what);
+            Emit(b, VolumeSustain, a.loc, what);
             const Token& n = Need(t, i + 1, "the sustain time");
             Emit(b, Byte8(n, "sustain time", false), n.loc, what);
             i += 2;
         } else if (w == "slide") {
-            Emit(b, 0xEA, a.loc, what);
+            Emit(b, VolumeSlide, a.loc, what);
             const Token& s = Need(t, i + 1, "the slide step");
             Emit(b, Byte8(s, "slide step", true), s.loc, what);
             const Token& n = Need(t, i + 2, "the slide count");
             Emit(b, Byte8(n, "slide count", false), n.loc, what);
             i += 3;
         } else if (w == "loop") {
-            Emit(b, 0xE0, a.loc, what);
+            Emit(b, VolumeLoop, a.loc, what);
             EmitRef(b, Need(t, i + 1, "a loop target"), RefKind::Label, 255,
                     "a label or byte position");
             i += 2;
         } else if (w == "end") {
-            Emit(b, 0xE1, a.loc, what);
+            Emit(b, VolumeEnd, a.loc, what);
             ++i;
         } else if (ParseNumber(w, &v)) {
             Emit(b, uint8_t(Number(a, 0, 255, "volume")), a.loc, what);
@@ -991,7 +1000,7 @@ void Assembler::SoundStatement(const std::vector<Token>& t, bool isWave)
     SoundDef* d = currentSound_;
     const Token& a = t[0];
     const std::string& w = a.text;
-    const size_t maxData = isWave ? 256 : kMaxDataFile;
+    const size_t maxData = isWave ? kMaxWaveData : kMaxDataFile;
     if (a.quoted) Fail(a.loc, "unexpected string");
     auto setSource = [&](SoundDef::Source s) {
         if (d->source != SoundDef::Source::None && !(d->source == s && s == SoundDef::Source::Data))
@@ -1183,12 +1192,12 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
         std::string why;
         if (!ReadWholeFile(path, &d->data, &why))
             Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
-        if (d->data.size() > (isWave ? 256 : kMaxDataFile))
+        if (d->data.size() > (isWave ? kMaxWaveData : kMaxDataFile))
             Fail(d->sourceLoc, Quote(d->path) + " has " + std::to_string(d->data.size()) +
                                    " bytes, more than the longest " + kind + " holds");
     }
     auto needed = [&](int64_t length) -> size_t {
-        if (isWave) length = std::min<int64_t>(length, 128);
+        if (isWave) return WaveSlotSize(ModuleWaveLength(uint8_t(length)));
         return length > 1 ? size_t(length) * 2 : 0;
     };
     if (d->source == SoundDef::Source::Gen) {
@@ -1325,7 +1334,7 @@ void PutBE16(uint8_t* p, uint32_t v)
 
 void Assembler::Build(std::vector<uint8_t>* module)
 {
-    const int64_t hdr = isV13_ ? 100 : 180;
+    const int64_t hdr = isV13_ ? HeaderSizeV13 : HeaderSizeV14;
     const Loc top{1, 1};
     const int64_t counts[4] = {int64_t(entries_.size()), int64_t(patterns_.size()),
                                int64_t(freqSeqs_.size()), int64_t(volSeqs_.size())};
@@ -1334,10 +1343,11 @@ void Assembler::Build(std::vector<uint8_t>* module)
                                              "volume sequences"};
     int64_t sizes[4];
     for (int k = 0; k < 4; ++k) {
-        const int64_t unit = k == 0 ? 13 : 64;
+        const int64_t unit = k == 0 ? SequenceEntrySize : BlockSize;
         sizes[k] = layout_.size[k] ? *layout_.size[k] : counts[k] * unit;
-        int64_t count = sizes[k] / unit;
-        if (!(k == 0 && !isV13_)) count &= 0xFF;
+        // What the player counts in a field of that size.
+        const int32_t field = int32_t(sizes[k]);
+        const int64_t count = k == 0 ? SequenceEntryCount(field, !isV13_) : BlockCountOf(field);
         if (count != counts[k])
             Fail(layout_.sizeLoc[k], "size " + std::string(sizeNames[k]) + " " +
                                          std::to_string(sizes[k]) + " gives " +
@@ -1350,12 +1360,10 @@ void Assembler::Build(std::vector<uint8_t>* module)
 
     int64_t sampleSize = 0, waveSize = 0;
     for (const SoundDef& d : samples_)
-        if (d.defined && *d.length > 1) sampleSize += 2 * *d.length + (layout_.packed ? 0 : 2);
+        if (d.defined && *d.length > 1)
+            sampleSize += 2 * *d.length + (layout_.packed ? 0 : SampleTailSize);
     for (const SoundDef& d : waves_)
-        if (d.defined) {
-            int64_t eff = std::min<int64_t>(*d.length, 128);
-            if (eff > 1) waveSize += 2 * eff;
-        }
+        if (d.defined) waveSize += WaveSlotSize(ModuleWaveLength(uint8_t(*d.length)));
 
     int64_t offsets[kRegionCount];
     int64_t end = hdr + sizes[0];
@@ -1375,37 +1383,39 @@ void Assembler::Build(std::vector<uint8_t>* module)
 
     Image image(options_.maxModuleSize);
     std::vector<uint8_t> header(size_t(hdr), 0);
-    std::copy_n(isV13_ ? "SMOD" : "FC14", 4, header.begin());
-    PutBE32(&header[4], uint32_t(sizes[0]));
-    PutBE32(&header[8], uint32_t(offsets[kPatterns]));
-    PutBE32(&header[12], uint32_t(sizes[1]));
-    PutBE32(&header[16], uint32_t(offsets[kFreqSeqs]));
-    PutBE32(&header[20], uint32_t(sizes[2]));
-    PutBE32(&header[24], uint32_t(offsets[kVolSeqs]));
-    PutBE32(&header[28], uint32_t(sizes[3]));
-    PutBE32(&header[32], uint32_t(offsets[kSamples]));
-    PutBE32(&header[36], uint32_t(field36));
+    std::copy_n(isV13_ ? "SMOD" : "FC14", ModuleMagicSize, header.begin());
+    PutBE32(&header[SequenceSizeField], uint32_t(sizes[0]));
+    PutBE32(&header[PatternOffsetField], uint32_t(offsets[kPatterns]));
+    PutBE32(&header[PatternSizeField], uint32_t(sizes[1]));
+    PutBE32(&header[FrequencyOffsetField], uint32_t(offsets[kFreqSeqs]));
+    PutBE32(&header[FrequencySizeField], uint32_t(sizes[2]));
+    PutBE32(&header[VolumeOffsetField], uint32_t(offsets[kVolSeqs]));
+    PutBE32(&header[VolumeSizeField], uint32_t(sizes[3]));
+    PutBE32(&header[SampleOffsetField], uint32_t(offsets[kSamples]));
+    PutBE32(&header[Field36], uint32_t(field36));
     for (size_t i = 0; i < samples_.size(); ++i) {
         const SoundDef& d = samples_[i];
         if (!d.defined) continue;
-        PutBE16(&header[40 + 6 * i], uint32_t(*d.length));
-        PutBE16(&header[42 + 6 * i], uint32_t(d.loopStart));
-        PutBE16(&header[44 + 6 * i], uint32_t(d.loopLength));
+        uint8_t* definition = &header[SampleDefinitionsField + SampleDefinitionSize * i];
+        PutBE16(definition + SampleLengthAt, uint32_t(*d.length));
+        PutBE16(definition + SampleLoopStartAt, uint32_t(d.loopStart));
+        PutBE16(definition + SampleLoopLengthAt, uint32_t(d.loopLength));
     }
     if (!isV13_)
         for (size_t k = 0; k < waves_.size(); ++k)
-            if (waves_[k].defined) header[100 + k] = uint8_t(*waves_[k].length);
+            if (waves_[k].defined) header[WaveLengthsField + k] = uint8_t(*waves_[k].length);
     image.Put(0, header.data(), header.size(), top, "the header");
 
     for (size_t i = 0; i < entries_.size(); ++i)
-        image.Put(hdr + 13 * int64_t(i), entries_[i].bytes.data(), 13, entries_[i].loc,
-                  "sequence entry " + std::to_string(i));
+        image.Put(hdr + SequenceEntrySize * int64_t(i), entries_[i].bytes.data(),
+                  SequenceEntrySize, entries_[i].loc, "sequence entry " + std::to_string(i));
     const std::vector<Block>* lists[3] = {&patterns_, &freqSeqs_, &volSeqs_};
     static const char* const blockNames[3] = {"pattern", "frequency sequence", "volume sequence"};
     for (int k = 0; k < 3; ++k)
         for (size_t i = 0; i < lists[k]->size(); ++i) {
             const Block& b = (*lists[k])[i];
-            image.Put(offsets[k] + 64 * int64_t(i), b.bytes.data(), 64, b.defined ? b.loc : top,
+            image.Put(offsets[k] + BlockSize * int64_t(i), b.bytes.data(), BlockSize,
+                      b.defined ? b.loc : top,
                       std::string(blockNames[k]) + " " + std::to_string(i));
         }
     int64_t pos = offsets[kSamples];
@@ -1415,8 +1425,8 @@ void Assembler::Build(std::vector<uint8_t>* module)
         image.Put(pos, d.data.data(), d.data.size(), d.loc, "sample " + std::to_string(i));
         pos += int64_t(d.data.size());
         if (!layout_.packed) {
-            image.Put(pos, d.tail, 2, d.loc, "sample " + std::to_string(i));
-            pos += 2;
+            image.Put(pos, d.tail, SampleTailSize, d.loc, "sample " + std::to_string(i));
+            pos += SampleTailSize;
         }
     }
     pos = offsets[kWaveforms];
