@@ -294,6 +294,8 @@ struct Layout {
 
 enum class Section { None, Sequence, Pattern, FreqSeq, VolSeq, Sample, Waveform, Layout };
 
+class Image;
+
 class Assembler {
 public:
     Assembler(const std::string& fileName, const AsmOptions& options)
@@ -312,6 +314,26 @@ private:
     void EndSection();
     void SequenceLine(const std::vector<Token>& t);
     void PatternRow(const std::vector<Token>& t);
+    // The pieces of a pattern row: "C-3 4 porta 2 *2" is the note, then the
+    // items after it (instrument, portamento flags or the whole info byte,
+    // and a row count last).
+    struct RowItems {
+        uint8_t info = 0;             // the info byte, the instrument's number still open
+        uint8_t flags = 0;            // the portamento bits added to a named instrument
+        std::optional<Fixup> instFix; // an instrument named, not numbered
+        bool porta = false;           // 'porta V': the next row carries V
+        uint8_t portaValue = 0;
+        Loc portaLoc;
+        bool haveRepeat = false;      // '*N'
+        int64_t repeat = 1;
+        Loc repeatLoc;
+    };
+    void PortamentoValueRow(const std::vector<Token>& t);
+    uint8_t RowNote(const Token& n);
+    RowItems ReadRowItems(const std::vector<Token>& t);
+    int64_t RowCount(const std::vector<Token>& t, size_t* i);
+    void CheckRowPlace(const RowItems& row, const Token& n);
+    void WriteRows(uint8_t note, const RowItems& row);
     void FreqItems(const std::vector<Token>& t, size_t first);
     // "name:" in a program: the name stands for the position of the next byte.
     static bool IsLabel(const std::string& w) { return w.size() > 1 && w.back() == ':'; }
@@ -338,6 +360,23 @@ private:
     void ResolveAll();
     void Resolve(Block* b);
     void FinishSound(SoundDef* d, bool isWave);
+
+    // Laying the module out: the header's sizes, the sound data, where each
+    // region begins, then the bytes of everything in its place.
+    struct Placement {
+        int64_t headerSize = 0;
+        int64_t sizes[4] = {};            // the size fields: sequence, patterns, freqseqs, volseqs
+        int64_t sampleSize = 0;           // bytes of the sample data
+        int64_t waveSize = 0;             // bytes of the waveforms
+        int64_t offsets[kRegionCount] = {};
+        int64_t field36 = 0;
+    };
+    void SizeFields(int64_t sizes[4]) const;
+    void SoundDataSizes(int64_t* sampleSize, int64_t* waveSize) const;
+    void RegionOffsets(const Placement& p, int64_t offsets[kRegionCount]) const;
+    std::vector<uint8_t> HeaderBytes(const Placement& p) const;
+    void PlaceBlocks(const Placement& p, Image* image) const;
+    void PlaceSounds(const Placement& p, Image* image) const;
     void Build(std::vector<uint8_t>* module);
 
     std::string fileName_;
@@ -712,74 +751,91 @@ void Assembler::SequenceLine(const std::vector<Token>& t)
 void Assembler::PatternRow(const std::vector<Token>& t)
 {
     const Token& n = t[0];
-    Block* b = current_;
     if (rows_ >= PatternRows) Fail(n.loc, "a pattern has at most 32 rows");
     if (portaCarry_) {
-        if (t.size() != 1 || n.quoted || n.text != "---")
-            Fail(n.loc, "the row after 'porta' carries its value: write a bare '---' here");
-        b->bytes[size_t(rows_) * RowSize] = 0;
-        b->bytes[size_t(rows_) * RowSize + 1] = portaValue_;
-        ++rows_;
-        portaCarry_ = false;
-        lastRowEnd_ = false;
+        PortamentoValueRow(t);
         return;
     }
-    uint8_t note = 0;
+    const uint8_t note = RowNote(n);
+    const RowItems row = ReadRowItems(t);
+    CheckRowPlace(row, n);
+    WriteRows(note, row);
+}
+
+void Assembler::PortamentoValueRow(const std::vector<Token>& t)
+{
+    const Token& n = t[0];
+    if (t.size() != 1 || n.quoted || n.text != "---")
+        Fail(n.loc, "the row after 'porta' carries its value: write a bare '---' here");
+    current_->bytes[size_t(rows_) * RowSize] = 0;
+    current_->bytes[size_t(rows_) * RowSize + 1] = portaValue_;
+    ++rows_;
+    portaCarry_ = false;
+    lastRowEnd_ = false;
+}
+
+uint8_t Assembler::RowNote(const Token& n)
+{
     int index;
     int64_t v;
-    if (n.quoted) {
-        Fail(n.loc, "expected a row, found a string");
-    } else if (n.text == "---") {
-        note = 0;
-    } else if (n.text == "end") {
-        note = PatternEndMark;
-    } else if (ParseNoteName(n.text, &index)) {
+    if (n.quoted) Fail(n.loc, "expected a row, found a string");
+    if (n.text == "---") return 0;
+    if (n.text == "end") return PatternEndMark;
+    if (ParseNoteName(n.text, &index)) {
         if (index == 0)
             Fail(n.loc, "C-0 is note byte 0, which starts no note; reach it by a transpose");
         if (index == PatternEndMark) Fail(n.loc, "note 73 (C#6) is the end mark; write 'end'");
         if (index > NoteMask) Fail(n.loc, "note " + n.text + " is above 127");
-        note = uint8_t(index);
-    } else if (ParseNumber(n.text, &v)) {
-        note = Byte8(n, "note byte", false);
-    } else {
-        Fail(n.loc, "expected a row (a note like C-3, '---', 'end' or a note byte), found " +
-                        Quote(n.text));
+        return uint8_t(index);
     }
+    if (ParseNumber(n.text, &v)) return Byte8(n, "note byte", false);
+    Fail(n.loc, "expected a row (a note like C-3, '---', 'end' or a note byte), found " +
+                    Quote(n.text));
+}
+
+int64_t Assembler::RowCount(const std::vector<Token>& t, size_t* i)
+{
+    const Token& a = t[*i];
+    if (a.text.size() == 1) {
+        *i += 2;
+        return Number(Need(t, *i - 1, "the row count"), 1, PatternRows, "row count");
+    }
+    Token c = a;   // "*N" in one word
+    c.text = a.text.substr(1);
+    c.loc.col += 1;
+    *i += 1;
+    return Number(c, 1, PatternRows, "row count");
+}
+
+Assembler::RowItems Assembler::ReadRowItems(const std::vector<Token>& t)
+{
+    RowItems row;
+    bool haveInst = false, haveInfo = false, portaOn = false, portaOff = false;
+    uint8_t inst = 0;
+    const char* const infoAlone = "'info' gives the whole info byte; it cannot be combined with an "
+                                  "instrument or portamento flags";
     size_t i = 1;
-    bool haveInst = false, haveInfo = false, porta = false, portaOn = false, portaOff = false;
-    bool haveRepeat = false;
-    uint8_t inst = 0, info = 0, portaValue = 0;
-    int64_t repeat = 1;
-    Loc portaLoc, repeatLoc;
-    std::optional<Fixup> instFix;
     while (i < t.size()) {
         const Token& a = t[i];
+        int64_t v;
         if (a.quoted) Fail(a.loc, "unexpected string in a row");
         if (a.text[0] == '*') {
-            if (haveRepeat) Fail(a.loc, "the row count is given twice");
-            haveRepeat = true;
-            repeatLoc = a.loc;
-            if (a.text.size() == 1) {
-                repeat = Number(Need(t, i + 1, "the row count"), 1, PatternRows, "row count");
-                i += 2;
-            } else {
-                Token c = a;
-                c.text = a.text.substr(1);
-                c.loc.col += 1;
-                repeat = Number(c, 1, PatternRows, "row count");
-                ++i;
-            }
+            if (row.haveRepeat) Fail(a.loc, "the row count is given twice");
+            row.haveRepeat = true;
+            row.repeatLoc = a.loc;
+            row.repeat = RowCount(t, &i);
             continue;
         }
-        if (haveRepeat) Fail(a.loc, "the row count '*N' comes last in a row");
+        if (row.haveRepeat) Fail(a.loc, "the row count '*N' comes last in a row");
         if (a.text == "porta") {
-            if (porta || portaOn) Fail(a.loc, "the portamento is given twice");
-            porta = true;
-            portaLoc = a.loc;
-            portaValue = Byte8(Need(t, i + 1, "the portamento value"), "portamento value", true);
+            if (row.porta || portaOn) Fail(a.loc, "the portamento is given twice");
+            row.porta = true;
+            row.portaLoc = a.loc;
+            row.portaValue =
+                Byte8(Need(t, i + 1, "the portamento value"), "portamento value", true);
             i += 2;
         } else if (a.text == "portaon") {
-            if (porta || portaOn) Fail(a.loc, "the portamento is given twice");
+            if (row.porta || portaOn) Fail(a.loc, "the portamento is given twice");
             portaOn = true;
             ++i;
         } else if (a.text == "portaoff") {
@@ -787,11 +843,9 @@ void Assembler::PatternRow(const std::vector<Token>& t)
             portaOff = true;
             ++i;
         } else if (a.text == "info") {
-            if (haveInfo || haveInst || porta || portaOn || portaOff)
-                Fail(a.loc, "'info' gives the whole info byte; it cannot be combined with an "
-                            "instrument or portamento flags");
+            if (haveInfo || haveInst || row.porta || portaOn || portaOff) Fail(a.loc, infoAlone);
             haveInfo = true;
-            info = Byte8(Need(t, i + 1, "the info byte"), "info byte", false);
+            row.info = Byte8(Need(t, i + 1, "the info byte"), "info byte", false);
             i += 2;
         } else {
             if (haveInst) Fail(a.loc, "unexpected " + Quote(a.text) + " in a row");
@@ -807,42 +861,51 @@ void Assembler::PatternRow(const std::vector<Token>& t)
                 f.name = a.text;
                 f.loc = a.loc;
                 f.maxValue = InfoInstrumentMask;
-                instFix = f;
+                row.instFix = f;
             } else {
                 Fail(a.loc, "expected an instrument (a volume sequence name or number 0..63), "
                             "found " + Quote(a.text));
             }
             ++i;
         }
-        if (haveInfo && (haveInst || porta || portaOn || portaOff))
-            Fail(a.loc, "'info' gives the whole info byte; it cannot be combined with an "
-                        "instrument or portamento flags");
+        if (haveInfo && (haveInst || row.porta || portaOn || portaOff)) Fail(a.loc, infoAlone);
     }
-    if (porta && haveRepeat) Fail(repeatLoc, "a row with 'porta' cannot be repeated");
-    if (porta && rows_ == PatternRows - 1)
-        Fail(portaLoc, "'porta' is not possible on the 32nd row (its value would be the first "
-                       "row of the next pattern); use 'portaon'");
-    if (rows_ + repeat > PatternRows)
-        Fail(haveRepeat ? repeatLoc : n.loc, "the pattern would have more than 32 rows");
-    uint8_t flags =
-        uint8_t((porta || portaOn ? InfoPortamentoOn : 0) | (portaOff ? InfoPortamentoOff : 0));
-    if (!haveInfo) info = uint8_t(inst | flags);
-    for (int64_t r = 0; r < repeat; ++r) {
+    row.flags = uint8_t((row.porta || portaOn ? InfoPortamentoOn : 0) |
+                        (portaOff ? InfoPortamentoOff : 0));
+    if (!haveInfo) row.info = uint8_t(inst | row.flags);
+    return row;
+}
+
+void Assembler::CheckRowPlace(const RowItems& row, const Token& n)
+{
+    if (row.porta && row.haveRepeat)
+        Fail(row.repeatLoc, "a row with 'porta' cannot be repeated");
+    if (row.porta && rows_ == PatternRows - 1)
+        Fail(row.portaLoc, "'porta' is not possible on the 32nd row (its value would be the first "
+                           "row of the next pattern); use 'portaon'");
+    if (rows_ + row.repeat > PatternRows)
+        Fail(row.haveRepeat ? row.repeatLoc : n.loc, "the pattern would have more than 32 rows");
+}
+
+void Assembler::WriteRows(uint8_t note, const RowItems& row)
+{
+    Block* b = current_;
+    for (int64_t r = 0; r < row.repeat; ++r) {
         b->bytes[size_t(rows_) * RowSize] = note;
-        b->bytes[size_t(rows_) * RowSize + 1] = info;
-        if (instFix) {
-            Fixup f = *instFix;
+        b->bytes[size_t(rows_) * RowSize + 1] = row.info;
+        if (row.instFix) {
+            Fixup f = *row.instFix;
             f.pos = size_t(rows_) * RowSize + 1;
-            f.orMask = flags;
+            f.orMask = row.flags;
             b->fixups.push_back(f);
         }
         ++rows_;
     }
     lastRowEnd_ = note == PatternEndMark;
-    if (porta) {
+    if (row.porta) {
         portaCarry_ = true;
-        portaValue_ = portaValue;
-        portaLoc_ = portaLoc;
+        portaValue_ = row.portaValue;
+        portaLoc_ = row.portaLoc;
     }
 }
 
@@ -1332,16 +1395,13 @@ void PutBE16(uint8_t* p, uint32_t v)
     p[1] = uint8_t(v);
 }
 
-void Assembler::Build(std::vector<uint8_t>* module)
+void Assembler::SizeFields(int64_t sizes[4]) const
 {
-    const int64_t hdr = isV13_ ? HeaderSizeV13 : HeaderSizeV14;
-    const Loc top{1, 1};
     const int64_t counts[4] = {int64_t(entries_.size()), int64_t(patterns_.size()),
                                int64_t(freqSeqs_.size()), int64_t(volSeqs_.size())};
     static const char* const sizeNames[4] = {"sequence", "patterns", "freqseqs", "volseqs"};
     static const char* const unitNames[4] = {"entries", "patterns", "frequency sequences",
                                              "volume sequences"};
-    int64_t sizes[4];
     for (int k = 0; k < 4; ++k) {
         const int64_t unit = k == 0 ? SequenceEntrySize : BlockSize;
         sizes[k] = layout_.size[k] ? *layout_.size[k] : counts[k] * unit;
@@ -1354,45 +1414,53 @@ void Assembler::Build(std::vector<uint8_t>* module)
                                          std::to_string(count) + " " + unitNames[k] + ", but " +
                                          std::to_string(counts[k]) + " are defined");
     }
+}
+
+void Assembler::SoundDataSizes(int64_t* sampleSize, int64_t* waveSize) const
+{
     if (layout_.packed)
         for (const SoundDef& d : samples_)
             if (d.hasTail) Fail(d.loc, "a 'packed' layout has no tail bytes, but this sample gives 'tail'");
-
-    int64_t sampleSize = 0, waveSize = 0;
+    *sampleSize = 0;
+    *waveSize = 0;
     for (const SoundDef& d : samples_)
         if (d.defined && *d.length > 1)
-            sampleSize += 2 * *d.length + (layout_.packed ? 0 : SampleTailSize);
+            *sampleSize += 2 * *d.length + (layout_.packed ? 0 : SampleTailSize);
     for (const SoundDef& d : waves_)
-        if (d.defined) waveSize += WaveSlotSize(ModuleWaveLength(uint8_t(*d.length)));
+        if (d.defined) *waveSize += WaveSlotSize(ModuleWaveLength(uint8_t(*d.length)));
+}
 
-    int64_t offsets[kRegionCount];
-    int64_t end = hdr + sizes[0];
-    const int64_t regionSizes[kRegionCount] = {sizes[1], sizes[2], sizes[3], sampleSize, waveSize};
+void Assembler::RegionOffsets(const Placement& p, int64_t offsets[kRegionCount]) const
+{
+    const Loc top{1, 1};
+    int64_t end = p.headerSize + p.sizes[0];
+    const int64_t regionSizes[kRegionCount] = {p.sizes[1], p.sizes[2], p.sizes[3], p.sampleSize,
+                                               p.waveSize};
     for (int r = 0; r < kRegionCount; ++r) {
         offsets[r] = layout_.offset[r] ? *layout_.offset[r] : end;
         end = offsets[r] + regionSizes[r];
     }
-    const int64_t field36 = layout_.field36 ? *layout_.field36
-                                            : (isV13_ ? sampleSize : offsets[kWaveforms]);
     for (int r = 0; r < kRegionCount; ++r)
         if (offsets[r] != HeaderValue(offsets[r]) &&
-            (r < kWaveforms || (!isV13_ && (!layout_.field36 || waveSize > 0))))
+            (r < kWaveforms || (!isV13_ && (!layout_.field36 || p.waveSize > 0))))
             Fail(layout_.offset[r] ? layout_.offsetLoc[r] : top,
                  std::string("the offset of ") + kRegionNames[r] + " (" +
                      std::to_string(offsets[r]) + ") does not fit the header");
+}
 
-    Image image(options_.maxModuleSize);
-    std::vector<uint8_t> header(size_t(hdr), 0);
+std::vector<uint8_t> Assembler::HeaderBytes(const Placement& p) const
+{
+    std::vector<uint8_t> header(size_t(p.headerSize), 0);
     std::copy_n(isV13_ ? "SMOD" : "FC14", ModuleMagicSize, header.begin());
-    PutBE32(&header[SequenceSizeField], uint32_t(sizes[0]));
-    PutBE32(&header[PatternOffsetField], uint32_t(offsets[kPatterns]));
-    PutBE32(&header[PatternSizeField], uint32_t(sizes[1]));
-    PutBE32(&header[FrequencyOffsetField], uint32_t(offsets[kFreqSeqs]));
-    PutBE32(&header[FrequencySizeField], uint32_t(sizes[2]));
-    PutBE32(&header[VolumeOffsetField], uint32_t(offsets[kVolSeqs]));
-    PutBE32(&header[VolumeSizeField], uint32_t(sizes[3]));
-    PutBE32(&header[SampleOffsetField], uint32_t(offsets[kSamples]));
-    PutBE32(&header[Field36], uint32_t(field36));
+    PutBE32(&header[SequenceSizeField], uint32_t(p.sizes[0]));
+    PutBE32(&header[PatternOffsetField], uint32_t(p.offsets[kPatterns]));
+    PutBE32(&header[PatternSizeField], uint32_t(p.sizes[1]));
+    PutBE32(&header[FrequencyOffsetField], uint32_t(p.offsets[kFreqSeqs]));
+    PutBE32(&header[FrequencySizeField], uint32_t(p.sizes[2]));
+    PutBE32(&header[VolumeOffsetField], uint32_t(p.offsets[kVolSeqs]));
+    PutBE32(&header[VolumeSizeField], uint32_t(p.sizes[3]));
+    PutBE32(&header[SampleOffsetField], uint32_t(p.offsets[kSamples]));
+    PutBE32(&header[Field36], uint32_t(p.field36));
     for (size_t i = 0; i < samples_.size(); ++i) {
         const SoundDef& d = samples_[i];
         if (!d.defined) continue;
@@ -1404,38 +1472,63 @@ void Assembler::Build(std::vector<uint8_t>* module)
     if (!isV13_)
         for (size_t k = 0; k < waves_.size(); ++k)
             if (waves_[k].defined) header[WaveLengthsField + k] = uint8_t(*waves_[k].length);
-    image.Put(0, header.data(), header.size(), top, "the header");
+    return header;
+}
 
+void Assembler::PlaceBlocks(const Placement& p, Image* image) const
+{
+    const Loc top{1, 1};
     for (size_t i = 0; i < entries_.size(); ++i)
-        image.Put(hdr + SequenceEntrySize * int64_t(i), entries_[i].bytes.data(),
-                  SequenceEntrySize, entries_[i].loc, "sequence entry " + std::to_string(i));
+        image->Put(p.headerSize + SequenceEntrySize * int64_t(i), entries_[i].bytes.data(),
+                   SequenceEntrySize, entries_[i].loc, "sequence entry " + std::to_string(i));
     const std::vector<Block>* lists[3] = {&patterns_, &freqSeqs_, &volSeqs_};
     static const char* const blockNames[3] = {"pattern", "frequency sequence", "volume sequence"};
     for (int k = 0; k < 3; ++k)
         for (size_t i = 0; i < lists[k]->size(); ++i) {
             const Block& b = (*lists[k])[i];
-            image.Put(offsets[k] + BlockSize * int64_t(i), b.bytes.data(), BlockSize,
-                      b.defined ? b.loc : top,
-                      std::string(blockNames[k]) + " " + std::to_string(i));
+            image->Put(p.offsets[k] + BlockSize * int64_t(i), b.bytes.data(), BlockSize,
+                       b.defined ? b.loc : top,
+                       std::string(blockNames[k]) + " " + std::to_string(i));
         }
-    int64_t pos = offsets[kSamples];
+}
+
+void Assembler::PlaceSounds(const Placement& p, Image* image) const
+{
+    int64_t pos = p.offsets[kSamples];
     for (size_t i = 0; i < samples_.size(); ++i) {
         const SoundDef& d = samples_[i];
         if (!d.defined || *d.length <= 1) continue;
-        image.Put(pos, d.data.data(), d.data.size(), d.loc, "sample " + std::to_string(i));
+        image->Put(pos, d.data.data(), d.data.size(), d.loc, "sample " + std::to_string(i));
         pos += int64_t(d.data.size());
         if (!layout_.packed) {
-            image.Put(pos, d.tail, SampleTailSize, d.loc, "sample " + std::to_string(i));
+            image->Put(pos, d.tail, SampleTailSize, d.loc, "sample " + std::to_string(i));
             pos += SampleTailSize;
         }
     }
-    pos = offsets[kWaveforms];
+    pos = p.offsets[kWaveforms];
     for (size_t k = 0; k < waves_.size(); ++k) {
         const SoundDef& d = waves_[k];
         if (!d.defined || d.data.empty()) continue;
-        image.Put(pos, d.data.data(), d.data.size(), d.loc, "waveform " + std::to_string(k));
+        image->Put(pos, d.data.data(), d.data.size(), d.loc, "waveform " + std::to_string(k));
         pos += int64_t(d.data.size());
     }
+}
+
+void Assembler::Build(std::vector<uint8_t>* module)
+{
+    Placement p;
+    p.headerSize = isV13_ ? HeaderSizeV13 : HeaderSizeV14;
+    SizeFields(p.sizes);
+    SoundDataSizes(&p.sampleSize, &p.waveSize);
+    RegionOffsets(p, p.offsets);
+    p.field36 = layout_.field36 ? *layout_.field36
+                                : (isV13_ ? p.sampleSize : p.offsets[kWaveforms]);
+
+    Image image(options_.maxModuleSize);
+    const std::vector<uint8_t> header = HeaderBytes(p);
+    image.Put(0, header.data(), header.size(), Loc{1, 1}, "the header");
+    PlaceBlocks(p, &image);
+    PlaceSounds(p, &image);
     for (const Fill& f : layout_.fills)
         image.Put(f.offset, f.bytes.data(), f.bytes.size(), f.loc, "the fill");
     std::vector<uint8_t>& bytes = image.Bytes();
