@@ -42,7 +42,6 @@ enum : int {
     TickBoundMs = 1000,      // a tick does a few table look-ups: far below this
 };
 
-WaveOutput* keptOutput = nullptr;   // the mixer's output object, never opened
 long ticksSeen = 0;
 
 [[noreturn]] void Fail(const char* what, long detail)
@@ -101,9 +100,7 @@ void SetUpOnce()
     static bool done = false;
     if (done) return;
     done = true;
-    PlayerInit();
-    keptOutput = mixerOutput;   // kept reachable; the targets fill the buffers themselves
-    mixerOutput = nullptr;      // so StartSoundOutput opens no device
+    PlayerInitWithoutOutput();   // the target fills the buffers itself
     PlayerStart();
     tickFunction = CheckedTick;
 }

@@ -10,6 +10,11 @@
 // second. Called once, before a module is loaded.
 void PlayerInit();
 
+// PlayerInit for sound that its caller mixes itself, with MixSamples into
+// buffers of its own: the mixer is made without a wave output, so PlayerStart
+// opens no device and only lets the ticks through.
+void PlayerInitWithoutOutput();
+
 // Loads a module from memory without knowing its size: it must be complete
 // and consistent. Returns 0 when loaded, 1 for a magic other than "SMOD" and
 // "FC14" (then nothing changes).

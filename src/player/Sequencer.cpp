@@ -47,13 +47,16 @@ bool AdvanceSongPosition(int32_t& songPosition, uint8_t& speed, uint8_t& speedCo
     return wrapped;
 }
 
-}  // namespace
-
-void PlayerInit()
+// PlayerInit with or without the mixer's wave output.
+void InitPlayer(bool withOutput)
 {
     playerReady.store(0);
     playerStarted.store(0);
-    MixerInit(PlayerTick, 50);
+    if (withOutput) {
+        MixerInit(PlayerTick, 50);
+    } else {
+        MixerInitWithoutOutput(PlayerTick, 50);
+    }
     SongTables& t = songTables;
     std::memset(t.sampleDirectory, 0, sizeof t.sampleDirectory);
     std::memset(t.sequenceTable, 0, sizeof t.sequenceTable);
@@ -61,6 +64,18 @@ void PlayerInit()
     std::memset(t.volumeSequences, 0, sizeof t.volumeSequences);
     std::memset(t.frequencySequences, 0, sizeof t.frequencySequences);
     playerReady.store(1);
+}
+
+}  // namespace
+
+void PlayerInit()
+{
+    InitPlayer(true);
+}
+
+void PlayerInitWithoutOutput()
+{
+    InitPlayer(false);
 }
 
 void PlayerStart()

@@ -9,6 +9,12 @@ typedef int (*MixerTickFunction)();
 // samples, and creates the wave output object.
 void MixerInit(MixerTickFunction tick, int ticksPerSecond);
 
+// Sets the mixer up as MixerInit does but makes no wave output object: for
+// sound that its caller mixes with MixSamples into buffers of its own (a
+// render to a file, a test). StartSoundOutput then opens nothing and
+// returns 0.
+void MixerInitWithoutOutput(MixerTickFunction tick, int ticksPerSecond);
+
 // Overwrites `count` 16-bit mono samples at `buffer` with freshly mixed sound,
 // calling the tick function at every tick boundary on the way.
 void MixSamples(int16_t* buffer, int count);

@@ -107,6 +107,31 @@ TEST(MixerInit, TicksPerSecondGiveSamplesPerTick)
     }
 }
 
+TEST(MixerInitWithoutOutput, SetsUpTheSameMixerWithoutAnOutputObject)
+{
+    static const int8_t sample[8] = {16, 16, 16, 16, 16, 16, 16, 16};
+    KeepEarlierBlocks();
+    MixerInitWithoutOutput(nullptr, 60);
+    EXPECT_EQ(mixerReady, 1);
+    EXPECT_EQ(mixerOutput, nullptr);
+    EXPECT_EQ(outputRate, 44100);
+    EXPECT_EQ(samplesPerTick, 735);
+    EXPECT_EQ(tickCounter, 0);
+    ASSERT_NE(mixerVoices, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(mixerVoices[i].playing, 0) << i;
+        EXPECT_EQ(mixerVoices[i].channelVolume, 64) << i;
+        EXPECT_EQ(mixerVoices[i].latchedStart, idleSample) << i;
+    }
+    EXPECT_EQ(VolumeTables[5][0x80], -640);
+    EXPECT_EQ(StartSoundOutput(), 0);
+
+    // It mixes as ever: 16 at volume 64 is 1024 in every sample.
+    PlayLooped(0, sample, 4, OneBytePerSample, 64);
+    std::vector<int16_t> out = Mix(100);
+    for (int k = 0; k < 100; ++k) ASSERT_EQ(out[size_t(k)], 1024) << k;
+}
+
 TEST(VolumeTables, HoldVolumeTimesSignedByte)
 {
     Init();
@@ -733,6 +758,8 @@ TEST(StartSoundOutput, ReportsWhatTheOutputReports)
     EXPECT_EQ(mixerOutput->isOpen, 0);
     EXPECT_EQ(tickCalls, 0);
     KeepEarlierBlocks();
-    mixerOutput = nullptr;
+    MixerInitWithoutOutput(CountingTick, 50);
+    EXPECT_EQ(mixerOutput, nullptr);
     EXPECT_EQ(StartSoundOutput(), 0);
+    EXPECT_EQ(tickCalls, 0);
 }
