@@ -371,3 +371,10 @@ void StopVoice(int voice)
     if (!v) return;
     v->playing = 0;
 }
+
+int VoiceLevel(int voice)
+{
+    const MixerVoice* v = VoiceAt(voice);
+    if (!v || !v->playing) return 0;
+    return v->volume;
+}

@@ -34,3 +34,9 @@ void SetVoiceSample(int voice, const int8_t* start);
 void SetVoiceLength(int voice, uint16_t length);
 void StartVoice(int voice);
 void StopVoice(int voice);
+
+// The level a status display shows for voice `voice`: its volume (0..64)
+// while it is playing, 0 while it is idle, for any other index and before
+// the mixer is set up. Read where the mixer runs: inside the tick, or on the
+// thread that fills the buffers.
+int VoiceLevel(int voice);

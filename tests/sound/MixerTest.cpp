@@ -132,6 +132,43 @@ TEST(MixerInitWithoutOutput, SetsUpTheSameMixerWithoutAnOutputObject)
     for (int k = 0; k < 100; ++k) ASSERT_EQ(out[size_t(k)], 1024) << k;
 }
 
+TEST(VoiceLevel, IsTheVolumeOfAPlayingVoiceAndZeroOtherwise)
+{
+    Init();
+    static const int8_t once[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    static const int8_t repeat[2] = {50, 50};
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(VoiceLevel(v), 0) << v;
+    SetVoiceVolume(2, 40);
+    EXPECT_EQ(VoiceLevel(2), 0);   // idle, whatever its volume
+    PlayLooped(2, once, 4, OneBytePerSample, 40);
+    EXPECT_EQ(VoiceLevel(2), 40);
+    EXPECT_EQ(VoiceLevel(1), 0);
+    SetVoiceVolume(2, 200);
+    EXPECT_EQ(VoiceLevel(2), 64);
+    SetVoiceVolume(2, -3);
+    EXPECT_EQ(VoiceLevel(2), 0);
+    SetVoiceVolume(2, 7);
+    EXPECT_EQ(VoiceLevel(2), 7);
+    for (int bad : {-1, 4, 100}) EXPECT_EQ(VoiceLevel(bad), 0) << bad;
+    StopVoice(2);
+    EXPECT_EQ(VoiceLevel(2), 0);
+    SetVoiceLength(2, 4);
+    StartVoice(2);
+    EXPECT_EQ(VoiceLevel(2), 7);
+    SetVoiceLength(2, 0);   // a stop
+    EXPECT_EQ(VoiceLevel(2), 0);
+
+    // A voice that ends by itself: its one-word repeat stops it after the
+    // 8 bytes of its first pass.
+    PlayLooped(3, once, 4, OneBytePerSample, 30);
+    SetVoiceSample(3, repeat);
+    SetVoiceLength(3, 1);
+    Mix(4);
+    EXPECT_EQ(VoiceLevel(3), 30);
+    Mix(8);
+    EXPECT_EQ(VoiceLevel(3), 0);
+}
+
 TEST(VolumeTables, HoldVolumeTimesSignedByte)
 {
     Init();
