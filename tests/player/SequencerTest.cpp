@@ -58,6 +58,7 @@ TEST(PlayerControl, InitMakesTheMixerWithTheTickAt50Hz)
 
 TEST(PlayerControl, InitWithoutOutputMakesTheMixerWithoutOne)
 {
+    mixerCalls.clear();
     PlayerInitWithoutOutput();
     EXPECT_EQ(std::vector<std::string>{"init without output"}, mixerCalls);
     EXPECT_EQ(&PlayerTick, fakeTickFunction);
