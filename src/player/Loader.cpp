@@ -129,11 +129,6 @@ int LoadTrustedModule(const uint8_t* module, bool version14)
     return LoadModuleImage(ModuleImageView{module, 0, false}, h);
 }
 
-bool IsMagic(const uint8_t* m, const char* magic)
-{
-    return std::memcmp(m, magic, ModuleMagicSize) == 0;
-}
-
 }  // namespace
 
 int LoadModuleV13(const uint8_t* module)
@@ -148,8 +143,8 @@ int LoadModuleV14(const uint8_t* module)
 
 int PlayerLoadModule(const uint8_t* module)
 {
-    if (IsMagic(module, "FC14")) return LoadModuleV14(module);
-    if (IsMagic(module, "SMOD")) return LoadModuleV13(module);
+    if (HasModuleMagic(module, MagicV14)) return LoadModuleV14(module);
+    if (HasModuleMagic(module, MagicV13)) return LoadModuleV13(module);
     return 1;
 }
 

@@ -19,11 +19,6 @@ int32_t ReadU32BE(const uint8_t* bytes)
 
 namespace {
 
-bool IsMagic(const uint8_t* m, const char* magic)
-{
-    return std::memcmp(m, magic, ModuleMagicSize) == 0;
-}
-
 void SetProblem(ModuleProblem* problem, const char* format, ...)
 {
     if (!problem) return;
@@ -117,8 +112,8 @@ int ReadModuleHeader(const uint8_t* module, size_t size, ModuleHeader* header,
                    static_cast<unsigned long long>(module ? size : 0));
         return 1;
     }
-    const bool version14 = IsMagic(module, "FC14");
-    if (!version14 && !IsMagic(module, "SMOD")) {
+    const bool version14 = HasModuleMagic(module, MagicV14);
+    if (!version14 && !HasModuleMagic(module, MagicV13)) {
         char shown[ModuleMagicSize + 1];
         for (int i = 0; i < ModuleMagicSize; ++i) {
             shown[i] = (module[i] >= 0x20 && module[i] < 0x7F) ? char(module[i]) : '?';

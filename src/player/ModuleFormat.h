@@ -12,11 +12,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // ------------------------------------------------------------ header ---
 
+enum : int { ModuleMagicSize = 4 };
+inline constexpr char MagicV13[ModuleMagicSize + 1] = "SMOD";   // at offset 0
+inline constexpr char MagicV14[ModuleMagicSize + 1] = "FC14";
+
+// True when `module` begins with `magic`.
+inline bool HasModuleMagic(const uint8_t* module, const char* magic)
+{
+    return std::memcmp(module, magic, ModuleMagicSize) == 0;
+}
+
 enum : int {
-    ModuleMagicSize = 4,          // "SMOD" or "FC14" at offset 0
 
     // 32-bit fields, read as signed.
     SequenceSizeField = 4,        // bytes of the sequence, 13 per entry

@@ -613,9 +613,9 @@ void Assembler::Statement(std::vector<Token>& t)
         if (first.quoted || w != "version")
             Fail(first.loc, "the first statement must be 'version 1.3' or 'version 1.4'");
         const Token& v = Need(t, 1, "1.3 or 1.4");
-        if (v.text == "1.3" || v.text == "SMOD")
+        if (v.text == "1.3" || v.text == MagicV13)
             isV13_ = true;
-        else if (v.text == "1.4" || v.text == "FC14")
+        else if (v.text == "1.4" || v.text == MagicV14)
             isV13_ = false;
         else
             Fail(v.loc, "unknown version " + Quote(v.text) + "; write 1.3 or 1.4");
@@ -1451,7 +1451,7 @@ void Assembler::RegionOffsets(const Placement& p, int64_t offsets[kRegionCount])
 std::vector<uint8_t> Assembler::HeaderBytes(const Placement& p) const
 {
     std::vector<uint8_t> header(size_t(p.headerSize), 0);
-    std::copy_n(isV13_ ? "SMOD" : "FC14", ModuleMagicSize, header.begin());
+    std::copy_n(isV13_ ? MagicV13 : MagicV14, ModuleMagicSize, header.begin());
     PutBE32(&header[SequenceSizeField], uint32_t(p.sizes[0]));
     PutBE32(&header[PatternOffsetField], uint32_t(p.offsets[kPatterns]));
     PutBE32(&header[PatternSizeField], uint32_t(p.sizes[1]));

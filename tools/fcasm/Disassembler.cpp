@@ -56,7 +56,7 @@ std::string PitchText(uint8_t v)
 {
     if (v < 64) return Dec(v);
     if (v < 128) return "-" + Dec(128 - v);
-    if ((v & 0x7F) <= 119) return NoteName(v & 0x7F);
+    if ((v & NoteMask) <= 119) return NoteName(v & NoteMask);
     return Format("0x%02X", v);
 }
 

@@ -35,7 +35,7 @@ void PrintInfoUsage(FILE* out)
 void PrintHeader(const ModuleHeader& h, size_t size)
 {
     std::printf("version:     Future Composer %s (\"%s\"), %zu bytes\n",
-                h.version14 ? "1.4" : "1.3", h.version14 ? "FC14" : "SMOD", size);
+                h.version14 ? "1.4" : "1.3", h.version14 ? MagicV14 : MagicV13, size);
     if (size < size_t(h.headerSize)) return;
 
     std::printf("counts:      %lld sequence entries, %d patterns, %d frequency sequences, "

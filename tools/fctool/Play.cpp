@@ -80,8 +80,9 @@ PlayerPosition ReadPlayerPosition()
 {
     PlayerPosition p;
     p.songPosition = songTables.songPosition;
-    // patternPos is the byte of the next row, two bytes per row.
-    p.row = static_cast<int32_t>((songTables.voices[0].patternPos / 2 + 31) % 32);
+    // patternPos is the byte of the next row.
+    p.row = static_cast<int32_t>((songTables.voices[0].patternPos / RowSize + PatternRows - 1) %
+                                 PatternRows);
     p.speed = songTables.speed;
     return p;
 }
