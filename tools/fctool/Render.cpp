@@ -18,7 +18,7 @@
 #include "platform/Platform.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
-#include "sound/MixerState.h"
+#include "sound/Mixer.h"
 
 namespace {
 
@@ -27,8 +27,6 @@ enum : int {
     MaxSeconds = 3600,
     MaxLoops = 1000,
 };
-
-WaveOutput* unusedOutput = nullptr;   // the output object the mixer made, never opened
 
 const char* const Description =
     "Renders the song of the Future Composer 1.3 or 1.4 module FILE ('-': the standard\n"
@@ -185,12 +183,9 @@ int FctoolRender(int argc, char** argv)
 
     std::vector<uint8_t> module;
     if (!ReadWellFormedModule(cl, input, &module)) return 2;
-    PlayerInit();
-    // No sound device: StartSoundOutput then returns at once and the player
-    // still counts as started. The unopened output object is kept, as the
-    // mixer keeps it, until the process ends.
-    unusedOutput = mixerOutput;
-    mixerOutput = nullptr;
+    // No sound device: the buffers are mixed here, and PlayerStart only lets
+    // the ticks through.
+    PlayerInitWithoutOutput();
     ModuleProblem problem;
     if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) {
         return cl.Fail(input, problem.text);
