@@ -22,8 +22,8 @@ namespace {
 
 enum : int { Buffers = 40 };
 
-// The built-in module loaded and started once; the sound device of the
-// do-nothing platform never opens, so nothing but these benchmarks mixes.
+// The built-in module loaded and started once, without a wave output:
+// nothing but these benchmarks mixes.
 bool LoadOnce()
 {
     static const bool loaded = [] {
@@ -33,7 +33,7 @@ bool LoadOnce()
             std::fprintf(stderr, "render_bench: the built-in module: %s\n", why.c_str());
             return false;
         }
-        PlayerInit();
+        PlayerInitWithoutOutput();
         ModuleProblem problem;
         if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) return false;
         PlayerStart();
