@@ -17,11 +17,21 @@
 //                                             -------
 //                                             1383668
 // (A 1.3 module is smaller: its samples and the built-in waveforms must fit
-// 81920 bytes.) A longer file can only be a module with gaps or data after
-// its blocks, which nothing reads.
-constexpr size_t MaxModuleFileSize = 180 + 256 * 13 + 3 * 255 * 64 + 10 * (2 * 65535 + 2) +
-                                     80 * 2 * 128;
-static_assert(MaxModuleFileSize == 1383668, "the sum above");
+// 81920 bytes.) A longer module can only have gaps or data after its blocks,
+// which nothing reads.
+constexpr size_t MaxWellFormedModuleSize = 180 + 256 * 13 + 3 * 255 * 64 +
+                                           10 * (2 * 65535 + 2) + 80 * 2 * 128;
+static_assert(MaxWellFormedModuleSize == 1383668, "the sum above");
+
+// The largest block of names fctool asm appends to a module (fcasm/ModuleNames.h).
+constexpr size_t MaxNamesBlockSize = 65536;
+
+// The largest module file the tools read: the largest well-formed module
+// and the largest block of names after it, 1449204 bytes.
+constexpr size_t MaxModuleFileSize = MaxWellFormedModuleSize + MaxNamesBlockSize;
+constexpr const char* ModuleFileTooLarge =
+    "larger than any module file (a well-formed module takes at most 1383668 bytes, its names "
+    "65536 more)";
 
 // The largest text source the tools read (module text for fctool asm, text
 // art for gifenc): 16 MiB, more than three times what the disassembly of the

@@ -27,8 +27,9 @@ const char* const kDescription =
     "notes whose instrument has no volume sequence (they are silent), and an end\n"
     "mark that ends a sequence entry for all four voices before the other\n"
     "patterns of the entry are done (which entry, how many rows are lost).\n"
-    "Rows are counted from 0. A file larger than 1383668 bytes, the largest\n"
-    "well-formed module, is refused unread.";
+    "Rows are counted from 0. A file larger than 1449204 bytes is refused\n"
+    "unread: the largest well-formed module takes 1383668 bytes, and the names\n"
+    "fctool asm keeps after it at most 65536.";
 
 const char* const kFooter =
     "With --json each FILE gives one JSON object on a line of its own:\n"
@@ -170,7 +171,7 @@ Report Examine(const std::string& path)
     r.file = path;
     std::vector<uint8_t> m;
     std::string why;
-    if (!ReadWholeFile(path, &m, &why, MaxModuleFileSize, "larger than any well-formed module")) {
+    if (!ReadWholeFile(path, &m, &why, MaxModuleFileSize, ModuleFileTooLarge)) {
         r.error = why;
         return r;
     }

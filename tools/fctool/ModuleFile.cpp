@@ -7,7 +7,7 @@
 bool ReadWellFormedModule(const std::string& path, std::vector<uint8_t>* module)
 {
     std::string why;
-    if (!ReadWholeFile(path, module, &why, MaxModuleFileSize, "larger than any well-formed module")) {
+    if (!ReadWholeFile(path, module, &why, MaxModuleFileSize, ModuleFileTooLarge)) {
         PrintError("fctool", path, why);
         return false;
     }
