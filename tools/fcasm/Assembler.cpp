@@ -769,8 +769,8 @@ void Assembler::EndSection()
                     "the row after 'porta' is missing; it carries the portamento value"});
         else if (rows_ < 32 && !lastRowEnd_)
             Report({sectionLoc_.line, sectionLoc_.col,
-                    "the pattern has " + std::to_string(rows_) +
-                        " rows; write 32 rows or end it with 'end'"});
+                    "the pattern has " + std::to_string(rows_) + (rows_ == 1 ? " row" : " rows") +
+                        "; write 32 rows or end it with 'end'"});
     }
     section_ = Section::None;
     current_ = nullptr;
@@ -1411,25 +1411,40 @@ void Assembler::ResolveFixup(Block* b, const Fixup& f)
     }
 }
 
+// "patterns 0..3 and 5", "pattern 0", "no patterns".
+std::string DefinedPatternsText(const std::vector<Block>& patterns)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        if (!patterns[i].defined) continue;
+        if (!runs.empty() && runs.back().second + 1 == i) {
+            runs.back().second = i;
+        } else {
+            runs.push_back({i, i});
+        }
+    }
+    if (runs.empty()) return "no patterns";
+    std::string out = runs.size() == 1 && runs[0].first == runs[0].second ? "pattern " : "patterns ";
+    for (size_t k = 0; k < runs.size(); ++k) {
+        if (k > 0) out += k + 1 == runs.size() ? " and " : ", ";
+        out += std::to_string(runs[k].first);
+        if (runs[k].second != runs[k].first)
+            out += (runs[k].second == runs[k].first + 1 ? ", " : "..") + std::to_string(runs[k].second);
+    }
+    return out;
+}
+
 void Assembler::CheckPatternNumbers()
 {
-    const std::string hint = "; write 'empty' for a voice that plays nothing";
-    auto defined = [this](int64_t n) { return n < int64_t(patterns_.size()) && patterns_[size_t(n)].defined; };
+    auto defined = [this](int64_t n) {
+        return n < int64_t(patterns_.size()) && patterns_[size_t(n)].defined;
+    };
     for (const PatternNumberRef& r : patternNumberRefs_) {
         if (defined(r.number)) continue;
-        std::string why;
-        if (r.number < int64_t(patterns_.size())) {
-            why = "pattern " + std::to_string(r.number) +
-                  " is not defined: a higher number given to 'pattern' skips it" + hint;
-        } else if (patterns_.empty()) {
-            why = "pattern " + std::to_string(r.number) + " is not defined: the source defines no patterns" + hint;
-        } else {
-            why = "pattern " + std::to_string(r.number) + " is not defined: the source defines " +
-                  (patterns_.size() == 1 ? std::string("pattern 0")
-                                         : "patterns 0.." + std::to_string(patterns_.size() - 1)) +
-                  hint;
-        }
-        Report({r.loc.line, r.loc.col, why});
+        Report({r.loc.line, r.loc.col,
+                "pattern " + std::to_string(r.number) + " is not defined (the source defines " +
+                    DefinedPatternsText(patterns_) +
+                    "); write 'empty' for a voice that plays nothing"});
     }
     for (const PatternNumberRef& r : emptyRefs_) {
         if (!defined(r.number)) continue;

@@ -284,7 +284,8 @@ std::string Disassembler::Named(const std::map<int, std::string>& names, int num
 std::string Disassembler::PatternRef(int number) const
 {
     if (!printed_[number]) return "empty " + Format("%3lld", number);
-    return Named(names_.patterns, number, Format("%3lld", number));
+    const std::string ref = Named(names_.patterns, number, Format("%3lld", number));
+    return ref.size() < 3 ? std::string(3 - ref.size(), ' ') + ref : ref;
 }
 
 // The labels the names give for frequency ('f') or volume ('v') sequence
@@ -302,6 +303,10 @@ void Disassembler::Sequence(std::string* out)
     *out += "sequence\n";
     if (seqCount_ > 0)
         *out += "  ; pattern, note transpose, sound transpose of voices 0 | 1 | 2 | 3, speed\n";
+    // The patterns of all entries in one column width, so that the voices line up.
+    size_t width = 3;
+    for (int64_t e = 0; e < seqCount_; ++e)
+        for (int v = 0; v < 4; ++v) width = std::max(width, PatternRef(r_.At(hdr_ + 13 * e + 3 * v)).size());
     for (int64_t e = 0; e < seqCount_; ++e) {
         int64_t at = hdr_ + 13 * e;
         std::string line = " ";
@@ -310,11 +315,14 @@ void Disassembler::Sequence(std::string* out)
             const int pattern = r_.At(at + 3 * v);
             const int nt = int8_t(r_.At(at + 3 * v + 1)), st = int8_t(r_.At(at + 3 * v + 2));
             if (!printed_[pattern] && pattern == 255 && nt == 0 && st == 0) {
-                line += " empty            ";
+                line += " " + std::string("empty") + std::string(width + 5, ' ');
                 continue;
             }
-            line += " " + PatternRef(pattern) + Format(" %4lld", nt) + Format(" %4lld", st);
+            std::string ref = PatternRef(pattern);
+            ref += std::string(width - std::min(width, ref.size()), ' ');
+            line += " " + ref + Format(" %4lld", nt) + Format(" %4lld", st);
         }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
         if (r_.At(at + 12) != 0) line += "   speed " + Dec(r_.At(at + 12));
         *out += line + "\n";
     }
