@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
+
 // Reads the whole file, or standard input when `path` is "-", but never more
 // than `limit` bytes: a longer file (or stream, or device such as /dev/zero)
 // is refused as soon as its byte limit + 1 has been read, with the reason
@@ -38,7 +40,8 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
 
 // The bytes of a canonical 44-byte-header PCM WAV file: mono, 16-bit signed
 // little-endian, at `rate` samples per second.
-std::vector<uint8_t> MakeWavFile(const int16_t* samples, size_t count, int rate = 44100);
+std::vector<uint8_t> MakeWavFile(const int16_t* samples, size_t count,
+                                 int rate = WaveSamplesPerSecond);
 
 // Little-endian bytes of 16-bit samples.
 std::vector<uint8_t> MakeRawPcm(const int16_t* samples, size_t count);
