@@ -304,9 +304,14 @@ void Disassembler::Sequence(std::string* out)
     if (seqCount_ > 0)
         *out += "  ; pattern, note transpose, sound transpose of voices 0 | 1 | 2 | 3, speed\n";
     // The patterns of all entries in one column width, so that the voices line up.
+    auto bareEmpty = [this](int64_t at) {
+        return !printed_[r_.At(at)] && r_.At(at) == 255 && r_.At(at + 1) == 0 && r_.At(at + 2) == 0;
+    };
     size_t width = 3;
     for (int64_t e = 0; e < seqCount_; ++e)
-        for (int v = 0; v < 4; ++v) width = std::max(width, PatternRef(r_.At(hdr_ + 13 * e + 3 * v)).size());
+        for (int v = 0; v < 4; ++v)
+            if (!bareEmpty(hdr_ + 13 * e + 3 * v))
+                width = std::max(width, PatternRef(r_.At(hdr_ + 13 * e + 3 * v)).size());
     for (int64_t e = 0; e < seqCount_; ++e) {
         int64_t at = hdr_ + 13 * e;
         std::string line = " ";
@@ -314,7 +319,7 @@ void Disassembler::Sequence(std::string* out)
             if (v > 0) line += " |";
             const int pattern = r_.At(at + 3 * v);
             const int nt = int8_t(r_.At(at + 3 * v + 1)), st = int8_t(r_.At(at + 3 * v + 2));
-            if (!printed_[pattern] && pattern == 255 && nt == 0 && st == 0) {
+            if (bareEmpty(at + 3 * v)) {
                 line += " " + std::string("empty") + std::string(width + 5, ' ');
                 continue;
             }
