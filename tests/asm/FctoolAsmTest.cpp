@@ -330,4 +330,28 @@ TEST(Fctool, WithoutACommandOrWithVersion)
     EXPECT_EQ(out.rfind("usage: fctool dis", 0), 0u) << out;
 }
 
+// On a terminal a successful asm says in one line what it wrote; -q and a
+// pipe keep it quiet. `script` (bsdutils, part of every Debian system) gives
+// the program a terminal.
+TEST(FctoolAsm, SaysWhatItWroteOnATerminal)
+{
+    const std::string src = Dir() + "summary.fcs", mod = Dir() + "summary.fc", log = Dir() + "log";
+    // One entry of 32 empty rows at speed 3: 96 ticks, 1.92 seconds.
+    WriteText(src, "version 1.3\nsequence\n  p | p | p | p\npattern p\n  --- *32\n");
+    ASSERT_EQ(Shell("script -qec 'FCTOOL asm " + src + " -o " + mod + "' /dev/null >" + log), 0);
+    const std::string size = std::to_string(ReadText(mod).size());
+    EXPECT_EQ(ReadText(log), "fctool asm: wrote " + mod + ": Future Composer 1.3, " + size +
+                                 " bytes, 1 sequence entry, a song of 1.92 seconds\r\n");
+    ASSERT_EQ(Shell("script -qec 'FCTOOL asm -q " + src + " -o " + mod + "' /dev/null >" + log), 0);
+    EXPECT_EQ(ReadText(log), "");
+    std::string err;
+    ASSERT_EQ(Fctool("asm " + src + " -o " + mod, nullptr, &err), 0);
+    EXPECT_EQ(err, "");
+    // Nor is a module written to a terminal.
+    // (script -e passes on the exit code 2.)
+    ASSERT_EQ(Shell("script -qec 'FCTOOL asm " + src + " -o -' /dev/null >" + log), 2);
+    EXPECT_NE(ReadText(log).find("fctool asm: standard output is a terminal"), std::string::npos)
+        << ReadText(log);
+}
+
 }  // namespace
