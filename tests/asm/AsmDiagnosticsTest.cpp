@@ -323,6 +323,26 @@ TEST(FcasmNames, ABlockThatDoesNotFitIsTrailingData)
     EXPECT_NE(text.find("fill"), std::string::npos) << text;
 }
 
+// 255 frequency sequences with 8 labels of 60 letters each: about 127000
+// bytes of names, more than the 65536 a module file keeps.
+TEST(FcasmNames, TooManyAreLeftOutWithAWarning)
+{
+    std::string text = "version 1.3\n";
+    for (int f = 0; f < 255; ++f) {
+        text += "freqseq\n";
+        for (int l = 0; l < 8; ++l) text += "  " + std::string(58, 'a') + char('a' + l) + "x: 0\n";
+    }
+    const Outcome plain = Asm(text), named = Asm(text, true);
+    ASSERT_TRUE(named.ok) << named.diagnostics.errors[0];
+    EXPECT_EQ(named.module, plain.module);
+    ASSERT_EQ(named.diagnostics.warnings.size(), 1u);
+    EXPECT_EQ(named.diagnostics.warnings[0].rfind("t.fcs:1:1: warning: the names take ", 0), 0u)
+        << named.diagnostics.warnings[0];
+    EXPECT_NE(named.diagnostics.warnings[0].find("more than the 65536 a module file keeps; they are "
+                                                 "left out"),
+              std::string::npos);
+}
+
 // ---------------------------------------------------- WAV samples ---
 
 TEST(FcasmWavSamples, AreReadAsSignedPoints)
