@@ -12,6 +12,7 @@
 #include "fcasm/ModuleLint.h"
 #include "fcasm/ModuleNames.h"
 #include "fctool/Commands.h"
+#include "player/ModuleFormat.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
 
@@ -94,16 +95,6 @@ std::string Seconds(long long ticks)
     return buf;
 }
 
-int32_t S32(const std::vector<uint8_t>& m, size_t at)
-{
-    return ReadU32BE(m.data() + at);
-}
-
-uint16_t U16(const std::vector<uint8_t>& m, size_t at)
-{
-    return ReadU16BE(m.data() + at);
-}
-
 struct SampleRow {
     unsigned length, loopStart, loopLength, offset;
 };
@@ -148,15 +139,15 @@ void ClearSongTables()
 
 // Rows an entry of the well-formed module `m` lasts: until the first end
 // mark of its four patterns, after row 0, else 32.
-int EntryRows(const std::vector<uint8_t>& m, int patternCount, const int pattern[4])
+int EntryRows(const std::vector<uint8_t>& m, const ModuleHeader& h, const int pattern[4])
 {
-    int rows = 32;
-    const int64_t offset = S32(m, 8);
+    int rows = PatternRows;
+    const int64_t offset = h.blocks[BlockOfPatterns].offset;
     for (int v = 0; v < 4; ++v) {
-        if (pattern[v] >= patternCount) continue;
+        if (pattern[v] >= h.patternCount) continue;
         for (int r = 1; r < rows; ++r) {
-            const int64_t at = offset + int64_t(pattern[v]) * BlockSize + 2 * r;
-            if (at >= 0 && size_t(at) < m.size() && m[size_t(at)] == 0x49) {
+            const int64_t at = offset + int64_t(pattern[v]) * BlockSize + RowSize * r;
+            if (at >= 0 && size_t(at) < m.size() && m[size_t(at)] == PatternEndMark) {
                 rows = r;
                 break;
             }
@@ -177,43 +168,38 @@ Report Examine(const std::string& path)
     }
     r.bytes = m.size();
     ModuleProblem problem;
-    const int check = CheckModuleImage(m.data(), m.size(), &problem);
+    ModuleHeader h;
+    const int check = ReadModuleHeader(m.data(), m.size(), &h, &problem);
     if (check == 1) {
         r.error = problem.text;
         return r;
     }
-    r.version14 = std::memcmp(m.data(), "FC14", 4) == 0;
+    r.version14 = h.version14;
     r.wellFormed = check == 0;
     if (!r.wellFormed) r.problem = problem.text;
-    const size_t header = r.version14 ? HeaderSizeV14 : HeaderSizeV13;
-    if (m.size() < header) return r;
+    if (m.size() < size_t(h.headerSize)) return r;
     r.headerComplete = true;
 
-    const int32_t entries = S32(m, 4) / SequenceEntrySize;
-    r.sequenceEntries = r.version14 ? entries : (entries & 0xFF);
-    r.patterns = (S32(m, 12) / BlockSize) & 0xFF;
-    r.frequencySequences = (S32(m, 20) / BlockSize) & 0xFF;
-    r.volumeSequences = (S32(m, 28) / BlockSize) & 0xFF;
+    r.sequenceEntries = h.sequenceCount;
+    r.patterns = h.patternCount;
+    r.frequencySequences = h.frequencySequenceCount;
+    r.volumeSequences = h.volumeSequenceCount;
     unsigned offset = 0;
     for (int i = 0; i < SampleCount; ++i) {
         SampleRow& s = r.samples[i];
-        s.length = U16(m, 40 + 6 * size_t(i));
-        s.loopStart = U16(m, 42 + 6 * size_t(i));
-        s.loopLength = U16(m, 44 + 6 * size_t(i));
+        s.length = h.samples[i].length;
+        s.loopStart = h.samples[i].loopStart;
+        s.loopLength = h.samples[i].loopLength;
         s.offset = offset;
-        if (s.length > 1) offset += 2 * s.length + 2;
+        offset += SampleSlotSize(s.length);
     }
-    r.sampleDataBytes = offset;
+    r.sampleDataBytes = h.sampleDataSize;
     if (r.version14) {
         for (int k = 0; k < ModuleWaveCount; ++k) {
-            r.waveLengths[k] = m[100 + size_t(k)];
-            unsigned length = r.waveLengths[k] > MaxModuleWaveLength ? unsigned(MaxModuleWaveLength)
-                                                                      : r.waveLengths[k];
-            if (length > 1) {
-                ++r.waveCount;
-                r.waveBytes += 2 * length;
-            }
+            r.waveLengths[k] = h.waveLengths[k];
+            if (WaveSlotSize(ModuleWaveLength(h.waveLengths[k])) > 0) ++r.waveCount;
         }
+        r.waveBytes = h.waveDataSize;
     } else {
         r.waveCount = BuiltInWaveCount;
         r.waveBytes = BuiltInWaveBytes;
@@ -221,15 +207,16 @@ Report Examine(const std::string& path)
     if (!r.wellFormed) return r;
 
     for (long long e = 0; e < r.sequenceEntries; ++e) {
-        const size_t at = header + size_t(e) * SequenceEntrySize;
+        const size_t at = size_t(h.headerSize) + size_t(e) * SequenceEntrySize;
         Report::Entry entry{};
         for (int v = 0; v < 4; ++v) {
-            entry.pattern[v] = m[at + 3 * size_t(v)];
-            entry.noteTranspose[v] = int8_t(m[at + 3 * size_t(v) + 1]);
-            entry.soundTranspose[v] = int8_t(m[at + 3 * size_t(v) + 2]);
+            const size_t voice = at + SequenceVoiceSize * size_t(v);
+            entry.pattern[v] = m[voice];
+            entry.noteTranspose[v] = int8_t(m[voice + 1]);
+            entry.soundTranspose[v] = int8_t(m[voice + 2]);
         }
-        entry.speed = m[at + 12];
-        entry.rows = EntryRows(m, r.patterns, entry.pattern);
+        entry.speed = m[at + SequenceSpeedAt];
+        entry.rows = EntryRows(m, h, entry.pattern);
         r.sequence.push_back(entry);
     }
 
@@ -261,7 +248,7 @@ void PrintText(const Report& r)
 {
     std::printf("file:        %s\n", r.file.c_str());
     std::printf("version:     Future Composer %s (\"%s\"), %s\n", r.version14 ? "1.4" : "1.3",
-                r.version14 ? "FC14" : "SMOD", Count(static_cast<long long>(r.bytes), "byte", "bytes").c_str());
+                r.version14 ? MagicV14 : MagicV13, Count(static_cast<long long>(r.bytes), "byte", "bytes").c_str());
     if (r.headerComplete) {
         std::printf("counts:      %s, %s, %s, %s\n",
                     Count(r.sequenceEntries, "sequence entry", "sequence entries").c_str(),
@@ -336,7 +323,7 @@ void PrintJson(const Report& r)
     auto num = [](long long v) { return std::to_string(v); };
     o += ",\"bytes\":" + num(static_cast<long long>(r.bytes));
     o += std::string(",\"version\":") + (r.version14 ? "\"1.4\"" : "\"1.3\"");
-    o += std::string(",\"magic\":") + (r.version14 ? "\"FC14\"" : "\"SMOD\"");
+    o += ",\"magic\":" + JsonString(r.version14 ? MagicV14 : MagicV13);
     o += std::string(",\"wellFormed\":") + (r.wellFormed ? "true" : "false");
     o += ",\"problem\":" + (r.wellFormed ? std::string("null") : JsonString(r.problem));
     if (r.headerComplete) {
