@@ -1,33 +1,19 @@
 #include "fcasm/ModuleLint.h"
 
+#include "player/ModuleFormat.h"
+
 #include <algorithm>
 #include <set>
 #include <tuple>
 
 namespace {
 
-enum : int {
-    EntrySize = 13,
-    BlockSize = 64,
-    Rows = 32,
-    EndMark = 0x49,
-};
-
-int32_t S32(const uint8_t* p)
-{
-    return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
-}
-
 // What the warnings need of a module: the sequence, the patterns and the
-// count of volume sequences, read as the player reads them.
+// count of volume sequences, as the player reads them.
 struct ModuleView {
     const uint8_t* bytes;
     size_t size;
-    int64_t headerSize = 100;
-    int entries = 0;
-    int patternCount = 0;
-    int64_t patternOffset = 0;
-    int volumeSequences = 0;
+    ModuleHeader header;
 
     uint8_t At(int64_t offset) const
     {
@@ -36,36 +22,31 @@ struct ModuleView {
     // Byte `at` (0..63) of pattern `p`; patterns past the count are empty.
     uint8_t PatternByte(int p, int at) const
     {
-        return p < patternCount ? At(patternOffset + int64_t(p) * BlockSize + at) : 0;
+        return p < header.patternCount
+                   ? At(header.blocks[BlockOfPatterns].offset + int64_t(p) * BlockSize + at)
+                   : 0;
     }
-    uint8_t EntryByte(int e, int at) const { return At(headerSize + int64_t(e) * EntrySize + at); }
+    uint8_t EntryByte(int e, int at) const
+    {
+        return At(header.headerSize + int64_t(e) * SequenceEntrySize + at);
+    }
+    int Entries() const { return int(std::clamp<int64_t>(header.sequenceCount, 0, SequenceCapacity)); }
 
     // Rows of pattern `p` that play: up to the first end mark after row 0
     // (the first row is always played), else all 32.
     int PatternRows(int p) const
     {
-        for (int r = 1; r < Rows; ++r)
-            if (PatternByte(p, 2 * r) == EndMark) return r;
-        return Rows;
+        for (int r = 1; r < ::PatternRows; ++r)
+            if (PatternByte(p, RowSize * r) == PatternEndMark) return r;
+        return ::PatternRows;
     }
 };
 
 bool ReadView(const uint8_t* module, size_t size, ModuleView* v)
 {
-    if (size < 4) return false;
-    const bool v14 = std::equal(module, module + 4, "FC14");
-    if (!v14 && !std::equal(module, module + 4, "SMOD")) return false;
     v->bytes = module;
     v->size = size;
-    v->headerSize = v14 ? 180 : 100;
-    if (size < size_t(v->headerSize)) return false;
-    int64_t entries = S32(module + 4) / EntrySize;
-    if (!v14) entries &= 0xFF;
-    v->entries = int(std::clamp<int64_t>(entries, 0, 256));
-    v->patternOffset = S32(module + 8);
-    v->patternCount = (S32(module + 12) / BlockSize) & 0xFF;
-    v->volumeSequences = (S32(module + 28) / BlockSize) & 0xFF;
-    return true;
+    return ReadModuleHeader(module, size, &v->header, nullptr) == 0;
 }
 
 std::string PatternText(const ModuleWarning& w, int pattern, const ModuleNameLookup& names)
@@ -103,28 +84,30 @@ std::vector<ModuleWarning> FindModuleWarnings(const uint8_t* module, size_t size
     ModuleView m;
     if (!ReadView(module, size, &m)) return warnings;
     std::set<std::tuple<int, int, int>> seen;  // pattern, row, selected instrument
-    for (int e = 0; e < m.entries; ++e) {
+    const int patternCount = m.header.patternCount;
+    const int volumeSequences = m.header.volumeSequenceCount;
+    for (int e = 0; e < m.Entries(); ++e) {
         int pattern[4], rows[4];
         for (int v = 0; v < 4; ++v) {
-            pattern[v] = m.EntryByte(e, 3 * v);
+            pattern[v] = m.EntryByte(e, SequenceVoiceSize * v);
             rows[v] = m.PatternRows(pattern[v]);
-            const int soundTranspose = int8_t(m.EntryByte(e, 3 * v + 2));
+            const int soundTranspose = int8_t(m.EntryByte(e, SequenceVoiceSize * v + 2));
             for (int r = 0; r < rows[v]; ++r) {
-                const uint8_t note = m.PatternByte(pattern[v], 2 * r);
-                const uint8_t info = m.PatternByte(pattern[v], 2 * r + 1);
-                if ((note & 0x7F) == 0) continue;
+                const uint8_t note = m.PatternByte(pattern[v], RowSize * r);
+                const uint8_t info = m.PatternByte(pattern[v], RowSize * r + 1);
+                if ((note & NoteMask) == 0) continue;
                 ModuleWarning w;
                 w.kind = ModuleWarning::Kind::SilentInstrument;
                 w.entry = e;
                 w.voice = v;
                 w.pattern = pattern[v];
-                w.patternCount = m.patternCount;
+                w.patternCount = patternCount;
                 w.row = r;
-                w.instrument = info & 0x3F;
+                w.instrument = info & InfoInstrumentMask;
                 w.soundTranspose = soundTranspose;
-                w.volumeSequences = m.volumeSequences;
+                w.volumeSequences = volumeSequences;
                 const int k = w.SelectedInstrument();
-                if (k >= 0 && k < m.volumeSequences) continue;
+                if (k >= 0 && k < volumeSequences) continue;
                 if (!seen.insert({pattern[v], r, k}).second) continue;
                 warnings.push_back(w);
             }
@@ -137,13 +120,27 @@ std::vector<ModuleWarning> FindModuleWarnings(const uint8_t* module, size_t size
         w.entry = e;
         w.voice = int(std::min_element(rows, rows + 4) - rows);
         w.pattern = pattern[w.voice];
-        w.patternCount = m.patternCount;
+        w.patternCount = patternCount;
         w.rows = shortest;
         for (int v = 0; v < 4; ++v)
             if (rows[v] > shortest) w.longer.push_back({v, pattern[v], rows[v]});
         warnings.push_back(w);
     }
     return warnings;
+}
+
+std::vector<int> SequenceEntryRows(const uint8_t* module, size_t size)
+{
+    std::vector<int> rows;
+    ModuleView m;
+    if (!ReadView(module, size, &m)) return rows;
+    for (int e = 0; e < m.Entries(); ++e) {
+        int shortest = PatternRows;
+        for (int v = 0; v < 4; ++v)
+            shortest = std::min(shortest, m.PatternRows(m.EntryByte(e, SequenceVoiceSize * v)));
+        rows.push_back(shortest);
+    }
+    return rows;
 }
 
 std::string DescribeModuleWarning(const ModuleWarning& w, const ModuleNameLookup& names)

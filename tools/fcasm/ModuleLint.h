@@ -46,10 +46,15 @@ struct ModuleWarning {
     int SelectedInstrument() const;
 };
 
-// The warnings of the well-formed module `module` of `size` bytes, sorted by
-// sequence entry, then voice: each silent row once (with the first entry and
-// voice that play it), each entry that is cut short once.
+// The warnings of the well-formed module `module` of `size` bytes (none for
+// one that is not), sorted by sequence entry, then voice: each silent row
+// once (with the first entry and voice that play it), each entry that is cut
+// short once.
 std::vector<ModuleWarning> FindModuleWarnings(const uint8_t* module, size_t size);
+
+// How many rows each sequence entry of the well-formed module lasts: until
+// the first end mark of its four patterns (after their first row), else 32.
+std::vector<int> SequenceEntryRows(const uint8_t* module, size_t size);
 
 // Names things in messages: (kind, number) -> the name, or "" for none.
 // Kinds: 'p' pattern, 'v' volume sequence.

@@ -137,25 +137,6 @@ void ClearSongTables()
     t.moduleLoaded = 0;
 }
 
-// Rows an entry of the well-formed module `m` lasts: until the first end
-// mark of its four patterns, after row 0, else 32.
-int EntryRows(const std::vector<uint8_t>& m, const ModuleHeader& h, const int pattern[4])
-{
-    int rows = PatternRows;
-    const int64_t offset = h.blocks[BlockOfPatterns].offset;
-    for (int v = 0; v < 4; ++v) {
-        if (pattern[v] >= h.patternCount) continue;
-        for (int r = 1; r < rows; ++r) {
-            const int64_t at = offset + int64_t(pattern[v]) * BlockSize + RowSize * r;
-            if (at >= 0 && size_t(at) < m.size() && m[size_t(at)] == PatternEndMark) {
-                rows = r;
-                break;
-            }
-        }
-    }
-    return rows;
-}
-
 Report Examine(const std::string& path)
 {
     Report r;
@@ -206,6 +187,7 @@ Report Examine(const std::string& path)
     }
     if (!r.wellFormed) return r;
 
+    const std::vector<int> rows = SequenceEntryRows(m.data(), m.size());
     for (long long e = 0; e < r.sequenceEntries; ++e) {
         const size_t at = size_t(h.headerSize) + size_t(e) * SequenceEntrySize;
         Report::Entry entry{};
@@ -216,7 +198,7 @@ Report Examine(const std::string& path)
             entry.soundTranspose[v] = int8_t(m[voice + 2]);
         }
         entry.speed = m[at + SequenceSpeedAt];
-        entry.rows = EntryRows(m, h, entry.pattern);
+        entry.rows = rows[size_t(e)];
         r.sequence.push_back(entry);
     }
 
