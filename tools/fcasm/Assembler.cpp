@@ -176,6 +176,10 @@ bool ParseHexByte(const std::string& s, uint8_t* value)
     return true;
 }
 
+// The pattern an `empty` voice plays unless it names a number: counts keep
+// their low 8 bits, so no module defines pattern 255.
+constexpr int EmptyPatternNumber = 255;
+
 const char* const kKeywords[] = {
     "version", "sequence", "pattern", "freqseq", "volseq", "sample", "waveform", "layout",
     "end", "speed", "porta", "portaon", "portaoff", "info", "sound", "change", "vibrato",
@@ -711,7 +715,7 @@ void Assembler::RecoverFrom(const std::vector<Token>& t, int rowsBefore)
         return;
     }
     if (section_ == Section::Pattern) {
-        if (rows_ == rowsBefore && rows_ < 32) ++rows_;
+        if (rows_ == rowsBefore && rows_ < PatternRows) ++rows_;
         portaCarry_ = false;
         lastRowEnd_ = !t.empty() && t[0].text == "end";
     }
@@ -846,9 +850,10 @@ void Assembler::SequenceLine(const std::vector<Token>& t)
         e.itemLocs.push_back(p.loc);
         int64_t v;
         if (!p.quoted && p.text == "empty") {
-            // 32 empty rows: a pattern number the source does not define, 255 unless given.
+            // 32 empty rows: a pattern number the source does not define,
+            // 255 (which no module can define) unless given.
             ++i;
-            int64_t number = 255;
+            int64_t number = EmptyPatternNumber;
             if (i < t.size() && !t[i].quoted && ParseNumber(t[i].text, &v)) {
                 number = Number(t[i], 0, 255, "pattern number");
                 emptyRefs_.push_back({number, t[i].loc});

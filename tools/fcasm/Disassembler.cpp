@@ -310,13 +310,14 @@ void Disassembler::Sequence(std::string* out)
         *out += "  ; pattern, note transpose, sound transpose of voices 0 | 1 | 2 | 3, speed\n";
     // The patterns of all entries in one column width, so that the voices line up.
     auto bareEmpty = [this](int64_t at) {
-        return !printed_[r_.At(at)] && r_.At(at) == 255 && r_.At(at + 1) == 0 && r_.At(at + 2) == 0;
+        return !printed_[r_.At(at)] && r_.At(at) == 255 && r_.At(at + 1) == 0 && r_.At(at + 2) == 0;  // `empty`
     };
     size_t width = 3;
     for (int64_t e = 0; e < seqCount_; ++e)
         for (int v = 0; v < 4; ++v)
-            if (!bareEmpty(hdr_ + 13 * e + 3 * v))
-                width = std::max(width, PatternRef(r_.At(hdr_ + 13 * e + 3 * v)).size());
+            if (!bareEmpty(hdr_ + SequenceEntrySize * e + SequenceVoiceSize * v))
+                width = std::max(
+                    width, PatternRef(r_.At(hdr_ + SequenceEntrySize * e + SequenceVoiceSize * v)).size());
     for (int64_t e = 0; e < seqCount_; ++e) {
         int64_t at = hdr_ + SequenceEntrySize * e;
         std::string line = " ";
@@ -537,8 +538,8 @@ std::string Disassembler::Body(bool samplesAsFiles, std::vector<DisFile>* files)
         print[k].assign(size_t(count_[k]), false);
         for (int64_t i = 0; i < count_[k]; ++i) {
             bool zero = true;
-            for (int j = 0; j < 64; ++j)
-                if (r_.At(offset_[k] + 64 * i + j)) zero = false;
+            for (int j = 0; j < BlockSize; ++j)
+                if (r_.At(offset_[k] + BlockSize * i + j)) zero = false;
             print[k][size_t(i)] = !zero || i == count_[k] - 1 || named[k]->count(int(i)) > 0;
         }
     }
