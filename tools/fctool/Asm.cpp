@@ -24,9 +24,12 @@ const char* const kDescription =
     "that an end mark cuts short for all four voices; the module is written all\n"
     "the same. The names of the source are kept after the module's data, where\n"
     "players do not look, so that 'fctool dis' gives them back. A UTF-8\n"
-    "byte-order mark is skipped. SRC may be at most 16 MiB; a module is at most\n"
-    "1383668 bytes (the largest well-formed one) and its names 65536 more.\n"
-    "On a terminal a line on stderr says what was written.";
+    "byte-order mark is skipped. Samples may come from WAV files (8 or 16\n"
+    "bits, mono or stereo: file \"kick.wav\") or raw signed 8-bit files.\n"
+    "Limits: SRC at most 16 MiB, a raw sample file 131070 bytes, a WAV file\n"
+    "1 MiB; a module at most 1383668 bytes (the largest well-formed one) and\n"
+    "its names 65536 more. On a terminal a line on stderr says what was\n"
+    "written and how long the song plays.";
 
 // A module file rather than text: a known magic and bytes no text holds.
 bool LooksLikeModule(const std::vector<uint8_t>& bytes)
