@@ -551,7 +551,7 @@ TEST_F(FctoolRender, BadOptionsAreOneLineAndWriteNothing)
         {out + " --stereo=-5", "--stereo=-5: not a whole percentage from 0 to 100"},
         {out + " --stereo=5.5", "--stereo=5.5: not a whole percentage"},
         {out + " --stereo=abc", "--stereo=abc: not a whole percentage"},
-        {out + " --stereo 50", "not expected: 50"},
+        {out + " --stereo 50", "unexpected argument: 50"},
         {out + " --stereo --stereo=20", "--stereo given more than once"},
         {out + " --solo 4", "--solo: Value 4 not in range 0 to 3"},
         {out + " --solo -1", "--solo: Value -1 not in range 0 to 3"},

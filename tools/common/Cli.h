@@ -14,21 +14,17 @@
 // The project version, from the build.
 const char* ProjectVersion();
 
-// The help of every program: options as "-o, --output OUT" with the value
-// name set by Option::option_text (CLI11's type and check labels otherwise),
-// positionals by their name alone.
-class ToolHelpFormatter : public CLI::Formatter {
-public:
-    std::string make_option_name(const CLI::Option* option, bool positional) const override;
-    std::string make_option_opts(const CLI::Option* option) const override;
-};
-
 class ToolCommandLine {
 public:
     // `command` may be empty for a program without subcommands.
     ToolCommandLine(std::string program, std::string command, std::string description);
 
     CLI::App& App() { return app_; }
+
+    // The help text reads: "usage: USAGE", the description, the arguments,
+    // the options, the footer. `usage` replaces the usage line CLI11 makes
+    // ("fctool info [OPTIONS] FILE..."); it may span several lines.
+    void SetUsage(const std::string& usage);
 
     // Adds -q/--quiet: no progress bar and no summary line.
     void AddQuiet(bool* quiet);
@@ -71,3 +67,7 @@ CLI::Validator DecimalNumber();
 // Reports whether the standard error stream is a terminal (for progress bars
 // and summary lines).
 bool StderrIsTerminal();
+
+// Reports whether the standard output stream is a terminal (binary output
+// such as a module or a picture is not written to one).
+bool StdoutIsTerminal();

@@ -1,6 +1,7 @@
 #include "fctool/ModuleFile.h"
 
 #include "common/Cli.h"
+#include "common/FileLimits.h"
 #include "common/ToolSupport.h"
 #include "player/Player.h"
 
@@ -8,7 +9,7 @@ bool ReadWellFormedModule(const ToolCommandLine& commandLine, const std::string&
                           std::vector<uint8_t>* module)
 {
     std::string why;
-    if (!ReadWholeFile(path == "-" ? "/dev/stdin" : path, module, &why)) {
+    if (!ReadWholeFile(path, module, &why, MaxModuleFileSize, ModuleFileTooLarge)) {
         commandLine.Fail(path, why);
         return false;
     }

@@ -31,22 +31,23 @@
 namespace {
 
 const char* const Description =
-    "Plays a Future Composer 1.3 or 1.4 module ('-': the standard input) in real time\n"
-    "on the default sound device, with a status line that fits the terminal's width:\n"
-    "the time played, the song's length (one pass, as 'fctool info' counts it), how\n"
-    "often it has looped, the sequence entry, row and speed, and a level bar for each\n"
-    "voice.\n"
+    "Plays a Future Composer 1.3 or 1.4 module ('-': the standard input) in real\n"
+    "time on the default sound device, with a status line that fits the terminal's\n"
+    "width: the time played, the song's length (one pass, as 'fctool info' counts\n"
+    "it), how often it has looped, the sequence entry, row and speed, and a level\n"
+    "bar for each voice.\n"
     "\n"
-    "Keys: space pauses and goes on; left and right arrows jump to the start of the\n"
-    "previous and the next sequence entry (heard within half a second, the sound\n"
-    "already queued); q (or Ctrl-C) stops. When stdin is not a terminal no keys are\n"
-    "read: Ctrl-C, a termination signal or --seconds ends it.\n";
+    "Keys: space pauses and goes on; the left and right arrows jump to the start of\n"
+    "the previous and the next sequence entry (heard within half a second, after\n"
+    "the sound already queued); q (or Ctrl-C) stops. When stdin is not a terminal\n"
+    "no keys are read: Ctrl-C, a termination signal or --seconds ends it.\n";
 
 const char* const Footer =
     "With ORNAVEL_PLAY_TIMING set, one line on stderr at the end gives the\n"
     "longest and the mean time from the end of a buffer to its refill.\n"
     "\n"
-    "Exit codes: 0 played and stopped, 1 no sound device, 2 a bad file or bad arguments.";
+    "Exit codes: 0 played and stopped, 1 no sound device, 2 a bad file or bad\n"
+    "arguments.";
 
 enum : int {
     SnapshotSlots = 8,      // more than the two buffers the device can hold at once

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/Cli.h"
+#include "common/FileLimits.h"
 #include "common/OutputFile.h"
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
@@ -29,31 +30,36 @@ enum : int {
 };
 
 const char* const Description =
-    "Renders the song of the Future Composer 1.3 or 1.4 module FILE ('-': the standard\n"
-    "input) sample for sample as the intro plays it: 44 100 Hz, 16-bit signed, mixed in\n"
-    "buffers of 11 025 samples, the song's first tick before the first sample. Without\n"
-    "options: one pass of the song in mono, exactly the intro's sound.\n";
+    "Renders the song of the Future Composer 1.3 or 1.4 module FILE ('-': the\n"
+    "standard input) sample for sample as the intro plays it: 44 100 Hz, 16-bit\n"
+    "signed, mixed in buffers of 11 025 samples, the song's first tick before the\n"
+    "first sample. Without options: one pass of the song in mono, exactly the\n"
+    "intro's sound.\n";
 
 const char* const Footer =
-    "Stereo: voices 0 and 3 go left, 1 and 2 right, as on the Amiga. At 100 percent each\n"
-    "side is the 16-bit sum of its two voices as the mono mix adds them, so left + right\n"
-    "is the mono sample (modulo 65536). Below 100 each side is (100 + PERCENT) / 200 of\n"
-    "its own sum plus (100 - PERCENT) / 200 of the other side's, rounded to the nearest\n"
-    "integer with halves away from zero (2.5 gives 3, -2.5 gives -3) and clipped to\n"
-    "16 bits; at 0 both sides are the same.\n"
+    "Stereo: voices 0 and 3 go left, 1 and 2 right, as on the Amiga. At 100 percent\n"
+    "each side is the 16-bit sum of its two voices as the mono mix adds them, so\n"
+    "left + right is the mono sample (modulo 65536). Below 100 each side is\n"
+    "(100 + PERCENT) / 200 of its own sum plus (100 - PERCENT) / 200 of the other\n"
+    "side's, rounded to the nearest integer with halves away from zero (2.5 gives 3,\n"
+    "-2.5 gives -3) and clipped to 16 bits; at 0 both sides are the same.\n"
     "\n"
-    "Voices left out by --solo or --mute play on unheard, so the four --solo renders of\n"
-    "a module add up to its mono render (modulo 65536), sample for sample.\n"
+    "Voices left out by --solo or --mute play on unheard, so the four --solo\n"
+    "renders of a module add up to its mono render (modulo 65536), sample for\n"
+    "sample.\n"
     "\n"
-    "A pass of the song ends where it goes back to entry 0, as 'fctool info' counts it;\n"
-    "with --start the first pass begins at that entry. --fade F scales each of the last\n"
-    "N = F x 44100 frames by (frames after it) / N, rounded as above: the last frame is 0.\n"
+    "A pass of the song ends where it goes back to entry 0, as 'fctool info' counts\n"
+    "it; with --start the first pass begins at that entry. --fade F scales each of\n"
+    "the last N = F x 44100 frames by (frames after it) / N, rounded as above: the\n"
+    "last frame is 0.\n"
     "\n"
-    "Formats: wav (PCM with the canonical 44-byte header), raw (little-endian samples,\n"
-    "no header), flac (level 5, decodes to exactly the samples of the WAV); stereo\n"
-    "frames are left, then right. Headers are written first, so a WAV or FLAC can go\n"
-    "into a pipe:  fctool render song.fc -o - --format wav | sox -t wav - song.ogg\n"
-    "\n"
+    "Formats: wav (PCM with the canonical 44-byte header), raw (little-endian\n"
+    "samples, no header), flac (level 5, decodes to exactly the samples of the\n"
+    "WAV); stereo frames are left, then right. Headers are written first, so a WAV\n"
+    "or FLAC can go into a pipe:\n"
+    "  fctool render song.fc -o - --format wav | sox -t wav - song.ogg\n";
+
+const char* const ExitCodes =
     "Exit codes: 0 written; 2 an unreadable or malformed module, bad arguments or an\n"
     "output that could not be written (then nothing of it is left behind).";
 
@@ -145,7 +151,9 @@ int FctoolRender(int argc, char** argv)
         ->transform(DecimalNumber())
         ->check(CLI::Range(0.0, double(MaxSeconds)));
     cl.AddQuiet(&quiet);
-    app.footer(Footer);
+    app.footer(std::string(Footer) + "\nA module file is read up to " +
+               std::to_string(MaxModuleFileSize) + " bytes, the most one can hold.\n\n" +
+               ExitCodes);
     const int parsed = cl.Parse(argc, argv);
     if (parsed >= 0) return parsed;
 
