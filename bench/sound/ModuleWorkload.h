@@ -1,0 +1,64 @@
+// The mixer playing real modules through the player: the built-in music and
+// the two waveform modules assembled from the sources beside this file
+// (waves16.fcs: four voices on 16-byte loops; waves32-64.fcs: loops of 32 and
+// 64 bytes over the whole range of pitch). MixSamples is then what the intro's
+// refill thread runs, ticks and all, without a sound device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "assets/Assets.h"
+#include "player/Player.h"
+#include "sound/MixerState.h"
+
+extern const uint8_t BenchWaves16[];
+extern const size_t BenchWaves16Size;
+extern const uint8_t BenchWaves32To64[];
+extern const size_t BenchWaves32To64Size;
+
+namespace modulebench {
+
+struct BenchModule {
+    const char* name;
+    const uint8_t* bytes;
+    size_t size;
+};
+
+inline const BenchModule modules[] = {
+    {"builtin", ModuleImage, ModuleImageSize},
+    {"waves16", BenchWaves16, BenchWaves16Size},
+    {"waves32-64", BenchWaves32To64, BenchWaves32To64Size},
+};
+inline constexpr int moduleCount = int(sizeof modules / sizeof modules[0]);
+
+// The module called `name`, or null.
+inline const BenchModule* FindModule(const char* name)
+{
+    for (const BenchModule& m : modules) {
+        if (std::strcmp(m.name, name) == 0) return &m;
+    }
+    return nullptr;
+}
+
+// The output objects that PlayerInit made and that are never opened; kept
+// so that they stay reachable.
+inline WaveOutput* unusedOutputs[16];
+inline int unusedOutputCount;
+
+// Sets the player and the mixer up afresh and starts `size` bytes of module
+// at `bytes`, with no sound device: every MixSamples after this plays the
+// song from its first tick. Fills `problem` and returns false when the
+// module is refused.
+inline bool Start(const uint8_t* bytes, size_t size, ModuleProblem* problem)
+{
+    PlayerInit();
+    if (unusedOutputCount < 16) unusedOutputs[unusedOutputCount++] = mixerOutput;
+    mixerOutput = nullptr;
+    if (PlayerLoadModuleChecked(bytes, size, problem) != 0) return false;
+    PlayerStart();
+    return true;
+}
+
+}  // namespace modulebench
