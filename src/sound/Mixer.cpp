@@ -42,6 +42,20 @@ MixerVoice* VoiceAt(int voice)
     return &mixerVoices[voice];
 }
 
+// Where the blocks of a loop that repeats read their 16 bytes: from a ring
+// laid out from the loop (LoopRing), which goes on past its period, or, for
+// a long loop, from the loop in place, except where the 16 bytes would run
+// past its end: those are read from a seam of 32 bytes, the loop's last 16
+// and then its first 16.
+struct LoopWindows {
+    const uint8_t* bytes;  // the ring, or the loop
+    const uint8_t* seam;   // null for a ring
+    uint32_t period;       // bytes: the ring's period, or the loop's length (16 or more)
+    uint32_t lastDirect;   // the last offset from which 16 bytes are read at `bytes`: the
+                           // ring's period - 1, or the loop's length - 16
+    bool inOneRegister;    // a ring of a loop of 4, 8 or 16 bytes: its first 16 bytes hold it
+};
+
 #if ORNAVEL_SHUFFLE_SPANS
 
 // 0 without SSSE3; 1 with it; 2 when the processor also has AVX and the
@@ -170,40 +184,59 @@ __attribute__((target("ssse3"), always_inline)) inline uint32_t ShuffledSpanBloc
     return done;
 }
 
-// Blocks of `Size` over a ring (LoopRing), as many as fit in n samples; the
-// count mixed is returned, and *position and *out move on past them, the
-// position brought back below the period after each block. The 16 bytes of a
-// block start at its first byte, below the period, so they lie inside the
-// ring. A block advances at most 16 bytes (ShuffledRingBlocks keeps to steps
-// for which it does), and the period is at least 16 bytes, so one
-// subtraction brings the position back.
-template <uint32_t Size>
-__attribute__((target("ssse3"), always_inline)) inline uint32_t MixRingBlocks(
-    const uint8_t* ring, uint32_t period, int16_t** out, uint32_t* position, uint32_t step,
-    uint32_t n, const BlockLanes& lanes)
+// Blocks of `Size` over a loop that repeats, as many as fit in n samples;
+// the count mixed is returned, and *position and *out move on past them,
+// below the period. The blocks go in runs that read at `bytes` without a
+// look at the period, as long as a block starts at or before lastDirect:
+// its 16 bytes, from its first byte on, then lie inside the ring or the
+// loop. Then, for a loop read in place, the blocks that start within its last
+// 16 bytes read from the seam; and the position is brought back below the
+// period. A block advances at most 16 bytes (ShuffledLoopBlocks keeps to
+// steps for which it does), and the period is at least 16 bytes, so one
+// subtraction does.
+template <uint32_t Size, bool Seamed>
+__attribute__((target("ssse3"), always_inline)) inline uint32_t MixLoopBlocks(
+    const LoopWindows& loop, int16_t** out, uint32_t* position, uint32_t step, uint32_t n,
+    const BlockLanes& lanes)
 {
+    const uint8_t* const bytes = loop.bytes;
+    const uint8_t* const seam = loop.seam;
+    const uint32_t end = loop.period << PositionShift;
+    const uint32_t lastDirect = loop.lastDirect;
+    const uint32_t direct = (lastDirect << PositionShift) | (PositionOne - 1);
     const uint32_t advance = Size * step;
     const uint32_t blocks = n / Size;
+    uint32_t left = blocks;
     uint32_t p = *position;
     int16_t* o = *out;
-    for (uint32_t b = blocks; b > 0; --b) {
-        MixBlock<Size>(ring + (p >> PositionShift), p & (PositionOne - 1), lanes, o);
-        p += advance;
-        if (p >= period) p -= period;
-        o += Size;
+    while (left > 0) {
+        while (p <= direct) {
+            MixBlock<Size>(bytes + (p >> PositionShift), p & (PositionOne - 1), lanes, o);
+            p += advance;
+            o += Size;
+            if (--left == 0) break;
+        }
+        if (Seamed && left > 0 && p < end) {
+            MixBlock<Size>(seam + ((p >> PositionShift) - lastDirect), p & (PositionOne - 1), lanes, o);
+            p += advance;
+            o += Size;
+            --left;
+        }
+        if (p >= end) p -= end;
     }
     *position = p;
     *out = o;
     return blocks * Size;
 }
 
-// A ring whose period is 16 bytes (a loop of 4, 8 or 16 bytes) fits one
-// register, and a position modulo 16 bytes (65536 in 4.12 fixed point) is
-// what a 16-bit lane keeps: sample k lies at (position + k * step) modulo
-// 65536, whose upper four bits are its byte in the register, at any step.
-// The lanes simply move on by 32 steps a block, with no window to place and
-// no end of the loop to look for. Mixes blocks of 32 as long as they fit in n
-// and returns how many samples; *position and *out move on past them.
+// A loop of 4, 8 or 16 bytes fits one register (the ring's first 16
+// bytes), and a position modulo 16 bytes (65536 in 4.12 fixed point) is what
+// a 16-bit lane keeps: sample k lies at (position + k * step) modulo 65536,
+// whose upper four bits are its byte in the register, at any step. The lanes
+// simply move on by 32 steps a block, with no window to place and no end of
+// the loop to look for. Mixes blocks of 32 as long as they fit in n and
+// returns how many samples; *out moves on past them, and *position to their
+// end modulo 16 bytes, which is the same place in the loop.
 __attribute__((target("ssse3"), always_inline)) inline uint32_t MixSixteenByteRing(
     const uint8_t* ring, int16_t** out, uint32_t* position, uint32_t step, uint32_t n,
     const BlockLanes& lanes)
@@ -233,31 +266,38 @@ __attribute__((target("ssse3"), always_inline)) inline uint32_t MixSixteenByteRi
     return blocks * 32;
 }
 
-// The leading samples of n from a ring of `period` bytes (16 or more) in
+// The leading samples of n from a loop that repeats (LoopWindows) in
 // blocks, the largest the step allows, then smaller ones: a multiple of 8,
 // at most n. The blocks keep to steps whose block advances at most 16 bytes:
 // 32 * 1981, 24 * 2671, 16 * 4096 and 8 * 8192 all stay within 65536.
-__attribute__((target("ssse3"), always_inline)) inline uint32_t ShuffledRingBlocks(
-    const uint8_t* ring, uint32_t period, int16_t* out, uint32_t* position, uint32_t step,
-    uint32_t n, uint32_t e)
+template <bool Seamed>
+__attribute__((target("ssse3"), always_inline)) inline uint32_t ShuffledLoopBlocksOf(
+    const LoopWindows& loop, int16_t* out, uint32_t* position, uint32_t step, uint32_t n,
+    const BlockLanes& lanes)
+{
+    uint32_t done = 0;
+    if (!Seamed && loop.inOneRegister) {
+        done += MixSixteenByteRing(loop.bytes, &out, position, step, n, lanes);
+    } else if (step <= LongestStepOfBlock(32)) {
+        done += MixLoopBlocks<32, Seamed>(loop, &out, position, step, n, lanes);
+    }
+    if (step <= LongestStepOfBlock(24)) {
+        done += MixLoopBlocks<24, Seamed>(loop, &out, position, step, n - done, lanes);
+    }
+    if (step <= LongestStepOfBlock(16)) {
+        done += MixLoopBlocks<16, Seamed>(loop, &out, position, step, n - done, lanes);
+    }
+    done += MixLoopBlocks<8, Seamed>(loop, &out, position, step, n - done, lanes);
+    return done;
+}
+
+__attribute__((target("ssse3"), always_inline)) inline uint32_t ShuffledLoopBlocks(
+    const LoopWindows& loop, int16_t* out, uint32_t* position, uint32_t step, uint32_t n, uint32_t e)
 {
     if (step > 2 * PositionOne) return 0;
     const BlockLanes lanes = MakeBlockLanes(step, e);
-    const uint32_t end = period << PositionShift;
-    uint32_t done = 0;
-    if (period == 16) {
-        done += MixSixteenByteRing(ring, &out, position, step, n, lanes);
-    } else if (step <= LongestStepOfBlock(32)) {
-        done += MixRingBlocks<32>(ring, end, &out, position, step, n, lanes);
-    }
-    if (step <= LongestStepOfBlock(24)) {
-        done += MixRingBlocks<24>(ring, end, &out, position, step, n - done, lanes);
-    }
-    if (step <= LongestStepOfBlock(16)) {
-        done += MixRingBlocks<16>(ring, end, &out, position, step, n - done, lanes);
-    }
-    done += MixRingBlocks<8>(ring, end, &out, position, step, n - done, lanes);
-    return done;
+    return loop.seam ? ShuffledLoopBlocksOf<true>(loop, out, position, step, n, lanes)
+                     : ShuffledLoopBlocksOf<false>(loop, out, position, step, n, lanes);
 }
 
 // Each built twice from the same code: with SSSE3's instructions, and with
@@ -277,19 +317,18 @@ __attribute__((target("avx"))) uint32_t ShuffledSpanBlocksAvx(const int8_t* data
     return ShuffledSpanBlocks(data, length, out, position, step, n, e);
 }
 
-__attribute__((target("ssse3"))) uint32_t ShuffledRingBlocksSsse3(const uint8_t* ring, uint32_t period,
-                                                                  int16_t* out, uint32_t* position,
-                                                                  uint32_t step, uint32_t n,
-                                                                  uint32_t e)
+__attribute__((target("ssse3"))) uint32_t ShuffledLoopBlocksSsse3(const LoopWindows& loop, int16_t* out,
+                                                                  uint32_t* position, uint32_t step,
+                                                                  uint32_t n, uint32_t e)
 {
-    return ShuffledRingBlocks(ring, period, out, position, step, n, e);
+    return ShuffledLoopBlocks(loop, out, position, step, n, e);
 }
 
-__attribute__((target("avx"))) uint32_t ShuffledRingBlocksAvx(const uint8_t* ring, uint32_t period,
-                                                              int16_t* out, uint32_t* position,
-                                                              uint32_t step, uint32_t n, uint32_t e)
+__attribute__((target("avx"))) uint32_t ShuffledLoopBlocksAvx(const LoopWindows& loop, int16_t* out,
+                                                              uint32_t* position, uint32_t step,
+                                                              uint32_t n, uint32_t e)
 {
-    return ShuffledRingBlocks(ring, period, out, position, step, n, e);
+    return ShuffledLoopBlocks(loop, out, position, step, n, e);
 }
 
 #endif
@@ -310,18 +349,18 @@ uint32_t MixShuffledBlocks(const int8_t* data, uint32_t length, int16_t* out, ui
     return 0;
 }
 
-// Mixes the leading samples of n from a ring of `period` bytes (16 or
-// more; LoopRing), starting at *position below its end, in blocks where
-// mixerWideSpans allows, at volume e, and returns how many: a multiple of 8,
-// at most n. *position moves on past them, below the ring's end.
-uint32_t MixShuffledRing(const uint8_t* ring, uint32_t period, int16_t* out, uint32_t* position,
-                         uint32_t step, uint32_t n, uint32_t e)
+// Mixes the leading samples of n from a loop that repeats (LoopWindows),
+// starting at *position below its end, in blocks where mixerWideSpans allows,
+// at volume e, and returns how many: a multiple of 8, at most n. *position
+// moves on past them, below the loop's end.
+uint32_t MixShuffledLoop(const LoopWindows& loop, int16_t* out, uint32_t* position, uint32_t step,
+                         uint32_t n, uint32_t e)
 {
 #if ORNAVEL_SHUFFLE_SPANS
-    if (mixerWideSpans >= 2) return ShuffledRingBlocksAvx(ring, period, out, position, step, n, e);
-    if (mixerWideSpans == 1) return ShuffledRingBlocksSsse3(ring, period, out, position, step, n, e);
+    if (mixerWideSpans >= 2) return ShuffledLoopBlocksAvx(loop, out, position, step, n, e);
+    if (mixerWideSpans == 1) return ShuffledLoopBlocksSsse3(loop, out, position, step, n, e);
 #else
-    (void)ring, (void)period, (void)out, (void)position, (void)step, (void)n, (void)e;
+    (void)loop, (void)out, (void)position, (void)step, (void)n, (void)e;
 #endif
     return 0;
 }
@@ -340,6 +379,7 @@ uint32_t MixShuffledRing(const uint8_t* ring, uint32_t period, int16_t* out, uin
 //   bytes, each span holding many passes.
 enum : uint32_t {
     RingPeriod = 256,   // loops shorter than this are mixed from a ring
+    ShuffleRingPeriod = 64,   // the shortest period of a ring for the byte-shuffle blocks
     RingSpare = 16,
     // A period is below 2 * RingPeriod, and the last piece of 16 laid out past
     // it begins less than RingSpare bytes after it.
@@ -380,8 +420,16 @@ void BuildRing(const int8_t* data, uint32_t length, uint32_t shortest, LoopRing*
     ring->period = period;
 }
 
+// Whether MixLoop takes a loop of `length` bytes at `step`: a short one
+// always, a long one only for the byte-shuffle blocks (the plain loop's spans
+// over a long pass are long enough as they are).
+bool MixesAsLoop(uint32_t length, uint32_t step)
+{
+    return length < RingPeriod || (mixerWideSpans && step <= 2 * PositionOne);
+}
+
 // Mixes the rest of a call, n samples, of a voice whose pass and latched
-// sample are the same loop of `length` bytes (4..RingPeriod - 1), from
+// sample are the same loop of `length` bytes (4 or more, MixesAsLoop), from
 // `position` below the loop's end, at a volume e above 0 (table T[e]).
 // Returns the position as the pass-by-pass mixing leaves it: that of the last
 // sample in its pass, plus one step.
@@ -389,23 +437,29 @@ uint32_t MixLoop(const int8_t* data, uint32_t length, int16_t* out, uint32_t pos
                  uint32_t n, uint32_t e, const int16_t* table)
 {
     LoopRing ring;
-    const int8_t* bytes = reinterpret_cast<const int8_t*>(ring.bytes);
-    // The position of the next sample, below the ring's end.
+    // The position of the next sample, below the end of the ring or loop.
     uint32_t p = position;
     uint32_t end;
     if (mixerWideSpans && step <= 2 * PositionOne) {
-        BuildRing(data, length, 16, &ring);
-        end = ring.period << PositionShift;
-        const uint32_t done = MixShuffledRing(ring.bytes, ring.period, out, &p, step, n, e);
-        // Fewer than 8 are left, which stay within the spare: 7 steps are less
-        // than 11 bytes.
-        for (uint32_t k = done; k < n; ++k) {
-            out[k] = static_cast<int16_t>(out[k] + table[ring.bytes[p >> PositionShift]]);
-            p += step;
+        LoopWindows loop;
+        if (length < RingPeriod) {
+            BuildRing(data, length, 16 % length == 0 ? 16u : uint32_t(ShuffleRingPeriod), &ring);
+            loop = {ring.bytes, nullptr, ring.period, ring.period - 1, 16 % length == 0};
+        } else {
+            std::memcpy(ring.bytes, data + length - 16, 16);
+            std::memcpy(ring.bytes + 16, data, 16);
+            loop = {reinterpret_cast<const uint8_t*>(data), ring.bytes, length, length - 16, false};
         }
-        if (p >= end) p -= end;
+        end = loop.period << PositionShift;
+        const uint32_t done = MixShuffledLoop(loop, out, &p, step, n, e);
+        for (uint32_t k = done; k < n; ++k) {
+            out[k] = static_cast<int16_t>(out[k] + table[loop.bytes[p >> PositionShift]]);
+            p += step;
+            if (p >= end) p -= end;
+        }
     } else {
         BuildRing(data, length, RingPeriod, &ring);
+        const int8_t* bytes = reinterpret_cast<const int8_t*>(ring.bytes);
         end = ring.period << PositionShift;
         while (n > 0) {
             uint32_t run = (end - p + step - 1) / step;
@@ -546,7 +600,7 @@ void MixVoice(MixerVoice* voice, int16_t* out, int count)
                 position = uint32_t((uint64_t(position) + uint64_t(count - 1) * step) % end) + step;
                 break;
             }
-            if (voice->currentLength < RingPeriod) {
+            if (MixesAsLoop(voice->currentLength, step)) {
                 position = MixLoop(voice->currentStart, voice->currentLength, out, position, step,
                                    uint32_t(count), e, table);
                 break;

@@ -283,7 +283,8 @@ void PlayRandomRounds(uint32_t seed, int rounds)
 
 TEST(MixerReference, RandomVoicesMatchSampleBySampleAtEverySpanLevel)
 {
-    MixerInit(nullptr, 50);
+    // Once per process: the mixer's memory is never given back.
+    if (!mixerReady) MixerInit(nullptr, 50);
     ASSERT_EQ(mixerReady, 1);
     const int detected = mixerWideSpans;
     for (int level = 0; level <= detected; ++level) {
