@@ -19,13 +19,13 @@ void PrintUsage(FILE* out)
                  "usage: module_mix_driver MODULE [BUFFERS] [plain|ssse3]\n"
                  "Plays MODULE from its start and mixes BUFFERS wave buffers (default 100) of\n"
                  "11025 samples; with 'plain', without the byte-shuffle spans, with 'ssse3'\n"
-                 "without their AVX encoding. MODULE is one of the built-in loads (");
+                 "without their AVX encoding. Prints the number of samples mixed and a hash of\n"
+                 "all of them, which is the same whichever spans mix it.\n"
+                 "MODULE is a module file or one of the built-in loads:");
     for (int i = 0; i < modulebench::moduleCount; ++i) {
-        std::fprintf(out, "%s%s", i ? ", " : "", modulebench::modules[i].name);
+        std::fprintf(out, "%s%s", i ? ", " : " ", modulebench::modules[i].name);
     }
-    std::fprintf(out, ") or a module file.\n"
-                      "Prints the number of samples mixed and a hash of all of them, which is the\n"
-                      "same whichever spans mix it.\n");
+    std::fprintf(out, "\n");
 }
 
 const char* SpanName(int level)
@@ -33,16 +33,20 @@ const char* SpanName(int level)
     return level >= 2 ? "byte-shuffle (AVX)" : level == 1 ? "byte-shuffle (SSSE3)" : "plain";
 }
 
+// Reads a file of at most 16 MiB (more than any module can use).
 bool ReadFile(const char* path, std::vector<uint8_t>* bytes)
 {
+    const size_t largest = size_t(1) << 24;
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
     uint8_t chunk[65536];
     size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
+    while (bytes->size() <= largest && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        bytes->insert(bytes->end(), chunk, chunk + got);
+    }
     const bool ok = !std::ferror(f);
     std::fclose(f);
-    return ok && bytes->size() <= (size_t(1) << 24);
+    return ok && bytes->size() <= largest;
 }
 
 }  // namespace
@@ -82,7 +86,10 @@ int main(int argc, char** argv)
         bytes = file.data();
         size = file.size();
     } else {
-        std::fprintf(stderr, "module_mix_driver: %s: cannot be read (nor is it a built-in load)\n", argv[1]);
+        std::fprintf(stderr,
+                     "module_mix_driver: %s: cannot be read or is larger than 16 MiB (nor is it a "
+                     "built-in load)\n",
+                     argv[1]);
         return 2;
     }
     ModuleProblem problem;

@@ -1,8 +1,10 @@
 // The mixer playing real modules through the player: the built-in music and
-// the two waveform modules assembled from the sources beside this file
+// the waveform modules assembled from the sources beside this file
 // (waves16.fcs: four voices on 16-byte loops; waves32-64.fcs: loops of 32 and
-// 64 bytes over the whole range of pitch). MixSamples is then what the intro's
-// refill thread runs, ticks and all, without a sound device.
+// 64 bytes over the whole range of pitch; peak.fcs: four voices at the highest
+// pitch on loops of 32, 48 and 300 bytes, the most expensive case). MixSamples
+// is then what the intro's refill thread runs, ticks and all, without a sound
+// device.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +19,8 @@ extern const uint8_t BenchWaves16[];
 extern const size_t BenchWaves16Size;
 extern const uint8_t BenchWaves32To64[];
 extern const size_t BenchWaves32To64Size;
+extern const uint8_t BenchPeak[];
+extern const size_t BenchPeakSize;
 
 namespace modulebench {
 
@@ -30,6 +34,7 @@ inline const BenchModule modules[] = {
     {"builtin", ModuleImage, ModuleImageSize},
     {"waves16", BenchWaves16, BenchWaves16Size},
     {"waves32-64", BenchWaves32To64, BenchWaves32To64Size},
+    {"peak", BenchPeak, BenchPeakSize},
 };
 inline constexpr int moduleCount = int(sizeof modules / sizeof modules[0]);
 
