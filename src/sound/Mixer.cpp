@@ -365,18 +365,21 @@ uint32_t MixShuffledLoop(const LoopWindows& loop, int16_t* out, uint32_t* positi
     return 0;
 }
 
-// A pass that plays again and again, and is short, is mixed from a ring:
-// the loop laid out as many times over as it takes to fill the ring's
-// period, and on past it by a spare of 16 bytes. Reading the ring at offset
-// i (below the period plus the spare) gives the loop's byte i modulo its
-// length, since the period is a whole number of loops. The mixing then no
-// longer stops at the end of every pass, which for the loops of waveforms (16
-// to 64 bytes) comes every few samples:
-// - the byte-shuffle blocks read 16 bytes from the block's first byte below
-//   the period and bring the position back below the period after each
-//   block; a period of 16 bytes is enough for them;
-// - the plain loop runs spans to the end of a period of at least RingPeriod
-//   bytes, each span holding many passes.
+// A pass that plays again and again is mixed as one loop over the rest of
+// the call, not as a span per pass, which for the loops of waveforms (16 to
+// 64 bytes) would end every few samples. A loop shorter than RingPeriod is
+// laid out into a ring on the stack: as many times over as it takes to fill
+// the ring's period, and on past it by a spare of 16 bytes. Reading the ring
+// at offset i (below the period plus the spare) gives the loop's byte i
+// modulo its length, since the period is a whole number of loops.
+// - The byte-shuffle blocks run on through a ring of at least
+//   ShuffleRingPeriod bytes (16 for a loop that one register holds), and the
+//   position is brought back below the period after each run of blocks. A
+//   longer loop they read in place, with a seam across its end
+//   (LoopWindows).
+// - The plain loop runs spans to the end of a ring of at least RingPeriod
+//   bytes, each span holding many passes. A longer loop it mixes pass by
+//   pass; those spans are long enough.
 enum : uint32_t {
     RingPeriod = 256,   // loops shorter than this are mixed from a ring
     ShuffleRingPeriod = 64,   // the shortest period of a ring for the byte-shuffle blocks
