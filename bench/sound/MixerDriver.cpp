@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MixerWorkload.h"
+#include "platform/Platform.h"
 #include "sound/MixerState.h"
 
 namespace {
@@ -34,12 +35,12 @@ int main(int argc, char** argv)
         const int level = std::strcmp(argv[2], "ssse3") == 0 ? 1 : 0;
         if (mixerWideSpans > level) mixerWideSpans = level;
     }
-    std::vector<int16_t> buffer(11025);
+    std::vector<int16_t> buffer(WaveBufferSamples);
     // FNV-1a over every sample: the same load must give the same hash
     // whichever spans mix it.
     uint64_t hash = 14695981039346656037ull;
     for (int i = 0; i < buffers; ++i) {
-        MixSamples(buffer.data(), 11025);
+        MixSamples(buffer.data(), WaveBufferSamples);
         for (int16_t s : buffer) {
             hash = (hash ^ uint16_t(s)) * 1099511628211ull;
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ModuleWorkload.h"
+#include "platform/Platform.h"
 #include "sound/MixerState.h"
 
 namespace {
@@ -99,14 +100,14 @@ int main(int argc, char** argv)
     }
     if (mixerWideSpans > level) mixerWideSpans = level;
 
-    std::vector<int16_t> buffer(11025);
+    std::vector<int16_t> buffer(WaveBufferSamples);
     // FNV-1a over every sample.
     uint64_t hash = 14695981039346656037ull;
     for (long i = 0; i < buffers; ++i) {
-        MixSamples(buffer.data(), 11025);
+        MixSamples(buffer.data(), WaveBufferSamples);
         for (int16_t s : buffer) hash = (hash ^ uint16_t(s)) * 1099511628211ull;
     }
     std::printf("%s: %ld buffers, %ld samples, spans %s, output hash %016llx\n", argv[1], buffers,
-                buffers * 11025, SpanName(mixerWideSpans), (unsigned long long)hash);
+                buffers * long(WaveBufferSamples), SpanName(mixerWideSpans), (unsigned long long)hash);
     return 0;
 }

@@ -13,7 +13,6 @@
 
 #include "assets/Assets.h"
 #include "player/Player.h"
-#include "sound/MixerState.h"
 
 extern const uint8_t BenchWaves16[];
 extern const size_t BenchWaves16Size;
@@ -47,20 +46,13 @@ inline const BenchModule* FindModule(const char* name)
     return nullptr;
 }
 
-// The output objects that PlayerInit made and that are never opened; kept
-// so that they stay reachable.
-inline WaveOutput* unusedOutputs[16];
-inline int unusedOutputCount;
-
-// Sets the player and the mixer up afresh and starts `size` bytes of module
-// at `bytes`, with no sound device: every MixSamples after this plays the
-// song from its first tick. Fills `problem` and returns false when the
-// module is refused.
+// Sets the player and the mixer up afresh, without a wave output, and starts
+// `size` bytes of module at `bytes`: every MixSamples after this plays the
+// song from its first tick. Fills `problem` and returns false when the module
+// is refused.
 inline bool Start(const uint8_t* bytes, size_t size, ModuleProblem* problem)
 {
-    PlayerInit();
-    if (unusedOutputCount < 16) unusedOutputs[unusedOutputCount++] = mixerOutput;
-    mixerOutput = nullptr;
+    PlayerInitWithoutOutput();
     if (PlayerLoadModuleChecked(bytes, size, problem) != 0) return false;
     PlayerStart();
     return true;

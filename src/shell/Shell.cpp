@@ -5,11 +5,11 @@
 #include "assets/Assets.h"
 #include "effects/Effects.h"
 #include "effects/Starfield.h"
+#include "frame/FrameBuffer.h"
+#include "frame/Images.h"
+#include "frame/SineTable.h"
 #include "image/GifDecoder.h"
 #include "player/Player.h"
-#include "shell/FrameBuffer.h"
-#include "shell/Images.h"
-#include "shell/SineTable.h"
 
 int32_t WindowActive = 0;                // 0 or 1
 uint32_t LastFrameTime = 0;              // ms, wraps
@@ -21,8 +21,10 @@ const char* const WindowClassName = "SoundWindow";
 const char* const WindowTitle = "Ornavel 2oo1";
 
 enum : int {
-    WindowOuterWidth = 240,
-    WindowOuterHeight = 320,
+    // The window is as large as the frame, frame and caption included, so
+    // the client area clips the frame's right columns and bottom rows.
+    WindowOuterWidth = PlatformFrameWidth,
+    WindowOuterHeight = PlatformFrameHeight,
     FrameIntervalLimit = 10,  // a frame starts only when more than this many ms have passed
     StartPauseMs = 150,
 };
@@ -30,6 +32,12 @@ enum : int {
 // The one picture decoder; constructed before the entry point runs and
 // destroyed after it returns.
 GifDecoder IntroDecoder;
+
+#if !ORNAVEL_BUILT_IN_MODULE_ONLY
+// The module the start-up loads: null for the built-in ModuleImage.
+const uint8_t* introModule = nullptr;
+size_t introModuleSize = 0;
+#endif
 
 }  // namespace
 
@@ -73,6 +81,14 @@ intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wPara
     }
 }
 
+#if !ORNAVEL_BUILT_IN_MODULE_ONLY
+void SetIntroModule(const uint8_t* module, size_t size)
+{
+    introModule = module;
+    introModuleSize = size;
+}
+#endif
+
 void StartIntro()
 {
     CreateFrameBuffer();
@@ -84,7 +100,15 @@ void StartIntro()
     PlayerInit();
     // The built-in module has a known size, so it goes through the checked
     // loader like every other module.
+#if ORNAVEL_BUILT_IN_MODULE_ONLY
     PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
+#else
+    if (introModule) {
+        PlayerLoadModuleChecked(introModule, introModuleSize, nullptr);
+    } else {
+        PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
+    }
+#endif
     PlayerStart();
     PlatformSleep(StartPauseMs);
 }

@@ -485,7 +485,7 @@ MixerVoice* mixerVoices = nullptr;
 int16_t (*VolumeTables)[256] = nullptr;
 int8_t* idleSample = nullptr;
 MixerTickFunction tickFunction = nullptr;
-int outputRate = 44100;
+int outputRate = WaveSamplesPerSecond;
 int samplesPerTick = 882;
 int tickCounter = 0;
 WaveOutput* mixerOutput = nullptr;
@@ -493,7 +493,10 @@ int mixerWideSpans = 0;
 
 // ------------------------------------------------------------- set-up ---
 
-void MixerInit(MixerTickFunction tick, int ticksPerSecond)
+namespace {
+
+// MixerInit, with or without the output object.
+void InitMixer(MixerTickFunction tick, int ticksPerSecond, bool withOutput)
 {
     mixerReady = 0;
     MixerBlock* block = new (std::nothrow) MixerBlock();
@@ -505,9 +508,9 @@ void MixerInit(MixerTickFunction tick, int ticksPerSecond)
     // At least one tick per second and at most one per output sample, so that
     // every slice of MixSamples is at least one sample long.
     if (ticksPerSecond < 1) ticksPerSecond = 1;
-    if (ticksPerSecond > 44100) ticksPerSecond = 44100;
+    if (ticksPerSecond > WaveSamplesPerSecond) ticksPerSecond = WaveSamplesPerSecond;
     tickFunction = tick;
-    outputRate = 44100;
+    outputRate = WaveSamplesPerSecond;
     samplesPerTick = outputRate / ticksPerSecond;
 
     BuildVolumeTables();
@@ -515,8 +518,20 @@ void MixerInit(MixerTickFunction tick, int ticksPerSecond)
 #if ORNAVEL_SHUFFLE_SPANS
     mixerWideSpans = ProcessorShuffleLevel();
 #endif
-    mixerOutput = new (std::nothrow) WaveOutput();
+    mixerOutput = withOutput ? new (std::nothrow) WaveOutput() : nullptr;
     mixerReady = 1;
+}
+
+}  // namespace
+
+void MixerInit(MixerTickFunction tick, int ticksPerSecond)
+{
+    InitMixer(tick, ticksPerSecond, true);
+}
+
+void MixerInitWithoutOutput(MixerTickFunction tick, int ticksPerSecond)
+{
+    InitMixer(tick, ticksPerSecond, false);
 }
 
 void BuildVolumeTables()
@@ -647,13 +662,13 @@ void MixSamples(int16_t* buffer, int count)
 
 void FillSoundBuffer(void* buffer, unsigned int size)
 {
-    MixSamples(static_cast<int16_t*>(buffer), int(size / 2));
+    MixSamples(static_cast<int16_t*>(buffer), int(size / WaveBytesPerSample));
 }
 
 int StartSoundOutput()
 {
     if (!mixerOutput) return 0;
-    return mixerOutput->Open(FillSoundBuffer, 500);
+    return mixerOutput->Open(FillSoundBuffer, 2 * WaveBufferMs);  // both buffers together
 }
 
 // ----------------------------------------------------- voice operations ---
@@ -727,4 +742,11 @@ void StopVoice(int voice)
     MixerVoice* v = VoiceAt(voice);
     if (!v) return;
     v->playing = 0;
+}
+
+int VoiceLevel(int voice)
+{
+    const MixerVoice* v = VoiceAt(voice);
+    if (!v || !v->playing) return 0;
+    return v->volume;
 }

@@ -39,7 +39,7 @@ extern MixerTickFunction tickFunction; // called once per tick, or null; result 
 extern int outputRate;                 // output samples per second: 44100
 extern int samplesPerTick;             // outputRate / ticks per second: 882 for 50
 extern int tickCounter;                // 0..samplesPerTick - 1 between MixSamples calls
-extern WaveOutput* mixerOutput;        // the output object made by MixerInit, or null
+extern WaveOutput* mixerOutput;        // the output object made by MixerInit; null without one
 
 // How spans are mixed, chosen by MixerInit from what the processor has: 0
 // the plain loop; 1 blocks of samples with SSSE3's byte shuffles; 2 the same

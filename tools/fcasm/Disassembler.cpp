@@ -5,14 +5,18 @@
 // and the result must equal the module exactly.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "fcasm/FcAsm.h"
+#include "fcasm/ModuleNames.h"
+#include "fcasm/SampleWav.h"
+#include "player/ModuleFormat.h"
 
 namespace {
 
-constexpr size_t kMaxDisSize = size_t(8) << 20;
+constexpr size_t kMaxDisSize = MaxModuleFileSize;
 
 struct Reader {
     const uint8_t* data;
@@ -55,7 +59,7 @@ std::string PitchText(uint8_t v)
 {
     if (v < 64) return Dec(v);
     if (v < 128) return "-" + Dec(128 - v);
-    if ((v & 0x7F) <= 119) return NoteName(v & 0x7F);
+    if ((v & NoteMask) <= 119) return NoteName(v & NoteMask);
     return Format("0x%02X", v);
 }
 
@@ -73,14 +77,31 @@ struct Item {
 };
 
 // Prints program items, at most 16 and 90 columns to a line, with a label before every item
-// that a loop of the same block jumps to (targets from `firstTarget` to 63).
-void PrintItems(std::string* out, const std::vector<Item>& items, int firstTarget)
+// that a loop of the same block jumps to (targets from `firstTarget` to 63). With `labels`
+// (the names the module keeps) those labels are printed where they stand, and only loops to
+// them jump to a label.
+void PrintItems(std::string* out, const std::vector<Item>& items, int firstTarget,
+                const std::map<int, std::string>* labels = nullptr)
 {
-    std::vector<bool> start(64, false), target(64, false);
+    std::vector<bool> start(BlockSize, false), target(BlockSize, false);
+    std::vector<std::string> label(BlockSize);
     for (const Item& it : items) start[size_t(it.pos)] = true;
-    for (const Item& it : items)
-        if (it.loopTarget >= firstTarget && it.loopTarget < 64 && start[size_t(it.loopTarget)])
-            target[size_t(it.loopTarget)] = true;
+    if (labels) {
+        for (const auto& [position, name] : *labels) {
+            if (position < BlockSize && start[size_t(position)]) {
+                target[size_t(position)] = true;
+                label[size_t(position)] = name;
+            }
+        }
+    } else {
+        for (const Item& it : items) {
+            if (it.loopTarget >= firstTarget && it.loopTarget < BlockSize &&
+                start[size_t(it.loopTarget)]) {
+                target[size_t(it.loopTarget)] = true;
+                label[size_t(it.loopTarget)] = "l" + Dec(it.loopTarget);
+            }
+        }
+    }
     std::string line;
     int count = 0;
     auto put = [&](const std::string& text) {
@@ -92,9 +113,9 @@ void PrintItems(std::string* out, const std::vector<Item>& items, int firstTarge
         line += (line.empty() ? "  " : " ") + text;
     };
     for (const Item& it : items) {
-        if (target[size_t(it.pos)]) put("l" + Dec(it.pos) + ":");
-        if (it.loopTarget >= 0 && it.loopTarget < 64 && target[size_t(it.loopTarget)])
-            put("loop l" + Dec(it.loopTarget));
+        if (target[size_t(it.pos)]) put(label[size_t(it.pos)] + ":");
+        if (it.loopTarget >= 0 && it.loopTarget < BlockSize && target[size_t(it.loopTarget)])
+            put("loop " + label[size_t(it.loopTarget)]);
         else
             put(it.text);
         if (it.breakAfter || ++count >= 16) {
@@ -108,12 +129,24 @@ void PrintItems(std::string* out, const std::vector<Item>& items, int firstTarge
 
 class Disassembler {
 public:
-    Disassembler(const uint8_t* data, size_t size) : r_{data, size} {}
-    bool Run(std::string* text, std::string* error);
+    Disassembler(const uint8_t* data, size_t size, const DisOptions& options)
+        : file_{data, size}, r_{data, size}, options_(options)
+    {
+    }
+    bool Run(std::string* text, std::vector<DisFile>* files, std::string* error);
 
 private:
+    // One attempt: the module is the first `moduleSize` bytes of the file,
+    // printed with `names` (none: numbers only).
+    bool RunWith(const ModuleNames& names, size_t moduleSize, std::string* text,
+                 std::vector<DisFile>* files, std::string* error);
     bool ReadHeader(std::string* error);
-    std::string Body();
+    // `samplesAsFiles`: samples as `file` statements instead of `data` lines.
+    std::string Body(bool samplesAsFiles, std::vector<DisFile>* files);
+    std::string PatternRef(int number) const;
+    std::string Named(const std::map<int, std::string>& names, int number,
+                      const std::string& otherwise, const std::string& prefix = "") const;
+    const std::map<int, std::string>* LabelsOf(char kind, int number) const;
     void Sequence(std::string* out);
     void Pattern(std::string* out, int index, const uint8_t* b);
     void FreqSeq(std::string* out, int index, const uint8_t* b);
@@ -121,9 +154,13 @@ private:
     void Data(std::string* out, int64_t offset, int64_t count);
     std::string SoundText(uint8_t v) const;
 
-    Reader r_;
+    Reader file_;   // the whole file
+    Reader r_;      // the module: the file without a names block after it
+    DisOptions options_;
+    ModuleNames names_;
+    bool printed_[256] = {};   // patterns printed as sections; others are 'empty N'
     bool v13_ = true;
-    int64_t hdr_ = 100;
+    int64_t hdr_ = HeaderSizeV13;
     int64_t seqSize_ = 0, seqCount_ = 0;
     int64_t offset_[4] = {0, 0, 0, 0};  // patterns, freqseqs, volseqs, samples
     int64_t size_[3] = {0, 0, 0};       // patterns, freqseqs, volseqs
@@ -132,15 +169,16 @@ private:
     bool packed_ = false;
     int64_t sampleRegion_ = 0;
     int64_t waveOffset_ = 0, waveRegion_ = 0;
-    uint32_t sampleLength_[10] = {}, loopStart_[10] = {}, loopLength_[10] = {};
-    uint8_t waveLength_[80] = {};
+    uint32_t sampleLength_[SampleCount] = {}, loopStart_[SampleCount] = {},
+             loopLength_[SampleCount] = {};
+    uint8_t waveLength_[ModuleWaveCount] = {};
     std::string layout_;
 };
 
 bool Disassembler::ReadHeader(std::string* error)
 {
-    if (r_.size < 4 || !(std::equal(r_.data, r_.data + 4, "SMOD") ||
-                         std::equal(r_.data, r_.data + 4, "FC14"))) {
+    ModuleHeader h;
+    if (ReadModuleHeader(r_.data, r_.size, &h, nullptr) == 1) {
         *error = "not a Future Composer module: the first four bytes are not \"SMOD\" or \"FC14\"";
         return false;
     }
@@ -148,55 +186,55 @@ bool Disassembler::ReadHeader(std::string* error)
         *error = "the file is larger than 8 MiB";
         return false;
     }
-    v13_ = r_.data[0] == 'S';
-    hdr_ = v13_ ? 100 : 180;
+    v13_ = !h.version14;
+    hdr_ = h.headerSize;
     if (r_.size < size_t(hdr_)) {
         *error = "the header is cut short: " + Dec((long long)r_.size) + " of " + Dec(hdr_) +
                  " bytes";
         return false;
     }
-    seqSize_ = r_.S32(4);
-    for (int k = 0; k < 3; ++k) {
-        offset_[k] = r_.S32(8 + 8 * k);
-        size_[k] = r_.S32(12 + 8 * k);
-    }
-    offset_[3] = r_.S32(32);
-    field36_ = r_.U32(36);
-    seqCount_ = seqSize_ / 13;
-    if (v13_) seqCount_ &= 0xFF;
+    // A module that is not well-formed is printed as far as its blocks begin
+    // inside the file; the bytes of a block past the end read as 0.
+    seqSize_ = h.sequenceSize;
+    seqCount_ = h.sequenceCount;
     if (seqCount_ < 0) {
         *error = "the sequence size " + Dec(seqSize_) + " is negative";
         return false;
     }
-    if (seqCount_ > 256) {
-        *error = "the sequence has " + Dec(seqCount_) + " entries; a 1.4 module holds at most 256";
+    if (seqCount_ > SequenceCapacity) {
+        *error = "the sequence has " + Dec(seqCount_) + " entries; a 1.4 module holds at most " +
+                 Dec(SequenceCapacity);
         return false;
     }
-    for (int k = 0; k < 3; ++k) count_[k] = (size_[k] / 64) & 0xFF;
+    const int blockOf[4] = {BlockOfPatterns, BlockOfFrequencySequences, BlockOfVolumeSequences,
+                            BlockOfSamples};
+    for (int k = 0; k < 4; ++k) offset_[k] = h.blocks[blockOf[k]].offset;
+    size_[0] = h.patternSize;
+    size_[1] = h.frequencySequenceSize;
+    size_[2] = h.volumeSequenceSize;
+    count_[0] = h.patternCount;
+    count_[1] = h.frequencySequenceCount;
+    count_[2] = h.volumeSequenceCount;
+    field36_ = int64_t(uint32_t(h.field36));
 
-    int64_t tailSum = 0, plainSum = 0;
-    for (int i = 0; i < 10; ++i) {
-        sampleLength_[i] = r_.U16(40 + 6 * i);
-        loopStart_[i] = r_.U16(42 + 6 * i);
-        loopLength_[i] = r_.U16(44 + 6 * i);
-        if (sampleLength_[i] > 1) {
-            tailSum += 2 * int64_t(sampleLength_[i]) + 2;
-            plainSum += 2 * int64_t(sampleLength_[i]);
-        }
+    // The packed layout (no two further bytes after each sample) is the one
+    // whose field 36 gives the plain sum of the sounds.
+    int64_t plainSum = 0;
+    for (int i = 0; i < SampleCount; ++i) {
+        sampleLength_[i] = h.samples[i].length;
+        loopStart_[i] = h.samples[i].loopStart;
+        loopLength_[i] = h.samples[i].loopLength;
+        if (sampleLength_[i] > 1) plainSum += 2 * int64_t(sampleLength_[i]);
     }
+    const int64_t tailSum = h.sampleDataSize;
     packed_ = plainSum != tailSum &&
               field36_ == (v13_ ? plainSum : offset_[3] + plainSum);
     sampleRegion_ = packed_ ? plainSum : tailSum;
     waveOffset_ = offset_[3] + sampleRegion_;
-    waveRegion_ = 0;
-    if (!v13_)
-        for (int k = 0; k < 80; ++k) {
-            waveLength_[k] = r_.At(100 + k);
-            int eff = std::min<int>(waveLength_[k], 128);
-            if (eff > 1) waveRegion_ += 2 * eff;
-        }
-    const int64_t regionSize[5] = {count_[0] * 64, count_[1] * 64, count_[2] * 64, sampleRegion_,
-                                   waveRegion_};
+    for (int k = 0; k < ModuleWaveCount; ++k) waveLength_[k] = h.waveLengths[k];
+    waveRegion_ = h.waveDataSize;
+    const int64_t regionSize[5] = {count_[0] * BlockSize, count_[1] * BlockSize,
+                                   count_[2] * BlockSize, sampleRegion_, waveRegion_};
     const int64_t regionOffset[5] = {offset_[0], offset_[1], offset_[2], offset_[3], waveOffset_};
     static const char* const regionNames[5] = {"patterns", "frequency sequences",
                                                "volume sequences", "samples", "waveforms"};
@@ -210,13 +248,14 @@ bool Disassembler::ReadHeader(std::string* error)
     // Layout statements where the assembler would not lay it out so by itself.
     auto hex = [](int64_t v) { return Format("0x%llX", (long long)(uint32_t(v))); };
     auto size = [&hex](int64_t v) { return v >= 0 ? Dec(v) : hex(v); };
-    if (seqSize_ != 13 * seqCount_) layout_ += "  size sequence " + size(seqSize_) + "\n";
+    if (seqSize_ != SequenceEntrySize * seqCount_)
+        layout_ += "  size sequence " + size(seqSize_) + "\n";
     int64_t end = hdr_ + seqSize_;
     static const char* const keys[4] = {"patterns", "freqseqs", "volseqs", "samples"};
     for (int k = 0; k < 4; ++k) {
         if (offset_[k] != end)
             layout_ += std::string("  offset ") + keys[k] + " " + hex(offset_[k]) + "\n";
-        if (k < 3 && size_[k] != 64 * count_[k])
+        if (k < 3 && size_[k] != BlockSize * count_[k])
             layout_ += std::string("  size ") + keys[k] + " " + size(size_[k]) + "\n";
         end = offset_[k] + (k < 3 ? size_[k] : sampleRegion_);
     }
@@ -228,8 +267,40 @@ bool Disassembler::ReadHeader(std::string* error)
 
 std::string Disassembler::SoundText(uint8_t v) const
 {
-    if (v >= 10 && v <= (v13_ ? 56 : 63)) return "w" + Dec(v - 10);
+    if (v < SoundNumberCount) {
+        auto it = names_.sounds.find(v);
+        if (it != names_.sounds.end()) return it->second;
+    }
+    if (v >= FirstWaveSound && v < FirstWaveSound + SelectableWaveCount(!v13_))
+        return "w" + Dec(v - FirstWaveSound);
     return Dec(v);
+}
+
+// `prefix` + the name of thing `number`, or `otherwise` when it has none.
+std::string Disassembler::Named(const std::map<int, std::string>& names, int number,
+                                const std::string& otherwise, const std::string& prefix) const
+{
+    auto it = names.find(number);
+    return it == names.end() ? otherwise : prefix + it->second;
+}
+
+// A pattern in the sequence: its name or number, or `empty N` when no
+// section prints it.
+std::string Disassembler::PatternRef(int number) const
+{
+    if (!printed_[number]) return "empty " + Format("%3lld", number);
+    const std::string ref = Named(names_.patterns, number, Format("%3lld", number));
+    return ref.size() < 3 ? std::string(3 - ref.size(), ' ') + ref : ref;
+}
+
+// The labels the names give for frequency ('f') or volume ('v') sequence
+// `number`, or null to make labels of the loop targets.
+const std::map<int, std::string>* Disassembler::LabelsOf(char kind, int number) const
+{
+    static const std::map<int, std::string> none;
+    if (names_.Empty()) return nullptr;
+    auto it = names_.labels.find({kind, number});
+    return it == names_.labels.end() ? &none : &it->second;
 }
 
 void Disassembler::Sequence(std::string* out)
@@ -237,35 +308,56 @@ void Disassembler::Sequence(std::string* out)
     *out += "sequence\n";
     if (seqCount_ > 0)
         *out += "  ; pattern, note transpose, sound transpose of voices 0 | 1 | 2 | 3, speed\n";
+    // The patterns of all entries in one column width, so that the voices line up.
+    auto bareEmpty = [this](int64_t at) {
+        return !printed_[r_.At(at)] && r_.At(at) == 255 && r_.At(at + 1) == 0 && r_.At(at + 2) == 0;  // `empty`
+    };
+    size_t width = 3;
+    for (int64_t e = 0; e < seqCount_; ++e)
+        for (int v = 0; v < 4; ++v)
+            if (!bareEmpty(hdr_ + SequenceEntrySize * e + SequenceVoiceSize * v))
+                width = std::max(
+                    width, PatternRef(r_.At(hdr_ + SequenceEntrySize * e + SequenceVoiceSize * v)).size());
     for (int64_t e = 0; e < seqCount_; ++e) {
-        int64_t at = hdr_ + 13 * e;
+        int64_t at = hdr_ + SequenceEntrySize * e;
         std::string line = " ";
         for (int v = 0; v < 4; ++v) {
+            const int64_t voice = at + SequenceVoiceSize * v;
             if (v > 0) line += " |";
-            line += Format(" %3lld", r_.At(at + 3 * v)) +
-                    Format(" %4lld", int8_t(r_.At(at + 3 * v + 1))) +
-                    Format(" %4lld", int8_t(r_.At(at + 3 * v + 2)));
+            const int pattern = r_.At(voice);
+            const int nt = int8_t(r_.At(voice + 1)), st = int8_t(r_.At(voice + 2));
+            if (bareEmpty(voice)) {
+                line += " " + std::string("empty") + std::string(width + 5, ' ');
+                continue;
+            }
+            std::string ref = PatternRef(pattern);
+            ref += std::string(width - std::min(width, ref.size()), ' ');
+            line += " " + ref + Format(" %4lld", nt) + Format(" %4lld", st);
         }
-        if (r_.At(at + 12) != 0) line += "   speed " + Dec(r_.At(at + 12));
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        const uint8_t speed = r_.At(at + SequenceSpeedAt);
+        if (speed != 0) line += "   speed " + Dec(speed);
         *out += line + "\n";
     }
 }
 
 void Disassembler::Pattern(std::string* out, int index, const uint8_t* b)
 {
-    *out += "\npattern " + Dec(index) + "\n";
-    int lastRow = 31;
-    for (int k = 0; k < 32; ++k) {
-        if (b[2 * k] != 0x49) continue;
+    *out += "\npattern " + Dec(index) + Named(names_.patterns, index, "", " ") + "\n";
+    // An end mark with nothing after it is printed as `end`, the rows after
+    // it left out.
+    int lastRow = PatternRows - 1;
+    for (int k = 0; k < PatternRows; ++k) {
+        if (b[RowSize * k] != PatternEndMark) continue;
         bool zeroAfter = true;
-        for (int j = 2 * k + 2; j < 64; ++j)
+        for (int j = RowSize * (k + 1); j < BlockSize; ++j)
             if (b[j]) zeroAfter = false;
         if (zeroAfter) {
             lastRow = k;
             break;
         }
     }
-    bool consumed[33] = {};
+    bool consumed[PatternRows + 1] = {};
     std::string pending;
     int pendingCount = 0;
     auto flush = [&]() {
@@ -274,7 +366,7 @@ void Disassembler::Pattern(std::string* out, int index, const uint8_t* b)
         pendingCount = 0;
     };
     for (int row = 0; row <= lastRow; ++row) {
-        const uint8_t note = b[2 * row], info = b[2 * row + 1];
+        const uint8_t note = b[RowSize * row], info = b[RowSize * row + 1];
         if (consumed[row]) {
             flush();
             *out += "  ---\n";
@@ -283,23 +375,26 @@ void Disassembler::Pattern(std::string* out, int index, const uint8_t* b)
         std::string text;
         if (note == 0)
             text = "---";
-        else if (note == 0x49)
+        else if (note == PatternEndMark)
             text = "end";
         else if (note <= 119)
             text = NoteName(note);
         else
             text = RawText(note);
-        const int inst = info & 0x3F;
-        if (inst != 0 || (note != 0 && note != 0x49)) text += " " + Dec(inst);
+        const int inst = info & InfoInstrumentMask;
+        if (inst != 0 || (note != 0 && note != PatternEndMark))
+            text += " " + Named(names_.volumeSequences, inst, Dec(inst));
         bool mergeable = true;
-        if ((info & 0x80) && row < 31 && row + 1 <= lastRow && b[2 * row + 2] == 0) {
-            text += " porta " + Signed(b[2 * row + 3]);
+        const uint8_t* next = b + RowSize * (row + 1);
+        if ((info & InfoPortamentoOn) && row < PatternRows - 1 && row + 1 <= lastRow &&
+            next[0] == 0) {
+            text += " porta " + Signed(next[1]);
             consumed[row + 1] = true;
             mergeable = false;
-        } else if (info & 0x80) {
+        } else if (info & InfoPortamentoOn) {
             text += " portaon";
         }
-        if (info & 0x40) text += " portaoff";
+        if (info & InfoPortamentoOff) text += " portaoff";
         if (mergeable && pendingCount > 0 && text == pending) {
             ++pendingCount;
             continue;
@@ -317,9 +412,9 @@ void Disassembler::Pattern(std::string* out, int index, const uint8_t* b)
 
 void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
 {
-    *out += "\nfreqseq " + Dec(index) + "\n";
+    *out += "\nfreqseq " + Dec(index) + Named(names_.frequencySequences, index, "", " ") + "\n";
     int last = -1;
-    for (int k = 0; k < 64; ++k)
+    for (int k = 0; k < BlockSize; ++k)
         if (b[k]) last = k;
     std::vector<Item> items;
     int p = 0;
@@ -335,40 +430,40 @@ void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
             pitchNext = false;
             continue;
         }
-        const bool one = p + 1 < 64, two = p + 2 < 64;
-        if (c == 0xE0 && one) {
+        const bool one = p + 1 < BlockSize, two = p + 2 < BlockSize;
+        if (c == FreqLoop && one) {
             add("loop " + Dec(b[p + 1]), true);
             items.back().loopTarget = b[p + 1];
             p += 2;
-        } else if (c == 0xE1) {
+        } else if (c == FreqEnd) {
             add("end", true);
             p += 1;
-        } else if ((c == 0xE2 || c == 0xE4) && one) {
-            add((c == 0xE2 ? "sound " : "change ") + SoundText(b[p + 1]), false);
+        } else if ((c == FreqStartSound || c == FreqChangeSound) && one) {
+            add((c == FreqStartSound ? "sound " : "change ") + SoundText(b[p + 1]), false);
             p += 2;
             pitchNext = true;
-        } else if (c == 0xE3 && two) {
+        } else if (c == FreqVibrato && two) {
             add("vibrato " + Dec(b[p + 1]) + " " + Signed(b[p + 2]), false);
             p += 3;
             pitchNext = true;
-        } else if (c == 0xE7 && one) {
-            add("goto " + Dec(b[p + 1]), true);
+        } else if (c == FreqGoto && one) {
+            add("goto " + Named(names_.frequencySequences, b[p + 1], Dec(b[p + 1])), true);
             p += 2;
-        } else if (c == 0xE8 && one) {
+        } else if (c == FreqWait && one) {
             add("wait " + Dec(b[p + 1]), false);
             p += 2;
-        } else if (c == 0xE9 && two) {
+        } else if (c == FreqStop && two) {
             if (b[p + 1] == 0 && b[p + 2] == 0)
                 add("stop", false);
             else
                 add("0xE9 " + RawText(b[p + 1]) + " " + RawText(b[p + 2]), false);
             p += 3;
             pitchNext = true;
-        } else if (c == 0xEA && two) {
+        } else if (c == FreqPitchBend && two) {
             add("bend " + Signed(b[p + 1]) + " " + Dec(b[p + 2]), false);
             p += 3;
             pitchNext = true;
-        } else if (c == 0xE0 || (c >= 0xE2 && c <= 0xE4) || (c >= 0xE7 && c <= 0xEA)) {
+        } else if (FrequencyCodeOperands(c) > 0) {
             add(RawText(c), false);  // a code whose operands lie in the next block
             p += 1;
         } else {
@@ -376,36 +471,41 @@ void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
             p += 1;
         }
     }
-    PrintItems(out, items, 0);
+    PrintItems(out, items, 0, LabelsOf('f', index));
 }
 
 void Disassembler::VolSeq(std::string* out, int index, const uint8_t* b)
 {
-    *out += "\nvolseq " + Dec(index) + " speed " + Dec(b[0]) + " freq " + Dec(b[1]);
-    if (b[2] || b[3]) *out += " vibrato " + Dec(b[2]) + " " + Signed(b[3]);
-    if (b[4]) *out += " delay " + Dec(b[4]);
+    *out += "\nvolseq " + Dec(index) + Named(names_.volumeSequences, index, "", " ") + " speed " +
+            Dec(b[VolumeSpeedAt]) + " freq " +
+            Named(names_.frequencySequences, b[VolumeFrequencySequenceAt],
+                  Dec(b[VolumeFrequencySequenceAt]));
+    const uint8_t vibratoSpeed = b[VolumeVibratoSpeedAt], vibratoDepth = b[VolumeVibratoDepthAt];
+    if (vibratoSpeed || vibratoDepth)
+        *out += " vibrato " + Dec(vibratoSpeed) + " " + Signed(vibratoDepth);
+    if (b[VolumeVibratoDelayAt]) *out += " delay " + Dec(b[VolumeVibratoDelayAt]);
     *out += "\n";
     int last = -1;
-    for (int k = 5; k < 64; ++k)
+    for (int k = VolumeProgramAt; k < BlockSize; ++k)
         if (b[k]) last = k;
     std::vector<Item> items;
-    int p = 5;
+    int p = VolumeProgramAt;
     auto add = [&](const std::string& text, bool breakAfter) {
         items.push_back({p, text, breakAfter, -1});
     };
     while (p <= last) {
         const uint8_t c = b[p];
-        if (c == 0xE0 && p + 1 < 64) {
+        if (c == VolumeLoop && p + 1 < BlockSize) {
             add("loop " + Dec(b[p + 1]), true);
             items.back().loopTarget = b[p + 1];
             p += 2;
-        } else if (c == 0xE1) {
+        } else if (c == VolumeEnd) {
             add("end", true);
             p += 1;
-        } else if (c == 0xE8 && p + 1 < 64) {
+        } else if (c == VolumeSustain && p + 1 < BlockSize) {
             add("sustain " + Dec(b[p + 1]), false);
             p += 2;
-        } else if (c == 0xEA && p + 2 < 64) {
+        } else if (c == VolumeSlide && p + 2 < BlockSize) {
             add("slide " + Signed(b[p + 1]) + " " + Dec(b[p + 2]), false);
             p += 3;
         } else {
@@ -413,7 +513,7 @@ void Disassembler::VolSeq(std::string* out, int index, const uint8_t* b)
             p += 1;
         }
     }
-    PrintItems(out, items, 5);
+    PrintItems(out, items, VolumeProgramAt, LabelsOf('v', index));
 }
 
 void Disassembler::Data(std::string* out, int64_t offset, int64_t count)
@@ -425,58 +525,101 @@ void Disassembler::Data(std::string* out, int64_t offset, int64_t count)
     }
 }
 
-std::string Disassembler::Body()
+std::string Disassembler::Body(bool samplesAsFiles, std::vector<DisFile>* files)
 {
     std::string out = std::string("; disassembled by fctool dis\nversion ") +
-                      (v13_ ? "1.3" : "1.4") + "\n\n";
-    Sequence(&out);
-    uint8_t block[64];
-    for (int k = 0; k < 3; ++k)
+                      (v13_ ? "1.3" : "1.4") + "\n";
+    // A block is printed when it holds anything, is the last of its area, or
+    // has a name; the number of the next printed one skips the others.
+    const std::map<int, std::string>* named[3] = {&names_.patterns, &names_.frequencySequences,
+                                                  &names_.volumeSequences};
+    std::vector<bool> print[3];
+    for (int k = 0; k < 3; ++k) {
+        print[k].assign(size_t(count_[k]), false);
         for (int64_t i = 0; i < count_[k]; ++i) {
             bool zero = true;
-            for (int j = 0; j < 64; ++j) {
-                block[j] = r_.At(offset_[k] + 64 * i + j);
-                if (block[j]) zero = false;
-            }
-            if (zero && i != count_[k] - 1) continue;  // the number of the next one skips it
+            for (int j = 0; j < BlockSize; ++j)
+                if (r_.At(offset_[k] + BlockSize * i + j)) zero = false;
+            print[k][size_t(i)] = !zero || i == count_[k] - 1 || named[k]->count(int(i)) > 0;
+        }
+    }
+    for (int i = 0; i < 256; ++i) printed_[i] = i < count_[0] && print[0][size_t(i)];
+    out += "\n";
+    Sequence(&out);
+    uint8_t block[BlockSize];
+    for (int k = 0; k < 3; ++k)
+        for (int64_t i = 0; i < count_[k]; ++i) {
+            if (!print[k][size_t(i)]) continue;
+            for (int j = 0; j < BlockSize; ++j) block[j] = r_.At(offset_[k] + BlockSize * i + j);
             if (k == 0) Pattern(&out, int(i), block);
             if (k == 1) FreqSeq(&out, int(i), block);
             if (k == 2) VolSeq(&out, int(i), block);
         }
     int64_t pos = offset_[3];
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < SampleCount; ++i) {
         const uint32_t len = sampleLength_[i];
-        if (len == 0 && loopStart_[i] == 0 && loopLength_[i] == 0) continue;
-        out += "\nsample " + Dec(i) + "\n  length " + Dec(len) + "\n  loop " + Dec(loopStart_[i]) +
-               " " + Dec(loopLength_[i]) + "\n";
+        const std::string name = Named(names_.sounds, i, "");
+        if (len == 0 && loopStart_[i] == 0 && loopLength_[i] == 0 && name.empty()) continue;
+        out += "\nsample " + Dec(i) + (name.empty() ? "" : " " + name) + "\n  length " + Dec(len) +
+               "\n  loop " + Dec(loopStart_[i]) + " " + Dec(loopLength_[i]) + "\n";
         if (len > 1) {
-            Data(&out, pos, 2 * int64_t(len));
+            if (samplesAsFiles) {
+                std::vector<uint8_t> points(2 * size_t(len));
+                for (size_t j = 0; j < points.size(); ++j) points[j] = r_.At(pos + int64_t(j));
+                DisFile f;
+                f.name = (name.empty() ? "sample" + Dec(i) : name) + ".wav";
+                for (const DisFile& other : *files)
+                    if (other.name == f.name) f.name = "sample" + Dec(i) + "-" + Dec(i) + ".wav";
+                f.bytes = EncodeWavSample(points.data(), points.size());
+                out += "  file \"" + options_.samplesDir + "/" + f.name + "\"\n";
+                files->push_back(std::move(f));
+            } else {
+                Data(&out, pos, 2 * int64_t(len));
+            }
             pos += 2 * int64_t(len);
             if (!packed_) {
                 if (r_.At(pos) || r_.At(pos + 1))
                     out += "  tail " + Hex2(r_.At(pos)) + " " + Hex2(r_.At(pos + 1)) + "\n";
-                pos += 2;
+                pos += SampleTailSize;
             }
         }
     }
     pos = waveOffset_;
     if (!v13_)
-        for (int k = 0; k < 80; ++k) {
-            if (waveLength_[k] == 0) continue;
-            out += "\nwaveform " + Dec(k) + "\n  length " + Dec(waveLength_[k]) + "\n";
-            int eff = std::min<int>(waveLength_[k], 128);
-            if (eff > 1) {
-                Data(&out, pos, 2 * eff);
-                pos += 2 * eff;
-            }
+        for (int k = 0; k < ModuleWaveCount; ++k) {
+            const std::string name = Named(names_.sounds, FirstWaveSound + k, "");
+            if (waveLength_[k] == 0 && name.empty()) continue;
+            out += "\nwaveform " + Dec(k) + (name.empty() ? "" : " " + name) + "\n  length " +
+                   Dec(waveLength_[k]) + "\n";
+            const int64_t bytes = WaveSlotSize(ModuleWaveLength(waveLength_[k]));
+            Data(&out, pos, bytes);
+            pos += bytes;
         }
     return out;
 }
 
-bool Disassembler::Run(std::string* text, std::string* error)
+bool Disassembler::Run(std::string* text, std::vector<DisFile>* files, std::string* error)
 {
+    ModuleNames names;
+    size_t moduleSize = file_.size;
+    if (options_.useNames && DecodeModuleNames(file_.data, file_.size, &names, &moduleSize) &&
+        !names.Empty()) {
+        std::string ignored;
+        if (RunWith(names, moduleSize, text, files, &ignored)) return true;
+    }
+    // Without names, a names block is data after the module like any other.
+    return RunWith(ModuleNames(), file_.size, text, files, error);
+}
+
+bool Disassembler::RunWith(const ModuleNames& names, size_t moduleSize, std::string* text,
+                           std::vector<DisFile>* files, std::string* error)
+{
+    names_ = names;
+    r_ = Reader{file_.data, moduleSize};
+    layout_.clear();
+    files->clear();
     if (!ReadHeader(error)) return false;
-    const std::string body = Body();
+    const std::string body = Body(false, files);
     AsmOptions options;
     options.allowFileReads = false;
     std::vector<uint8_t> first;
@@ -511,23 +654,34 @@ bool Disassembler::Run(std::string* text, std::string* error)
     }
     std::string layout = layout_ + fills;
     if (produced != int64_t(r_.size)) layout += "  filesize " + Dec((long long)r_.size) + "\n";
-    *text = body + (layout.empty() ? "" : "\nlayout\n" + layout);
+    const std::string tail = layout.empty() ? "" : "\nlayout\n" + layout;
+    *text = body + tail;
+    options.keepNames = !names.Empty();
     std::vector<uint8_t> check;
     if (!AssembleModuleText(*text, "(disassembly)", options, &check, &why)) {
         *error = "internal error: the disassembly does not assemble: " + why;
         return false;
     }
-    if (check.size() != r_.size || !std::equal(check.begin(), check.end(), r_.data)) {
+    if (check.size() != file_.size || !std::equal(check.begin(), check.end(), file_.data)) {
         *error = "internal error: the disassembly does not assemble to the same bytes";
         return false;
     }
+    // The text that reads the samples from files says the same as the one checked.
+    if (!options_.samplesDir.empty()) *text = Body(true, files) + tail;
     return true;
 }
 
 }  // namespace
 
+bool DisassembleModule(const uint8_t* module, size_t size, const DisOptions& options,
+                       std::string* text, std::vector<DisFile>* files, std::string* error)
+{
+    Disassembler d(module, size, options);
+    return d.Run(text, files, error);
+}
+
 bool DisassembleModule(const uint8_t* module, size_t size, std::string* text, std::string* error)
 {
-    Disassembler d(module, size);
-    return d.Run(text, error);
+    std::vector<DisFile> files;
+    return DisassembleModule(module, size, DisOptions(), text, &files, error);
 }

@@ -11,21 +11,19 @@
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
 #include "fctool/ModuleFile.h"
+#include "platform/Platform.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
 #include "sound/Mixer.h"
-#include "sound/MixerState.h"
 
 namespace {
 
 enum : int {
-    SampleRate = 44100,
-    SamplesPerTickAt50 = 882,
-    BufferSamples = 11025,     // one wave output buffer, filled by one MixSamples call
+    SampleRate = WaveSamplesPerSecond,
+    SamplesPerTickAt50 = SampleRate / 50,  // 882
+    BufferSamples = WaveBufferSamples,     // one wave output buffer, filled by one MixSamples call
     MaxSeconds = 3600,
 };
-
-WaveOutput* unusedOutput = nullptr;   // the output object the mixer made, never opened
 
 void PrintRenderUsage(FILE* out)
 {
@@ -109,12 +107,9 @@ int FctoolRender(int argc, char** argv)
     if (!ReadWellFormedModule(input, &module)) return 2;
     ModuleProblem problem;
 
-    PlayerInit();
-    // No sound device: StartSoundOutput then returns at once and the player
-    // still counts as started. The unopened output object is kept, as the
-    // mixer keeps it, until the process ends.
-    unusedOutput = mixerOutput;
-    mixerOutput = nullptr;
+    // No sound device: the buffers are mixed here, and PlayerStart only lets
+    // the ticks through.
+    PlayerInitWithoutOutput();
     if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) {
         PrintError("fctool", input, problem.text);
         return 2;

@@ -1,20 +1,22 @@
 // The platform interface over SDL2: one window with a streaming RGB565
 // texture, SDL events translated into the intro's message vocabulary, the
 // SDL clock, threads and semaphores, and the wave device as an SDL audio
-// device in callback mode that plays the written buffers back to back.
+// device in callback mode that plays the written buffers back to back. The
+// message queue and the wave headers' bookkeeping are the emulation's
+// (platform/emulation/Emulation.h).
 #include "platform/sdl/SdlPlatform.h"
 
 #include <SDL.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <string>
+
+#include "platform/emulation/Emulation.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,11 +24,11 @@
 namespace {
 
 enum : int {
-    FrameWidth = 240,
-    FrameHeight = 320,
-    FrameBytesPerRow = FrameWidth * 2,
     BorderWaitMs = 5000,  // how long to keep asking the window manager for its decorations
 };
+
+int frameScale = 1;            // 1..SdlMaxScale: each frame pixel an N x N block in the window
+bool startFullScreen = false;  // full screen from the moment the window is shown
 
 std::string programName = "ornavel";
 std::string windowError;
@@ -42,14 +44,13 @@ struct SdlWindow {
     int outerX, outerY;      // requested outer position
     int outerWidth, outerHeight;  // requested outer size, decorations included
     bool bordersPending;     // the decorations are not known yet
-    uint32_t shownAt;        // SDL clock when shown
+    uint32_t shownAt;        // SDL clock when shown (or when full screen was left)
+    bool fullScreen;         // the window covers the screen
 };
 
-PlatformWindowProc windowProc;          // the class's window procedure
 SdlWindow mainWindow;                   // the one window; its address is the handle
 bool windowMade = false;
 SDL_threadID mainThreadId;              // the thread that made the window
-std::deque<PlatformMessage> messages;  // pending messages, main thread only
 uint16_t* framePixels;                  // the frame buffer, made once
 
 // Runs `f` with stderr sent to /dev/null: the video and audio back ends print
@@ -103,15 +104,65 @@ bool InitVideo()
 
 bool Alive(PlatformWindow window)
 {
-    return window == &mainWindow && windowMade && mainWindow.window != nullptr;
+    return EmulationWindowAlive(window);
 }
 
-// Paints the whole client area in the system window colour.
-void PaintBackground()
+// Paints the whole client area in the system window colour; in full screen
+// the area around the frame is black, and so is what a paint request erases.
+void FillWithWindowColour()
 {
-    SDL_SetRenderDrawColor(mainWindow.renderer, 255, 255, 255, 255);
+    uint8_t level = mainWindow.fullScreen ? 0 : 255;
+    SDL_SetRenderDrawColor(mainWindow.renderer, level, level, level, 255);
     SDL_RenderClear(mainWindow.renderer);
     SDL_RenderPresent(mainWindow.renderer);
+}
+
+// Where the frame goes in the client area: at the top-left corner, each pixel
+// a frameScale x frameScale block, clipped by the client area; in full screen
+// at the largest whole scale that fits, centred.
+SDL_Rect FrameRect()
+{
+    int scale = frameScale;
+    SDL_Rect where = {0, 0, 0, 0};
+    int width = 0, height = 0;
+    if (mainWindow.fullScreen &&
+        SDL_GetRendererOutputSize(mainWindow.renderer, &width, &height) == 0) {
+        scale = SdlFullScreenScale(width, height);
+        where.x = (width - PlatformFrameWidth * scale) / 2;
+        where.y = (height - PlatformFrameHeight * scale) / 2;
+    }
+    where.w = PlatformFrameWidth * scale;
+    where.h = PlatformFrameHeight * scale;
+    return where;
+}
+
+// Switches between the window and full screen.
+void SetFullScreen(bool on)
+{
+    if (!mainWindow.window || on == mainWindow.fullScreen) return;
+    if (SDL_SetWindowFullscreen(mainWindow.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return;
+    mainWindow.fullScreen = on;
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+    if (!on) {
+        // Back in the window: the decorations are measured again, so that the
+        // outer size is the one asked for.
+        mainWindow.bordersPending = true;
+        mainWindow.shownAt = SDL_GetTicks();
+    }
+    FillWithWindowColour();
+}
+
+// F11 and Alt+Enter switch between the window and full screen; they are the
+// layer's own keys, as the window manager's are, and reach no window
+// procedure.
+bool IsFullScreenKey(const SDL_KeyboardEvent& key)
+{
+    const uint16_t others = KMOD_CTRL | KMOD_SHIFT | KMOD_GUI;
+    uint16_t mod = key.keysym.mod;
+    if (key.keysym.sym == SDLK_F11) return (mod & (others | KMOD_ALT)) == 0;
+    bool altAlone = (mod & KMOD_ALT) != 0 && (mod & others) == 0;
+    return altAlone && (key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER);
 }
 
 // Once the window manager has told its decorations, shrinks the client area
@@ -119,7 +170,7 @@ void PaintBackground()
 // where it was asked to be.
 void ApplyBorders()
 {
-    if (!mainWindow.bordersPending || !mainWindow.window) return;
+    if (!mainWindow.bordersPending || !mainWindow.window || mainWindow.fullScreen) return;
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(mainWindow.window, &top, &left, &bottom, &right) == 0 &&
         (top | left | bottom | right) != 0) {
@@ -135,7 +186,7 @@ void ApplyBorders()
 
 void Queue(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
-    messages.push_back(PlatformMessage{&mainWindow, message, wParam, lParam});
+    PlatformPostMessage(&mainWindow, message, wParam, lParam);
 }
 
 // A virtual key code for the keys that have one in plain ASCII.
@@ -151,7 +202,7 @@ uintptr_t VirtualKey(SDL_Keycode key)
 // Turns one SDL event into the message it stands for, if any.
 void Translate(const SDL_Event& e)
 {
-    if (!windowMade || !mainWindow.window) return;
+    if (!Alive(&mainWindow)) return;
     switch (e.type) {
     case SDL_WINDOWEVENT:
         if (e.window.windowID != mainWindow.windowId) return;
@@ -173,14 +224,18 @@ void Translate(const SDL_Event& e)
         }
         break;
     case SDL_KEYDOWN:
-        if (e.key.windowID == mainWindow.windowId)
-            Queue(PlatformMsgKeyDown, VirtualKey(e.key.keysym.sym), 0);
+        if (e.key.windowID != mainWindow.windowId) break;
+        if (IsFullScreenKey(e.key)) {
+            if (!e.key.repeat) SetFullScreen(!mainWindow.fullScreen);
+            break;
+        }
+        Queue(PlatformMsgKeyDown, VirtualKey(e.key.keysym.sym), 0);
         break;
     case SDL_MOUSEMOTION:
         if (e.motion.windowID == mainWindow.windowId) {
             uint32_t xy = (static_cast<uint32_t>(e.motion.y & 0xFFFF) << 16) |
                           static_cast<uint32_t>(e.motion.x & 0xFFFF);
-            Queue(0x0200, 0, static_cast<intptr_t>(xy));  // mouse moved
+            Queue(PlatformMsgMouseMove, 0, static_cast<intptr_t>(xy));
         }
         break;
     case SDL_QUIT:  // Ctrl-C or the session ending: close like the close box
@@ -191,31 +246,55 @@ void Translate(const SDL_Event& e)
     }
 }
 
-void PumpEvents()
-{
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) Translate(e);
-    ApplyBorders();
-}
+// Events in: SDL's event queue, read on the main thread.
+class SdlWindowLayer : public WindowLayer {
+public:
+    void PollEvents() override
+    {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Translate(e);
+        ApplyBorders();
+    }
+    bool WaitEvents() override
+    {
+        SDL_Event e;
+        // While the decorations are still to come, wake now and then to look.
+        bool timed = mainWindow.bordersPending;
+        int got = timed ? SDL_WaitEventTimeout(&e, 50) : SDL_WaitEvent(&e);
+        if (got) Translate(e);
+        ApplyBorders();
+        // Without a time limit, no event means the event queue is gone.
+        return got != 0 || timed;
+    }
+    void DestroyWindow() override
+    {
+        SDL_DestroyTexture(mainWindow.texture);
+        SDL_DestroyRenderer(mainWindow.renderer);
+        SDL_DestroyWindow(mainWindow.window);
+        mainWindow.texture = nullptr;
+        mainWindow.renderer = nullptr;
+        mainWindow.window = nullptr;
+    }
+    void PaintBackground() override { FillWithWindowColour(); }
+};
+
+SdlWindowLayer windowLayer;
 
 // -------------------------------------------------------- wave device ---
 
+// Samples out: SDL's audio device pulls bytes from the oldest written
+// buffer; the play queue itself is the emulation's.
 struct SdlWaveDevice {
     SDL_AudioDeviceID id;
-    WaveDeviceCallback callback;
-    uintptr_t instance;
-    std::mutex lock;                  // guards everything below
-    std::condition_variable written;  // a buffer was written
-    std::deque<WaveHeader*> queue;    // written, not yet begun
-    WaveHeader* current;              // the buffer being played, or null
-    uint32_t position;                // bytes of `current` already played
+    uint32_t position;                // bytes of the oldest buffer already played
+    std::mutex lock;                  // guards anyWritten
+    std::condition_variable written;  // the first buffer was written
     bool anyWritten;                  // the first buffer has arrived
 };
 
 SdlWaveDevice* openDevice;  // the device opened by PlatformWaveOpen, never freed
 SdlWaveWriteHook writeHook;
 void* writeHookUser;
-std::atomic<uint64_t> buffersFinished{0};
 
 // SDL's audio thread asks for `length` bytes. The stream begins with the
 // first written buffer (the wait below keeps the device from starting with
@@ -223,17 +302,15 @@ std::atomic<uint64_t> buffersFinished{0};
 void AudioCallback(void* user, Uint8* stream, int length)
 {
     SdlWaveDevice* dev = static_cast<SdlWaveDevice*>(user);
-    std::unique_lock<std::mutex> hold(dev->lock);
-    if (!dev->anyWritten)
-        dev->written.wait_for(hold, std::chrono::seconds(1), [dev] { return dev->anyWritten; });
+    {
+        std::unique_lock<std::mutex> hold(dev->lock);
+        if (!dev->anyWritten)
+            dev->written.wait_for(hold, std::chrono::seconds(1),
+                                  [dev] { return dev->anyWritten; });
+    }
     while (length > 0) {
-        if (!dev->current) {
-            if (dev->queue.empty()) break;
-            dev->current = dev->queue.front();
-            dev->queue.pop_front();
-            dev->position = 0;
-        }
-        WaveHeader* h = dev->current;
+        WaveHeader* h = EmulationWaveOldest();
+        if (!h) break;
         uint32_t left = h->data ? h->bufferLength - dev->position : 0;
         uint32_t n = left < static_cast<uint32_t>(length) ? left : static_cast<uint32_t>(length);
         if (n > 0) {
@@ -243,16 +320,31 @@ void AudioCallback(void* user, Uint8* stream, int length)
             dev->position += n;
         }
         if (!h->data || dev->position >= h->bufferLength) {
-            dev->current = nullptr;
-            h->flags = (h->flags & ~WaveHeaderInQueue) | WaveHeaderDone;
-            buffersFinished.fetch_add(1);
-            hold.unlock();
-            dev->callback(dev, WaveMessageDone, dev->instance, reinterpret_cast<uintptr_t>(h), 0);
-            hold.lock();
+            dev->position = 0;
+            EmulationWaveFinishOldest();
         }
     }
     if (length > 0) std::memset(stream, 0, static_cast<size_t>(length));
 }
+
+class SdlWaveLayer : public WaveDeviceLayer {
+public:
+    uint32_t OpenDevice() override;
+    void BufferWriting(const WaveHeader* header) override
+    {
+        if (writeHook) writeHook(header, writeHookUser);
+    }
+    void BufferQueued(const WaveHeader*) override
+    {
+        {
+            std::lock_guard<std::mutex> hold(openDevice->lock);
+            openDevice->anyWritten = true;
+        }
+        openDevice->written.notify_all();
+    }
+};
+
+SdlWaveLayer waveLayer;
 
 struct ThreadStart {
     void (*entry)(void*);
@@ -294,7 +386,24 @@ void SdlSetWaveWriteHook(SdlWaveWriteHook hook, void* user)
 
 uint64_t SdlWaveBuffersFinished()
 {
-    return buffersFinished.load();
+    return EmulationWaveFinishedCount();
+}
+
+void SdlSetScale(int scale)
+{
+    frameScale = scale < 1 ? 1 : (scale > SdlMaxScale ? SdlMaxScale : scale);
+}
+
+void SdlSetStartFullScreen(bool fullScreen)
+{
+    startFullScreen = fullScreen;
+}
+
+int SdlFullScreenScale(int width, int height)
+{
+    int byWidth = width / PlatformFrameWidth, byHeight = height / PlatformFrameHeight;
+    int scale = byWidth < byHeight ? byWidth : byHeight;
+    return scale < 1 ? 1 : scale;
 }
 
 void SdlShutdown()
@@ -307,7 +416,7 @@ void SdlShutdown()
 
 int PlatformRegisterWindowClass(const char*, PlatformWindowProc proc)
 {
-    windowProc = proc;
+    EmulationRegisterWindowClass(proc, &windowLayer);
     return InitVideo() ? 1 : 0;
 }
 
@@ -328,7 +437,17 @@ int PlatformScreenHeight()
 PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y,
                                     int outerWidth, int outerHeight)
 {
-    if (windowMade || !windowProc || !InitVideo()) return nullptr;
+    if (!EmulationMayCreateWindow() || !InitVideo()) return nullptr;
+    // At a larger scale the window grows about the same centre; where it no
+    // longer fits the screen, its top-left corner is kept on it.
+    if (frameScale > 1) {
+        x -= (frameScale - 1) * outerWidth / 2;
+        y -= (frameScale - 1) * outerHeight / 2;
+        outerWidth *= frameScale;
+        outerHeight *= frameScale;
+        if (x < 0) x = 0;
+        if (y < 0) y = 0;
+    }
     SDL_Window* window =
         SDL_CreateWindow(title, x, y, outerWidth, outerHeight, SDL_WINDOW_HIDDEN);
     if (!window) {
@@ -338,8 +457,11 @@ PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
                                                         SDL_TEXTUREACCESS_STREAMING,
-                                                        FrameWidth, FrameHeight)
+                                                        PlatformFrameWidth,
+                                                        PlatformFrameHeight)
                                     : nullptr;
+    // Scaled copies keep every pixel a sharp block.
+    if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     if (!texture) {
         windowError = SDL_GetError();
         if (renderer) SDL_DestroyRenderer(renderer);
@@ -355,9 +477,10 @@ PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y
     mainWindow.outerWidth = outerWidth;
     mainWindow.outerHeight = outerHeight;
     mainWindow.bordersPending = true;
+    mainWindow.fullScreen = false;
     windowMade = true;
     mainThreadId = SDL_ThreadID();
-    windowProc(&mainWindow, PlatformMsgCreate, 0, 0);
+    EmulationWindowCreated(&mainWindow);
     return &mainWindow;
 }
 
@@ -366,82 +489,13 @@ void PlatformShowWindow(PlatformWindow window)
     if (!Alive(window)) return;
     SDL_ShowWindow(mainWindow.window);
     mainWindow.shownAt = SDL_GetTicks();
+    if (startFullScreen) SetFullScreen(true);
 }
 
 void PlatformUpdateWindow(PlatformWindow window)
 {
     if (!Alive(window)) return;
-    PaintBackground();
-}
-
-int PlatformPeekMessage()
-{
-    PumpEvents();
-    return messages.empty() ? 0 : 1;
-}
-
-int PlatformGetMessage(PlatformMessage* msg)
-{
-    while (messages.empty()) {
-        SDL_Event e;
-        if (!SDL_WaitEvent(&e)) {
-            // The event queue is gone: nothing more can come, so end.
-            PlatformPostQuitMessage(0);
-            break;
-        }
-        Translate(e);
-        ApplyBorders();
-    }
-    *msg = messages.front();
-    messages.pop_front();
-    return msg->message == PlatformMsgQuit ? 0 : 1;
-}
-
-void PlatformTranslateMessage(const PlatformMessage*) {}
-
-intptr_t PlatformDispatchMessage(const PlatformMessage* msg)
-{
-    if (!windowProc || !Alive(msg->window)) return 0;
-    return windowProc(msg->window, msg->message, msg->wParam, msg->lParam);
-}
-
-void PlatformWaitMessage()
-{
-    if (!messages.empty()) return;
-    SDL_Event e;
-    // While the decorations are still to come, wake now and then to look.
-    int got = mainWindow.bordersPending ? SDL_WaitEventTimeout(&e, 50) : SDL_WaitEvent(&e);
-    if (got) Translate(e);
-    ApplyBorders();
-}
-
-void PlatformPostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
-                         intptr_t lParam)
-{
-    messages.push_back(PlatformMessage{window, message, wParam, lParam});
-}
-
-void PlatformPostQuitMessage(int exitCode)
-{
-    messages.push_back(
-        PlatformMessage{nullptr, PlatformMsgQuit, static_cast<uintptr_t>(exitCode), 0});
-}
-
-intptr_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uintptr_t, intptr_t)
-{
-    if (!Alive(window)) return 0;
-    if (message == PlatformMsgClose) {
-        SDL_DestroyTexture(mainWindow.texture);
-        SDL_DestroyRenderer(mainWindow.renderer);
-        SDL_DestroyWindow(mainWindow.window);
-        mainWindow.texture = nullptr;
-        mainWindow.renderer = nullptr;
-        mainWindow.window = nullptr;
-        if (windowProc) windowProc(window, PlatformMsgDestroy, 0, 0);
-    } else if (message == PlatformMsgPaint) {
-        PaintBackground();
-    }
-    return 0;
+    FillWithWindowColour();
 }
 
 // -------------------------------------------------------------- clock ---
@@ -472,33 +526,35 @@ void PlatformSleep(uint32_t ms)
 uint16_t* PlatformCreateFrameBuffer()
 {
     if (!framePixels)
-        framePixels = static_cast<uint16_t*>(std::calloc(FrameWidth * FrameHeight, 2));
+        framePixels = static_cast<uint16_t*>(std::calloc(PlatformFramePixels, 2));
     return framePixels;
 }
 
 void PlatformPresentFrame(PlatformWindow window)
 {
     if (!Alive(window) || !framePixels) return;
-    SDL_UpdateTexture(mainWindow.texture, nullptr, framePixels, FrameBytesPerRow);
-    SDL_Rect where = {0, 0, FrameWidth, FrameHeight};  // 1:1, clipped by the client area
+    SDL_UpdateTexture(mainWindow.texture, nullptr, framePixels, PlatformFrameBytesPerRow);
+    SDL_Rect where = FrameRect();
+    if (mainWindow.fullScreen) {
+        SDL_SetRenderDrawColor(mainWindow.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(mainWindow.renderer);
+    }
     SDL_RenderCopy(mainWindow.renderer, mainWindow.texture, nullptr, &where);
     SDL_RenderPresent(mainWindow.renderer);
 }
 
 // -------------------------------------------------------- wave device ---
 
-uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callback,
-                          uintptr_t instance)
+uint32_t SdlWaveLayer::OpenDevice()
 {
-    if (openDevice) return 4;  // one device per program (MMSYSERR_ALLOCATED)
     SdlWaveDevice* dev = new SdlWaveDevice();
-    dev->callback = callback;
-    dev->instance = instance;
+    dev->position = 0;
+    dev->anyWritten = false;
     SDL_AudioSpec want;
     SDL_zero(want);
-    want.freq = 44100;
+    want.freq = WaveSamplesPerSecond;
     want.format = AUDIO_S16LSB;
-    want.channels = 1;
+    want.channels = WaveChannels;
     want.samples = 1024;
     want.callback = AudioCallback;
     want.userdata = dev;
@@ -511,45 +567,18 @@ uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callbac
         if (waveError.empty()) waveError = "cannot open the audio device";
         std::fprintf(stderr, "%s: no sound device: %s\n", programName.c_str(), waveError.c_str());
         delete dev;
-        return 2;  // MMSYSERR_BADDEVICEID
+        return WaveResultBadDevice;
     }
     dev->id = id;
     openDevice = dev;
-    *device = dev;
     SDL_PauseAudioDevice(id, 0);
-    return 0;
+    return WaveResultNoError;
 }
 
-uint32_t PlatformWavePrepare(PlatformWaveDevice, WaveHeader* header)
+uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callback,
+                          uintptr_t instance)
 {
-    header->flags |= WaveHeaderPrepared;
-    return 0;
-}
-
-uint32_t PlatformWaveWrite(PlatformWaveDevice device, WaveHeader* header)
-{
-    SdlWaveDevice* dev = static_cast<SdlWaveDevice*>(device);
-    if (!dev || !(header->flags & WaveHeaderPrepared)) return 34;  // WAVERR_UNPREPARED
-    if (writeHook) writeHook(header, writeHookUser);
-    {
-        std::lock_guard<std::mutex> hold(dev->lock);
-        header->flags = (header->flags & ~WaveHeaderDone) | WaveHeaderInQueue;
-        dev->queue.push_back(header);
-        dev->anyWritten = true;
-    }
-    dev->written.notify_all();
-    return 0;
-}
-
-uint32_t PlatformWaveUnprepare(PlatformWaveDevice device, WaveHeader* header)
-{
-    SdlWaveDevice* dev = static_cast<SdlWaveDevice*>(device);
-    if (dev) {
-        std::lock_guard<std::mutex> hold(dev->lock);
-        if (header->flags & WaveHeaderInQueue) return 33;  // WAVERR_STILLPLAYING
-    }
-    header->flags &= ~WaveHeaderPrepared;
-    return 0;
+    return EmulationWaveOpen(&waveLayer, device, callback, instance);
 }
 
 // ------------------------------------------------ threads and signals ---
