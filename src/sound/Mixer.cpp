@@ -17,6 +17,14 @@
 #define ORNAVEL_SHUFFLE_SPANS 0
 #endif
 
+// A build for size (the Windows program) keeps the byte-shuffle blocks in
+// one encoding only: the AVX copy of them would take about 4 KB.
+#if ORNAVEL_SHUFFLE_SPANS && !defined(__OPTIMIZE_SIZE__)
+#define ORNAVEL_AVX_SPANS 1
+#else
+#define ORNAVEL_AVX_SPANS 0
+#endif
+
 namespace {
 
 // The one heap block of the mixer.
@@ -65,7 +73,7 @@ int ProcessorShuffleLevel()
 {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSSE3)) return 0;
-    if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return 1;
+    if (!ORNAVEL_AVX_SPANS || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return 1;
     unsigned low = 0, high = 0;
     __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     return (low & 6u) == 6u ? 2 : 1;
@@ -310,18 +318,20 @@ __attribute__((target("ssse3"))) uint32_t ShuffledSpanBlocksSsse3(const int8_t* 
     return ShuffledSpanBlocks(data, length, out, position, step, n, e);
 }
 
-__attribute__((target("avx"))) uint32_t ShuffledSpanBlocksAvx(const int8_t* data, uint32_t length,
-                                                              int16_t* out, uint32_t position,
-                                                              uint32_t step, uint32_t n, uint32_t e)
-{
-    return ShuffledSpanBlocks(data, length, out, position, step, n, e);
-}
-
 __attribute__((target("ssse3"))) uint32_t ShuffledLoopBlocksSsse3(const LoopWindows& loop, int16_t* out,
                                                                   uint32_t* position, uint32_t step,
                                                                   uint32_t n, uint32_t e)
 {
     return ShuffledLoopBlocks(loop, out, position, step, n, e);
+}
+
+#if ORNAVEL_AVX_SPANS
+
+__attribute__((target("avx"))) uint32_t ShuffledSpanBlocksAvx(const int8_t* data, uint32_t length,
+                                                              int16_t* out, uint32_t position,
+                                                              uint32_t step, uint32_t n, uint32_t e)
+{
+    return ShuffledSpanBlocks(data, length, out, position, step, n, e);
 }
 
 __attribute__((target("avx"))) uint32_t ShuffledLoopBlocksAvx(const LoopWindows& loop, int16_t* out,
@@ -333,6 +343,8 @@ __attribute__((target("avx"))) uint32_t ShuffledLoopBlocksAvx(const LoopWindows&
 
 #endif
 
+#endif
+
 // Mixes the leading samples of a span of n at `position` in `data` (whose
 // first `length` bytes hold every sample of the span) in blocks where
 // mixerWideSpans allows, at volume e, and returns how many: a multiple of 8,
@@ -341,8 +353,10 @@ uint32_t MixShuffledBlocks(const int8_t* data, uint32_t length, int16_t* out, ui
                            uint32_t step, uint32_t n, uint32_t e)
 {
 #if ORNAVEL_SHUFFLE_SPANS
+#if ORNAVEL_AVX_SPANS
     if (mixerWideSpans >= 2) return ShuffledSpanBlocksAvx(data, length, out, position, step, n, e);
-    if (mixerWideSpans == 1) return ShuffledSpanBlocksSsse3(data, length, out, position, step, n, e);
+#endif
+    if (mixerWideSpans >= 1) return ShuffledSpanBlocksSsse3(data, length, out, position, step, n, e);
 #else
     (void)data, (void)length, (void)out, (void)position, (void)step, (void)n, (void)e;
 #endif
@@ -357,8 +371,10 @@ uint32_t MixShuffledLoop(const LoopWindows& loop, int16_t* out, uint32_t* positi
                          uint32_t n, uint32_t e)
 {
 #if ORNAVEL_SHUFFLE_SPANS
+#if ORNAVEL_AVX_SPANS
     if (mixerWideSpans >= 2) return ShuffledLoopBlocksAvx(loop, out, position, step, n, e);
-    if (mixerWideSpans == 1) return ShuffledLoopBlocksSsse3(loop, out, position, step, n, e);
+#endif
+    if (mixerWideSpans >= 1) return ShuffledLoopBlocksSsse3(loop, out, position, step, n, e);
 #else
     (void)loop, (void)out, (void)position, (void)step, (void)n, (void)e;
 #endif
