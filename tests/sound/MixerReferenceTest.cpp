@@ -34,10 +34,10 @@ struct ReferenceVoice {
 struct ReferenceMixer {
     ReferenceVoice voices[4];
     int tickCounter = 0;
-    // What the rounds covered: samples added by a voice (at a volume above
-    // 0, from a pass shorter than 65 bytes), and ends of pass taken inside a
+    // What the rounds covered: samples added by a voice at a volume above 0
+    // from a pass shorter than 65 bytes, and ends of pass taken inside a
     // call, in all and onto another sample.
-    long sounding = 0, shortLoop = 0, passEnds = 0, changes = 0;
+    long shortLoop = 0, passEnds = 0, changes = 0;
 
     void Reset(const int8_t* idle)
     {
@@ -109,10 +109,7 @@ struct ReferenceMixer {
                 v.playing = false;
                 return;
             }
-            if (v.volume > 0) {
-                ++sounding;
-                if (v.currentLength <= 64) ++shortLoop;
-            }
+            if (v.volume > 0 && v.currentLength <= 64) ++shortLoop;
             const int s = v.currentStart[v.position >> 12];
             out[k] = int16_t(out[k] + v.volume * s);
             v.position += step;
