@@ -39,6 +39,15 @@ fi
 
 fail() { echo "wine-e2e: FAIL: $*" >&2; exit 1; }
 
+# A program that has ended by itself is reported with its exit code, not as
+# the X error of the next look at its window.
+still_running() {
+  kill -0 $pid 2>/dev/null && return 0
+  local code=0
+  wait $pid || code=$?
+  fail "the program ended by itself $*, with exit code $code (see $out/wine-stderr.txt)"
+}
+
 openbox >/dev/null 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
@@ -70,6 +79,7 @@ echo "wine-e2e: window $id found after $(awk -v a="$start" -v b="$found" 'BEGIN{
 # it: a caption-and-close-box window of outer size 240 x 320 has a client area
 # of 234 x 295 (3-pixel borders, a 19-pixel caption).
 sleep 1.5
+still_running "before its client area was measured"
 read -r cw ch < <(xwininfo -id "$id" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
 extents=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
 echo "wine-e2e: client area ${cw}x${ch}; the window manager's frame: ${extents:-none}"
@@ -84,7 +94,12 @@ lit=$(convert "$out/wine-screenshot.png" -crop "${cw}x159+0+10" +repage -thresho
 echo "wine-e2e: share of lit pixels in rows 10..168: $lit"
 awk -v m="$lit" 'BEGIN{exit !(m > 0.005 && m < 0.9)}' || fail "the screenshot shows no frame"
 
-xdotool key --window "$id" Escape
+# Escape acts on its key-down: the program closes its window at once, sometimes
+# before a key-up sent after it could reach the window (X's BadWindow), so only
+# the key-down is sent. The virtual screen ends with this script, so no key is
+# left down for anything else.
+still_running "before Escape"
+xdotool keydown --window "$id" Escape || fail "Escape could not be sent to window $id"
 rc=0
 for _ in $(seq 1 200); do
   kill -0 $pid 2>/dev/null || break
