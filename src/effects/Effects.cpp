@@ -1,6 +1,8 @@
 // The logo, the blobs and the composition of a frame.
 #include "effects/Effects.h"
 
+#include <cstring>
+
 #include "effects/Scroller.h"
 #include "effects/Starfield.h"
 #include "shell/Images.h"
@@ -80,4 +82,22 @@ void RenderFrame() {
         const int y = SineTable[BlobPhases[2 * b + 1] & 255] + BlobCentreY;
         DrawBlob(x, y, Blobs[b].colour);
     }
+}
+
+// ------------------------------------------------------ for tests only ---
+
+void EffectsResetForTests() {
+    std::memset(ScrollStrip, 0, sizeof ScrollStrip);
+    ScrollCountdown = 8;
+    ScrollTextPos = 0;
+    ScrollPhase = 0;
+    ScrollAmplitude = 1.0f;
+    ScrollAmplitudeDir = 1;
+
+    LogoPhase = 0;
+    const uint32_t blobStarts[6] = {85, 92, 134, 201, 134, 201};
+    std::memcpy(BlobPhases, blobStarts, sizeof BlobPhases);
+
+    std::memset(&TheStarfield, 0, sizeof TheStarfield);
+    randomState = 1;
 }

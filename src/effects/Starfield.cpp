@@ -3,12 +3,7 @@
 
 Starfield TheStarfield;
 
-namespace {
-
-// State of NextRandom's generator, 1 at program start; never reseeded.
 uint32_t randomState = 1;
-
-}  // namespace
 
 int NextRandom() {
     randomState = randomState * 214013u + 2531011u;

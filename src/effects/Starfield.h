@@ -46,3 +46,7 @@ extern Starfield TheStarfield;
 // The starfield's own generator: a linear congruential generator whose state
 // is 1 at program start. Returns 0..32767.
 int NextRandom();
+
+// State of NextRandom's generator: 1 at program start; nothing reseeds it
+// (only the tests' EffectsResetForTests puts it back to 1).
+extern uint32_t randomState;

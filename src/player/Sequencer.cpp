@@ -192,3 +192,13 @@ SongPass MeasureSongPass()
         pass.rows += 1;
     }
 }
+
+// ------------------------------------------------------ for tests only ---
+
+void PlayerResetForTests()
+{
+    playerReady.store(0);
+    playerStarted.store(0);
+    std::memset(&songTables, 0, sizeof songTables);
+    ResetVoiceSoundState();
+}

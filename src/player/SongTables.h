@@ -149,3 +149,12 @@ struct SongPass {
     int64_t rows;    // row steps in one pass
 };
 SongPass MeasureSongPass();
+
+// ------------------------------------------------------ for tests only ---
+
+// Puts every table and record of the player back to its value at process
+// start: songTables all zero, playerReady and playerStarted 0, nothing
+// latched. The program never calls it; tests call it in their fixtures so
+// that a test binary passes however its cases are run. The mixer has a reset
+// of its own (MixerResetForTests).
+void PlayerResetForTests();

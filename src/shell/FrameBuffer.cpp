@@ -1,6 +1,11 @@
 // The frame buffer pointer and the per-frame clear.
 #include "shell/FrameBuffer.h"
 
+#include <cstring>
+
+#include "shell/Images.h"
+#include "shell/SineTable.h"
+
 // Pixel memory of the platform bitmap; null until CreateFrameBuffer has made it.
 Rgb565* FrameBuffer = nullptr;
 
@@ -9,4 +14,13 @@ void ClearFrame(Rgb565 colour) {
     for (int i = 0; i < FramePixels; ++i) {
         pixels[i] = colour;
     }
+}
+
+// ------------------------------------------------------ for tests only ---
+
+void FrameResetForTests() {
+    FrameBuffer = nullptr;
+    std::memset(SineTable, 0, sizeof SineTable);
+    std::memset(FontImage, 0, sizeof FontImage);
+    std::memset(LogoImage, 0, sizeof LogoImage);
 }

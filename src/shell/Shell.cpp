@@ -2,6 +2,8 @@
 // and frame loop.
 #include "shell/Shell.h"
 
+#include <new>
+
 #include "assets/Assets.h"
 #include "effects/Effects.h"
 #include "effects/Starfield.h"
@@ -118,4 +120,17 @@ int IntroMain(void* instance)
     if (!window) return 1;
     StartIntro();
     return RunFrameLoop(window);
+}
+
+// ------------------------------------------------------ for tests only ---
+
+void ShellResetForTests()
+{
+    WindowActive = 0;
+    LastFrameTime = 0;
+    MainWindow = nullptr;
+    // A new decoder in place of the old one: its record and tables as made
+    // before the entry point.
+    IntroDecoder.~GifDecoder();
+    new (&IntroDecoder) GifDecoder();
 }

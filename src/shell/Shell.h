@@ -37,3 +37,12 @@ int RunFrameLoop(PlatformWindow window);
 // The whole program: window, start-up, frame loop. Returns the process exit
 // code: 1 when the window cannot be made, else the quit message's code (0).
 int IntroMain(void* instance);
+
+// ------------------------------------------------------ for tests only ---
+
+// Puts the shell back to its state at process start: WindowActive,
+// LastFrameTime and MainWindow at 0, and the one picture decoder as it is
+// constructed before the entry point runs. The subsystems it starts have
+// resets of their own. The program never calls it; tests call it in their
+// fixtures so that a test binary passes however its cases are run.
+void ShellResetForTests();

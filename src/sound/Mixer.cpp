@@ -3,6 +3,7 @@
 // tick function called every samplesPerTick output samples.
 #include "sound/Mixer.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -355,4 +356,29 @@ void StopVoice(int voice)
     MixerVoice* v = VoiceAt(voice);
     if (!v) return;
     v->playing = 0;
+}
+
+// ------------------------------------------------------ for tests only ---
+
+void MixerResetForTests()
+{
+    if (mixerOutput) {
+        delete[] mixerOutput->buffers[0];
+        delete[] mixerOutput->buffers[1];
+        delete mixerOutput;
+    }
+    // The voices are the first member of the block that MixerInit made.
+    static_assert(offsetof(MixerBlock, voices) == 0, "the block starts with its voices");
+    delete reinterpret_cast<MixerBlock*>(mixerVoices);
+
+    mixerReady = 0;
+    mixerVoices = nullptr;
+    VolumeTables = nullptr;
+    idleSample = nullptr;
+    tickFunction = nullptr;
+    outputRate = 44100;
+    samplesPerTick = 882;
+    tickCounter = 0;
+    mixerOutput = nullptr;
+    mixerWideSpans = 0;
 }

@@ -58,3 +58,13 @@ void MixVoice(MixerVoice* voice, int16_t* out, int count);
 // the volume table `table` into `out`; returns position + n * step.
 uint32_t MixSpan(const int8_t* data, int16_t* out, uint32_t position, uint32_t step, uint32_t n,
                  const int16_t* table);
+
+// ------------------------------------------------------ for tests only ---
+
+// Puts the mixer back to its state at process start, as before MixerInit:
+// the heap block and the output object (with any buffers it holds) given
+// back, every variable above at its start value. The program never calls
+// it; tests call it in their fixtures so that a test binary passes however
+// its cases are run. No sound thread may be running: tests open the output
+// only over devices of their own that start none.
+void MixerResetForTests();

@@ -390,3 +390,36 @@ int PlatformStartThread(void (*entry)(void* argument), void* argument)
     std::thread(entry, argument).detach();
     return 1;
 }
+
+// ---------------------------------------------------- for tests only ---
+
+void OfflineResetForTests()
+{
+    virtualClock.store(0);
+
+    windowProc = nullptr;
+    windowMade = false;
+    windowAlive = false;
+    activateOnShow = true;
+    creationFails = false;
+    messages.clear();
+    waitHook = nullptr;
+    waitHookUser = nullptr;
+
+    std::free(framePixels);
+    framePixels = nullptr;
+    presentHook = nullptr;
+    presentHookUser = nullptr;
+    presentCount = 0;
+
+    OfflineWave& w = Wave();
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.open = false;
+    w.openTime = 0;
+    w.openResult = 0;
+    w.callback = nullptr;
+    w.instance = 0;
+    w.copies.clear();
+    w.queue.clear();
+    w.finished = 0;
+}
