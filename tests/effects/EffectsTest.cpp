@@ -12,6 +12,10 @@
 
 namespace {
 
+using DrawLogoTest = EffectsTest;
+using DrawBlobTest = EffectsTest;
+using RenderFrameTest = EffectsTest;
+
 const Rgb565 Sentinel = 0x7777;
 
 // A logo pixel that tells row and column apart, never 0.
@@ -39,7 +43,7 @@ const Pixel BlobAt100[16] = {
     {99, 103}, {100, 103}, {101, 103},
 };
 
-TEST(DrawLogo, FirstFrameCoversRows50To129) {
+TEST_F(DrawLogoTest, FirstFrameCoversRows50To129) {
     FillSineTable();
     FillLogo();
     static GuardedFrame frame;
@@ -57,7 +61,7 @@ TEST(DrawLogo, FirstFrameCoversRows50To129) {
     EXPECT_EQ(LogoPhase, 1);
 }
 
-TEST(DrawLogo, TopRowIsHalfTheTableEntryRoundedDownPlus50) {
+TEST_F(DrawLogoTest, TopRowIsHalfTheTableEntryRoundedDownPlus50) {
     struct Case {
         int32_t phase;
         int top;  // from the entries 79, -79, -1, 1, 0, 5, 30, 56
@@ -83,7 +87,7 @@ TEST(DrawLogo, TopRowIsHalfTheTableEntryRoundedDownPlus50) {
     }
 }
 
-TEST(DrawLogo, LogoLiesOverTheScrollerBand) {
+TEST_F(DrawLogoTest, LogoLiesOverTheScrollerBand) {
     // Entry 64 puts the logo on rows 89..168; amplitude 1.2 and phase 49152
     // (entries 192/193, -79) lift the scroller's first columns to 163..172.
     FillSineTable();
@@ -99,7 +103,7 @@ TEST(DrawLogo, LogoLiesOverTheScrollerBand) {
     for (int y = 169; y <= 172; ++y) EXPECT_EQ(frame.At(0, y), 0x0101) << y;
 }
 
-TEST(DrawLogo, TransparentPixelsLeaveTheFrame) {
+TEST_F(DrawLogoTest, TransparentPixelsLeaveTheFrame) {
     FillSineTable();
     for (int r = 0; r < 80; ++r) {
         for (int c = 0; c < 240; ++c) LogoImage[r * 240 + c] = (r + c) % 2 ? 0 : LogoValue(r, c);
@@ -115,7 +119,7 @@ TEST(DrawLogo, TransparentPixelsLeaveTheFrame) {
     }
 }
 
-TEST(DrawLogo, PhaseRunsThrough256Values) {
+TEST_F(DrawLogoTest, PhaseRunsThrough256Values) {
     FillSineTable();
     static GuardedFrame frame;
     UseFrame(frame, 0);
@@ -127,7 +131,7 @@ TEST(DrawLogo, PhaseRunsThrough256Values) {
     EXPECT_EQ(LogoPhase, 1);
 }
 
-TEST(DrawBlob, WritesTheSixteenPixelsOfTheShapeOverAnything) {
+TEST_F(DrawBlobTest, WritesTheSixteenPixelsOfTheShapeOverAnything) {
     static GuardedFrame frame;
     UseFrame(frame, 0xFFFF);
     frame.At(100, 101) = 0;  // a black pixel under the blob is covered too
@@ -146,7 +150,7 @@ TEST(DrawBlob, WritesTheSixteenPixelsOfTheShapeOverAnything) {
     EXPECT_EQ(frame.At(102, 103), 0xFFFF);
 }
 
-TEST(RenderFrame, FirstFramePlacesTheBlobsAtTheirAnchors) {
+TEST_F(RenderFrameTest, FirstFramePlacesTheBlobsAtTheirAnchors) {
     // No pictures and no stars: the frame is black but for the blobs.
     FillSineTable();
     static GuardedFrame frame;
@@ -190,7 +194,7 @@ TEST(RenderFrame, FirstFramePlacesTheBlobsAtTheirAnchors) {
     EXPECT_EQ(frame.storage[GuardedFrame::GuardPixels + FramePixels], Sentinel);
 }
 
-TEST(RenderFrame, BlobPhasesWrapModulo2To32) {
+TEST_F(RenderFrameTest, BlobPhasesWrapModulo2To32) {
     FillSineTable();
     static GuardedFrame frame;
     UseFrame(frame, 0);
@@ -207,7 +211,7 @@ TEST(RenderFrame, BlobPhasesWrapModulo2To32) {
     EXPECT_EQ(frame.At(129, 122), 0xF58C);
 }
 
-TEST(RenderFrame, LayersFromBottomToTop) {
+TEST_F(RenderFrameTest, LayersFromBottomToTop) {
     FillSineTable();
     static GuardedFrame frame;
     UseFrame(frame, Sentinel);
@@ -273,7 +277,7 @@ TEST(RenderFrame, LayersFromBottomToTop) {
     EXPECT_EQ(nonZero, 54);
 }
 
-TEST(RenderFrame, FirstFrameWithTheRealFieldShowsItsFirstStar) {
+TEST_F(RenderFrameTest, FirstFrameWithTheRealFieldShowsItsFirstStar) {
     FillSineTable();
     TheStarfield.StarfieldInit(238, 300);
     static GuardedFrame frame;
@@ -285,7 +289,7 @@ TEST(RenderFrame, FirstFrameWithTheRealFieldShowsItsFirstStar) {
     EXPECT_EQ(TheStarfield.stars[0].z, 210);
 }
 
-TEST(RenderFrame, WithoutAFrameBufferNothingChanges) {
+TEST_F(RenderFrameTest, WithoutAFrameBufferNothingChanges) {
     FillSineTable();
     FillTestFont();
     FillLogo();
@@ -313,7 +317,7 @@ TEST(RenderFrame, WithoutAFrameBufferNothingChanges) {
     EXPECT_EQ(std::memcmp(&fieldBefore, &TheStarfield, sizeof fieldBefore), 0);
 }
 
-TEST(RenderFrame, EveryEffectAdvancesOneStepPerFrame) {
+TEST_F(RenderFrameTest, EveryEffectAdvancesOneStepPerFrame) {
     FillSineTable();
     TheStarfield.StarfieldInit(238, 300);
     static GuardedFrame frame;

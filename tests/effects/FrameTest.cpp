@@ -6,7 +6,15 @@
 
 namespace {
 
-TEST(SineTable, TellingRows) {
+// Every case starts from the frame library's start state.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override { FrameResetForTests(); }
+};
+using SineTableTest = FrameTest;
+using ClearFrameTest = FrameTest;
+
+TEST_F(SineTableTest, TellingRows) {
     FillSineTable();
     struct Row {
         int index;
@@ -21,7 +29,7 @@ TEST(SineTable, TellingRows) {
     }
 }
 
-TEST(SineTable, SecondHalfIsTheNegatedFirstAndEveryEntryWithin79) {
+TEST_F(SineTableTest, SecondHalfIsTheNegatedFirstAndEveryEntryWithin79) {
     FillSineTable();
     for (int k = 0; k < 128; ++k) {
         EXPECT_EQ(SineTable[128 + k], -SineTable[k]) << "entry " << 128 + k;
@@ -32,7 +40,7 @@ TEST(SineTable, SecondHalfIsTheNegatedFirstAndEveryEntryWithin79) {
     }
 }
 
-TEST(ClearFrame, WritesExactlyTheFramePixels) {
+TEST_F(ClearFrameTest, WritesExactlyTheFramePixels) {
     const int guard = 100;
     static Rgb565 storage[guard + FramePixels + guard];
     for (Rgb565& p : storage) p = 0x5A5A;

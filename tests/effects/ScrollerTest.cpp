@@ -12,6 +12,11 @@
 
 namespace {
 
+using GlyphOffsetTest = EffectsTest;
+using CopyGlyphMaskedTest = EffectsTest;
+using DrawGlyphTest = EffectsTest;
+using ScrollerStepTest = EffectsTest;
+
 const Rgb565 Sentinel = 0x7777;
 
 void SetWholeSineTable(int32_t value) {
@@ -65,7 +70,7 @@ int GlyphPixels(int cell) {
     return n;
 }
 
-TEST(GlyphOffset, CellRowTimes2560PlusCellColumnTimes8) {
+TEST_F(GlyphOffsetTest, CellRowTimes2560PlusCellColumnTimes8) {
     struct Case {
         char ch;
         int offset;
@@ -78,7 +83,7 @@ TEST(GlyphOffset, CellRowTimes2560PlusCellColumnTimes8) {
     for (const Case& c : cases) EXPECT_EQ(GlyphOffset(c.ch), c.offset) << "'" << c.ch << "'";
 }
 
-TEST(CopyGlyphMasked, CopiesEightByTenSkippingZeros) {
+TEST_F(CopyGlyphMaskedTest, CopiesEightByTenSkippingZeros) {
     FillTestFont();
     const int stride = 20;
     Rgb565 dst[stride * 12];
@@ -97,7 +102,7 @@ TEST(CopyGlyphMasked, CopiesEightByTenSkippingZeros) {
     }
 }
 
-TEST(DrawGlyph, DrawsTheCellOfTheCharacterAtXY) {
+TEST_F(DrawGlyphTest, DrawsTheCellOfTheCharacterAtXY) {
     FillTestFont();
     const int stride = 30;
     Rgb565 dst[stride * 16] = {};
@@ -115,7 +120,7 @@ TEST(DrawGlyph, DrawsTheCellOfTheCharacterAtXY) {
     EXPECT_EQ(lit, GlyphPixels(81));
 }
 
-TEST(DrawGlyph, CharacterOutsideTheCharsetDrawsNothing) {
+TEST_F(DrawGlyphTest, CharacterOutsideTheCharsetDrawsNothing) {
     // Fill the whole sheet, the unused cells 82..95 and the space included,
     // so that any read of it would show.
     for (Rgb565& p : FontImage) p = 0x3333;
@@ -127,7 +132,7 @@ TEST(DrawGlyph, CharacterOutsideTheCharsetDrawsNothing) {
     }
 }
 
-TEST(ScrollerStep, FirstSevenFramesWriteOnlyZerosIntoTheBand) {
+TEST_F(ScrollerStepTest, FirstSevenFramesWriteOnlyZerosIntoTheBand) {
     FillSineTable();
     FillTestFont();
     static GuardedFrame frame;
@@ -150,7 +155,7 @@ TEST(ScrollerStep, FirstSevenFramesWriteOnlyZerosIntoTheBand) {
     EXPECT_EQ(ScrollTextPos, 0);
 }
 
-TEST(ScrollerStep, ZeroStripPixelsOverwriteTheFrame) {
+TEST_F(ScrollerStepTest, ZeroStripPixelsOverwriteTheFrame) {
     FillSineTable();
     static GuardedFrame frame;
     UseFrame(frame, Sentinel);
@@ -169,7 +174,7 @@ TEST(ScrollerStep, ZeroStripPixelsOverwriteTheFrame) {
     }
 }
 
-TEST(ScrollerStep, FirstCharacterOnFrame8AndSecondOnFrame16) {
+TEST_F(ScrollerStepTest, FirstCharacterOnFrame8AndSecondOnFrame16) {
     SetWholeSineTable(0);
     FillTestFont();
     static GuardedFrame frame;
@@ -203,7 +208,7 @@ TEST(ScrollerStep, FirstCharacterOnFrame8AndSecondOnFrame16) {
     }
 }
 
-TEST(ScrollerStep, EndMarkerBringsBackTheFirstCharacterWithoutAGap) {
+TEST_F(ScrollerStepTest, EndMarkerBringsBackTheFirstCharacterWithoutAGap) {
     SetWholeSineTable(0);
     FillTestFont();
     static GuardedFrame frame;
@@ -225,7 +230,7 @@ TEST(ScrollerStep, EndMarkerBringsBackTheFirstCharacterWithoutAGap) {
     EXPECT_EQ(LitStripPixels(), 2 * GlyphPixels(1) + GlyphPixels(2));
 }
 
-TEST(ScrollerStep, ShiftsTheStripOneColumnLeft) {
+TEST_F(ScrollerStepTest, ShiftsTheStripOneColumnLeft) {
     SetWholeSineTable(0);
     static GuardedFrame frame;
     UseFrame(frame, Sentinel);
@@ -240,7 +245,7 @@ TEST(ScrollerStep, ShiftsTheStripOneColumnLeft) {
     }
 }
 
-TEST(ScrollerStep, OffsetIsTheTruncatedProductHalvedDownward) {
+TEST_F(ScrollerStepTest, OffsetIsTheTruncatedProductHalvedDownward) {
     struct Case {
         int32_t sine;
         float amplitude;
@@ -274,7 +279,7 @@ TEST(ScrollerStep, OffsetIsTheTruncatedProductHalvedDownward) {
     }
 }
 
-TEST(ScrollerStep, PhaseMovesOnBy16AfterEveryPixel) {
+TEST_F(ScrollerStepTest, PhaseMovesOnBy16AfterEveryPixel) {
     // Entry 1 alone is non-zero: 20 gives an offset of 10. With phase 0,
     // pixels 16..31 (column 1 rows 6..9, column 2, column 3 rows 0..1) use it.
     SetWholeSineTable(0);
@@ -297,7 +302,7 @@ TEST(ScrollerStep, PhaseMovesOnBy16AfterEveryPixel) {
     EXPECT_EQ(frame.At(3, 211), Sentinel);
 }
 
-TEST(ScrollerStep, LaterStripRowWinsWhereTwoPixelsShareARow) {
+TEST_F(ScrollerStepTest, LaterStripRowWinsWhereTwoPixelsShareARow) {
     // Entry 1 of -10 lifts column 1's rows 6..9 by 5 onto rows 211..214,
     // which its rows 1..4 have just written.
     SetWholeSineTable(0);
@@ -312,7 +317,7 @@ TEST(ScrollerStep, LaterStripRowWinsWhereTwoPixelsShareARow) {
     EXPECT_EQ(frame.At(1, 216), Sentinel);
 }
 
-TEST(ScrollerStep, PhaseFallsBy768PerFrameAndReturnsAfter256) {
+TEST_F(ScrollerStepTest, PhaseFallsBy768PerFrameAndReturnsAfter256) {
     SetWholeSineTable(0);
     static GuardedFrame frame;
     UseFrame(frame, 0);
@@ -324,7 +329,7 @@ TEST(ScrollerStep, PhaseFallsBy768PerFrameAndReturnsAfter256) {
     EXPECT_EQ(ScrollPhase, 0);
 }
 
-TEST(ScrollerStep, WorkingPhaseStartsAtScrollPhase) {
+TEST_F(ScrollerStepTest, WorkingPhaseStartsAtScrollPhase) {
     // Phase 0x4000 puts column 0 on entry 64, the next columns' first
     // pixels on 64 + 0.625 per column.
     SetWholeSineTable(0);
@@ -339,7 +344,7 @@ TEST(ScrollerStep, WorkingPhaseStartsAtScrollPhase) {
     EXPECT_EQ(ScrollPhase, 0x4000 - 768);
 }
 
-TEST(ScrollerStep, AmplitudeTurnsAtItsBounds) {
+TEST_F(ScrollerStepTest, AmplitudeTurnsAtItsBounds) {
     FillSineTable();
     static GuardedFrame frame;
     UseFrame(frame, 0);
@@ -380,7 +385,7 @@ TEST(ScrollerStep, AmplitudeTurnsAtItsBounds) {
     }
 }
 
-TEST(ScrollerStep, BandStaysWithinRows163To266) {
+TEST_F(ScrollerStepTest, BandStaysWithinRows163To266) {
     FillSineTable();
     FillTestFont();
     static GuardedFrame frame;

@@ -6,12 +6,16 @@
 
 namespace {
 
-TEST(NextRandom, FirstResultsFromStartState) {
+using NextRandomTest = EffectsTest;
+using StarfieldInitTest = EffectsTest;
+using StarfieldDrawTest = EffectsTest;
+
+TEST_F(NextRandomTest, FirstResultsFromStartState) {
     const int expected[] = {41, 18467, 6334, 26500, 19169, 15724};
     for (int value : expected) EXPECT_EQ(NextRandom(), value);
 }
 
-TEST(StarfieldInit, SetsTheFieldsForTheBuiltInArguments) {
+TEST_F(StarfieldInitTest, SetsTheFieldsForTheBuiltInArguments) {
     TheStarfield.StarfieldInit(238, 300);
     const Starfield& f = TheStarfield;
     EXPECT_EQ(f.count, 400);
@@ -28,7 +32,7 @@ TEST(StarfieldInit, SetsTheFieldsForTheBuiltInArguments) {
     EXPECT_EQ(f.stepZ, 4);
 }
 
-TEST(StarfieldInit, ScattersStarsFromTheGenerator) {
+TEST_F(StarfieldInitTest, ScattersStarsFromTheGenerator) {
     TheStarfield.StarfieldInit(238, 300);
     struct Expected {
         int index;
@@ -52,7 +56,7 @@ TEST(StarfieldInit, ScattersStarsFromTheGenerator) {
     EXPECT_EQ(NextRandom(), static_cast<int>((state >> 16) & 32767u));
 }
 
-TEST(StarfieldInit, EveryStarInItsRanges) {
+TEST_F(StarfieldInitTest, EveryStarInItsRanges) {
     TheStarfield.StarfieldInit(238, 300);
     for (int i = 0; i < 400; ++i) {
         const Star& s = TheStarfield.stars[i];
@@ -62,7 +66,7 @@ TEST(StarfieldInit, EveryStarInItsRanges) {
     }
 }
 
-TEST(StarfieldDraw, FirstFrameDrawsTheFirstStarAt73And74OfRow160) {
+TEST_F(StarfieldDrawTest, FirstFrameDrawsTheFirstStarAt73And74OfRow160) {
     static GuardedFrame frame;
     UseFrame(frame, 0);
     TheStarfield.StarfieldInit(238, 300);
@@ -77,7 +81,7 @@ TEST(StarfieldDraw, FirstFrameDrawsTheFirstStarAt73And74OfRow160) {
     EXPECT_EQ(s.z, 210);
 }
 
-TEST(StarfieldDraw, TouchesOnlyColumns1To238AndRows1To299) {
+TEST_F(StarfieldDrawTest, TouchesOnlyColumns1To238AndRows1To299) {
     static GuardedFrame frame;
     UseFrame(frame, 0);
     TheStarfield.StarfieldInit(238, 300);
@@ -111,7 +115,7 @@ Star& OnlyStar(int32_t x, int32_t y, int32_t z) {
     return s;
 }
 
-TEST(StarfieldDraw, WrapsBeforeProjectingAndMovesAfter) {
+TEST_F(StarfieldDrawTest, WrapsBeforeProjectingAndMovesAfter) {
     struct Case {
         int32_t x, y, z;           // before the frame
         int32_t x1, y1, z1;        // after it
@@ -143,7 +147,7 @@ TEST(StarfieldDraw, WrapsBeforeProjectingAndMovesAfter) {
     }
 }
 
-TEST(StarfieldDraw, DepthZeroProjectsAsDepth255) {
+TEST_F(StarfieldDrawTest, DepthZeroProjectsAsDepth255) {
     static GuardedFrame frame;
     UseFrame(frame, 0);
     OnlyStar(10, 10, 0);
@@ -153,7 +157,7 @@ TEST(StarfieldDraw, DepthZeroProjectsAsDepth255) {
     EXPECT_EQ(frame.At(125, 155), 4226);
 }
 
-TEST(StarfieldDraw, ProjectionTruncatesTowardZero) {
+TEST_F(StarfieldDrawTest, ProjectionTruncatesTowardZero) {
     static GuardedFrame frame;
     UseFrame(frame, 0);
     // -50 * 128 / 100 = -64; -7 * 128 / 100 = -8.96, truncated to -8
@@ -166,7 +170,7 @@ TEST(StarfieldDraw, ProjectionTruncatesTowardZero) {
     EXPECT_EQ(frame.At(54, 142), 0);
 }
 
-TEST(StarfieldDraw, ColourBandsOfDepth) {
+TEST_F(StarfieldDrawTest, ColourBandsOfDepth) {
     struct Band {
         int32_t z;
         Rgb565 colour;
@@ -187,7 +191,7 @@ TEST(StarfieldDraw, ColourBandsOfDepth) {
     }
 }
 
-TEST(StarfieldDraw, NearestBandLeavesNoMark) {
+TEST_F(StarfieldDrawTest, NearestBandLeavesNoMark) {
     static GuardedFrame frame;
     UseFrame(frame, 0);
     OnlyStar(0, 0, 9);
@@ -196,7 +200,7 @@ TEST(StarfieldDraw, NearestBandLeavesNoMark) {
     EXPECT_EQ(TheStarfield.stars[0].colour, 0);
 }
 
-TEST(StarfieldDraw, VisibilityBoundsAreStrict) {
+TEST_F(StarfieldDrawTest, VisibilityBoundsAreStrict) {
     // Depth 128 maps star space one to one: column x + 119, row y + 150,
     // level 8 (33808).
     struct Case {
@@ -234,7 +238,7 @@ TEST(StarfieldDraw, VisibilityBoundsAreStrict) {
     }
 }
 
-TEST(StarfieldDraw, KeepsPixelsThatAreNotZero) {
+TEST_F(StarfieldDrawTest, KeepsPixelsThatAreNotZero) {
     struct Case {
         Rgb565 left, right;        // before
         Rgb565 leftAfter, rightAfter;
@@ -258,7 +262,7 @@ TEST(StarfieldDraw, KeepsPixelsThatAreNotZero) {
     }
 }
 
-TEST(StarfieldDraw, RowsAreStridePixelsApart) {
+TEST_F(StarfieldDrawTest, RowsAreStridePixelsApart) {
     const int stride = 300;
     static Rgb565 pixels[stride * 300];
     OnlyStar(-50, -7, 100);  // column 55, row 142 (see the truncation case)
@@ -270,7 +274,7 @@ TEST(StarfieldDraw, RowsAreStridePixelsApart) {
     EXPECT_EQ(lit, 2);
 }
 
-TEST(StarfieldDraw, StarsDriftDownAndComeNearer) {
+TEST_F(StarfieldDrawTest, StarsDriftDownAndComeNearer) {
     static GuardedFrame frame;
     UseFrame(frame, 0);
     Star& s = OnlyStar(0, 148, 6);

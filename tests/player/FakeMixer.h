@@ -12,5 +12,8 @@ extern std::vector<std::string> mixerCalls;
 extern MixerTickFunction fakeTickFunction;   // as given to MixerInit
 extern int fakeTicksPerSecond;               // as given to MixerInit
 
+// Forgets every call and what MixerInit was given.
+void FakeMixerReset();
+
 // The calls that name voice `voice`, in order.
 std::vector<std::string> CallsForVoice(int voice);

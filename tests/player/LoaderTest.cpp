@@ -12,6 +12,10 @@ using testmodule::Pattern;
 
 namespace {
 
+using LoaderTest = PlayerTest;
+using BuiltInTablesTest = PlayerTest;
+using CheckedLoaderTest = PlayerTest;
+
 Bytes Load(const Module& m, int expected = 0)
 {
     PlayerInit();
@@ -51,7 +55,7 @@ bool NothingLoaded()
 
 }  // namespace
 
-TEST(Loader, ReadsBigEndianFields)
+TEST_F(LoaderTest, ReadsBigEndianFields)
 {
     const uint8_t bytes[] = {0x12, 0x34, 0xFF, 0xFE};
     EXPECT_EQ(0x1234, ReadU16BE(bytes));
@@ -61,7 +65,7 @@ TEST(Loader, ReadsBigEndianFields)
     EXPECT_EQ(-64, ReadU32BE(negative));
 }
 
-TEST(Loader, UnknownMagicLeavesEveryTableCleared)
+TEST_F(LoaderTest, UnknownMagicLeavesEveryTableCleared)
 {
     PlayerInit();
     Bytes image = SmallModule().Build();
@@ -73,7 +77,7 @@ TEST(Loader, UnknownMagicLeavesEveryTableCleared)
     EXPECT_TRUE(NothingLoaded());
 }
 
-TEST(Loader, UncheckedLoadOfAWellFormedModuleWorks)
+TEST_F(LoaderTest, UncheckedLoadOfAWellFormedModuleWorks)
 {
     PlayerInit();
     Bytes image = SmallModule().Build();
@@ -92,7 +96,18 @@ struct CountCase {
     int expectedCount;
 };
 
-class LoaderCounts : public ::testing::TestWithParam<CountCase> {};
+void PrintTo(const CountCase& c, std::ostream* out)
+{
+    *out << (c.version14 ? "1.4" : "1.3") << " module of " << c.entries << " entries, size field ";
+    if (c.sequenceSize) {
+        *out << c.sequenceSize;
+    } else {
+        *out << "13 * entries";
+    }
+    *out << ", count " << c.expectedCount;
+}
+
+class LoaderCounts : public PlayerTest, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(LoaderCounts, SequenceCountFollowsTheVersionsRule)
 {
@@ -132,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{true, 256, 0, 256},        // 1.4 takes the count whole
                       CountCase{true, 3, 0, 3}));
 
-TEST(Loader, AreaCountsAreTruncatedAndKeepTheirLow8Bits)
+TEST_F(LoaderTest, AreaCountsAreTruncatedAndKeepTheirLow8Bits)
 {
     Module m = SmallModule();
     m.patterns = {Pattern({{1, 1}}), Pattern({{2, 2}}), Pattern({{3, 3}})};
@@ -148,7 +163,7 @@ TEST(Loader, AreaCountsAreTruncatedAndKeepTheirLow8Bits)
     EXPECT_EQ(1, songTables.volumeSequenceCount);
 }
 
-TEST(Loader, StartingSpeedComesFromTheFirstEntry)
+TEST_F(LoaderTest, StartingSpeedComesFromTheFirstEntry)
 {
     const struct {
         uint8_t speedByte;
@@ -164,7 +179,7 @@ TEST(Loader, StartingSpeedComesFromTheFirstEntry)
     }
 }
 
-TEST(Loader, VoicesStartSoThatTheFirstTickTakesUpEntryZero)
+TEST_F(LoaderTest, VoicesStartSoThatTheFirstTickTakesUpEntryZero)
 {
     Load(SmallModule());
     const SongTables& t = songTables;
@@ -183,7 +198,7 @@ TEST(Loader, VoicesStartSoThatTheFirstTickTakesUpEntryZero)
     }
 }
 
-TEST(Loader, SampleLayoutOfVersion13FollowsTheWorkedExample)
+TEST_F(LoaderTest, SampleLayoutOfVersion13FollowsTheWorkedExample)
 {
     Module m = SmallModule();
     m.samples = {};
@@ -228,7 +243,7 @@ TEST(Loader, SampleLayoutOfVersion13FollowsTheWorkedExample)
     EXPECT_EQ(0, std::memcmp(mem + 304, BuiltInWaveforms, 1344));
 }
 
-TEST(Loader, SampleBytesPastTheImageReadAsZeroNotLeftOvers)
+TEST_F(LoaderTest, SampleBytesPastTheImageReadAsZeroNotLeftOvers)
 {
     // The sample ends the file without the two further bytes.
     Module m = SmallModule();
@@ -247,7 +262,7 @@ TEST(Loader, SampleBytesPastTheImageReadAsZeroNotLeftOvers)
     EXPECT_EQ(0, std::memcmp(mem + 10, BuiltInWaveforms, 1344));
 }
 
-TEST(Loader, Version14WaveformLengths)
+TEST_F(LoaderTest, Version14WaveformLengths)
 {
     Module m = SmallModule();
     m.version14 = true;
@@ -283,7 +298,7 @@ TEST(Loader, Version14WaveformLengths)
     EXPECT_EQ(int8_t(0xC3), mem[285]);
 }
 
-TEST(Loader, Version14SoundDataAreCutAfter81920Bytes)
+TEST_F(LoaderTest, Version14SoundDataAreCutAfter81920Bytes)
 {
     Module m = SmallModule();
     m.version14 = true;
@@ -301,7 +316,7 @@ TEST(Loader, Version14SoundDataAreCutAfter81920Bytes)
     EXPECT_EQ(int8_t(7 * 16 + (125 & 15)), songTables.sampleMemory[81919]);
 }
 
-TEST(BuiltInTables, WaveLengths)
+TEST_F(BuiltInTablesTest, WaveLengths)
 {
     for (int k = 0; k < 47; ++k) {
         int expected = k < 32 ? 16 : k < 40 ? 8 : (k == 41 || k == 44 || k == 45) ? 8 : k == 46 ? 24 : 16;
@@ -309,7 +324,7 @@ TEST(BuiltInTables, WaveLengths)
     }
 }
 
-TEST(BuiltInTables, WaveformsFollowTheirRules)
+TEST_F(BuiltInTablesTest, WaveformsFollowTheirRules)
 {
     auto wave = [](int k) {
         int at = 0;
@@ -358,7 +373,7 @@ TEST(BuiltInTables, WaveformsFollowTheirRules)
     EXPECT_EQ(0x83, wave(43)[31]);
 }
 
-TEST(BuiltInTables, Periods)
+TEST_F(BuiltInTablesTest, Periods)
 {
     const struct {
         int index;
@@ -376,7 +391,9 @@ struct BadCase {
     const char* expectedText;   // a part of the problem's text
 };
 
-class CheckedLoader : public ::testing::TestWithParam<BadCase> {};
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.what; }
+
+class CheckedLoader : public PlayerTest, public ::testing::WithParamInterface<BadCase> {};
 
 // Builds the case's module: the small module, padded to 1000 bytes, with one
 // field or size changed.
@@ -464,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"v14 waveforms past the end", 2, "waveform data at offset"},
         BadCase{"v14 300 entries", 2, "300 entries is more than the 256"}));
 
-TEST(CheckedLoader, SamplesFillingExactly80576BytesAreAccepted)
+TEST_F(CheckedLoaderTest, SamplesFillingExactly80576BytesAreAccepted)
 {
     Module m = SmallModule();
     m.samples[0] = {40287, 0, 1, Bytes(80574, 3)};   // 2 * 40287 + 2 = 80576
@@ -477,7 +494,7 @@ TEST(CheckedLoader, SamplesFillingExactly80576BytesAreAccepted)
     EXPECT_EQ(0, std::memcmp(songTables.sampleMemory + 80576, BuiltInWaveforms, 1344));
 }
 
-TEST(CheckedLoader, EmptyBlocksMayLieAnywhere)
+TEST_F(CheckedLoaderTest, EmptyBlocksMayLieAnywhere)
 {
     Module m = SmallModule();
     m.patterns.clear();

@@ -23,6 +23,25 @@ namespace {
 
 WaveOutput* unusedOutput = nullptr;   // kept to the end, as the mixer would keep it
 
+// Every case starts from the start state of the player and the mixer, and
+// gives back what it made: the output it took away goes back to the mixer,
+// whose reset releases it.
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlayerResetForTests();
+        MixerResetForTests();
+    }
+    void TearDown() override
+    {
+        if (unusedOutput != nullptr && mixerOutput == nullptr) mixerOutput = unusedOutput;
+        unusedOutput = nullptr;
+        MixerResetForTests();
+        PlayerResetForTests();
+    }
+};
+
 std::vector<int16_t> Render(const Module& m, int buffers)
 {
     PlayerInit();
@@ -59,7 +78,7 @@ void ExpectRuns(const std::vector<int16_t>& samples, const std::vector<Run>& run
 
 }  // namespace
 
-TEST(Render, OneNoteOfAConstantSampleWithoutLoop)
+TEST_F(RenderTest, OneNoteOfAConstantSampleWithoutLoop)
 {
     Module m;
     m.sequence = {Entry({0, 1, 1, 1})};   // speed 3: 96 ticks per pass
@@ -75,7 +94,7 @@ TEST(Render, OneNoteOfAConstantSampleWithoutLoop)
                      {84672 + 682, 88200, 0}});
 }
 
-TEST(Render, TwoLoopingVoicesWithVolumeChanges)
+TEST_F(RenderTest, TwoLoopingVoicesWithVolumeChanges)
 {
     Module m;
     m.sequence = {Entry({0, 1, 2, 2})};
@@ -92,7 +111,7 @@ TEST(Render, TwoLoopingVoicesWithVolumeChanges)
                      {4 * 882, 22050, 3072 - 1270}});
 }
 
-TEST(Render, E4TakesOverAtTheEndOfThePassBeingPlayed)
+TEST_F(RenderTest, E4TakesOverAtTheEndOfThePassBeingPlayed)
 {
     Module m;
     m.sequence = {Entry({0, 1, 1, 1})};
@@ -108,7 +127,7 @@ TEST(Render, E4TakesOverAtTheEndOfThePassBeingPlayed)
     ExpectRuns(out, {{0, 1364, 1024}, {1364, 22050, 2048}});
 }
 
-TEST(Render, Version14WaveformPlaysAtTheStepOfItsPeriod)
+TEST_F(RenderTest, Version14WaveformPlaysAtTheStepOfItsPeriod)
 {
     Module m;
     m.version14 = true;
@@ -131,7 +150,7 @@ TEST(Render, Version14WaveformPlaysAtTheStepOfItsPeriod)
     EXPECT_EQ(0u, wrong);
 }
 
-TEST(Render, NothingIsHeardWithoutAModule)
+TEST_F(RenderTest, NothingIsHeardWithoutAModule)
 {
     PlayerInit();
     unusedOutput = mixerOutput;

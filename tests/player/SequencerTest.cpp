@@ -13,6 +13,12 @@ using testmodule::Pattern;
 
 namespace {
 
+using PlayerControlTest = PlayerTest;
+using SequencerTest = PlayerTest;
+using PortamentoRuleTest = PlayerTest;
+using InstrumentChoiceTest = PlayerTest;
+using SongPassTest = PlayerTest;
+
 // Instruments that read the silent program: no sound calls besides the
 // period and volume of every tick.
 Module QuietModule()
@@ -36,13 +42,13 @@ const uint8_t* PatternBlock(int n)
 
 }  // namespace
 
-TEST(PlayerControl, TickBeforeInitDoesNothing)
+TEST_F(PlayerControlTest, TickBeforeInitDoesNothing)
 {
     EXPECT_EQ(1, PlayerTick());
     EXPECT_TRUE(mixerCalls.empty());
 }
 
-TEST(PlayerControl, InitMakesTheMixerWithTheTickAt50Hz)
+TEST_F(PlayerControlTest, InitMakesTheMixerWithTheTickAt50Hz)
 {
     PlayerInit();
     EXPECT_EQ(std::vector<std::string>{"init"}, mixerCalls);
@@ -56,14 +62,14 @@ TEST(PlayerControl, InitMakesTheMixerWithTheTickAt50Hz)
     EXPECT_EQ(1, playerStarted.load());
 }
 
-TEST(PlayerControl, StartBeforeInitDoesNothing)
+TEST_F(PlayerControlTest, StartBeforeInitDoesNothing)
 {
     PlayerStart();
     EXPECT_TRUE(mixerCalls.empty());
     EXPECT_EQ(0, playerStarted.load());
 }
 
-TEST(PlayerControl, TickWithoutAModuleLeavesTheVoicesAlone)
+TEST_F(PlayerControlTest, TickWithoutAModuleLeavesTheVoicesAlone)
 {
     PlayerInit();
     Bytes junk(200, 0);
@@ -74,7 +80,7 @@ TEST(PlayerControl, TickWithoutAModuleLeavesTheVoicesAlone)
     EXPECT_TRUE(mixerCalls.empty());
 }
 
-TEST(Sequencer, RowStepsAtSpeed3ComeOnTicks1_4_7)
+TEST_F(SequencerTest, RowStepsAtSpeed3ComeOnTicks1_4_7)
 {
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0})};
@@ -87,7 +93,7 @@ TEST(Sequencer, RowStepsAtSpeed3ComeOnTicks1_4_7)
     }
 }
 
-TEST(Sequencer, FirstTickTakesUpEntryZeroOnEveryVoice)
+TEST_F(SequencerTest, FirstTickTakesUpEntryZeroOnEveryVoice)
 {
     Module m = QuietModule();
     m.patterns.resize(4);
@@ -105,7 +111,7 @@ TEST(Sequencer, FirstTickTakesUpEntryZeroOnEveryVoice)
     }
 }
 
-TEST(Sequencer, PatternsEndingTogetherMoveTheSongByOneEntry)
+TEST_F(SequencerTest, PatternsEndingTogetherMoveTheSongByOneEntry)
 {
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0}, 1), Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0})};
@@ -119,7 +125,7 @@ TEST(Sequencer, PatternsEndingTogetherMoveTheSongByOneEntry)
     EXPECT_EQ(2, songTables.songPosition);
 }
 
-TEST(Sequencer, AnEarlyEndMarkPutsThatVoiceOutOfStep)
+TEST_F(SequencerTest, AnEarlyEndMarkPutsThatVoiceOutOfStep)
 {
     Module m = QuietModule();
     Bytes marked = Pattern({});
@@ -144,7 +150,7 @@ TEST(Sequencer, AnEarlyEndMarkPutsThatVoiceOutOfStep)
     for (int v = 1; v < 4; ++v) EXPECT_EQ(PatternBlock(4), songTables.voices[v].pattern) << v;
 }
 
-TEST(Sequencer, FirstRowOfANewPatternIsPlayedEvenWhenItIsTheEndMark)
+TEST_F(SequencerTest, FirstRowOfANewPatternIsPlayedEvenWhenItIsTheEndMark)
 {
     Module m = QuietModule();
     m.patterns = {Pattern({{0x49, 0x00}})};
@@ -158,7 +164,7 @@ TEST(Sequencer, FirstRowOfANewPatternIsPlayedEvenWhenItIsTheEndMark)
     EXPECT_EQ(4u, songTables.voices[0].patternPos);
 }
 
-TEST(Sequencer, NoteByte0x80ClearsThePitchOffsetButStartsNothing)
+TEST_F(SequencerTest, NoteByte0x80ClearsThePitchOffsetButStartsNothing)
 {
     Module m = QuietModule();
     m.patterns = {Pattern({{0x18, 0x00}, {0x80, 0x00}})};
@@ -180,7 +186,13 @@ struct PortamentoCase {
     int8_t expected;   // portamento after the row, from 9 before it
 };
 
-class PortamentoRule : public ::testing::TestWithParam<PortamentoCase> {};
+void PrintTo(const PortamentoCase& c, std::ostream* out)
+{
+    *out << "note " << HexByte(c.note) << " info " << HexByte(c.info) << ", next info "
+         << HexByte(c.nextInfo) << ": portamento " << int(c.expected);
+}
+
+class PortamentoRule : public PlayerTest, public ::testing::WithParamInterface<PortamentoCase> {};
 
 TEST_P(PortamentoRule, SetsTheValueFromTheFollowingRow)
 {
@@ -209,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PortamentoCase{0x00, 0xC0, 0x07, 7},      // bit 7 wins over bit 6
                       PortamentoCase{0x80, 0x80, 0xF0, -16}));  // 0x80 counts as a note byte
 
-TEST(PortamentoRule, LastRowLooksAtTheNextPatternsFirstRow)
+TEST_F(PortamentoRuleTest, LastRowLooksAtTheNextPatternsFirstRow)
 {
     Module m = QuietModule();
     Bytes first = Pattern({});
@@ -222,7 +234,7 @@ TEST(PortamentoRule, LastRowLooksAtTheNextPatternsFirstRow)
     EXPECT_EQ(0x13, songTables.voices[0].portamento);
 }
 
-TEST(PortamentoRule, LastRowOfPattern255ReadsNothingPastTheArea)
+TEST_F(PortamentoRuleTest, LastRowOfPattern255ReadsNothingPastTheArea)
 {
     Module m = QuietModule();
     m.sequence = {Entry({255, 0, 0, 0}, 1)};
@@ -241,7 +253,17 @@ struct InstrumentCase {
     int expectedInstrument;   // -1: silent
 };
 
-class InstrumentChoice : public ::testing::TestWithParam<InstrumentCase> {};
+void PrintTo(const InstrumentCase& c, std::ostream* out)
+{
+    *out << "info " << HexByte(c.info) << ", sound transpose " << int(c.soundTranspose) << ": ";
+    if (c.expectedInstrument < 0) {
+        *out << "silent";
+    } else {
+        *out << "instrument " << c.expectedInstrument;
+    }
+}
+
+class InstrumentChoice : public PlayerTest, public ::testing::WithParamInterface<InstrumentCase> {};
 
 TEST_P(InstrumentChoice, AddsTheSoundTransposeAndRefusesMissingInstruments)
 {
@@ -299,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstrumentChoice,
                                            InstrumentCase{0x3F, 127, -1},  // 63 + 127 wraps to -66
                                            InstrumentCase{0x02, -2, 0}));
 
-TEST(InstrumentChoice, MissingFrequencySequenceFallsBackToTheLastOne)
+TEST_F(InstrumentChoiceTest, MissingFrequencySequenceFallsBackToTheLastOne)
 {
     const struct {
         int frequencySequences;
@@ -319,7 +341,7 @@ TEST(InstrumentChoice, MissingFrequencySequenceFallsBackToTheLastOne)
     }
 }
 
-TEST(Sequencer, SpeedIsKeptAcrossTheWrapWhenEntryZeroHasNone)
+TEST_F(SequencerTest, SpeedIsKeptAcrossTheWrapWhenEntryZeroHasNone)
 {
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
@@ -341,7 +363,7 @@ TEST(Sequencer, SpeedIsKeptAcrossTheWrapWhenEntryZeroHasNone)
     EXPECT_EQ(2u, songTables.voices[0].patternPos);
 }
 
-TEST(Sequencer, SpeedOneMakesEveryTickARowStep)
+TEST_F(SequencerTest, SpeedOneMakesEveryTickARowStep)
 {
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0}, 1)};
@@ -352,7 +374,7 @@ TEST(Sequencer, SpeedOneMakesEveryTickARowStep)
     }
 }
 
-TEST(Sequencer, EmptySequencePlaysEntryZeroOfTheClearedTable)
+TEST_F(SequencerTest, EmptySequencePlaysEntryZeroOfTheClearedTable)
 {
     Module m = QuietModule();
     m.patterns = {Pattern({{0x18, 0x00}})};
@@ -369,7 +391,7 @@ TEST(Sequencer, EmptySequencePlaysEntryZeroOfTheClearedTable)
     EXPECT_EQ(2u, songTables.voices[0].patternPos);
 }
 
-TEST(SongPass, CountsTheTicksAndRowsBeforeTheFirstLoop)
+TEST_F(SongPassTest, CountsTheTicksAndRowsBeforeTheFirstLoop)
 {
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
@@ -381,7 +403,7 @@ TEST(SongPass, CountsTheTicksAndRowsBeforeTheFirstLoop)
     EXPECT_EQ(64u, songTables.voices[0].patternPos);
 }
 
-TEST(SongPass, FollowsTheVoiceThatEndsFirst)
+TEST_F(SongPassTest, FollowsTheVoiceThatEndsFirst)
 {
     Module m = QuietModule();
     Bytes marked = Pattern({});

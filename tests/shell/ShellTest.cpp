@@ -244,7 +244,33 @@ void RenderFrame()
 
 // -------------------------------------------------------------- tests ---
 
-TEST(StartUp, RunsEveryStepInOrderAndEndsWithTheQuitCode)
+namespace {
+
+// Every case starts from the shell's start state, with nothing recorded,
+// nothing queued or scripted and the fake screen and window as they begin.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ShellResetForTests();
+        calls.clear();
+        queue.clear();
+        clockScript.clear();
+        wakeScript.clear();
+        windowCreationFails = false;
+        activateOnShow = false;
+        screenWidth = 1024;
+        screenHeight = 768;
+        lastFrameTimeAtRender.clear();
+    }
+};
+using StartUpTest = ShellTest;
+using WindowProcTest = ShellTest;
+using FrameLoopTest = ShellTest;
+
+}  // namespace
+
+TEST_F(StartUpTest, RunsEveryStepInOrderAndEndsWithTheQuitCode)
 {
     activateOnShow = true;
     clockScript = {1000};  // one idle pass draws the first frame, then the script ends
@@ -281,7 +307,7 @@ TEST(StartUp, RunsEveryStepInOrderAndEndsWithTheQuitCode)
     EXPECT_EQ(LastFrameTime, 1000u);
 }
 
-TEST(StartUp, WindowFailureReturnsOneAndSetsNothingUp)
+TEST_F(StartUpTest, WindowFailureReturnsOneAndSetsNothingUp)
 {
     windowCreationFails = true;
     int code = IntroMain(nullptr);
@@ -294,7 +320,7 @@ TEST(StartUp, WindowFailureReturnsOneAndSetsNothingUp)
     EXPECT_EQ(MainWindow, nullptr);
 }
 
-TEST(StartUp, WindowIsCentredWithTruncatingDivision)
+TEST_F(StartUpTest, WindowIsCentredWithTruncatingDivision)
 {
     struct Case {
         int width, height;
@@ -316,14 +342,14 @@ TEST(StartUp, WindowIsCentredWithTruncatingDivision)
     }
 }
 
-TEST(StartUp, ActivationDuringShowCountsBeforeTheStartUpRuns)
+TEST_F(StartUpTest, ActivationDuringShowCountsBeforeTheStartUpRuns)
 {
     activateOnShow = true;
     CreateMainWindow(nullptr);
     EXPECT_EQ(WindowActive, 1);
 }
 
-TEST(WindowProc, ActivationCodesLookOnlyAtTheLowWord)
+TEST_F(WindowProcTest, ActivationCodesLookOnlyAtTheLowWord)
 {
     struct Case {
         uintptr_t wParam;
@@ -350,7 +376,7 @@ TEST(WindowProc, ActivationCodesLookOnlyAtTheLowWord)
     }
 }
 
-TEST(WindowProc, EscapePostsCloseOtherKeysDoNothing)
+TEST_F(WindowProcTest, EscapePostsCloseOtherKeysDoNothing)
 {
     struct Case {
         uintptr_t key;
@@ -372,7 +398,7 @@ TEST(WindowProc, EscapePostsCloseOtherKeysDoNothing)
     }
 }
 
-TEST(WindowProc, CreateAndDestroy)
+TEST_F(WindowProcTest, CreateAndDestroy)
 {
     EXPECT_EQ(MainWindowProc(fakeWindow, PlatformMsgCreate, 0, 0), 0);
     EXPECT_TRUE(calls.empty());
@@ -380,14 +406,14 @@ TEST(WindowProc, CreateAndDestroy)
     EXPECT_EQ(calls, std::vector<std::string>{"PostQuit 0"});
 }
 
-TEST(WindowProc, OtherMessagesGoToTheDefaultHandling)
+TEST_F(WindowProcTest, OtherMessagesGoToTheDefaultHandling)
 {
     EXPECT_EQ(MainWindowProc(fakeWindow, PlatformMsgPaint, 0, 0), 0x55);
     EXPECT_EQ(MainWindowProc(fakeWindow, 0x0200, 0, 0), 0x55);
     EXPECT_EQ(calls, (std::vector<std::string>{"Default 0xf", "Default 0x200"}));
 }
 
-TEST(FrameLoop, DrawsOnlyWhenMoreThanTenMillisecondsHavePassed)
+TEST_F(FrameLoopTest, DrawsOnlyWhenMoreThanTenMillisecondsHavePassed)
 {
     struct Case {
         uint32_t last;
@@ -424,7 +450,7 @@ TEST(FrameLoop, DrawsOnlyWhenMoreThanTenMillisecondsHavePassed)
     }
 }
 
-TEST(FrameLoop, PacesFrameStartsWithoutCatchingUp)
+TEST_F(FrameLoopTest, PacesFrameStartsWithoutCatchingUp)
 {
     WindowActive = 1;
     // 11: frame; 21: only 10 since 11; 22: frame; 100: one frame, however
@@ -437,7 +463,7 @@ TEST(FrameLoop, PacesFrameStartsWithoutCatchingUp)
     EXPECT_EQ(FirstCall("Wait"), calls.size()) << "the active loop never blocks";
 }
 
-TEST(FrameLoop, EveryPendingMessageIsHandledBeforeAFrameOnePerPass)
+TEST_F(FrameLoopTest, EveryPendingMessageIsHandledBeforeAFrameOnePerPass)
 {
     WindowActive = 1;
     queue = {Msg(0x0200), Msg(0x0200), Msg(0x0200)};
@@ -453,7 +479,7 @@ TEST(FrameLoop, EveryPendingMessageIsHandledBeforeAFrameOnePerPass)
     EXPECT_EQ(calls, expected);
 }
 
-TEST(FrameLoop, InactiveWindowBlocksUntilActivated)
+TEST_F(FrameLoopTest, InactiveWindowBlocksUntilActivated)
 {
     WindowActive = 0;
     wakeScript = {Msg(0x0200), Msg(PlatformMsgActivate, 0x00010002)};
@@ -470,7 +496,7 @@ TEST(FrameLoop, InactiveWindowBlocksUntilActivated)
     EXPECT_EQ(calls, expected);
 }
 
-TEST(FrameLoop, DeactivationStopsFrames)
+TEST_F(FrameLoopTest, DeactivationStopsFrames)
 {
     WindowActive = 1;
     queue = {Msg(PlatformMsgActivate, 0)};
@@ -482,7 +508,7 @@ TEST(FrameLoop, DeactivationStopsFrames)
     EXPECT_EQ(CountCalls("Wait"), 1u);
 }
 
-TEST(FrameLoop, EscapeEndsTheLoopThroughCloseAndDestroy)
+TEST_F(FrameLoopTest, EscapeEndsTheLoopThroughCloseAndDestroy)
 {
     WindowActive = 1;
     queue = {Msg(PlatformMsgKeyDown, 0x1B)};
@@ -496,7 +522,7 @@ TEST(FrameLoop, EscapeEndsTheLoopThroughCloseAndDestroy)
     EXPECT_EQ(calls, expected);
 }
 
-TEST(FrameLoop, ReturnsTheQuitMessagesCode)
+TEST_F(FrameLoopTest, ReturnsTheQuitMessagesCode)
 {
     PushQuit(7);
     EXPECT_EQ(RunFrameLoop(fakeWindow), 7);

@@ -1,7 +1,7 @@
 // The four-voice mixer: volume tables, voice operations, ends of pass and
 // latching, tick scheduling and the guards of MixSamples. Expected samples
-// are worked out by hand from the voice settings; each case runs in its own
-// process and so starts from the program's start state.
+// are worked out by hand from the voice settings; each case starts from the
+// program's start state (the fixture below).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -20,18 +20,42 @@ const unsigned HalfBytePerSample = 22050;
 
 void Init() { MixerInit(nullptr, 50); }
 
-// The mixer's memory lives to the end of the process. Cases that set the
-// mixer up more than once keep the earlier blocks reachable here, as the
-// leak checker would otherwise count them lost.
-// (A plain array: it must outlast the static destructors.)
-const void* earlierBlocks[64];
-int earlierBlockCount;
-void KeepEarlierBlocks()
-{
-    ASSERT_LE(earlierBlockCount + 2, 64);
-    earlierBlocks[earlierBlockCount++] = mixerVoices;
-    earlierBlocks[earlierBlockCount++] = mixerOutput;
-}
+int tickCalls;  // calls of the tick functions below
+
+// A case that takes the output object away from the mixer by hand keeps it
+// here; the fixture hands it back to the mixer, whose reset releases it.
+WaveOutput* takenOutput = nullptr;
+void KeepTheOutput() { takenOutput = mixerOutput; }
+
+// Every case starts from the mixer as the program has it before MixerInit,
+// and gives back what it made.
+class MixerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MixerResetForTests();
+        tickCalls = 0;
+    }
+    void TearDown() override
+    {
+        if (takenOutput != nullptr && mixerOutput == nullptr) mixerOutput = takenOutput;
+        takenOutput = nullptr;
+        MixerResetForTests();
+    }
+};
+using MixerInitTest = MixerTest;
+using VolumeTablesTest = MixerTest;
+using SetVoicePeriodTest = MixerTest;
+using SetVoiceRateTest = MixerTest;
+using SetVoiceVolumeTest = MixerTest;
+using SetVoiceSampleTest = MixerTest;
+using SetVoiceLengthTest = MixerTest;
+using StartVoiceTest = MixerTest;
+using VoiceOperationsTest = MixerTest;
+using MixSamplesTest = MixerTest;
+using MixSpanTest = MixerTest;
+using FillSoundBufferTest = MixerTest;
+using StartSoundOutputTest = MixerTest;
 
 // Starts `voice` on `sample` (length in words), repeating the same sample.
 void PlayLooped(int voice, const int8_t* sample, uint16_t words, unsigned rate, int volume)
@@ -68,7 +92,7 @@ void ForEachSpanMode(Body body)
 
 // ------------------------------------------------------------- set-up ---
 
-TEST(MixerInit, SetsUpRatesAndIdleVoices)
+TEST_F(MixerInitTest, SetsUpRatesAndIdleVoices)
 {
     MixerInit(nullptr, 50);
     EXPECT_EQ(mixerReady, 1);
@@ -92,7 +116,7 @@ TEST(MixerInit, SetsUpRatesAndIdleVoices)
     }
 }
 
-TEST(MixerInit, TicksPerSecondGiveSamplesPerTick)
+TEST_F(MixerInitTest, TicksPerSecondGiveSamplesPerTick)
 {
     struct Case { int ticksPerSecond; int samplesPerTick; };
     const Case cases[] = {
@@ -101,13 +125,13 @@ TEST(MixerInit, TicksPerSecondGiveSamplesPerTick)
         {0, 44100}, {-3, 44100}, {100000, 1},
     };
     for (const Case& c : cases) {
-        KeepEarlierBlocks();
+        MixerResetForTests();
         MixerInit(nullptr, c.ticksPerSecond);
         EXPECT_EQ(samplesPerTick, c.samplesPerTick) << c.ticksPerSecond;
     }
 }
 
-TEST(VolumeTables, HoldVolumeTimesSignedByte)
+TEST_F(VolumeTablesTest, HoldVolumeTimesSignedByte)
 {
     Init();
     struct Case { int table; int entry; int value; };
@@ -131,7 +155,7 @@ TEST(VolumeTables, HoldVolumeTimesSignedByte)
 
 // ---------------------------------------------------- voice operations ---
 
-TEST(SetVoicePeriod, GivesRateFromTheAmigaClock)
+TEST_F(SetVoicePeriodTest, GivesRateFromTheAmigaClock)
 {
     Init();
     struct Case { int period; int rate; };
@@ -145,7 +169,7 @@ TEST(SetVoicePeriod, GivesRateFromTheAmigaClock)
     }
 }
 
-TEST(SetVoicePeriod, ZeroStopsTheVoiceAndKeepsTheRate)
+TEST_F(SetVoicePeriodTest, ZeroStopsTheVoiceAndKeepsTheRate)
 {
     Init();
     static const int8_t sample[8] = {1, 1, 1, 1, 1, 1, 1, 1};
@@ -157,7 +181,7 @@ TEST(SetVoicePeriod, ZeroStopsTheVoiceAndKeepsTheRate)
     EXPECT_EQ(mixerVoices[1].rate, 8287);
 }
 
-TEST(SetVoiceRate, KeepsTheLow16BitsAndStopsBelowTwo)
+TEST_F(SetVoiceRateTest, KeepsTheLow16BitsAndStopsBelowTwo)
 {
     Init();
     static const int8_t sample[8] = {};
@@ -174,7 +198,7 @@ TEST(SetVoiceRate, KeepsTheLow16BitsAndStopsBelowTwo)
     }
 }
 
-TEST(SetVoiceVolume, LimitsToZeroTo64)
+TEST_F(SetVoiceVolumeTest, LimitsToZeroTo64)
 {
     Init();
     struct Case { int volume; int stored; };
@@ -186,7 +210,7 @@ TEST(SetVoiceVolume, LimitsToZeroTo64)
     }
 }
 
-TEST(SetVoiceSample, IgnoresNullAndOnlyLatches)
+TEST_F(SetVoiceSampleTest, IgnoresNullAndOnlyLatches)
 {
     Init();
     static const int8_t sample[4] = {};
@@ -197,7 +221,7 @@ TEST(SetVoiceSample, IgnoresNullAndOnlyLatches)
     EXPECT_EQ(mixerVoices[0].latchedStart, sample);
 }
 
-TEST(SetVoiceLength, ZeroStopsAndKeepsTheLatchedLength)
+TEST_F(SetVoiceLengthTest, ZeroStopsAndKeepsTheLatchedLength)
 {
     Init();
     static const int8_t sample[8] = {};
@@ -216,7 +240,7 @@ TEST(SetVoiceLength, ZeroStopsAndKeepsTheLatchedLength)
     EXPECT_EQ(mixerVoices[0].latchedLength, 131070u);
 }
 
-TEST(StartVoice, WithLatchedLengthZeroStaysIdle)
+TEST_F(StartVoiceTest, WithLatchedLengthZeroStaysIdle)
 {
     Init();
     StartVoice(0);
@@ -224,7 +248,7 @@ TEST(StartVoice, WithLatchedLengthZeroStaysIdle)
     EXPECT_EQ(mixerVoices[0].currentStart, idleSample);
 }
 
-TEST(StartVoice, TakesOverTheLatchedSampleAndRestarts)
+TEST_F(StartVoiceTest, TakesOverTheLatchedSampleAndRestarts)
 {
     Init();
     static const int8_t sample[16] = {};
@@ -246,7 +270,7 @@ TEST(StartVoice, TakesOverTheLatchedSampleAndRestarts)
     EXPECT_EQ(mixerVoices[0].latchedLength, 6u);
 }
 
-TEST(VoiceOperations, IgnoreBadIndices)
+TEST_F(VoiceOperationsTest, IgnoreBadIndices)
 {
     Init();
     static const int8_t sample[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -268,7 +292,7 @@ TEST(VoiceOperations, IgnoreBadIndices)
     EXPECT_EQ(std::memcmp(before, mixerVoices, sizeof(before)), 0);
 }
 
-TEST(VoiceOperations, BeforeMixerInitDoNothing)
+TEST_F(VoiceOperationsTest, BeforeMixerInitDoNothing)
 {
     static const int8_t sample[8] = {};
     SetVoicePeriod(0, 428);
@@ -284,14 +308,14 @@ TEST(VoiceOperations, BeforeMixerInitDoNothing)
 
 // -------------------------------------------------------------- mixing ---
 
-TEST(MixSamples, SilenceWhenNoVoicePlays)
+TEST_F(MixSamplesTest, SilenceWhenNoVoicePlays)
 {
     Init();
     std::vector<int16_t> out = Mix(2000);
     for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
 }
 
-TEST(MixSamples, KnownStepOverAKnownSample)
+TEST_F(MixSamplesTest, KnownStepOverAKnownSample)
 {
     // Half a byte per sample at volume 3: every byte twice, times 3, looping.
     Init();
@@ -310,7 +334,7 @@ TEST(MixSamples, KnownStepOverAKnownSample)
     });
 }
 
-TEST(MixSamples, PitchOfPeriod428)
+TEST_F(MixSamplesTest, PitchOfPeriod428)
 {
     // Rate 8287, step 769: after k samples the position is k * 769, and each
     // sample is the byte at (k * 769) >> 12.
@@ -331,7 +355,7 @@ TEST(MixSamples, PitchOfPeriod428)
     });
 }
 
-TEST(MixSamples, FourVoicesAtFullVolumeReachTheEndsOfTheRange)
+TEST_F(MixSamplesTest, FourVoicesAtFullVolumeReachTheEndsOfTheRange)
 {
     Init();
     static int8_t low[64];
@@ -349,7 +373,7 @@ TEST(MixSamples, FourVoicesAtFullVolumeReachTheEndsOfTheRange)
     }
 }
 
-TEST(MixSamples, HighBytesCountTheSameInGroupsAndRemainder)
+TEST_F(MixSamplesTest, HighBytesCountTheSameInGroupsAndRemainder)
 {
     // All bytes 0xFF (-1) at volume 10 add -10 to every sample, whatever
     // the span length and wherever the sample falls in it.
@@ -371,7 +395,7 @@ TEST(MixSamples, HighBytesCountTheSameInGroupsAndRemainder)
     });
 }
 
-TEST(MixSpan, AddsTableEntriesAtEachStepAndReturnsTheNewPosition)
+TEST_F(MixSpanTest, AddsTableEntriesAtEachStepAndReturnsTheNewPosition)
 {
     Init();
     static int8_t ramp[256];
@@ -397,7 +421,7 @@ TEST(MixSpan, AddsTableEntriesAtEachStepAndReturnsTheNewPosition)
     }
 }
 
-TEST(MixSamples, OneWordSampleIsPlayingButSilent)
+TEST_F(MixSamplesTest, OneWordSampleIsPlayingButSilent)
 {
     Init();
     static const int8_t sample[2] = {100, 100};
@@ -409,7 +433,7 @@ TEST(MixSamples, OneWordSampleIsPlayingButSilent)
     EXPECT_EQ(mixerVoices[0].position, 0u);
 }
 
-TEST(MixSamples, RateBelow16IsPlayingButSilent)
+TEST_F(MixSamplesTest, RateBelow16IsPlayingButSilent)
 {
     Init();
     static const int8_t sample[8] = {5, 5, 5, 5, 5, 5, 5, 5};
@@ -425,7 +449,7 @@ TEST(MixSamples, RateBelow16IsPlayingButSilent)
     EXPECT_EQ(mixerVoices[0].position, 10u);
 }
 
-TEST(MixSamples, VolumeZeroAdvancesWithoutAdding)
+TEST_F(MixSamplesTest, VolumeZeroAdvancesWithoutAdding)
 {
     // 20 samples of one byte each over a pass of 8 bytes: 20 - 16 = 4 bytes in.
     Init();
@@ -440,7 +464,7 @@ TEST(MixSamples, VolumeZeroAdvancesWithoutAdding)
     EXPECT_EQ(mixerVoices[0].playing, 1);
 }
 
-TEST(MixSamples, RepeatOfOneWordStopsAfterTheFirstPass)
+TEST_F(MixSamplesTest, RepeatOfOneWordStopsAfterTheFirstPass)
 {
     Init();
     static const int8_t once[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -461,7 +485,7 @@ TEST(MixSamples, RepeatOfOneWordStopsAfterTheFirstPass)
     });
 }
 
-TEST(MixSamples, LoopOvershootCarriesIntoTheNextPass)
+TEST_F(MixSamplesTest, LoopOvershootCarriesIntoTheNextPass)
 {
     // Rate 33075 gives a step of exactly 3072 (0.75 bytes). Over a pass of 8
     // bytes holding 1..8 the positions are 0, 0.75, 1.5, ... 7.5, then 8.25
@@ -484,7 +508,7 @@ TEST(MixSamples, LoopOvershootCarriesIntoTheNextPass)
     });
 }
 
-TEST(MixSamples, NewSampleTakesEffectAtTheEndOfThePass)
+TEST_F(MixSamplesTest, NewSampleTakesEffectAtTheEndOfThePass)
 {
     Init();
     static const int8_t first[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -501,7 +525,7 @@ TEST(MixSamples, NewSampleTakesEffectAtTheEndOfThePass)
     EXPECT_EQ(mixerVoices[0].currentLength, 4u);
 }
 
-TEST(MixSamples, VoicesAddUpWithoutClipping)
+TEST_F(MixSamplesTest, VoicesAddUpWithoutClipping)
 {
     // Volumes 1, 2, 3, 4 over constants 100, -50, 7, -1: 100 - 100 + 21 - 4.
     Init();
@@ -564,7 +588,7 @@ void StartLikeThePlayer(const ModelVoice& m)
     SetVoiceVolume(0, m.volume);
 }
 
-TEST(MixSamples, MatchesThePerSampleRuleOverManySettings)
+TEST_F(MixSamplesTest, MatchesThePerSampleRuleOverManySettings)
 {
     Init();
     static int8_t data[4096];
@@ -595,7 +619,7 @@ TEST(MixSamples, MatchesThePerSampleRuleOverManySettings)
     });
 }
 
-TEST(MixSamples, ReadsNothingPastThePass)
+TEST_F(MixSamplesTest, ReadsNothingPastThePass)
 {
     // Each pass sits in a heap block of exactly its own length, so that a
     // read past its end shows under the address sanitizer; the samples
@@ -625,7 +649,6 @@ TEST(MixSamples, ReadsNothingPastThePass)
 
 namespace {
 
-int tickCalls;
 int TickRaisingVolume()
 {
     // Each tick raises voice 0's volume by one, so every output sample shows
@@ -643,7 +666,7 @@ int CountingTick()
 
 }  // namespace
 
-TEST(MixSamples, TicksTwelveThenThirteenTimesPerBufferAtTheRightSamples)
+TEST_F(MixSamplesTest, TicksTwelveThenThirteenTimesPerBufferAtTheRightSamples)
 {
     MixerInit(TickRaisingVolume, 50);
     static int8_t ones[256];
@@ -672,7 +695,7 @@ TEST(MixSamples, TicksTwelveThenThirteenTimesPerBufferAtTheRightSamples)
     }
 }
 
-TEST(MixSamples, TickCountFollowsTheSamplesAcrossOddCalls)
+TEST_F(MixSamplesTest, TickCountFollowsTheSamplesAcrossOddCalls)
 {
     // The tick comes with the slice that makes the counter reach 882.
     MixerInit(CountingTick, 50);
@@ -693,7 +716,7 @@ TEST(MixSamples, TickCountFollowsTheSamplesAcrossOddCalls)
     }
 }
 
-TEST(MixSamples, GuardsLeaveTheBufferAloneAndCallNoTick)
+TEST_F(MixSamplesTest, GuardsLeaveTheBufferAloneAndCallNoTick)
 {
     int16_t buffer[16];
     for (int16_t& s : buffer) s = 0x1234;
@@ -712,7 +735,7 @@ TEST(MixSamples, GuardsLeaveTheBufferAloneAndCallNoTick)
     for (int16_t s : buffer) EXPECT_EQ(s, 0x1234);
 }
 
-TEST(FillSoundBuffer, MixesHalfTheSizeInSamples)
+TEST_F(FillSoundBufferTest, MixesHalfTheSizeInSamples)
 {
     MixerInit(CountingTick, 50);
     int16_t buffer[8];
@@ -724,7 +747,7 @@ TEST(FillSoundBuffer, MixesHalfTheSizeInSamples)
     EXPECT_EQ(tickCounter, 4);
 }
 
-TEST(StartSoundOutput, ReportsWhatTheOutputReports)
+TEST_F(StartSoundOutputTest, ReportsWhatTheOutputReports)
 {
     // The test platform has no wave device.
     EXPECT_EQ(StartSoundOutput(), 0);
@@ -732,7 +755,7 @@ TEST(StartSoundOutput, ReportsWhatTheOutputReports)
     EXPECT_EQ(StartSoundOutput(), 0);
     EXPECT_EQ(mixerOutput->isOpen, 0);
     EXPECT_EQ(tickCalls, 0);
-    KeepEarlierBlocks();
+    KeepTheOutput();
     mixerOutput = nullptr;
     EXPECT_EQ(StartSoundOutput(), 0);
 }

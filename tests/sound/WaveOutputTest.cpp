@@ -149,8 +149,11 @@ uint32_t PlatformWaveWrite(PlatformWaveDevice device, WaveHeader* header)
     EXPECT_TRUE(header->flags & WaveHeaderPrepared);
     header->flags |= WaveHeaderInQueue;
     header->reserved = 0xD1CE;  // the device's own field: must be left alone
-    Record(Call::Write, header->data, header, header->bufferLength);
+    // Recorded and queued at once: a case that has seen the write then also
+    // finds the buffer in the queue.
     std::lock_guard<std::mutex> hold(world.lock);
+    world.events.push_back(
+        {Call::Write, header->data, header, header->bufferLength, std::this_thread::get_id()});
     world.queue.push_back(header);
     world.changed.notify_all();
     return 0;
@@ -201,7 +204,46 @@ int PlatformStartThread(void (*entry)(void*), void* argument)
 
 // --------------------------------------------------------------- tests ---
 
-TEST(WaveOutput, ConstructedClosedWithoutFillFunction)
+namespace {
+
+// Every case starts with a device that has seen nothing and fails nothing,
+// and ends when each buffer it finished has been refilled and written again.
+// Refill threads of earlier cases then stay blocked on their own signals:
+// only a finished buffer of theirs, which no longer comes, would wake them.
+class WaveOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::lock_guard<std::mutex> hold(world.lock);
+        world.events.clear();
+        world.queue.clear();
+        world.fills = 0;
+        world.releases = 0;
+        world.openResult = 0;
+        world.semaphoreFails = false;
+        world.threadFails = false;
+        world.callback = nullptr;
+        world.instance = 0;
+    }
+
+    void TearDown() override
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        std::unique_lock<std::mutex> hold(world.lock);
+        const bool settled = world.changed.wait_for(hold, std::chrono::seconds(20), [self] {
+            int refillWrites = 0;
+            for (const Event& e : world.events) {
+                refillWrites += e.call == Call::Write && e.thread != self;
+            }
+            return refillWrites >= world.releases;
+        });
+        EXPECT_TRUE(settled) << "a finished buffer was never written again";
+    }
+};
+
+}  // namespace
+
+TEST_F(WaveOutputTest, ConstructedClosedWithoutFillFunction)
 {
     WaveOutput output;
     EXPECT_EQ(output.isOpen, 0);
@@ -210,7 +252,7 @@ TEST(WaveOutput, ConstructedClosedWithoutFillFunction)
     EXPECT_TRUE(Events().empty());
 }
 
-TEST(WaveOutput, OpenFillsAndQueuesBothBuffersBeforeReturning)
+TEST_F(WaveOutputTest, OpenFillsAndQueuesBothBuffersBeforeReturning)
 {
     WaveOutput& output = *new WaveOutput;
     ASSERT_EQ(output.Open(Fill, 500), 1);
@@ -247,7 +289,7 @@ TEST(WaveOutput, OpenFillsAndQueuesBothBuffersBeforeReturning)
     }
 }
 
-TEST(WaveOutput, EachFinishedBufferIsRefilledInTurnOnTheRefillThread)
+TEST_F(WaveOutputTest, EachFinishedBufferIsRefilledInTurnOnTheRefillThread)
 {
     WaveOutput& output = *new WaveOutput;
     ASSERT_EQ(output.Open(Fill, 500), 1);
@@ -296,7 +338,7 @@ TEST(WaveOutput, EachFinishedBufferIsRefilledInTurnOnTheRefillThread)
     EXPECT_EQ(output.headers[1].reserved, 0xD1CEu);
 }
 
-TEST(WaveOutput, OnlyFinishedBuffersWithAnInstanceCount)
+TEST_F(WaveOutputTest, OnlyFinishedBuffersWithAnInstanceCount)
 {
     WaveOutput& output = *new WaveOutput;
     ASSERT_EQ(output.Open(Fill, 500), 1);
@@ -322,7 +364,7 @@ TEST(WaveOutput, OnlyFinishedBuffersWithAnInstanceCount)
     EXPECT_EQ(world.fills, 3);
 }
 
-TEST(WaveOutput, DeviceThatRefusesGivesZeroWithoutBuffersOrFills)
+TEST_F(WaveOutputTest, DeviceThatRefusesGivesZeroWithoutBuffersOrFills)
 {
     world.openResult = 2;
     WaveOutput output;
@@ -337,7 +379,7 @@ TEST(WaveOutput, DeviceThatRefusesGivesZeroWithoutBuffersOrFills)
     EXPECT_EQ(events[0].call, Call::Open);
 }
 
-TEST(WaveOutput, BufferSizeIsLengthTimes44Point1)
+TEST_F(WaveOutputTest, BufferSizeIsLengthTimes44Point1)
 {
     struct Case { int length; int bytes; };
     const Case cases[] = {{500, 22050}, {1000, 44100}, {1, 44}, {23, 1014}, {10, 441}};
@@ -351,7 +393,7 @@ TEST(WaveOutput, BufferSizeIsLengthTimes44Point1)
     EXPECT_EQ(FillsOf(Events()).size(), 0u);  // no fill function: buffers go out as they are
 }
 
-TEST(WaveOutput, LengthWithoutAWholeByteFailsBeforeTheDevice)
+TEST_F(WaveOutputTest, LengthWithoutAWholeByteFailsBeforeTheDevice)
 {
     for (int length : {0, -1, -500, 48696 * 1000}) {
         WaveOutput output;
@@ -362,7 +404,7 @@ TEST(WaveOutput, LengthWithoutAWholeByteFailsBeforeTheDevice)
     EXPECT_TRUE(Events().empty());
 }
 
-TEST(WaveOutput, NoSignalMeansNoOpenOutput)
+TEST_F(WaveOutputTest, NoSignalMeansNoOpenOutput)
 {
     world.semaphoreFails = true;
     WaveOutput output;
@@ -371,7 +413,7 @@ TEST(WaveOutput, NoSignalMeansNoOpenOutput)
     EXPECT_EQ(FillsOf(Events()).size(), 0u);
 }
 
-TEST(WaveOutput, NoRefillThreadMeansNoOpenOutput)
+TEST_F(WaveOutputTest, NoRefillThreadMeansNoOpenOutput)
 {
     // Two buffers would play and then the sound would stop for good.
     world.threadFails = true;
