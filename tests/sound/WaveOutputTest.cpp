@@ -417,7 +417,14 @@ TEST_F(WaveOutputTest, NoRefillThreadMeansNoOpenOutput)
 {
     // Two buffers would play and then the sound would stop for good.
     world.threadFails = true;
-    static WaveOutput output;  // its buffers stay with the device
+    WaveOutput output;
     EXPECT_EQ(output.Open(Fill, 500), 0);
     EXPECT_EQ(output.isOpen, 0);
+    // Its buffers and signal stay with the device; the fake one goes with the
+    // case (the next case starts with an empty queue), and they go with it.
+    std::lock_guard<std::mutex> hold(world.lock);
+    world.queue.clear();
+    delete[] output.buffers[0];
+    delete[] output.buffers[1];
+    delete static_cast<FakeSemaphore*>(output.finishedBuffers);
 }
