@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "effects/Effects.h"
-#include "shell/FrameBuffer.h"
+#include "frame/FrameBuffer.h"
 
 // Every case starts from the program's start state of the frame library and
 // of the effects.

@@ -65,8 +65,9 @@ bool OfflineWaveFinishNext();
 // ---------------------------------------------------- for tests only ---
 
 // Puts the offline platform back to its state at process start: clock at 0,
-// no window, no messages, no hooks, the frame buffer it made given back (null
-// again), the wave device closed with nothing written and open succeeding.
+// no window, no messages, no hooks (the window and wave emulation through
+// EmulationResetForTests), the frame buffer it made given back (null again),
+// the wave device closed with nothing written and open succeeding.
 // Semaphores and threads made so far are left as they are. The program
 // never calls it; tests call it in their fixtures so that a test binary
 // passes however its cases are run.

@@ -1,10 +1,10 @@
 // The frame buffer pointer and the per-frame clear.
-#include "shell/FrameBuffer.h"
+#include "frame/FrameBuffer.h"
 
 #include <cstring>
 
-#include "shell/Images.h"
-#include "shell/SineTable.h"
+#include "frame/Images.h"
+#include "frame/SineTable.h"
 
 // Pixel memory of the platform bitmap; null until CreateFrameBuffer has made it.
 Rgb565* FrameBuffer = nullptr;
