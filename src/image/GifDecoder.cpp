@@ -129,7 +129,7 @@ struct CodeTable {
 // The decoder's three tables and its code masks, as the decode loop uses them.
 struct Strings {
     uint8_t* stack;            // one string, reversed
-    uint8_t* stackLast;        // the last byte of the stack, never written
+    uint8_t* stackLast;        // the stack's last byte, kept for a string's first character
     uint8_t* suffix;           // last character of code c
     int32_t* prefix;           // code c less its last character
     const int32_t* codeMasks;  // entry n is 2^n - 1

@@ -35,6 +35,12 @@ enum : int {
 // destroyed after it returns.
 GifDecoder IntroDecoder;
 
+#if !ORNAVEL_BUILT_IN_MODULE_ONLY
+// The module the start-up loads: null for the built-in ModuleImage.
+const uint8_t* introModule = nullptr;
+size_t introModuleSize = 0;
+#endif
+
 }  // namespace
 
 PlatformWindow CreateMainWindow(void* instance)
@@ -77,6 +83,14 @@ intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wPara
     }
 }
 
+#if !ORNAVEL_BUILT_IN_MODULE_ONLY
+void SetIntroModule(const uint8_t* module, size_t size)
+{
+    introModule = module;
+    introModuleSize = size;
+}
+#endif
+
 void StartIntro()
 {
     CreateFrameBuffer();
@@ -88,7 +102,15 @@ void StartIntro()
     PlayerInit();
     // The built-in module has a known size, so it goes through the checked
     // loader like every other module.
+#if ORNAVEL_BUILT_IN_MODULE_ONLY
     PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
+#else
+    if (introModule) {
+        PlayerLoadModuleChecked(introModule, introModuleSize, nullptr);
+    } else {
+        PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
+    }
+#endif
     PlayerStart();
     PlatformSleep(StartPauseMs);
 }
@@ -131,6 +153,10 @@ void ShellResetForTests()
     WindowActive = 0;
     LastFrameTime = 0;
     MainWindow = nullptr;
+#if !ORNAVEL_BUILT_IN_MODULE_ONLY
+    introModule = nullptr;
+    introModuleSize = 0;
+#endif
     // A new decoder in place of the old one: its record and tables as made
     // before the entry point.
     IntroDecoder.~GifDecoder();

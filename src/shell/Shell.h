@@ -3,6 +3,7 @@
 // only through platform/Platform.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/Platform.h"
@@ -25,6 +26,13 @@ PlatformWindow CreateMainWindow(void* instance);
 intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam,
                         intptr_t lParam);
 
+// Chooses the module the start-up hands to the loader in place of the
+// built-in ModuleImage: `size` bytes at `module`, which must stay in place
+// until StartIntro has run. Null puts the built-in one back. Called before
+// IntroMain; the module should have passed CheckModuleImage. The Windows
+// program, which takes no command line, always plays the built-in module.
+void SetIntroModule(const uint8_t* module, size_t size);
+
 // The start-up sequence: frame buffer and its first presentation, sine table,
 // starfield, the two pictures, the player and its module, the music, and a
 // pause of 150 ms.
@@ -41,8 +49,9 @@ int IntroMain(void* instance);
 // ------------------------------------------------------ for tests only ---
 
 // Puts the shell back to its state at process start: WindowActive,
-// LastFrameTime and MainWindow at 0, and the one picture decoder as it is
-// constructed before the entry point runs. The subsystems it starts have
+// LastFrameTime and MainWindow at 0, the built-in module as the one to load,
+// and the one picture decoder as it is constructed before the entry point
+// runs. The subsystems it starts have
 // resets of their own. The program never calls it; tests call it in their
 // fixtures so that a test binary passes however its cases are run.
 void ShellResetForTests();

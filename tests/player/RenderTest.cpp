@@ -21,11 +21,8 @@ using testmodule::Pattern;
 
 namespace {
 
-WaveOutput* unusedOutput = nullptr;   // kept to the end, as the mixer would keep it
-
 // Every case starts from the start state of the player and the mixer, and
-// gives back what it made: the output it took away goes back to the mixer,
-// whose reset releases it.
+// gives back what the mixer made.
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,8 +32,6 @@ protected:
     }
     void TearDown() override
     {
-        if (unusedOutput != nullptr && mixerOutput == nullptr) mixerOutput = unusedOutput;
-        unusedOutput = nullptr;
         MixerResetForTests();
         PlayerResetForTests();
     }
@@ -44,9 +39,7 @@ protected:
 
 std::vector<int16_t> Render(const Module& m, int buffers)
 {
-    PlayerInit();
-    unusedOutput = mixerOutput;
-    mixerOutput = nullptr;
+    PlayerInitWithoutOutput();
     Bytes image = m.Build();
     ModuleProblem problem;
     EXPECT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
@@ -152,9 +145,7 @@ TEST_F(RenderTest, Version14WaveformPlaysAtTheStepOfItsPeriod)
 
 TEST_F(RenderTest, NothingIsHeardWithoutAModule)
 {
-    PlayerInit();
-    unusedOutput = mixerOutput;
-    mixerOutput = nullptr;
+    PlayerInitWithoutOutput();
     Bytes junk(300, 0x11);
     EXPECT_EQ(1, PlayerLoadModule(junk.data()));
     PlayerStart();

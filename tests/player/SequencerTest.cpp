@@ -62,6 +62,24 @@ TEST_F(PlayerControlTest, InitMakesTheMixerWithTheTickAt50Hz)
     EXPECT_EQ(1, playerStarted.load());
 }
 
+TEST_F(PlayerControlTest, InitWithoutOutputMakesTheMixerWithoutOne)
+{
+    mixerCalls.clear();
+    PlayerInitWithoutOutput();
+    EXPECT_EQ(std::vector<std::string>{"init without output"}, mixerCalls);
+    EXPECT_EQ(&PlayerTick, fakeTickFunction);
+    EXPECT_EQ(50, fakeTicksPerSecond);
+    EXPECT_EQ(1, playerReady.load());
+    EXPECT_EQ(0, playerStarted.load());
+    EXPECT_EQ(1, PlayerTick());
+    // Starting asks the mixer for its output, which it does not have, and
+    // lets the ticks through all the same.
+    PlayerStart();
+    EXPECT_EQ((std::vector<std::string>{"init without output", "output"}), mixerCalls);
+    EXPECT_EQ(1, playerStarted.load());
+    EXPECT_EQ(0, PlayerTick());
+}
+
 TEST_F(PlayerControlTest, StartBeforeInitDoesNothing)
 {
     PlayerStart();

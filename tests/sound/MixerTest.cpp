@@ -22,11 +22,6 @@ void Init() { MixerInit(nullptr, 50); }
 
 int tickCalls;  // calls of the tick functions below
 
-// A case that takes the output object away from the mixer by hand keeps it
-// here; the fixture hands it back to the mixer, whose reset releases it.
-WaveOutput* takenOutput = nullptr;
-void KeepTheOutput() { takenOutput = mixerOutput; }
-
 // Every case starts from the mixer as the program has it before MixerInit,
 // and gives back what it made.
 class MixerTest : public ::testing::Test {
@@ -36,14 +31,11 @@ protected:
         MixerResetForTests();
         tickCalls = 0;
     }
-    void TearDown() override
-    {
-        if (takenOutput != nullptr && mixerOutput == nullptr) mixerOutput = takenOutput;
-        takenOutput = nullptr;
-        MixerResetForTests();
-    }
+    void TearDown() override { MixerResetForTests(); }
 };
 using MixerInitTest = MixerTest;
+using MixerInitWithoutOutputTest = MixerTest;
+using VoiceLevelTest = MixerTest;
 using VolumeTablesTest = MixerTest;
 using SetVoicePeriodTest = MixerTest;
 using SetVoiceRateTest = MixerTest;
@@ -129,6 +121,67 @@ TEST_F(MixerInitTest, TicksPerSecondGiveSamplesPerTick)
         MixerInit(nullptr, c.ticksPerSecond);
         EXPECT_EQ(samplesPerTick, c.samplesPerTick) << c.ticksPerSecond;
     }
+}
+
+TEST_F(MixerInitWithoutOutputTest, SetsUpTheSameMixerWithoutAnOutputObject)
+{
+    static const int8_t sample[8] = {16, 16, 16, 16, 16, 16, 16, 16};
+    MixerInitWithoutOutput(nullptr, 60);
+    EXPECT_EQ(mixerReady, 1);
+    EXPECT_EQ(mixerOutput, nullptr);
+    EXPECT_EQ(outputRate, 44100);
+    EXPECT_EQ(samplesPerTick, 735);
+    EXPECT_EQ(tickCounter, 0);
+    ASSERT_NE(mixerVoices, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(mixerVoices[i].playing, 0) << i;
+        EXPECT_EQ(mixerVoices[i].channelVolume, 64) << i;
+        EXPECT_EQ(mixerVoices[i].latchedStart, idleSample) << i;
+    }
+    EXPECT_EQ(VolumeTables[5][0x80], -640);
+    EXPECT_EQ(StartSoundOutput(), 0);
+
+    // It mixes as ever: 16 at volume 64 is 1024 in every sample.
+    PlayLooped(0, sample, 4, OneBytePerSample, 64);
+    std::vector<int16_t> out = Mix(100);
+    for (int k = 0; k < 100; ++k) ASSERT_EQ(out[size_t(k)], 1024) << k;
+}
+
+TEST_F(VoiceLevelTest, IsTheVolumeOfAPlayingVoiceAndZeroOtherwise)
+{
+    Init();
+    static const int8_t once[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    static const int8_t repeat[2] = {50, 50};
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(VoiceLevel(v), 0) << v;
+    SetVoiceVolume(2, 40);
+    EXPECT_EQ(VoiceLevel(2), 0);   // idle, whatever its volume
+    PlayLooped(2, once, 4, OneBytePerSample, 40);
+    EXPECT_EQ(VoiceLevel(2), 40);
+    EXPECT_EQ(VoiceLevel(1), 0);
+    SetVoiceVolume(2, 200);
+    EXPECT_EQ(VoiceLevel(2), 64);
+    SetVoiceVolume(2, -3);
+    EXPECT_EQ(VoiceLevel(2), 0);
+    SetVoiceVolume(2, 7);
+    EXPECT_EQ(VoiceLevel(2), 7);
+    for (int bad : {-1, 4, 100}) EXPECT_EQ(VoiceLevel(bad), 0) << bad;
+    StopVoice(2);
+    EXPECT_EQ(VoiceLevel(2), 0);
+    SetVoiceLength(2, 4);
+    StartVoice(2);
+    EXPECT_EQ(VoiceLevel(2), 7);
+    SetVoiceLength(2, 0);   // a stop
+    EXPECT_EQ(VoiceLevel(2), 0);
+
+    // A voice that ends by itself: its one-word repeat stops it after the
+    // 8 bytes of its first pass.
+    PlayLooped(3, once, 4, OneBytePerSample, 30);
+    SetVoiceSample(3, repeat);
+    SetVoiceLength(3, 1);
+    Mix(4);
+    EXPECT_EQ(VoiceLevel(3), 30);
+    Mix(8);
+    EXPECT_EQ(VoiceLevel(3), 0);
 }
 
 TEST_F(VolumeTablesTest, HoldVolumeTimesSignedByte)
@@ -755,7 +808,9 @@ TEST_F(StartSoundOutputTest, ReportsWhatTheOutputReports)
     EXPECT_EQ(StartSoundOutput(), 0);
     EXPECT_EQ(mixerOutput->isOpen, 0);
     EXPECT_EQ(tickCalls, 0);
-    KeepTheOutput();
-    mixerOutput = nullptr;
+    MixerResetForTests();
+    MixerInitWithoutOutput(CountingTick, 50);
+    EXPECT_EQ(mixerOutput, nullptr);
     EXPECT_EQ(StartSoundOutput(), 0);
+    EXPECT_EQ(tickCalls, 0);
 }
