@@ -7,12 +7,15 @@
 // Each decode is one loop, written below in named pieces. They are always
 // inlined, so that the code reader, the table and the output cursor stay in
 // registers: left to itself the compiler calls the code reader for every
-// code of a checked decode, some 10% more instructions. A build for size
-// (the Windows program) leaves the choice to the compiler.
+// code of a checked decode, some 10% more instructions. Only the seldom
+// reads of a checked decode stay out of the loop. A build for size (the
+// Windows program) leaves the choice to the compiler.
 #if (defined(__GNUC__) || defined(__clang__)) && !defined(__OPTIMIZE_SIZE__)
 #define GIF_LOOP_PIECE inline __attribute__((always_inline))
+#define GIF_OUT_OF_LOOP __attribute__((noinline))
 #else
 #define GIF_LOOP_PIECE inline
+#define GIF_OUT_OF_LOOP
 #endif
 
 namespace {
@@ -105,6 +108,20 @@ GIF_LOOP_PIECE int32_t ReadCodeFrom(CodeReader& r, int32_t width, int32_t mask)
     }
     r.bitsLeft -= width;
     return static_cast<int32_t>(value) & mask;
+}
+
+// A code that starts a table: the first of the stream and those after a
+// clear code. They come seldom, so a checked decode reads them out of its
+// loop, which keeps the loop small; the plain decode reads them in place.
+GIF_OUT_OF_LOOP int32_t ReadCheckedCodeOutOfLoop(CodeReader& r, int32_t width, int32_t mask)
+{
+    return ReadCodeFrom<true>(r, width, mask);
+}
+
+template <bool Sized>
+GIF_LOOP_PIECE int32_t ReadStartingCode(CodeReader& r, int32_t width, int32_t mask)
+{
+    return Sized ? ReadCheckedCodeOutOfLoop(r, width, mask) : ReadCodeFrom<false>(r, width, mask);
 }
 
 // The fixed codes of a stream with LZW minimum code size m.
@@ -261,10 +278,10 @@ template <bool Sized>
 GIF_LOOP_PIECE GifStatus DecodeCodeStream(CodeReader& r, CodeTable& t, const Strings& s,
                                           PixelOutput& o, const StreamCodes& c)
 {
-    int32_t code = ReadCodeFrom<Sized>(r, t.width, t.mask);
+    int32_t code = ReadStartingCode<Sized>(r, t.width, t.mask);
     for (;;) {
         while (code == c.clear) {
-            code = ReadCodeFrom<Sized>(r, t.width, t.mask);
+            code = ReadStartingCode<Sized>(r, t.width, t.mask);
         }
         if (Sized && code < 0) {
             return r.fault;
@@ -287,7 +304,7 @@ GIF_LOOP_PIECE GifStatus DecodeCodeStream(CodeReader& r, CodeTable& t, const Str
         }
         // A clear code: back to an empty table and the initial width.
         EmptyTable(t, c, s.codeMasks);
-        code = ReadCodeFrom<Sized>(r, t.width, t.mask);
+        code = ReadStartingCode<Sized>(r, t.width, t.mask);
     }
 }
 
