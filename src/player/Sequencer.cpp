@@ -54,13 +54,18 @@ void PlayerInit()
     playerReady.store(0);
     playerStarted.store(0);
     MixerInit(PlayerTick, 50);
+    ClearSongAreas();
+    playerReady.store(1);
+}
+
+void ClearSongAreas()
+{
     SongTables& t = songTables;
     std::memset(t.sampleDirectory, 0, sizeof t.sampleDirectory);
     std::memset(t.sequenceTable, 0, sizeof t.sequenceTable);
     std::memset(t.patterns, 0, sizeof t.patterns);
     std::memset(t.volumeSequences, 0, sizeof t.volumeSequences);
     std::memset(t.frequencySequences, 0, sizeof t.frequencySequences);
-    playerReady.store(1);
 }
 
 void PlayerStart()
