@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "fcasm/FcAsm.h"
+#include "platform/Platform.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
 #include "sound/Mixer.h"
@@ -36,8 +37,8 @@
 namespace {
 
 enum : int {
-    BufferSamples = 11025,   // one wave output buffer
-    BufferCount = 240,       // 240 x 11025 samples = 3000 ticks of 882
+    BufferSamples = WaveBufferSamples,  // one wave output buffer
+    BufferCount = 240,                  // 240 x 11025 samples = 3000 ticks of 882
     ExpectedTicks = 3000,
     TickBoundMs = 1000,      // a tick does a few table look-ups: far below this
 };

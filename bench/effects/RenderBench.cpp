@@ -7,7 +7,7 @@
 
 #include "RenderWorkload.h"
 #include "effects/Effects.h"
-#include "shell/FrameBuffer.h"
+#include "frame/FrameBuffer.h"
 
 namespace {
 

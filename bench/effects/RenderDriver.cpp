@@ -7,7 +7,7 @@
 
 #include "RenderWorkload.h"
 #include "effects/Effects.h"
-#include "shell/FrameBuffer.h"
+#include "frame/FrameBuffer.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {

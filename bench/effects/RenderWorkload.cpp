@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "effects/Starfield.h"
-#include "shell/FrameBuffer.h"
-#include "shell/Images.h"
-#include "shell/SineTable.h"
+#include "frame/FrameBuffer.h"
+#include "frame/Images.h"
+#include "frame/SineTable.h"
 
 #if ORNAVEL_BENCH_REAL_PICTURES
 #include "assets/Assets.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/Assets.h"
+#include "platform/Platform.h"
 #include "player/Player.h"
 #include "sound/Mixer.h"
 
@@ -25,19 +26,19 @@ void BM_IntroRefill(benchmark::State& state)
         PlayerStart();
         started = true;
     }
-    std::vector<char> buffer(22050);
+    std::vector<char> buffer(WaveBufferBytes);
     for (auto _ : state) {
-        FillSoundBuffer(buffer.data(), 22050);
+        FillSoundBuffer(buffer.data(), WaveBufferBytes);
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }
     // The loudest sample of the last buffer: 0 would mean nothing was mixed.
     int peak = 0;
     const int16_t* samples = reinterpret_cast<const int16_t*>(buffer.data());
-    for (int i = 0; i < 11025; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    for (int i = 0; i < WaveBufferSamples; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
     state.counters["peak"] = peak;
-    state.counters["budget_ms"] = 250;
-    state.SetItemsProcessed(state.iterations() * 11025);
+    state.counters["budget_ms"] = WaveBufferMs;
+    state.SetItemsProcessed(state.iterations() * WaveBufferSamples);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MixerWorkload.h"
+#include "platform/Platform.h"
 #include "sound/Mixer.h"
 #include "sound/MixerState.h"
 
@@ -15,16 +16,16 @@ void MixOneBuffer(benchmark::State& state)
 {
     mixerbench::Setup();
     mixerWideSpans = mixerWideSpans && state.range(0);
-    std::vector<int16_t> buffer(11025);
+    std::vector<int16_t> buffer(WaveBufferSamples);
     for (auto _ : state) {
-        MixSamples(buffer.data(), 11025);
+        MixSamples(buffer.data(), WaveBufferSamples);
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }
-    const double samples = double(state.iterations()) * 11025.0;
+    const double samples = double(state.iterations()) * WaveBufferSamples;
     state.SetItemsProcessed(int64_t(samples));
     // Seconds of sound per second of mixing.
-    state.counters["x_real_time"] = benchmark::Counter(samples / 44100.0, benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] = benchmark::Counter(samples / WaveSamplesPerSecond, benchmark::Counter::kIsRate);
     state.counters["ns_per_sample"] =
         benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

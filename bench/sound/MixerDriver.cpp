@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MixerWorkload.h"
+#include "platform/Platform.h"
 #include "sound/MixerState.h"
 
 int main(int argc, char** argv)
@@ -20,12 +21,12 @@ int main(int argc, char** argv)
     const int buffers = argc > 1 ? std::atoi(argv[1]) : 100;
     mixerbench::Setup();
     if (argc > 2) mixerWideSpans = 0;
-    std::vector<int16_t> buffer(11025);
+    std::vector<int16_t> buffer(WaveBufferSamples);
     // FNV-1a over every sample: the same load must give the same hash
     // with and without the byte-shuffle spans.
     uint64_t hash = 14695981039346656037ull;
     for (int i = 0; i < buffers; ++i) {
-        MixSamples(buffer.data(), 11025);
+        MixSamples(buffer.data(), WaveBufferSamples);
         for (int16_t s : buffer) {
             hash = (hash ^ uint16_t(s)) * 1099511628211ull;
         }

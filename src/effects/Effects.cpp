@@ -3,8 +3,8 @@
 
 #include "effects/Scroller.h"
 #include "effects/Starfield.h"
-#include "shell/Images.h"
-#include "shell/SineTable.h"
+#include "frame/Images.h"
+#include "frame/SineTable.h"
 
 int32_t LogoPhase = 0;
 uint32_t BlobPhases[6] = {85, 92, 134, 201, 134, 201};

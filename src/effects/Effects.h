@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/FrameBuffer.h"
+#include "frame/FrameBuffer.h"
 
 // Draws one complete frame into the FrameBuffer and advances every effect
 // by one frame; does nothing while there is no FrameBuffer.

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "assets/Assets.h"
-#include "shell/Images.h"
-#include "shell/SineTable.h"
+#include "frame/Images.h"
+#include "frame/SineTable.h"
 
 Rgb565 ScrollStrip[ScrollStripWidth * ScrollStripHeight];
 int32_t ScrollCountdown = 8;
@@ -20,8 +20,8 @@ enum : int {
     FontCharsetLength = 82,
     FontCellsPerRow = FontImageWidth / GlyphWidth,  // 32
     ScrollEndMarker = '|',
-    ScrollGlyphColumn = 240,  // strip column where each new glyph is drawn
-    ScrollVisibleColumns = 240,
+    ScrollGlyphColumn = FrameWidth,  // strip column where each new glyph is drawn: just off screen
+    ScrollVisibleColumns = FrameWidth,
 };
 
 // Amplitude constants, all single precision.

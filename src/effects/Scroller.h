@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/FrameBuffer.h"
+#include "frame/FrameBuffer.h"
 
 enum : int {
     ScrollStripWidth = 256,

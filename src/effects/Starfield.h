@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/FrameBuffer.h"
+#include "frame/FrameBuffer.h"
 
 // One star, in star space: the vanishing point is at x 0, y 0.
 struct Star {

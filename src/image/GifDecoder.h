@@ -23,7 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/FrameBuffer.h"
+#include "frame/FrameBuffer.h"
 
 // Outcome of GifDecoder::DecodeSized.
 enum GifStatus : int {

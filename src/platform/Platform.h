@@ -7,6 +7,10 @@
 // The message vocabulary uses the same numbers as the Windows messages it
 // stands for, so the Windows layer passes messages through unchanged and the
 // other layers translate their events into it.
+//
+// The fixed numbers of the contract (the frame's size and pixel layout, the
+// sound format and its buffers, the wave results and the message numbers)
+// are named here once; everything else, the tools included, uses the names.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +29,7 @@ enum : uint32_t {
     PlatformMsgClose = 0x0010,     // close requested (close box, Escape through the shell)
     PlatformMsgQuit = 0x0012,      // ends the message loop; wParam is the exit code
     PlatformMsgKeyDown = 0x0100,   // wParam: virtual key code (0x1B = Escape)
+    PlatformMsgMouseMove = 0x0200, // lParam: x in the low word, y in the high word
 };
 
 enum : uint32_t {
@@ -97,6 +102,24 @@ void PlatformSleep(uint32_t ms);
 
 // ----------------------------------------------------------------- frame ---
 
+// The frame: 240 x 320 pixels of 16-bit 5-6-5 colour, top row first, rows
+// without gaps.
+enum : int {
+    PlatformFrameWidth = 240,
+    PlatformFrameHeight = 320,
+    PlatformFramePixels = PlatformFrameWidth * PlatformFrameHeight,  // 76 800
+    PlatformFrameBitsPerPixel = 16,
+    PlatformFrameBytesPerRow = PlatformFrameWidth * 2,               // 480
+    PlatformFrameBytes = PlatformFramePixels * 2,                    // 153 600
+};
+
+// Where each colour channel lies in a pixel.
+enum : uint32_t {
+    PlatformFrameRedMask = 0xF800,    // bits 15-11
+    PlatformFrameGreenMask = 0x07E0,  // bits 10-5
+    PlatformFrameBlueMask = 0x001F,   // bits 4-0
+};
+
 // Pixel memory of a 240 x 320 bitmap of 16-bit 5-6-5 pixels (red in bits
 // 15-11), top row first, 480 bytes per row, all 0 when made. Made once; null
 // on failure. On Windows it is a DIB section's own memory.
@@ -109,7 +132,19 @@ void PlatformPresentFrame(PlatformWindow window);
 // ---------------------------------------------------------- wave device ---
 
 // The wave device plays one fixed format: PCM, 1 channel, 44 100 Hz, signed
-// 16-bit little-endian samples.
+// 16-bit little-endian samples. The sound reaches it in two buffers of
+// 250 ms, taken in turn.
+enum : int {
+    WaveSamplesPerSecond = 44100,
+    WaveChannels = 1,
+    WaveBitsPerSample = 16,
+    WaveBytesPerSample = 2,                                      // the block alignment
+    WaveBytesPerSecond = WaveSamplesPerSecond * WaveBytesPerSample,  // 88 200
+    WaveBufferMs = 250,
+    WaveBufferSamples = WaveSamplesPerSecond * WaveBufferMs / 1000,  // 11 025
+    WaveBufferBytes = WaveBufferSamples * WaveBytesPerSample,       // 22 050
+};
+
 
 typedef void* PlatformWaveDevice;
 
@@ -138,6 +173,16 @@ enum : uint32_t {
     WaveMessageOpen = 0x3BB,   // WOM_OPEN
     WaveMessageClose = 0x3BC,  // WOM_CLOSE
     WaveMessageDone = 0x3BD,   // WOM_DONE (957): one written buffer has been played
+};
+
+// Results of the wave functions: the Windows multimedia codes.
+enum : uint32_t {
+    WaveResultNoError = 0,         // MMSYSERR_NOERROR
+    WaveResultBadDevice = 2,       // MMSYSERR_BADDEVICEID: there is no device to open
+    WaveResultAllocated = 4,       // MMSYSERR_ALLOCATED: the device is open already
+    WaveResultInvalidHandle = 5,   // MMSYSERR_INVALHANDLE: not the handle of an open device
+    WaveResultStillPlaying = 33,   // WAVERR_STILLPLAYING: the buffer is still queued
+    WaveResultUnprepared = 34,     // WAVERR_UNPREPARED: the buffer has not been prepared
 };
 
 // Notification function of an open device. It is called with

@@ -5,11 +5,11 @@
 #include "assets/Assets.h"
 #include "effects/Effects.h"
 #include "effects/Starfield.h"
+#include "frame/FrameBuffer.h"
+#include "frame/Images.h"
+#include "frame/SineTable.h"
 #include "image/GifDecoder.h"
 #include "player/Player.h"
-#include "shell/FrameBuffer.h"
-#include "shell/Images.h"
-#include "shell/SineTable.h"
 
 int32_t WindowActive = 0;                // 0 or 1
 uint32_t LastFrameTime = 0;              // ms, wraps
@@ -21,8 +21,10 @@ const char* const WindowClassName = "SoundWindow";
 const char* const WindowTitle = "Ornavel 2oo1";
 
 enum : int {
-    WindowOuterWidth = 240,
-    WindowOuterHeight = 320,
+    // The window is as large as the frame, frame and caption included, so
+    // the client area clips the frame's right columns and bottom rows.
+    WindowOuterWidth = PlatformFrameWidth,
+    WindowOuterHeight = PlatformFrameHeight,
     FrameIntervalLimit = 10,  // a frame starts only when more than this many ms have passed
     StartPauseMs = 150,
 };

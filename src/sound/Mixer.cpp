@@ -127,7 +127,7 @@ MixerVoice* mixerVoices = nullptr;
 int16_t (*VolumeTables)[256] = nullptr;
 int8_t* idleSample = nullptr;
 MixerTickFunction tickFunction = nullptr;
-int outputRate = 44100;
+int outputRate = WaveSamplesPerSecond;
 int samplesPerTick = 882;
 int tickCounter = 0;
 WaveOutput* mixerOutput = nullptr;
@@ -147,9 +147,9 @@ void MixerInit(MixerTickFunction tick, int ticksPerSecond)
     // At least one tick per second and at most one per output sample, so that
     // every slice of MixSamples is at least one sample long.
     if (ticksPerSecond < 1) ticksPerSecond = 1;
-    if (ticksPerSecond > 44100) ticksPerSecond = 44100;
+    if (ticksPerSecond > WaveSamplesPerSecond) ticksPerSecond = WaveSamplesPerSecond;
     tickFunction = tick;
-    outputRate = 44100;
+    outputRate = WaveSamplesPerSecond;
     samplesPerTick = outputRate / ticksPerSecond;
 
     BuildVolumeTables();
@@ -275,13 +275,13 @@ void MixSamples(int16_t* buffer, int count)
 
 void FillSoundBuffer(void* buffer, unsigned int size)
 {
-    MixSamples(static_cast<int16_t*>(buffer), int(size / 2));
+    MixSamples(static_cast<int16_t*>(buffer), int(size / WaveBytesPerSample));
 }
 
 int StartSoundOutput()
 {
     if (!mixerOutput) return 0;
-    return mixerOutput->Open(FillSoundBuffer, 500);
+    return mixerOutput->Open(FillSoundBuffer, 2 * WaveBufferMs);  // both buffers together
 }
 
 // ----------------------------------------------------- voice operations ---

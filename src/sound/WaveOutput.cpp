@@ -7,8 +7,6 @@
 
 namespace {
 
-const int64_t OutputBytesPerSecond = 44100;  // length is in ms for both buffers together
-
 // Runs QueueNextBuffer once for every buffer the device reports finished.
 // It never ends; the process takes it down.
 void RefillThread(void* argument)
@@ -37,7 +35,10 @@ WaveOutput::WaveOutput()
 int WaveOutput::Open(WaveFillFunction fill, int length)
 {
     fillFunction = fill;
-    const int64_t size = int64_t(length) * OutputBytesPerSecond / 1000;
+    // `length` is the time both buffers hold together, in ms; each holds
+    // half of it at WaveBytesPerSecond, which comes to length *
+    // WaveSamplesPerSecond / 1000 bytes (500 ms: WaveBufferBytes).
+    const int64_t size = int64_t(length) * WaveSamplesPerSecond / 1000;
     if (size <= 0 || size > 0x7FFFFFFF) return 0;
     bufferSize = int32_t(size);
 

@@ -12,7 +12,7 @@ class WaveOutput {
 public:
     WaveOutput();
 
-    // Opens the device; buffers of length * 44100 / 1000 bytes each. Fills and
+    // Opens the device; buffers of length * WaveSamplesPerSecond / 1000 bytes each. Fills and
     // queues both buffers before it returns, then starts the refill thread.
     // 1 on success, 0 on failure.
     int Open(WaveFillFunction fill, int length);

@@ -7,8 +7,8 @@
 #include "effects/Scroller.h"
 #include "effects/Starfield.h"
 #include "effects/TestData.h"
-#include "shell/Images.h"
-#include "shell/SineTable.h"
+#include "frame/Images.h"
+#include "frame/SineTable.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The sine table and the frame clear.
 #include <gtest/gtest.h>
 
-#include "shell/FrameBuffer.h"
-#include "shell/SineTable.h"
+#include "frame/FrameBuffer.h"
+#include "frame/SineTable.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "assets/Assets.h"
 #include "effects/Scroller.h"
 #include "effects/TestData.h"
-#include "shell/Images.h"
-#include "shell/SineTable.h"
+#include "frame/Images.h"
+#include "frame/SineTable.h"
 
 namespace {
 

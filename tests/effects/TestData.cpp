@@ -1,7 +1,7 @@
 #include "effects/TestData.h"
 
 #include "assets/Assets.h"
-#include "shell/Images.h"
+#include "frame/Images.h"
 
 // The real glyph order of the font sheet.
 extern const char FontCharset[] =

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/FrameBuffer.h"
+#include "frame/FrameBuffer.h"
 
 // The test message: a space, 'A', 'B', then the end marker.
 //   frame 8: ' ' (cell 0, empty), frame 16: 'A', frame 24: 'B',

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/FrameBuffer.h"
+#include "frame/FrameBuffer.h"
 
 struct PaletteColourEntry {
     int index;  // 0..255

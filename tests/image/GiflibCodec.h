@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/FrameBuffer.h"
+#include "frame/FrameBuffer.h"
 
 // Small deterministic generator (xorshift32) for the pictures of the tests
 // and benchmarks.

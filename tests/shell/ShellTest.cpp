@@ -11,12 +11,12 @@
 #include "assets/Assets.h"
 #include "effects/Effects.h"
 #include "effects/Starfield.h"
+#include "frame/FrameBuffer.h"
+#include "frame/Images.h"
+#include "frame/SineTable.h"
 #include "image/GifDecoder.h"
 #include "player/Player.h"
-#include "shell/FrameBuffer.h"
-#include "shell/Images.h"
 #include "shell/Shell.h"
-#include "shell/SineTable.h"
 
 namespace {
 

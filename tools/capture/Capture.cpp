@@ -21,13 +21,7 @@ namespace {
 const char* const Program = "ornavel-capture";
 
 enum : int {
-    FrameWidth = 240,
-    FrameHeight = 320,
-    FrameBytes = FrameWidth * FrameHeight * 2,
-    SampleRate = 44100,
-    BufferSamples = 11025,  // one wave buffer: 250 ms
-    BufferMs = 250,
-    WriteWaitMs = 10000,    // the refill thread is given this long to hand over a buffer
+    WriteWaitMs = 10000,  // the refill thread is given this long to hand over a buffer
 };
 
 const char* const HelpText =
@@ -226,7 +220,7 @@ bool PlaySoundUntil(uint32_t now, std::string* error)
     uint32_t elapsed = now - OfflineWaveOpenTime();
     for (;;) {
         size_t finished = OfflineWaveFinishedCount();
-        if (static_cast<uint64_t>(finished + 1) * BufferMs > elapsed) return true;
+        if (static_cast<uint64_t>(finished + 1) * WaveBufferMs > elapsed) return true;
         if (!OfflineWaveWaitWritten(finished + 1, WriteWaitMs)) {
             *error = "the sound thread stopped handing over buffers";
             return false;
@@ -257,11 +251,11 @@ void OnPresent(const uint16_t* frame, void* user)
     std::string why;
     if (run->writeRaw) {
         uint8_t* out = run->frameBytes.data();
-        for (int i = 0; i < FrameWidth * FrameHeight; ++i) {
+        for (int i = 0; i < PlatformFramePixels; ++i) {
             out[2 * i] = static_cast<uint8_t>(frame[i]);
             out[2 * i + 1] = static_cast<uint8_t>(frame[i] >> 8);
         }
-        if (!run->raw.Write(out, FrameBytes, &why)) return Fail(run, run->options->rawPath, why);
+        if (!run->raw.Write(out, PlatformFrameBytes, &why)) return Fail(run, run->options->rawPath, why);
     }
     if (!run->options->pngDir.empty()) {
         char name[32];
@@ -269,7 +263,7 @@ void OnPresent(const uint16_t* frame, void* user)
                       static_cast<unsigned long long>(index));
         std::string path = run->options->pngDir + name;
         std::vector<uint8_t> png;
-        if (!EncodePng565(frame, FrameWidth, FrameHeight, &png, &why) ||
+        if (!EncodePng565(frame, PlatformFrameWidth, PlatformFrameHeight, &png, &why) ||
             !WriteFileAtomically(path, png.data(), png.size(), &why))
             return Fail(run, path, why);
     }
@@ -291,7 +285,7 @@ bool CollectSound(uint32_t endTime, std::vector<int16_t>* samples, std::string* 
         return true;
     }
     uint64_t count = SamplesInMs(endTime - OfflineWaveOpenTime());
-    size_t needed = static_cast<size_t>((count + BufferSamples - 1) / BufferSamples);
+    size_t needed = static_cast<size_t>((count + WaveBufferSamples - 1) / WaveBufferSamples);
     while (OfflineWaveWrittenCount() < needed) {
         size_t finished = OfflineWaveFinishedCount();
         // Finishing buffer k has the sound thread refill it as buffer k + 2.
@@ -408,7 +402,7 @@ uint64_t FrameOffsetMs(uint64_t index, FrameRate rate)
 
 uint64_t SamplesInMs(uint64_t ms)
 {
-    return ms * SampleRate / 1000;
+    return ms * WaveSamplesPerSecond / 1000;
 }
 
 int CaptureMain(int argc, char** argv)
@@ -477,7 +471,7 @@ int CaptureMain(int argc, char** argv)
             return 1;
         }
         run.writeRaw = true;
-        run.frameBytes.resize(FrameBytes);
+        run.frameBytes.resize(PlatformFrameBytes);
     }
     // The WAV file is opened now, so that a place that cannot be written is
     // told before the capture runs.
@@ -513,7 +507,7 @@ int CaptureMain(int argc, char** argv)
             PrintError(Program, "sound", why);
             return 1;
         }
-        std::vector<uint8_t> wav = MakeWavFile(samples.data(), samples.size(), SampleRate);
+        std::vector<uint8_t> wav = MakeWavFile(samples.data(), samples.size(), WaveSamplesPerSecond);
         if (!wavFile.Write(wav.data(), wav.size(), &why) || !wavFile.Commit(&why)) {
             PrintError(Program, options.wavPath, why);
             return 1;

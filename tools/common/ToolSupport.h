@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
+
 // Reads the whole file. On failure returns false and sets *error to a short
 // reason ("no such file", "is a directory", ...), without the file name.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::string* error);
@@ -22,7 +24,8 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
 
 // The bytes of a canonical 44-byte-header PCM WAV file: mono, 16-bit signed
 // little-endian, at `rate` samples per second.
-std::vector<uint8_t> MakeWavFile(const int16_t* samples, size_t count, int rate = 44100);
+std::vector<uint8_t> MakeWavFile(const int16_t* samples, size_t count,
+                                 int rate = WaveSamplesPerSecond);
 
 // Little-endian bytes of 16-bit samples.
 std::vector<uint8_t> MakeRawPcm(const int16_t* samples, size_t count);

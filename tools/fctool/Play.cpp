@@ -44,7 +44,7 @@ const char* const HelpText =
 enum : int {
     SnapshotSlots = 8,      // more than the two buffers the device can hold at once
     RefreshMs = 50,
-    BufferMs = 250,
+    BufferMs = WaveBufferMs,
     LevelBarWidth = 8,
 };
 

@@ -11,6 +11,7 @@
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
 #include "fctool/ModuleFile.h"
+#include "platform/Platform.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
 #include "sound/Mixer.h"
@@ -19,9 +20,9 @@
 namespace {
 
 enum : int {
-    SampleRate = 44100,
-    SamplesPerTickAt50 = 882,
-    BufferSamples = 11025,     // one wave output buffer, filled by one MixSamples call
+    SampleRate = WaveSamplesPerSecond,
+    SamplesPerTickAt50 = SampleRate / 50,  // 882
+    BufferSamples = WaveBufferSamples,     // one wave output buffer, filled by one MixSamples call
     MaxSeconds = 3600,
 };
 

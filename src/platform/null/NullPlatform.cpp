@@ -29,7 +29,10 @@ uint32_t PlatformTickCount() { return 0; }
 void PlatformSleep(uint32_t) {}
 uint16_t* PlatformCreateFrameBuffer() { return nullptr; }
 void PlatformPresentFrame(PlatformWindow) {}
-uint32_t PlatformWaveOpen(PlatformWaveDevice*, WaveDeviceCallback, uintptr_t) { return 2; }
+uint32_t PlatformWaveOpen(PlatformWaveDevice*, WaveDeviceCallback, uintptr_t)
+{
+    return WaveResultBadDevice;
+}
 uint32_t PlatformWavePrepare(PlatformWaveDevice, WaveHeader*) { return 0; }
 uint32_t PlatformWaveWrite(PlatformWaveDevice, WaveHeader*) { return 0; }
 uint32_t PlatformWaveUnprepare(PlatformWaveDevice, WaveHeader*) { return 0; }

@@ -5,13 +5,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 #include <thread>
 
-namespace {
+#include "platform/emulation/Emulation.h"
 
-enum : int { FrameWidth = 240, FrameHeight = 320 };
+namespace {
 
 // ------------------------------------------------------------- clock ---
 
@@ -21,14 +20,24 @@ std::atomic<uint32_t> virtualClock{0};  // ms, wraps
 
 int windowObject;                       // its address is the window's handle
 PlatformWindow const offlineWindow = &windowObject;
-PlatformWindowProc windowProc;
-bool windowMade = false;
-bool windowAlive = false;
 bool activateOnShow = true;
 bool creationFails = false;
-std::deque<PlatformMessage> messages;  // main thread only
 void (*waitHook)(void*);
 void* waitHookUser;
+
+// Nothing comes in by itself: a wait gives the owner's hook its turn.
+class OfflineWindowLayer : public WindowLayer {
+public:
+    void PollEvents() override {}
+    bool WaitEvents() override
+    {
+        if (waitHook) waitHook(waitHookUser);
+        return EmulationMessagePending();
+    }
+    void DestroyWindow() override {}
+};
+
+OfflineWindowLayer windowLayer;
 
 // ------------------------------------------------------------- frame ---
 
@@ -39,17 +48,14 @@ uint64_t presentCount = 0;
 
 // ------------------------------------------------------- wave device ---
 
+// The samples out: a copy of every buffer as it is written. The play queue
+// and the headers are the emulation's.
 struct OfflineWave {
     std::mutex lock;                     // guards everything below
     std::condition_variable written;     // signalled on every write
-    bool open = false;
     uint32_t openTime = 0;
     uint32_t openResult = 0;
-    WaveDeviceCallback callback = nullptr;
-    uintptr_t instance = 0;
     std::vector<std::vector<uint8_t>> copies;  // every written buffer, in order
-    std::deque<WaveHeader*> queue;             // written, not yet finished
-    size_t finished = 0;
 };
 
 // Made once and never freed, so the sound thread may still reach it while
@@ -60,7 +66,31 @@ OfflineWave& Wave()
     return *wave;
 }
 
-int deviceObject;  // its address is the device's handle
+// A device that "plays" only when its owner finishes a buffer.
+class OfflineWaveLayer : public WaveDeviceLayer {
+public:
+    uint32_t OpenDevice() override
+    {
+        std::lock_guard<std::mutex> hold(Wave().lock);
+        if (Wave().openResult != WaveResultNoError) return Wave().openResult;
+        Wave().openTime = virtualClock.load();
+        return WaveResultNoError;
+    }
+    void BufferQueued(const WaveHeader* header) override
+    {
+        OfflineWave& w = Wave();
+        {
+            std::lock_guard<std::mutex> hold(w.lock);
+            if (header->data)
+                w.copies.emplace_back(header->data, header->data + header->bufferLength);
+            else
+                w.copies.emplace_back();
+        }
+        w.written.notify_all();
+    }
+};
+
+OfflineWaveLayer waveLayer;
 
 struct Semaphore {
     std::mutex lock;
@@ -121,7 +151,7 @@ void OfflineSetWaitHook(void (*hook)(void*), void* user)
 
 int PlatformRegisterWindowClass(const char*, PlatformWindowProc proc)
 {
-    windowProc = proc;
+    EmulationRegisterWindowClass(proc, &windowLayer);
     return 1;
 }
 
@@ -137,71 +167,18 @@ int PlatformScreenHeight()
 
 PlatformWindow PlatformCreateWindow(const char*, const char*, int, int, int, int)
 {
-    if (creationFails || windowMade || !windowProc) return nullptr;
-    windowMade = true;
-    windowAlive = true;
-    windowProc(offlineWindow, PlatformMsgCreate, 0, 0);
+    if (creationFails || !EmulationMayCreateWindow()) return nullptr;
+    EmulationWindowCreated(offlineWindow);
     return offlineWindow;
 }
 
 void PlatformShowWindow(PlatformWindow window)
 {
-    if (window == offlineWindow && windowAlive && activateOnShow)
-        windowProc(window, PlatformMsgActivate, PlatformActivateActive, 0);
+    if (EmulationWindowAlive(window) && activateOnShow)
+        EmulationSendMessage(window, PlatformMsgActivate, PlatformActivateActive, 0);
 }
 
 void PlatformUpdateWindow(PlatformWindow) {}
-
-int PlatformPeekMessage()
-{
-    return messages.empty() ? 0 : 1;
-}
-
-int PlatformGetMessage(PlatformMessage* msg)
-{
-    if (messages.empty()) {
-        if (waitHook) waitHook(waitHookUser);
-        // Nothing can ever arrive by itself here: end rather than hang.
-        if (messages.empty()) PlatformPostQuitMessage(0);
-    }
-    *msg = messages.front();
-    messages.pop_front();
-    return msg->message == PlatformMsgQuit ? 0 : 1;
-}
-
-void PlatformTranslateMessage(const PlatformMessage*) {}
-
-intptr_t PlatformDispatchMessage(const PlatformMessage* msg)
-{
-    if (msg->window != offlineWindow || !windowAlive || !windowProc) return 0;
-    return windowProc(msg->window, msg->message, msg->wParam, msg->lParam);
-}
-
-void PlatformWaitMessage()
-{
-    if (messages.empty() && waitHook) waitHook(waitHookUser);
-}
-
-void PlatformPostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
-                         intptr_t lParam)
-{
-    messages.push_back(PlatformMessage{window, message, wParam, lParam});
-}
-
-void PlatformPostQuitMessage(int exitCode)
-{
-    messages.push_back(
-        PlatformMessage{nullptr, PlatformMsgQuit, static_cast<uintptr_t>(exitCode), 0});
-}
-
-intptr_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uintptr_t, intptr_t)
-{
-    if (window == offlineWindow && windowAlive && message == PlatformMsgClose) {
-        windowAlive = false;
-        windowProc(window, PlatformMsgDestroy, 0, 0);
-    }
-    return 0;
-}
 
 // ------------------------------------------------------------- frame ---
 
@@ -224,13 +201,13 @@ uint64_t OfflinePresentCount()
 uint16_t* PlatformCreateFrameBuffer()
 {
     if (!framePixels)
-        framePixels = static_cast<uint16_t*>(std::calloc(FrameWidth * FrameHeight, 2));
+        framePixels = static_cast<uint16_t*>(std::calloc(PlatformFramePixels, 2));
     return framePixels;
 }
 
 void PlatformPresentFrame(PlatformWindow window)
 {
-    if (window != offlineWindow || !windowAlive || !framePixels) return;
+    if (!EmulationWindowAlive(window) || !framePixels) return;
     ++presentCount;
     if (presentHook) presentHook(framePixels, presentHookUser);
 }
@@ -245,8 +222,7 @@ void OfflineSetWaveOpenResult(uint32_t result)
 
 bool OfflineWaveIsOpen()
 {
-    std::lock_guard<std::mutex> hold(Wave().lock);
-    return Wave().open;
+    return EmulationWaveIsOpen();
 }
 
 uint32_t OfflineWaveOpenTime()
@@ -263,8 +239,7 @@ size_t OfflineWaveWrittenCount()
 
 size_t OfflineWaveFinishedCount()
 {
-    std::lock_guard<std::mutex> hold(Wave().lock);
-    return Wave().finished;
+    return static_cast<size_t>(EmulationWaveFinishedCount());
 }
 
 std::vector<uint8_t> OfflineWaveWrittenBytes(size_t first, size_t count)
@@ -287,70 +262,13 @@ bool OfflineWaveWaitWritten(size_t count, uint32_t timeoutMs)
 
 bool OfflineWaveFinishNext()
 {
-    OfflineWave& w = Wave();
-    WaveHeader* h;
-    WaveDeviceCallback callback;
-    uintptr_t instance;
-    {
-        std::lock_guard<std::mutex> hold(w.lock);
-        if (w.queue.empty()) return false;
-        h = w.queue.front();
-        w.queue.pop_front();
-        h->flags = (h->flags & ~WaveHeaderInQueue) | WaveHeaderDone;
-        ++w.finished;
-        callback = w.callback;
-        instance = w.instance;
-    }
-    if (callback)
-        callback(&deviceObject, WaveMessageDone, instance, reinterpret_cast<uintptr_t>(h), 0);
-    return true;
+    return EmulationWaveFinishOldest();
 }
 
 uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callback,
                           uintptr_t instance)
 {
-    OfflineWave& w = Wave();
-    std::lock_guard<std::mutex> hold(w.lock);
-    if (w.openResult != 0) return w.openResult;
-    if (w.open) return 4;  // one device per program (MMSYSERR_ALLOCATED)
-    w.open = true;
-    w.openTime = virtualClock.load();
-    w.callback = callback;
-    w.instance = instance;
-    *device = &deviceObject;
-    return 0;
-}
-
-uint32_t PlatformWavePrepare(PlatformWaveDevice, WaveHeader* header)
-{
-    header->flags |= WaveHeaderPrepared;
-    return 0;
-}
-
-uint32_t PlatformWaveWrite(PlatformWaveDevice device, WaveHeader* header)
-{
-    OfflineWave& w = Wave();
-    {
-        std::lock_guard<std::mutex> hold(w.lock);
-        if (device != &deviceObject || !w.open) return 5;        // MMSYSERR_INVALHANDLE
-        if (!(header->flags & WaveHeaderPrepared)) return 34;   // WAVERR_UNPREPARED
-        header->flags = (header->flags & ~WaveHeaderDone) | WaveHeaderInQueue;
-        if (header->data)
-            w.copies.emplace_back(header->data, header->data + header->bufferLength);
-        else
-            w.copies.emplace_back();
-        w.queue.push_back(header);
-    }
-    w.written.notify_all();
-    return 0;
-}
-
-uint32_t PlatformWaveUnprepare(PlatformWaveDevice, WaveHeader* header)
-{
-    std::lock_guard<std::mutex> hold(Wave().lock);
-    if (header->flags & WaveHeaderInQueue) return 33;  // WAVERR_STILLPLAYING
-    header->flags &= ~WaveHeaderPrepared;
-    return 0;
+    return EmulationWaveOpen(&waveLayer, device, callback, instance);
 }
 
 // ------------------------------------------------ threads and signals ---

@@ -1,20 +1,22 @@
 // The platform interface over SDL2: one window with a streaming RGB565
 // texture, SDL events translated into the intro's message vocabulary, the
 // SDL clock, threads and semaphores, and the wave device as an SDL audio
-// device in callback mode that plays the written buffers back to back.
+// device in callback mode that plays the written buffers back to back. The
+// message queue and the wave headers' bookkeeping are the emulation's
+// (platform/emulation/Emulation.h).
 #include "platform/sdl/SdlPlatform.h"
 
 #include <SDL.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <string>
+
+#include "platform/emulation/Emulation.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,9 +24,6 @@
 namespace {
 
 enum : int {
-    FrameWidth = 240,
-    FrameHeight = 320,
-    FrameBytesPerRow = FrameWidth * 2,
     BorderWaitMs = 5000,  // how long to keep asking the window manager for its decorations
 };
 
@@ -45,11 +44,9 @@ struct SdlWindow {
     uint32_t shownAt;        // SDL clock when shown
 };
 
-PlatformWindowProc windowProc;          // the class's window procedure
 SdlWindow mainWindow;                   // the one window; its address is the handle
 bool windowMade = false;
 SDL_threadID mainThreadId;              // the thread that made the window
-std::deque<PlatformMessage> messages;  // pending messages, main thread only
 uint16_t* framePixels;                  // the frame buffer, made once
 
 // Runs `f` with stderr sent to /dev/null: the video and audio back ends print
@@ -103,11 +100,11 @@ bool InitVideo()
 
 bool Alive(PlatformWindow window)
 {
-    return window == &mainWindow && windowMade && mainWindow.window != nullptr;
+    return EmulationWindowAlive(window);
 }
 
 // Paints the whole client area in the system window colour.
-void PaintBackground()
+void FillWithWindowColour()
 {
     SDL_SetRenderDrawColor(mainWindow.renderer, 255, 255, 255, 255);
     SDL_RenderClear(mainWindow.renderer);
@@ -135,7 +132,7 @@ void ApplyBorders()
 
 void Queue(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
-    messages.push_back(PlatformMessage{&mainWindow, message, wParam, lParam});
+    PlatformPostMessage(&mainWindow, message, wParam, lParam);
 }
 
 // A virtual key code for the keys that have one in plain ASCII.
@@ -151,7 +148,7 @@ uintptr_t VirtualKey(SDL_Keycode key)
 // Turns one SDL event into the message it stands for, if any.
 void Translate(const SDL_Event& e)
 {
-    if (!windowMade || !mainWindow.window) return;
+    if (!Alive(&mainWindow)) return;
     switch (e.type) {
     case SDL_WINDOWEVENT:
         if (e.window.windowID != mainWindow.windowId) return;
@@ -180,7 +177,7 @@ void Translate(const SDL_Event& e)
         if (e.motion.windowID == mainWindow.windowId) {
             uint32_t xy = (static_cast<uint32_t>(e.motion.y & 0xFFFF) << 16) |
                           static_cast<uint32_t>(e.motion.x & 0xFFFF);
-            Queue(0x0200, 0, static_cast<intptr_t>(xy));  // mouse moved
+            Queue(PlatformMsgMouseMove, 0, static_cast<intptr_t>(xy));
         }
         break;
     case SDL_QUIT:  // Ctrl-C or the session ending: close like the close box
@@ -191,31 +188,55 @@ void Translate(const SDL_Event& e)
     }
 }
 
-void PumpEvents()
-{
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) Translate(e);
-    ApplyBorders();
-}
+// Events in: SDL's event queue, read on the main thread.
+class SdlWindowLayer : public WindowLayer {
+public:
+    void PollEvents() override
+    {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Translate(e);
+        ApplyBorders();
+    }
+    bool WaitEvents() override
+    {
+        SDL_Event e;
+        // While the decorations are still to come, wake now and then to look.
+        bool timed = mainWindow.bordersPending;
+        int got = timed ? SDL_WaitEventTimeout(&e, 50) : SDL_WaitEvent(&e);
+        if (got) Translate(e);
+        ApplyBorders();
+        // Without a time limit, no event means the event queue is gone.
+        return got != 0 || timed;
+    }
+    void DestroyWindow() override
+    {
+        SDL_DestroyTexture(mainWindow.texture);
+        SDL_DestroyRenderer(mainWindow.renderer);
+        SDL_DestroyWindow(mainWindow.window);
+        mainWindow.texture = nullptr;
+        mainWindow.renderer = nullptr;
+        mainWindow.window = nullptr;
+    }
+    void PaintBackground() override { FillWithWindowColour(); }
+};
+
+SdlWindowLayer windowLayer;
 
 // -------------------------------------------------------- wave device ---
 
+// Samples out: SDL's audio device pulls bytes from the oldest written
+// buffer; the play queue itself is the emulation's.
 struct SdlWaveDevice {
     SDL_AudioDeviceID id;
-    WaveDeviceCallback callback;
-    uintptr_t instance;
-    std::mutex lock;                  // guards everything below
-    std::condition_variable written;  // a buffer was written
-    std::deque<WaveHeader*> queue;    // written, not yet begun
-    WaveHeader* current;              // the buffer being played, or null
-    uint32_t position;                // bytes of `current` already played
+    uint32_t position;                // bytes of the oldest buffer already played
+    std::mutex lock;                  // guards anyWritten
+    std::condition_variable written;  // the first buffer was written
     bool anyWritten;                  // the first buffer has arrived
 };
 
 SdlWaveDevice* openDevice;  // the device opened by PlatformWaveOpen, never freed
 SdlWaveWriteHook writeHook;
 void* writeHookUser;
-std::atomic<uint64_t> buffersFinished{0};
 
 // SDL's audio thread asks for `length` bytes. The stream begins with the
 // first written buffer (the wait below keeps the device from starting with
@@ -223,17 +244,15 @@ std::atomic<uint64_t> buffersFinished{0};
 void AudioCallback(void* user, Uint8* stream, int length)
 {
     SdlWaveDevice* dev = static_cast<SdlWaveDevice*>(user);
-    std::unique_lock<std::mutex> hold(dev->lock);
-    if (!dev->anyWritten)
-        dev->written.wait_for(hold, std::chrono::seconds(1), [dev] { return dev->anyWritten; });
+    {
+        std::unique_lock<std::mutex> hold(dev->lock);
+        if (!dev->anyWritten)
+            dev->written.wait_for(hold, std::chrono::seconds(1),
+                                  [dev] { return dev->anyWritten; });
+    }
     while (length > 0) {
-        if (!dev->current) {
-            if (dev->queue.empty()) break;
-            dev->current = dev->queue.front();
-            dev->queue.pop_front();
-            dev->position = 0;
-        }
-        WaveHeader* h = dev->current;
+        WaveHeader* h = EmulationWaveOldest();
+        if (!h) break;
         uint32_t left = h->data ? h->bufferLength - dev->position : 0;
         uint32_t n = left < static_cast<uint32_t>(length) ? left : static_cast<uint32_t>(length);
         if (n > 0) {
@@ -243,16 +262,31 @@ void AudioCallback(void* user, Uint8* stream, int length)
             dev->position += n;
         }
         if (!h->data || dev->position >= h->bufferLength) {
-            dev->current = nullptr;
-            h->flags = (h->flags & ~WaveHeaderInQueue) | WaveHeaderDone;
-            buffersFinished.fetch_add(1);
-            hold.unlock();
-            dev->callback(dev, WaveMessageDone, dev->instance, reinterpret_cast<uintptr_t>(h), 0);
-            hold.lock();
+            dev->position = 0;
+            EmulationWaveFinishOldest();
         }
     }
     if (length > 0) std::memset(stream, 0, static_cast<size_t>(length));
 }
+
+class SdlWaveLayer : public WaveDeviceLayer {
+public:
+    uint32_t OpenDevice() override;
+    void BufferWriting(const WaveHeader* header) override
+    {
+        if (writeHook) writeHook(header, writeHookUser);
+    }
+    void BufferQueued(const WaveHeader*) override
+    {
+        {
+            std::lock_guard<std::mutex> hold(openDevice->lock);
+            openDevice->anyWritten = true;
+        }
+        openDevice->written.notify_all();
+    }
+};
+
+SdlWaveLayer waveLayer;
 
 struct ThreadStart {
     void (*entry)(void*);
@@ -294,7 +328,7 @@ void SdlSetWaveWriteHook(SdlWaveWriteHook hook, void* user)
 
 uint64_t SdlWaveBuffersFinished()
 {
-    return buffersFinished.load();
+    return EmulationWaveFinishedCount();
 }
 
 void SdlShutdown()
@@ -307,7 +341,7 @@ void SdlShutdown()
 
 int PlatformRegisterWindowClass(const char*, PlatformWindowProc proc)
 {
-    windowProc = proc;
+    EmulationRegisterWindowClass(proc, &windowLayer);
     return InitVideo() ? 1 : 0;
 }
 
@@ -328,7 +362,7 @@ int PlatformScreenHeight()
 PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y,
                                     int outerWidth, int outerHeight)
 {
-    if (windowMade || !windowProc || !InitVideo()) return nullptr;
+    if (!EmulationMayCreateWindow() || !InitVideo()) return nullptr;
     SDL_Window* window =
         SDL_CreateWindow(title, x, y, outerWidth, outerHeight, SDL_WINDOW_HIDDEN);
     if (!window) {
@@ -338,7 +372,8 @@ PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
                                                         SDL_TEXTUREACCESS_STREAMING,
-                                                        FrameWidth, FrameHeight)
+                                                        PlatformFrameWidth,
+                                                        PlatformFrameHeight)
                                     : nullptr;
     if (!texture) {
         windowError = SDL_GetError();
@@ -357,7 +392,7 @@ PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y
     mainWindow.bordersPending = true;
     windowMade = true;
     mainThreadId = SDL_ThreadID();
-    windowProc(&mainWindow, PlatformMsgCreate, 0, 0);
+    EmulationWindowCreated(&mainWindow);
     return &mainWindow;
 }
 
@@ -371,77 +406,7 @@ void PlatformShowWindow(PlatformWindow window)
 void PlatformUpdateWindow(PlatformWindow window)
 {
     if (!Alive(window)) return;
-    PaintBackground();
-}
-
-int PlatformPeekMessage()
-{
-    PumpEvents();
-    return messages.empty() ? 0 : 1;
-}
-
-int PlatformGetMessage(PlatformMessage* msg)
-{
-    while (messages.empty()) {
-        SDL_Event e;
-        if (!SDL_WaitEvent(&e)) {
-            // The event queue is gone: nothing more can come, so end.
-            PlatformPostQuitMessage(0);
-            break;
-        }
-        Translate(e);
-        ApplyBorders();
-    }
-    *msg = messages.front();
-    messages.pop_front();
-    return msg->message == PlatformMsgQuit ? 0 : 1;
-}
-
-void PlatformTranslateMessage(const PlatformMessage*) {}
-
-intptr_t PlatformDispatchMessage(const PlatformMessage* msg)
-{
-    if (!windowProc || !Alive(msg->window)) return 0;
-    return windowProc(msg->window, msg->message, msg->wParam, msg->lParam);
-}
-
-void PlatformWaitMessage()
-{
-    if (!messages.empty()) return;
-    SDL_Event e;
-    // While the decorations are still to come, wake now and then to look.
-    int got = mainWindow.bordersPending ? SDL_WaitEventTimeout(&e, 50) : SDL_WaitEvent(&e);
-    if (got) Translate(e);
-    ApplyBorders();
-}
-
-void PlatformPostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
-                         intptr_t lParam)
-{
-    messages.push_back(PlatformMessage{window, message, wParam, lParam});
-}
-
-void PlatformPostQuitMessage(int exitCode)
-{
-    messages.push_back(
-        PlatformMessage{nullptr, PlatformMsgQuit, static_cast<uintptr_t>(exitCode), 0});
-}
-
-intptr_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uintptr_t, intptr_t)
-{
-    if (!Alive(window)) return 0;
-    if (message == PlatformMsgClose) {
-        SDL_DestroyTexture(mainWindow.texture);
-        SDL_DestroyRenderer(mainWindow.renderer);
-        SDL_DestroyWindow(mainWindow.window);
-        mainWindow.texture = nullptr;
-        mainWindow.renderer = nullptr;
-        mainWindow.window = nullptr;
-        if (windowProc) windowProc(window, PlatformMsgDestroy, 0, 0);
-    } else if (message == PlatformMsgPaint) {
-        PaintBackground();
-    }
-    return 0;
+    FillWithWindowColour();
 }
 
 // -------------------------------------------------------------- clock ---
@@ -472,33 +437,32 @@ void PlatformSleep(uint32_t ms)
 uint16_t* PlatformCreateFrameBuffer()
 {
     if (!framePixels)
-        framePixels = static_cast<uint16_t*>(std::calloc(FrameWidth * FrameHeight, 2));
+        framePixels = static_cast<uint16_t*>(std::calloc(PlatformFramePixels, 2));
     return framePixels;
 }
 
 void PlatformPresentFrame(PlatformWindow window)
 {
     if (!Alive(window) || !framePixels) return;
-    SDL_UpdateTexture(mainWindow.texture, nullptr, framePixels, FrameBytesPerRow);
-    SDL_Rect where = {0, 0, FrameWidth, FrameHeight};  // 1:1, clipped by the client area
+    SDL_UpdateTexture(mainWindow.texture, nullptr, framePixels, PlatformFrameBytesPerRow);
+    // 1:1, clipped by the client area
+    SDL_Rect where = {0, 0, PlatformFrameWidth, PlatformFrameHeight};
     SDL_RenderCopy(mainWindow.renderer, mainWindow.texture, nullptr, &where);
     SDL_RenderPresent(mainWindow.renderer);
 }
 
 // -------------------------------------------------------- wave device ---
 
-uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callback,
-                          uintptr_t instance)
+uint32_t SdlWaveLayer::OpenDevice()
 {
-    if (openDevice) return 4;  // one device per program (MMSYSERR_ALLOCATED)
     SdlWaveDevice* dev = new SdlWaveDevice();
-    dev->callback = callback;
-    dev->instance = instance;
+    dev->position = 0;
+    dev->anyWritten = false;
     SDL_AudioSpec want;
     SDL_zero(want);
-    want.freq = 44100;
+    want.freq = WaveSamplesPerSecond;
     want.format = AUDIO_S16LSB;
-    want.channels = 1;
+    want.channels = WaveChannels;
     want.samples = 1024;
     want.callback = AudioCallback;
     want.userdata = dev;
@@ -511,45 +475,18 @@ uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callbac
         if (waveError.empty()) waveError = "cannot open the audio device";
         std::fprintf(stderr, "%s: no sound device: %s\n", programName.c_str(), waveError.c_str());
         delete dev;
-        return 2;  // MMSYSERR_BADDEVICEID
+        return WaveResultBadDevice;
     }
     dev->id = id;
     openDevice = dev;
-    *device = dev;
     SDL_PauseAudioDevice(id, 0);
-    return 0;
+    return WaveResultNoError;
 }
 
-uint32_t PlatformWavePrepare(PlatformWaveDevice, WaveHeader* header)
+uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callback,
+                          uintptr_t instance)
 {
-    header->flags |= WaveHeaderPrepared;
-    return 0;
-}
-
-uint32_t PlatformWaveWrite(PlatformWaveDevice device, WaveHeader* header)
-{
-    SdlWaveDevice* dev = static_cast<SdlWaveDevice*>(device);
-    if (!dev || !(header->flags & WaveHeaderPrepared)) return 34;  // WAVERR_UNPREPARED
-    if (writeHook) writeHook(header, writeHookUser);
-    {
-        std::lock_guard<std::mutex> hold(dev->lock);
-        header->flags = (header->flags & ~WaveHeaderDone) | WaveHeaderInQueue;
-        dev->queue.push_back(header);
-        dev->anyWritten = true;
-    }
-    dev->written.notify_all();
-    return 0;
-}
-
-uint32_t PlatformWaveUnprepare(PlatformWaveDevice device, WaveHeader* header)
-{
-    SdlWaveDevice* dev = static_cast<SdlWaveDevice*>(device);
-    if (dev) {
-        std::lock_guard<std::mutex> hold(dev->lock);
-        if (header->flags & WaveHeaderInQueue) return 33;  // WAVERR_STILLPLAYING
-    }
-    header->flags &= ~WaveHeaderPrepared;
-    return 0;
+    return EmulationWaveOpen(&waveLayer, device, callback, instance);
 }
 
 // ------------------------------------------------ threads and signals ---

@@ -20,6 +20,7 @@ static_assert(PlatformMsgPaint == WM_PAINT, "WM_PAINT");
 static_assert(PlatformMsgClose == WM_CLOSE, "WM_CLOSE");
 static_assert(PlatformMsgQuit == WM_QUIT, "WM_QUIT");
 static_assert(PlatformMsgKeyDown == WM_KEYDOWN, "WM_KEYDOWN");
+static_assert(PlatformMsgMouseMove == WM_MOUSEMOVE, "WM_MOUSEMOVE");
 static_assert(PlatformActivateActive == WA_ACTIVE && PlatformActivateClick == WA_CLICKACTIVE,
               "WA_*");
 static_assert(PlatformKeyEscape == VK_ESCAPE, "VK_ESCAPE");
@@ -29,6 +30,12 @@ static_assert(WaveMessageDone == WOM_DONE && WaveMessageOpen == WOM_OPEN &&
 static_assert(WaveHeaderPrepared == WHDR_PREPARED && WaveHeaderDone == WHDR_DONE &&
                   WaveHeaderInQueue == WHDR_INQUEUE,
               "WHDR_*");
+static_assert(WaveResultNoError == MMSYSERR_NOERROR && WaveResultBadDevice == MMSYSERR_BADDEVICEID &&
+                  WaveResultAllocated == MMSYSERR_ALLOCATED &&
+                  WaveResultInvalidHandle == MMSYSERR_INVALHANDLE &&
+                  WaveResultStillPlaying == WAVERR_STILLPLAYING &&
+                  WaveResultUnprepared == WAVERR_UNPREPARED,
+              "MMSYSERR_*, WAVERR_*");
 
 // WaveHeader is handed to WINMM as a WAVEHDR: the layouts must agree.
 static_assert(sizeof(WaveHeader) == sizeof(WAVEHDR), "WaveHeader size");
@@ -220,21 +227,21 @@ uint16_t* PlatformCreateFrameBuffer()
     if (info) {
         BITMAPINFOHEADER& h = info->bmiHeader;
         h.biSize = sizeof(BITMAPINFOHEADER);
-        h.biWidth = 240;
-        h.biHeight = -320;  // top-down: row 0 is the top row
+        h.biWidth = PlatformFrameWidth;
+        h.biHeight = -PlatformFrameHeight;  // top-down: row 0 is the top row
         h.biPlanes = 1;
-        h.biBitCount = 16;
+        h.biBitCount = PlatformFrameBitsPerPixel;
         h.biCompression = BI_BITFIELDS;
-        h.biSizeImage = 240 * 320 * 2;
+        h.biSizeImage = PlatformFrameBytes;
         h.biXPelsPerMeter = 0;
         h.biYPelsPerMeter = 0;
         h.biClrUsed = 0;
         h.biClrImportant = 0;
         DWORD* masks = reinterpret_cast<DWORD*>(reinterpret_cast<char*>(info) +
                                                 sizeof(BITMAPINFOHEADER));
-        masks[0] = 0xF800;
-        masks[1] = 0x07E0;
-        masks[2] = 0x001F;
+        masks[0] = PlatformFrameRedMask;
+        masks[1] = PlatformFrameGreenMask;
+        masks[2] = PlatformFrameBlueMask;
         frameBitmap = CreateDIBSection(temporary, info, DIB_RGB_COLORS, &bits, nullptr, 0);
         std::free(info);
     }
@@ -248,7 +255,7 @@ void PlatformPresentFrame(PlatformWindow window)
 {
     HWND hwnd = static_cast<HWND>(window);
     HDC dc = GetDC(hwnd);
-    BitBlt(dc, 0, 0, 240, 320, frameDC, 0, 0, SRCCOPY);
+    BitBlt(dc, 0, 0, PlatformFrameWidth, PlatformFrameHeight, frameDC, 0, 0, SRCCOPY);
     ReleaseDC(hwnd, dc);
 }
 
@@ -257,11 +264,11 @@ uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callbac
 {
     WAVEFORMATEX format;
     format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 1;
-    format.nSamplesPerSec = 44100;
-    format.nAvgBytesPerSec = 88200;
-    format.nBlockAlign = 2;
-    format.wBitsPerSample = 16;
+    format.nChannels = WaveChannels;
+    format.nSamplesPerSec = WaveSamplesPerSecond;
+    format.nAvgBytesPerSec = WaveBytesPerSecond;
+    format.nBlockAlign = WaveBytesPerSample;
+    format.wBitsPerSample = WaveBitsPerSample;
     format.cbSize = 0;
     HWAVEOUT handle = nullptr;
     MMRESULT result = waveOutOpen(&handle, WAVE_MAPPER, &format,

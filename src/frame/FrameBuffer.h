@@ -10,9 +10,9 @@
 typedef uint16_t Rgb565;
 
 enum : int {
-    FrameWidth = 240,
-    FrameHeight = 320,
-    FramePixels = FrameWidth * FrameHeight,  // 76 800
+    FrameWidth = PlatformFrameWidth,    // 240
+    FrameHeight = PlatformFrameHeight,  // 320
+    FramePixels = PlatformFramePixels,  // 76 800
 };
 
 // 240 x 320 pixels, top row first, 240 pixels (480 bytes) per row, no gaps;

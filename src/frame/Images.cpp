@@ -1,5 +1,5 @@
 // Storage of the two decoded built-in pictures.
-#include "shell/Images.h"
+#include "frame/Images.h"
 
 Rgb565 FontImage[FontImageWidth * FontImageHeight];
 Rgb565 LogoImage[LogoImageWidth * LogoImageHeight];

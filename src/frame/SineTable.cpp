@@ -1,5 +1,5 @@
 // The 256-entry sine table shared by the scroller, the logo and the blobs.
-#include "shell/SineTable.h"
+#include "frame/SineTable.h"
 
 #include <cmath>
 #include <cstring>

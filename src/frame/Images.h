@@ -1,7 +1,7 @@
 // The decoded built-in pictures.
 #pragma once
 
-#include "shell/FrameBuffer.h"
+#include "frame/FrameBuffer.h"
 
 enum : int {
     FontImageWidth = 256,

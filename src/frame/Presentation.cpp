@@ -1,6 +1,6 @@
 // Making the frame buffer and showing it: the only calls into the platform's
 // drawing interface.
-#include "shell/FrameBuffer.h"
+#include "frame/FrameBuffer.h"
 
 void CreateFrameBuffer() {
     FrameBuffer = PlatformCreateFrameBuffer();

@@ -1,5 +1,5 @@
 // The frame buffer pointer and the per-frame clear.
-#include "shell/FrameBuffer.h"
+#include "frame/FrameBuffer.h"
 
 // Pixel memory of the platform bitmap; null until CreateFrameBuffer has made it.
 Rgb565* FrameBuffer = nullptr;

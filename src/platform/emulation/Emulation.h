@@ -1,0 +1,148 @@
+// The part of Windows that every platform layer without Windows needs alike,
+// written once: the thread's message queue with its peek, get, dispatch,
+// wait and default handling of the one main window, and the wave device's
+// header bookkeeping (prepare, write, unprepare, the play queue, the done
+// notifications in order) with the Windows return codes.
+//
+// A layer keeps only what is its own: events in, pixels out, samples out and
+// its clock. What it implements of platform/Platform.h, and what it leaves to
+// this library:
+//
+//   this library      PlatformPeekMessage, PlatformGetMessage,
+//                     PlatformTranslateMessage, PlatformDispatchMessage,
+//                     PlatformWaitMessage, PlatformPostMessage,
+//                     PlatformPostQuitMessage, PlatformDefWindowProc,
+//                     PlatformWavePrepare, PlatformWaveWrite,
+//                     PlatformWaveUnprepare
+//   the layer         everything else: the clock, the frame, threads and
+//                     semaphores, the screen size, and four window and wave
+//                     functions that hand over to this library:
+//                     PlatformRegisterWindowClass -> EmulationRegisterWindowClass
+//                     PlatformCreateWindow        -> EmulationWindowCreated
+//                     PlatformShowWindow          (EmulationSendMessage for an
+//                                                  activation sent at once)
+//                     PlatformWaveOpen            -> EmulationWaveOpen
+//
+// How a layer plugs in:
+//
+//   Window. The layer derives a WindowLayer and hands it over in its
+//   PlatformRegisterWindowClass. PollEvents and WaitEvents turn the layer's
+//   events into messages with PlatformPostMessage (focus gained ->
+//   PlatformMsgActivate 1, focus lost -> 0, a key -> PlatformMsgKeyDown, the
+//   close control -> PlatformMsgClose). Once its window exists the layer
+//   calls EmulationWindowCreated with its handle, which sends
+//   PlatformMsgCreate; from then on EmulationWindowAlive tells whether the
+//   window still stands (the default handling of PlatformMsgClose calls the
+//   layer's DestroyWindow, then sends PlatformMsgDestroy).
+//
+//   Sound. The layer derives a WaveDeviceLayer and forwards its
+//   PlatformWaveOpen to EmulationWaveOpen. Written buffers wait in the
+//   emulation's play queue, oldest first. The layer plays them at its own
+//   pace: EmulationWaveOldest is the buffer to play now, and
+//   EmulationWaveFinishOldest, called once that buffer has been played
+//   completely, marks it done and calls the device's notification function
+//   on the calling thread. A device "thread" is therefore whatever thread the
+//   layer finishes buffers on: SDL's audio thread, the owner's thread of the
+//   offline layer, or the one thread of a browser page at its next yield.
+//
+// Threads. The message queue belongs to the thread that runs the window (the
+// main thread), as on Windows; it takes no lock. The wave device is reached
+// from the writing thread and the thread that finishes buffers, so its state
+// is guarded by a lock, never held while a layer's function or the
+// notification runs. In a build without threads (WebAssembly without
+// pthreads) the lock is nothing at all; the emulation itself never starts a
+// thread and never blocks.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Platform.h"
+
+// ---------------------------------------------------------------- window ---
+
+// What a layer does for the window emulation. Every function runs on the
+// main thread.
+class WindowLayer {
+public:
+    // Turns the events that have come in into messages; never blocks.
+    virtual void PollEvents() = 0;
+    // Blocks until an event comes in (or until the layer has a reason of its
+    // own to look again) and turns what came into messages. False when no
+    // event can ever come any more: a message loop then ends as if told to
+    // quit.
+    virtual bool WaitEvents() = 0;
+    // Takes the window off the screen: the default handling of a close
+    // request. PlatformMsgDestroy follows.
+    virtual void DestroyWindow() = 0;
+    // Fills the client area with the system window colour: the default
+    // handling of a paint request.
+    virtual void PaintBackground() {}
+
+protected:
+    ~WindowLayer() = default;
+};
+
+// Keeps the window procedure and the layer (from PlatformRegisterWindowClass).
+void EmulationRegisterWindowClass(PlatformWindowProc proc, WindowLayer* layer);
+// True while a window may be made: a class is registered and the one window
+// has not been made yet.
+bool EmulationMayCreateWindow();
+// The layer has made its window under this handle: it now stands, and the
+// window procedure receives PlatformMsgCreate.
+void EmulationWindowCreated(PlatformWindow window);
+// True when `window` is the window made and it has not been destroyed.
+bool EmulationWindowAlive(PlatformWindow window);
+// Hands a message to the window procedure at once, past the queue (as
+// Windows sends the activation from inside ShowWindow). 0 when the window
+// does not stand.
+intptr_t EmulationSendMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
+                              intptr_t lParam);
+// True when a message is waiting in the queue (the events not yet polled aside).
+bool EmulationMessagePending();
+
+// ----------------------------------------------------------- wave device ---
+
+// What a layer's sound output does for the wave device emulation.
+class WaveDeviceLayer {
+public:
+    // Opens the layer's own output in the fixed format (main thread). 0, or
+    // the code that PlatformWaveOpen is to return (WaveResultBadDevice when
+    // there is no device).
+    virtual uint32_t OpenDevice() = 0;
+    // On the writing thread, just before a written buffer joins the play
+    // queue: its samples are final and stay untouched until it is done.
+    virtual void BufferWriting(const WaveHeader* header) { (void)header; }
+    // On the writing thread, just after the buffer has joined the play
+    // queue (EmulationWaveOldest may return it from now on).
+    virtual void BufferQueued(const WaveHeader* header) { (void)header; }
+
+protected:
+    ~WaveDeviceLayer() = default;
+};
+
+// PlatformWaveOpen for a layer: one device per program (a second open gives
+// WaveResultAllocated), then the layer's OpenDevice. On success the handle
+// goes to *device and 0 is returned; on failure *device is left alone.
+uint32_t EmulationWaveOpen(WaveDeviceLayer* layer, PlatformWaveDevice* device,
+                           WaveDeviceCallback callback, uintptr_t instance);
+// Whether the device has been opened.
+bool EmulationWaveIsOpen();
+// The oldest written buffer that is not done yet (the one to play now), or
+// null when the queue is empty. Its data and length stay as they are until
+// EmulationWaveFinishOldest.
+WaveHeader* EmulationWaveOldest();
+// The oldest buffer has been played completely: it leaves the queue, is
+// marked done, and the device's notification is called with
+// WaveMessageDone and the header, on this thread. False when the queue is
+// empty.
+bool EmulationWaveFinishOldest();
+// Buffers written and buffers done so far (any thread).
+uint64_t EmulationWaveWrittenCount();
+uint64_t EmulationWaveFinishedCount();
+
+// ----------------------------------------------------------------- tests ---
+
+// Puts the window and the wave device emulation back to their start state:
+// no class, no window, no messages, the device closed with an empty queue.
+// For tests only; the programs never call it.
+void EmulationResetForTests();
