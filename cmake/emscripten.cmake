@@ -1,0 +1,18 @@
+# The web build: Emscripten's own toolchain description, found where
+# Debian's emscripten package puts it (or under EMSCRIPTEN_ROOT_PATH /
+# $EMSCRIPTEN). Every emcc call needs NODE_PATH pointing at Debian's node
+# modules; the web preset sets it.
+set(_ornavel_emscripten_roots "${EMSCRIPTEN_ROOT_PATH}" "$ENV{EMSCRIPTEN}" /usr/share/emscripten
+    /usr/lib/emscripten)
+foreach(_root ${_ornavel_emscripten_roots})
+  if(_root AND EXISTS "${_root}/cmake/Modules/Platform/Emscripten.cmake")
+    set(EMSCRIPTEN_ROOT_PATH "${_root}")
+    break()
+  endif()
+endforeach()
+if(NOT EMSCRIPTEN_ROOT_PATH OR
+   NOT EXISTS "${EMSCRIPTEN_ROOT_PATH}/cmake/Modules/Platform/Emscripten.cmake")
+  message(FATAL_ERROR "Emscripten is not installed (scripts/install-deps installs Debian's "
+                      "emscripten; or set EMSCRIPTEN_ROOT_PATH)")
+endif()
+include("${EMSCRIPTEN_ROOT_PATH}/cmake/Modules/Platform/Emscripten.cmake")

@@ -1,0 +1,70 @@
+// The intro in a web page: the shell's entry sequence over the web layer, and
+// what the page asks of the player: to play the visitor's own module.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/web/WebPlatform.h"
+#include "player/Player.h"
+#include "player/SongTables.h"
+#include "shell/Shell.h"
+
+#define ORNAVEL_EXPORT(name) __attribute__((export_name(#name)))
+
+namespace {
+
+// The largest file taken as a module: far more than the player can hold
+// (its sample memory is 80 KiB), so only junk is turned away unread.
+const uint32_t MaxModuleFileSize = 4u << 20;
+
+}  // namespace
+
+extern "C" {
+
+// The whole program: window, start-up, frame loop. 0 once the intro has
+// ended (Escape), 1 when the window could not be made.
+ORNAVEL_EXPORT(WebMain) int WebMain()
+{
+    return IntroMain(nullptr);
+}
+
+// Memory for a module file of `size` bytes, which WebPlayModule takes over;
+// null when it is empty or larger than any module (the text buffer says so).
+ORNAVEL_EXPORT(WebModuleBuffer) uint8_t* WebModuleBuffer(uint32_t size)
+{
+    uint8_t* buffer = nullptr;
+    if (size > MaxModuleFileSize) {
+        std::snprintf(WebTextBuffer(), WebTextSize,
+                      "%u bytes, more than the %u a module file may have here", unsigned(size),
+                      unsigned(MaxModuleFileSize));
+    } else if (size == 0) {
+        std::snprintf(WebTextBuffer(), WebTextSize, "0 bytes, too short for a module");
+    } else {
+        buffer = static_cast<uint8_t*>(std::malloc(size));
+        if (!buffer) std::snprintf(WebTextBuffer(), WebTextSize, "no memory for %u bytes", unsigned(size));
+    }
+    return buffer;
+}
+
+// Replaces the music with the module in `module` (from WebModuleBuffer,
+// freed here): from the next buffer of sound on it plays from its top. The
+// result is PlayerRestartWithModule's; the text buffer then holds the song's
+// length as fctool info gives it, or why the module is refused.
+ORNAVEL_EXPORT(WebPlayModule) int WebPlayModule(uint8_t* module, uint32_t size)
+{
+    ModuleProblem problem;
+    int result = PlayerRestartWithModule(module, size, &problem);
+    std::free(module);
+    if (result != 0) {
+        std::snprintf(WebTextBuffer(), WebTextSize, "%s", problem.text);
+        return result;
+    }
+    SongPass pass = MeasureSongPass();
+    std::snprintf(WebTextBuffer(), WebTextSize,
+                  "%d entries, %lld rows, %lld ticks, %lld.%02lld seconds at 50 Hz before it loops",
+                  int(songTables.sequenceCount), static_cast<long long>(pass.rows),
+                  static_cast<long long>(pass.ticks), static_cast<long long>(pass.ticks / 50),
+                  static_cast<long long>(pass.ticks % 50 * 2));
+    return 0;
+}
+
+}  // extern "C"
