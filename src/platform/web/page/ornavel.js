@@ -12,8 +12,8 @@
 // a thread made ready while another runs is run as soon as that one pauses.
 //
 // What a test can read is window.ornavel: frames, ended, moduleStart, message,
-// and with ?test in the address samples(). With ?test, window.ornavelStats
-// has the timings: start to first frame, the refills, the underruns.
+// and with ?test in the address samples(). window.ornavelStats has the
+// timings: start to first frame, the refills, the underruns.
 'use strict';
 (() => {
 const query = new URLSearchParams(location.search);
@@ -39,8 +39,11 @@ if (testing) {
     return all;
   };
 }
-const stats = {startToFirstFrame: null, refills: [], underruns: 0};
-if (testing) window.ornavelStats = stats;
+// The page's timings, in ms: the start to the first frame drawn, and the
+// refills (each one, with ?test).
+const stats = window.ornavelStats = {startToFirstFrame: null, refillCount: 0, refillMax: 0,
+                                     refillTotal: 0, underruns: 0};
+if (testing) stats.refills = [];
 
 const say = text => { status.textContent = text; };
 
@@ -118,6 +121,7 @@ const WORKLET = '@worklet@';
 let audio = null;
 let output = null;
 let soundReady = null;  // a promise: true once the worklet plays
+const spare = [];       // buffers the worklet has played, to be filled again
 
 // Made when the page loads, so that the intro need not wait for it; until a
 // gesture (the start) a browser may keep it suspended.
@@ -133,9 +137,14 @@ function openSound() {
           stats.underruns++;
           return;
         }
+        spare.push(e.data);
         const from = performance.now();
         call(() => X.WebWaveDone());
-        stats.refills.push(performance.now() - from);
+        const took = performance.now() - from;
+        stats.refillCount++;
+        stats.refillTotal += took;
+        stats.refillMax = Math.max(stats.refillMax, took);
+        if (testing) stats.refills.push(took);
       };
       output.connect(audio.destination);
       return true;
@@ -194,7 +203,10 @@ const env = {
     return running.value;
   },
   WebWaveWrite(at, count) {
-    const samples = at ? new Int16Array(memory.buffer, at, count).slice() : new Int16Array(count);
+    let samples = spare.pop();
+    if (!samples || samples.length !== count) samples = new Int16Array(count);
+    if (at) samples.set(new Int16Array(memory.buffer, at, count));
+    else samples.fill(0);
     if (testing) chunks.push(samples.slice());
     sampleCount += count;
     output.port.postMessage(samples, [samples.buffer]);

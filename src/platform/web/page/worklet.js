@@ -1,7 +1,8 @@
 // The sound output's processor, in the audio thread: it plays the buffers
-// the page posts to it back to back, converted to floating point, and posts
-// 1 for each buffer it has played through and 0 for each quantum it had to
-// leave (partly) silent after the first buffer came: an underrun.
+// the page posts to it back to back, converted to floating point, posts each
+// buffer back once it has played it through (for the page to fill again),
+// and posts 0 for each quantum it had to leave (partly) silent after the
+// first buffer came: an underrun.
 registerProcessor('ornavel-wave', class extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -30,7 +31,7 @@ registerProcessor('ornavel-wave', class extends AudioWorkletProcessor {
       if (this.at === buffer.length) {
         this.queue.shift();
         this.at = 0;
-        this.port.postMessage(1);
+        this.port.postMessage(buffer, [buffer.buffer]);
       }
     }
     out.fill(0, k);
