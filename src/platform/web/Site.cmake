@@ -15,13 +15,14 @@ list(JOIN _pausing "," _pausing)
 # Asyncify instruments every function that may be on the stack when a thread
 # pauses, and takes every call through a pointer to be such a call. These
 # call through pointers but never pause, nor does anything they call: the
-# window procedure, the sound chain (fill, tick, device notification), the
-# picture decoder and the allocator. Leaving them out keeps the program
-# small and its sound chain fast.
+# window procedure and its sending, the sound chain (the fill with its tick,
+# the device notification), the allocator and the C++ library. Leaving them
+# out keeps the program small and its sound chain fast; a function not named
+# here is instrumented if it might pause, which costs room but never breaks.
 set(_neverPause
   MainWindowProc* EmulationSendMessage* WebWaveDone
-  WaveOutput::QueueNextBuffer* FillSoundBuffer* PlayerTick*
-  GifDecoder::* operator.new* std::*)
+  WaveOutput::QueueNextBuffer* FillSoundBuffer*
+  operator.new* std::*)
 list(TRANSFORM _neverPause PREPEND "'")
 list(TRANSFORM _neverPause APPEND "'")
 list(JOIN _neverPause "," _neverPause)

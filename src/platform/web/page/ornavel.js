@@ -147,6 +147,9 @@ function openSound() {
         if (testing) stats.refills.push(took);
       };
       output.connect(audio.destination);
+      audio.onstatechange = () => {
+        if (audio.state === 'running' && status.textContent === Hold) say('');
+      };
       return true;
     }, () => false);
   } catch (e) {
@@ -156,6 +159,7 @@ function openSound() {
 
 // The browser may keep the sound back (no gesture yet): any click or key
 // lets it go.
+const Hold = 'The browser holds the sound back: click to hear the music.';
 function wakeSound() {
   if (audio && audio.state === 'suspended' && !ornavel.ended) audio.resume();
 }
@@ -263,6 +267,9 @@ function start(when) {
   startLine.hidden = true;
   wakeSound();
   if (X) launch();
+  setTimeout(() => {
+    if (audio && audio.state === 'suspended' && !ornavel.ended && !status.textContent) say(Hold);
+  }, 500);
 }
 
 function launch() {
