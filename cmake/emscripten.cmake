@@ -16,3 +16,9 @@ if(NOT EMSCRIPTEN_ROOT_PATH OR
                       "emscripten; or set EMSCRIPTEN_ROOT_PATH)")
 endif()
 include("${EMSCRIPTEN_ROOT_PATH}/cmake/Modules/Platform/Emscripten.cmake")
+
+# wasm-ld, like every lld, finds a symbol in any archive on the line, and
+# takes --start-group/--end-group as it is: the intro's link group works here
+# as with GNU ld.
+set(CMAKE_CXX_LINK_GROUP_USING_RESCAN "LINKER:--start-group" "LINKER:--end-group")
+set(CMAKE_CXX_LINK_GROUP_USING_RESCAN_SUPPORTED TRUE)

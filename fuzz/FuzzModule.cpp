@@ -43,7 +43,6 @@ enum : int {
     TickBoundMs = 1000,      // a tick does a few table look-ups: far below this
 };
 
-WaveOutput* keptOutput = nullptr;   // the mixer's output object, never opened
 long ticksSeen = 0;
 
 [[noreturn]] void Fail(const char* what, long detail)
@@ -102,9 +101,7 @@ void SetUpOnce()
     static bool done = false;
     if (done) return;
     done = true;
-    PlayerInit();
-    keptOutput = mixerOutput;   // kept reachable; the targets fill the buffers themselves
-    mixerOutput = nullptr;      // so StartSoundOutput opens no device
+    PlayerInitWithoutOutput();   // the target fills the buffers itself
     PlayerStart();
     tickFunction = CheckedTick;
 }
@@ -171,9 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SetUpOnce();
     PlayModule(data, size);
-    if (size >= 4 && std::memcmp(data, "SMOD", 4) != 0 && std::memcmp(data, "FC14", 4) != 0) {
+    if (size >= size_t(ModuleMagicSize) && !HasModuleMagic(data, MagicV13) &&
+        !HasModuleMagic(data, MagicV14)) {
         std::vector<uint8_t> module(data, data + size);
-        std::memcpy(module.data(), (data[0] & 1) ? "FC14" : "SMOD", 4);
+        std::memcpy(module.data(), (data[0] & 1) ? MagicV14 : MagicV13, ModuleMagicSize);
         PlayModule(module.data(), module.size());
     }
     return 0;

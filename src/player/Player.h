@@ -4,20 +4,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "player/ModuleFormat.h"
+
 // Sets the player up and makes the mixer with PlayerTick at 50 ticks per
 // second. Called once, before a module is loaded.
 void PlayerInit();
+
+// PlayerInit for sound that its caller mixes itself, with MixSamples into
+// buffers of its own: the mixer is made without a wave output, so PlayerStart
+// opens no device and only lets the ticks through.
+void PlayerInitWithoutOutput();
 
 // Loads a module from memory without knowing its size: it must be complete
 // and consistent. Returns 0 when loaded, 1 for a magic other than "SMOD" and
 // "FC14" (then nothing changes).
 int PlayerLoadModule(const uint8_t* module);
-
-// What is wrong with a module that is refused; `text` is one line without
-// a trailing newline, empty when nothing is wrong.
-struct ModuleProblem {
-    char text[200];
-};
 
 // Tells whether the `size` bytes at `module` are a well-formed module.
 // Returns 0 when well-formed, 1 for an unknown magic (or fewer than four

@@ -47,16 +47,21 @@ bool AdvanceSongPosition(int32_t& songPosition, uint8_t& speed, uint8_t& speedCo
     return wrapped;
 }
 
-}  // namespace
-
-void PlayerInit()
+// PlayerInit with or without the mixer's wave output.
+void InitPlayer(bool withOutput)
 {
     playerReady.store(0);
     playerStarted.store(0);
-    MixerInit(PlayerTick, 50);
+    if (withOutput) {
+        MixerInit(PlayerTick, 50);
+    } else {
+        MixerInitWithoutOutput(PlayerTick, 50);
+    }
     ClearSongAreas();
     playerReady.store(1);
 }
+
+}  // namespace
 
 void ClearSongAreas()
 {
@@ -66,6 +71,16 @@ void ClearSongAreas()
     std::memset(t.patterns, 0, sizeof t.patterns);
     std::memset(t.volumeSequences, 0, sizeof t.volumeSequences);
     std::memset(t.frequencySequences, 0, sizeof t.frequencySequences);
+}
+
+void PlayerInit()
+{
+    InitPlayer(true);
+}
+
+void PlayerInitWithoutOutput()
+{
+    InitPlayer(false);
 }
 
 void PlayerStart()
@@ -98,7 +113,7 @@ void StepVoiceRow(int voice)
     SongTables& t = songTables;
     VoiceState& V = t.voices[voice];
 
-    if (V.patternPos >= 64 || V.pattern[V.patternPos] == 0x49) {
+    if (V.patternPos >= uint32_t(BlockSize) || V.pattern[V.patternPos] == PatternEndMark) {
         V.patternPos = 0;
         t.rowEndCount += 1;
         if (t.rowEndCount > 3) {
@@ -114,14 +129,17 @@ void StepVoiceRow(int voice)
     const uint8_t n = V.pattern[V.patternPos];
     const uint8_t i = V.pattern[V.patternPos + 1];
     if (n != 0) V.pitchOffset = 0;
-    if (n != 0 || (i & 0xC0) != 0) {
-        V.portamento = (i & 0x80) ? int8_t(PatternByte(V.pattern, V.patternPos + 3)) : int8_t(0);
+    if (n != 0 || (i & (InfoPortamentoOn | InfoPortamentoOff)) != 0) {
+        // The value is the info byte of the following row.
+        V.portamento = (i & InfoPortamentoOn)
+                           ? int8_t(PatternByte(V.pattern, V.patternPos + RowSize + 1))
+                           : int8_t(0);
     }
 
-    if ((n & 0x7F) != 0) {
-        V.note = n & 0x7F;
+    if ((n & NoteMask) != 0) {
+        V.note = n & NoteMask;
         StopVoice(voice);
-        const int8_t k = int8_t(uint8_t((i & 0x3F) + uint8_t(V.soundTranspose)));
+        const int8_t k = int8_t(uint8_t((i & InfoInstrumentMask) + uint8_t(V.soundTranspose)));
         V.volumeSeqPos = 0;
         V.volumeSustain = 0;
         V.freqSeqPos = 0;
@@ -137,20 +155,20 @@ void StepVoiceRow(int voice)
             V.freqSeq = SilentFrequencyBlock();
         } else {
             const uint8_t* s = t.volumeSequences + k * BlockSize;
-            V.volumeSpeed = s[0];
-            V.volumeCounter = s[0];
-            int f = s[1];
+            V.volumeSpeed = s[VolumeSpeedAt];
+            V.volumeCounter = s[VolumeSpeedAt];
+            int f = s[VolumeFrequencySequenceAt];
             if (f >= t.frequencySequenceCount) f = (t.frequencySequenceCount - 1) & 0xFF;
             V.vibratoRising = 0;
-            V.vibratoSpeed = s[2];
-            V.vibratoDepth = int8_t(s[3]);
-            V.vibratoValue = int8_t(s[3]);
-            V.vibratoDelay = s[4];
-            V.volumeSeq = s + 5;
+            V.vibratoSpeed = s[VolumeVibratoSpeedAt];
+            V.vibratoDepth = int8_t(s[VolumeVibratoDepthAt]);
+            V.vibratoValue = int8_t(s[VolumeVibratoDepthAt]);
+            V.vibratoDelay = s[VolumeVibratoDelayAt];
+            V.volumeSeq = s + VolumeProgramAt;
             V.freqSeq = t.frequencySequences + f * BlockSize;
         }
     }
-    V.patternPos += 2;
+    V.patternPos += RowSize;
 }
 
 SongPass MeasureSongPass()
@@ -179,7 +197,8 @@ SongPass MeasureSongPass()
         rowEndCount = 4;
         bool wrapped = false;
         for (int v = 0; v < 4; ++v) {
-            if (patternPos[v] >= 64 || pattern[v][patternPos[v]] == 0x49) {
+            if (patternPos[v] >= uint32_t(BlockSize) ||
+                pattern[v][patternPos[v]] == PatternEndMark) {
                 patternPos[v] = 0;
                 rowEndCount += 1;
                 if (rowEndCount > 3) {
@@ -188,7 +207,7 @@ SongPass MeasureSongPass()
                 }
                 pattern[v] = t.patterns + t.sequenceTable[songPosition].voice[v].pattern * BlockSize;
             }
-            patternPos[v] += 2;
+            patternPos[v] += RowSize;
         }
         if (wrapped && tick > 0) {
             pass.ticks = tick;

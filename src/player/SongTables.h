@@ -11,23 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "player/ModuleFormat.h"
+
 enum : int {
-    SequenceCapacity = 256,       // entries in sequenceTable
-    BlockSize = 64,               // bytes per pattern, frequency and volume sequence
     BlockCount = 256,             // blocks per area; block 255 is never filled from a module
     AreaSize = BlockSize * BlockCount,
     SilentBlock = 255,            // block whose first byte is 0xE1 in both sequence areas
-    SampleCount = 10,             // samples a module defines
     SampleDirectorySize = 128,    // entries in sampleDirectory; 0..63 can be selected
-    SampleMemorySize = 81920,     // bytes of sampleMemory
-    BuiltInWaveCount = 47,
-    BuiltInWaveBytes = 1344,
-    ModuleWaveCount = 80,         // waveforms a 1.4 module defines
-    MaxModuleWaveLength = 128,    // words; longer 1.4 lengths count as this
-    MaxSamplesV13 = SampleMemorySize - BuiltInWaveBytes,   // 80576
-    HeaderSizeV13 = 100,          // header bytes before the 1.3 sequence
-    HeaderSizeV14 = 180,          // header bytes before the 1.4 sequence
-    SequenceEntrySize = 13,
 };
 
 // One song position, the 13 bytes exactly as in the module.
@@ -39,7 +29,7 @@ struct SequenceEntry {
     } voice[4];                   // voices 0..3
     uint8_t speed;                // 0: unchanged; 1..255: ticks per row from here on
 };
-static_assert(sizeof(SequenceEntry) == 13, "a sequence entry is 13 bytes");
+static_assert(sizeof(SequenceEntry) == SequenceEntrySize, "a sequence entry is 13 bytes");
 
 // One selectable sound: a sample or a waveform.
 struct SampleEntry {
@@ -115,10 +105,6 @@ extern const uint16_t PeriodTable[128];
 // Set once each by the main thread, read by the tick.
 extern std::atomic<int32_t> playerReady;     // 1 once PlayerInit has finished
 extern std::atomic<int32_t> playerStarted;   // 1 once PlayerStart has started the sound output
-
-// Big-endian reads of the module format.
-uint16_t ReadU16BE(const uint8_t* bytes);
-int32_t ReadU32BE(const uint8_t* bytes);
 
 // The version readers, for a module that is complete and consistent; both
 // return 0.

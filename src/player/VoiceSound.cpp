@@ -11,18 +11,26 @@ namespace {
 // latched length as it was. Used to keep every pass inside sampleMemory.
 uint32_t latchedBytes[4] = {0, 0, 0, 0};
 
-// Byte k of the frequency sequence being read; 0xE1 (end) outside the area.
+// Byte k of the frequency sequence being read; an end (E1) outside the area.
 uint8_t FrequencyByte(const VoiceState& V, int64_t k)
 {
     int64_t at = int64_t(V.freqSeq - songTables.frequencySequences) + k;
-    return (at >= 0 && at < int64_t(AreaSize)) ? songTables.frequencySequences[at] : 0xE1;
+    if (at < 0 || at >= int64_t(AreaSize)) return FreqEnd;
+    return songTables.frequencySequences[at];
 }
 
-// Byte k of the volume program; 0xE1 (end) outside the area.
+// Byte k of the volume program; an end (E1) outside the area.
 uint8_t VolumeByte(const VoiceState& V, int64_t k)
 {
     int64_t at = int64_t(V.volumeSeq - songTables.volumeSequences) + k;
-    return (at >= 0 && at < int64_t(AreaSize)) ? songTables.volumeSequences[at] : 0xE1;
+    if (at < 0 || at >= int64_t(AreaSize)) return VolumeEnd;
+    return songTables.volumeSequences[at];
+}
+
+// The sound that the operand of E2 or E4 selects.
+const SampleEntry& SoundOf(uint8_t operand)
+{
+    return songTables.sampleDirectory[operand & SoundNumberMask];
 }
 
 // The address of a sound's data; a 1.4 entry cut off at the end of sample
@@ -88,16 +96,16 @@ void StepFrequencySequence(int voice, VoiceState& V)
     int jumps = 0;
     for (;;) {
         uint8_t c = FrequencyByte(V, p);
-        if (c == 0xE1) break;
-        if (c == 0xE0) {
-            p = FrequencyByte(V, p + 1) & 0x3F;
+        if (c == FreqEnd) break;
+        if (c == FreqLoop) {
+            p = FrequencyByte(V, p + 1) & LoopTargetMask;
             c = FrequencyByte(V, p);
         }
         bool again = false;   // back to reading at p in this same tick
         bool pitch = true;    // a pitch value follows in this tick
         switch (c) {
-        case 0xE2: {
-            const SampleEntry& e = songTables.sampleDirectory[FrequencyByte(V, p + 1) & 0x3F];
+        case FreqStartSound: {
+            const SampleEntry& e = SoundOf(FrequencyByte(V, p + 1));
             StopVoice(voice);
             LatchSound(voice, e, true);
             V.volumeSeqPos = 0;
@@ -105,27 +113,27 @@ void StepFrequencySequence(int voice, VoiceState& V)
             p += 2;
             break;
         }
-        case 0xE4: {
-            const SampleEntry& e = songTables.sampleDirectory[FrequencyByte(V, p + 1) & 0x3F];
+        case FreqChangeSound: {
+            const SampleEntry& e = SoundOf(FrequencyByte(V, p + 1));
             LatchSound(voice, e, false);
             p += 2;
             break;
         }
-        case 0xE9:
+        case FreqStop:
             StopVoice(voice);
             p += 3;
             break;
-        case 0xE7:
+        case FreqGoto:
             V.freqSeq = songTables.frequencySequences + FrequencyByte(V, p + 1) * BlockSize;
             p = 0;
             again = true;
             break;
-        case 0xEA:
+        case FreqPitchBend:
             V.bendSpeed = int8_t(FrequencyByte(V, p + 1));
             V.bendTime = FrequencyByte(V, p + 2);
             p += 3;
             break;
-        case 0xE8: {
+        case FreqWait: {
             uint8_t wait = FrequencyByte(V, p + 1);
             p += 2;
             if (wait != 0) {
@@ -136,7 +144,7 @@ void StepFrequencySequence(int voice, VoiceState& V)
             }
             break;
         }
-        case 0xE3:
+        case FreqVibrato:
             V.vibratoSpeed = FrequencyByte(V, p + 1);
             V.vibratoDepth = int8_t(FrequencyByte(V, p + 2));
             p += 3;
@@ -175,23 +183,24 @@ void StepVolume(VoiceState& V)
         bool slide = false;
         for (int jumps = 0;;) {
             uint8_t c = VolumeByte(V, p);
-            if (c == 0xE1) break;
-            if (c == 0xEA) {
+            if (c == VolumeEnd) break;
+            if (c == VolumeSlide) {
                 V.slideSpeed = int8_t(VolumeByte(V, p + 1));
                 V.slideTime = VolumeByte(V, p + 2);
                 p += 3;
                 slide = true;
                 break;
             }
-            if (c == 0xE8) {
+            if (c == VolumeSustain) {
                 V.volumeSustain = VolumeByte(V, p + 1);
                 p += 2;
                 break;
             }
-            if (c == 0xE0) {
+            if (c == VolumeLoop) {
                 // Only jumps: end the reading of this tick as at E1.
                 if (++jumps >= MaxJumpsPerTick) break;
-                p = (VolumeByte(V, p + 1) & 0x3F) - 5;
+                // The target counts from byte 0 of the volume sequence.
+                p = (VolumeByte(V, p + 1) & LoopTargetMask) - VolumeProgramAt;
                 continue;
             }
             V.currentVolume = int8_t(c);
@@ -229,8 +238,8 @@ void ProcessVoiceSound(int voice)
 
     // C: note and period.
     uint8_t q = uint8_t(V.pitchValue);
-    if ((q & 0x80) == 0) q = uint8_t(q + V.note + uint8_t(V.noteTranspose));
-    const int index = q & 0x7F;
+    if ((q & FixedPitch) == 0) q = uint8_t(q + V.note + uint8_t(V.noteTranspose));
+    const int index = q & NoteMask;
     int16_t period = int16_t(PeriodTable[index]);
 
     // D: vibrato.

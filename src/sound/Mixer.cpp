@@ -135,7 +135,10 @@ int mixerWideSpans = 0;
 
 // ------------------------------------------------------------- set-up ---
 
-void MixerInit(MixerTickFunction tick, int ticksPerSecond)
+namespace {
+
+// MixerInit, with or without the output object.
+void InitMixer(MixerTickFunction tick, int ticksPerSecond, bool withOutput)
 {
     mixerReady = 0;
     MixerBlock* block = new (std::nothrow) MixerBlock();
@@ -157,8 +160,20 @@ void MixerInit(MixerTickFunction tick, int ticksPerSecond)
 #if ORNAVEL_SHUFFLE_SPANS
     mixerWideSpans = ProcessorHasByteShuffle();
 #endif
-    mixerOutput = new (std::nothrow) WaveOutput();
+    mixerOutput = withOutput ? new (std::nothrow) WaveOutput() : nullptr;
     mixerReady = 1;
+}
+
+}  // namespace
+
+void MixerInit(MixerTickFunction tick, int ticksPerSecond)
+{
+    InitMixer(tick, ticksPerSecond, true);
+}
+
+void MixerInitWithoutOutput(MixerTickFunction tick, int ticksPerSecond)
+{
+    InitMixer(tick, ticksPerSecond, false);
 }
 
 void BuildVolumeTables()
@@ -355,4 +370,11 @@ void StopVoice(int voice)
     MixerVoice* v = VoiceAt(voice);
     if (!v) return;
     v->playing = 0;
+}
+
+int VoiceLevel(int voice)
+{
+    const MixerVoice* v = VoiceAt(voice);
+    if (!v || !v->playing) return 0;
+    return v->volume;
 }

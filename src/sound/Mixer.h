@@ -9,6 +9,12 @@ typedef int (*MixerTickFunction)();
 // samples, and creates the wave output object.
 void MixerInit(MixerTickFunction tick, int ticksPerSecond);
 
+// Sets the mixer up as MixerInit does but makes no wave output object: for
+// sound that its caller mixes with MixSamples into buffers of its own (a
+// render to a file, a test). StartSoundOutput then opens nothing and
+// returns 0.
+void MixerInitWithoutOutput(MixerTickFunction tick, int ticksPerSecond);
+
 // Overwrites `count` 16-bit mono samples at `buffer` with freshly mixed sound,
 // calling the tick function at every tick boundary on the way.
 void MixSamples(int16_t* buffer, int count);
@@ -28,3 +34,9 @@ void SetVoiceSample(int voice, const int8_t* start);
 void SetVoiceLength(int voice, uint16_t length);
 void StartVoice(int voice);
 void StopVoice(int voice);
+
+// The level a status display shows for voice `voice`: its volume (0..64)
+// while it is playing, 0 while it is idle, for any other index and before
+// the mixer is set up. Read where the mixer runs: inside the tick, or on the
+// thread that fills the buffers.
+int VoiceLevel(int voice);

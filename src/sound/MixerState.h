@@ -39,7 +39,7 @@ extern MixerTickFunction tickFunction; // called once per tick, or null; result 
 extern int outputRate;                 // output samples per second: 44100
 extern int samplesPerTick;             // outputRate / ticks per second: 882 for 50
 extern int tickCounter;                // 0..samplesPerTick - 1 between MixSamples calls
-extern WaveOutput* mixerOutput;        // the output object made by MixerInit, or null
+extern WaveOutput* mixerOutput;        // the output object made by MixerInit; null without one
 
 // 1 when spans are mixed with the processor's byte-shuffle instructions,
 // 0 for the plain loop; chosen by MixerInit. Both give the same bits.

@@ -43,6 +43,13 @@ void MixerInit(MixerTickFunction tick, int ticksPerSecond)
     mixerCalls.push_back("init");
 }
 
+void MixerInitWithoutOutput(MixerTickFunction tick, int ticksPerSecond)
+{
+    fakeTickFunction = tick;
+    fakeTicksPerSecond = ticksPerSecond;
+    mixerCalls.push_back("init without output");
+}
+
 void MixSamples(int16_t*, int) {}
 
 void FillSoundBuffer(void*, unsigned int) {}

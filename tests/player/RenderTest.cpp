@@ -11,7 +11,6 @@
 #include "player/Player.h"
 #include "player/SongTables.h"
 #include "sound/Mixer.h"
-#include "sound/MixerState.h"
 
 using testmodule::Bytes;
 using testmodule::Entry;
@@ -21,13 +20,9 @@ using testmodule::Pattern;
 
 namespace {
 
-WaveOutput* unusedOutput = nullptr;   // kept to the end, as the mixer would keep it
-
 std::vector<int16_t> Render(const Module& m, int buffers)
 {
-    PlayerInit();
-    unusedOutput = mixerOutput;
-    mixerOutput = nullptr;
+    PlayerInitWithoutOutput();
     Bytes image = m.Build();
     ModuleProblem problem;
     EXPECT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
@@ -133,9 +128,7 @@ TEST(Render, Version14WaveformPlaysAtTheStepOfItsPeriod)
 
 TEST(Render, NothingIsHeardWithoutAModule)
 {
-    PlayerInit();
-    unusedOutput = mixerOutput;
-    mixerOutput = nullptr;
+    PlayerInitWithoutOutput();
     Bytes junk(300, 0x11);
     EXPECT_EQ(1, PlayerLoadModule(junk.data()));
     PlayerStart();

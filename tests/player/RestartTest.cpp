@@ -24,16 +24,12 @@ using testmodule::Pattern;
 
 namespace {
 
-WaveOutput* unusedOutput = nullptr;   // kept to the end, as the mixer would keep it
-
 enum : int { BufferSamples = 11025 };
 
 // Starts a player on `m` without a sound device.
 void Start(const Module& m)
 {
-    PlayerInit();
-    unusedOutput = mixerOutput;
-    mixerOutput = nullptr;
+    PlayerInitWithoutOutput();
     Bytes image = m.Build();
     ModuleProblem problem;
     ASSERT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
@@ -183,9 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestartRefused,
 TEST(Restart, TheBuiltInSongAfterAnotherModuleIsTheSongFromAFreshStart)
 {
     // A fresh player's first 40 buffers of the built-in song (10 s) ...
-    PlayerInit();
-    unusedOutput = mixerOutput;
-    mixerOutput = nullptr;
+    PlayerInitWithoutOutput();
     ModuleProblem problem;
     ASSERT_EQ(0, PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, &problem)) << problem.text;
     PlayerStart();

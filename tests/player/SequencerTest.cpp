@@ -56,6 +56,24 @@ TEST(PlayerControl, InitMakesTheMixerWithTheTickAt50Hz)
     EXPECT_EQ(1, playerStarted.load());
 }
 
+TEST(PlayerControl, InitWithoutOutputMakesTheMixerWithoutOne)
+{
+    mixerCalls.clear();
+    PlayerInitWithoutOutput();
+    EXPECT_EQ(std::vector<std::string>{"init without output"}, mixerCalls);
+    EXPECT_EQ(&PlayerTick, fakeTickFunction);
+    EXPECT_EQ(50, fakeTicksPerSecond);
+    EXPECT_EQ(1, playerReady.load());
+    EXPECT_EQ(0, playerStarted.load());
+    EXPECT_EQ(1, PlayerTick());
+    // Starting asks the mixer for its output, which it does not have, and
+    // lets the ticks through all the same.
+    PlayerStart();
+    EXPECT_EQ((std::vector<std::string>{"init without output", "output"}), mixerCalls);
+    EXPECT_EQ(1, playerStarted.load());
+    EXPECT_EQ(0, PlayerTick());
+}
+
 TEST(PlayerControl, StartBeforeInitDoesNothing)
 {
     PlayerStart();

@@ -190,6 +190,36 @@ TEST(MixerMemory, WithoutTheOutputObjectTheMixerStillMixes)
     EXPECT_EQ(ticks, 1);
 }
 
+TEST(MixerMemory, WithoutOutputOnlyTheMixerBlockIsTaken)
+{
+    writes = 0;
+    threadsStarted = 0;
+    ticks = 0;
+    static const MixerVoice* earlier;   // kept reachable, as in the case below
+    earlier = mixerVoices;
+    failFrom = allocations;
+    MixerInitWithoutOutput(BusyTick, 50);
+    failFrom = -1;
+    EXPECT_EQ(mixerReady, 0);
+    EXPECT_EQ(mixerVoices, earlier);   // nothing else is set
+
+    std::vector<int16_t> buffer(11025);
+    const int before = allocations;
+    MixerInitWithoutOutput(BusyTick, 50);
+    EXPECT_EQ(allocations, before + 1);
+    EXPECT_EQ(mixerReady, 1);
+    EXPECT_NE(mixerVoices, nullptr);
+    EXPECT_EQ(mixerOutput, nullptr);
+    EXPECT_EQ(StartSoundOutput(), 0);
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(threadsStarted, 0);
+    EXPECT_EQ(ticks, 0);
+
+    MixSamples(buffer.data(), 11025);
+    EXPECT_EQ(ticks, 12);
+    EXPECT_EQ(allocations, before + 1);
+}
+
 TEST(MixerMemory, OutputWithoutBufferMemoryFailsWithNothingQueued)
 {
     for (int which = 0; which < 2; ++which) {

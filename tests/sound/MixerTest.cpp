@@ -107,6 +107,68 @@ TEST(MixerInit, TicksPerSecondGiveSamplesPerTick)
     }
 }
 
+TEST(MixerInitWithoutOutput, SetsUpTheSameMixerWithoutAnOutputObject)
+{
+    static const int8_t sample[8] = {16, 16, 16, 16, 16, 16, 16, 16};
+    KeepEarlierBlocks();
+    MixerInitWithoutOutput(nullptr, 60);
+    EXPECT_EQ(mixerReady, 1);
+    EXPECT_EQ(mixerOutput, nullptr);
+    EXPECT_EQ(outputRate, 44100);
+    EXPECT_EQ(samplesPerTick, 735);
+    EXPECT_EQ(tickCounter, 0);
+    ASSERT_NE(mixerVoices, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(mixerVoices[i].playing, 0) << i;
+        EXPECT_EQ(mixerVoices[i].channelVolume, 64) << i;
+        EXPECT_EQ(mixerVoices[i].latchedStart, idleSample) << i;
+    }
+    EXPECT_EQ(VolumeTables[5][0x80], -640);
+    EXPECT_EQ(StartSoundOutput(), 0);
+
+    // It mixes as ever: 16 at volume 64 is 1024 in every sample.
+    PlayLooped(0, sample, 4, OneBytePerSample, 64);
+    std::vector<int16_t> out = Mix(100);
+    for (int k = 0; k < 100; ++k) ASSERT_EQ(out[size_t(k)], 1024) << k;
+}
+
+TEST(VoiceLevel, IsTheVolumeOfAPlayingVoiceAndZeroOtherwise)
+{
+    Init();
+    static const int8_t once[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    static const int8_t repeat[2] = {50, 50};
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(VoiceLevel(v), 0) << v;
+    SetVoiceVolume(2, 40);
+    EXPECT_EQ(VoiceLevel(2), 0);   // idle, whatever its volume
+    PlayLooped(2, once, 4, OneBytePerSample, 40);
+    EXPECT_EQ(VoiceLevel(2), 40);
+    EXPECT_EQ(VoiceLevel(1), 0);
+    SetVoiceVolume(2, 200);
+    EXPECT_EQ(VoiceLevel(2), 64);
+    SetVoiceVolume(2, -3);
+    EXPECT_EQ(VoiceLevel(2), 0);
+    SetVoiceVolume(2, 7);
+    EXPECT_EQ(VoiceLevel(2), 7);
+    for (int bad : {-1, 4, 100}) EXPECT_EQ(VoiceLevel(bad), 0) << bad;
+    StopVoice(2);
+    EXPECT_EQ(VoiceLevel(2), 0);
+    SetVoiceLength(2, 4);
+    StartVoice(2);
+    EXPECT_EQ(VoiceLevel(2), 7);
+    SetVoiceLength(2, 0);   // a stop
+    EXPECT_EQ(VoiceLevel(2), 0);
+
+    // A voice that ends by itself: its one-word repeat stops it after the
+    // 8 bytes of its first pass.
+    PlayLooped(3, once, 4, OneBytePerSample, 30);
+    SetVoiceSample(3, repeat);
+    SetVoiceLength(3, 1);
+    Mix(4);
+    EXPECT_EQ(VoiceLevel(3), 30);
+    Mix(8);
+    EXPECT_EQ(VoiceLevel(3), 0);
+}
+
 TEST(VolumeTables, HoldVolumeTimesSignedByte)
 {
     Init();
@@ -733,6 +795,8 @@ TEST(StartSoundOutput, ReportsWhatTheOutputReports)
     EXPECT_EQ(mixerOutput->isOpen, 0);
     EXPECT_EQ(tickCalls, 0);
     KeepEarlierBlocks();
-    mixerOutput = nullptr;
+    MixerInitWithoutOutput(CountingTick, 50);
+    EXPECT_EQ(mixerOutput, nullptr);
     EXPECT_EQ(StartSoundOutput(), 0);
+    EXPECT_EQ(tickCalls, 0);
 }

@@ -301,6 +301,26 @@ test('a module given through #module plays as fctool render renders it', async (
   await close(page);
 });
 
+test('a module dropped on the page starts the intro and then plays from its top', async () => {
+  const page = await open('?test');
+  await sleep(200);
+  await page.evaluate(bytes => {
+    const data = Uint8Array.from(atob(bytes), c => c.charCodeAt(0));
+    const files = new DataTransfer();
+    files.items.add(new File([data], 'dropped.fc'));
+    document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: files, bubbles: true, cancelable: true}));
+  }, fs.readFileSync(tune).toString('base64'));
+  await until(page, 'the module taken', () => ornavel.moduleStart !== null);
+  const start = await page.evaluate(() => ornavel.moduleStart);
+  await until(page, 'three buffers of the module', s => ornavel.samples().length >= s + 3 * 11025, start);
+  assert.ok((await state(page)).frames > 0, 'the intro has not started');
+  assert.equal((await state(page)).status, 'dropped.fc: ' + tuneSong);
+  const got = await samples(page);
+  expectSameSamples(got.subarray(0, start), sound, 'the intro before the module');
+  expectSameSamples(got.subarray(start), rendered, 'the module against fctool render');
+  await close(page);
+});
+
 test('a refused file gets its reason and the music goes on', async () => {
   const page = await open('?test&autostart');
   await until(page, 'the first frame', () => ornavel.frames >= 1);

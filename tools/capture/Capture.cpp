@@ -405,9 +405,20 @@ uint64_t SamplesInMs(uint64_t ms)
     return ms * WaveSamplesPerSecond / 1000;
 }
 
-int CaptureMain(int argc, char** argv)
+namespace {
+
+// What ParseArguments gives when the capture is to go on.
+enum : int { KeepGoing = -1 };
+
+bool Capturing(const Options& options)
 {
-    Options options;
+    return !options.pngDir.empty() || !options.rawPath.empty() || !options.wavPath.empty();
+}
+
+// Reads the command line into *options. KeepGoing, or the exit code to end
+// with at once (0 after --help, 2 for bad arguments).
+int ParseArguments(int argc, char** argv, Options* options)
+{
     bool framesGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -431,87 +442,124 @@ int CaptureMain(int argc, char** argv)
         if (value.empty()) return Usage(name + " needs a value");
         std::string why;
         if (name == "--frames") {
-            if (!ParseCount(value, &options.frames) || options.frames == 0)
+            if (!ParseCount(value, &options->frames) || options->frames == 0)
                 return Usage("--frames: '" + value + "' is not a count from 1 to 999999999");
             framesGiven = true;
         } else if (name == "--fps") {
-            if (!ParseFrameRate(value, &options.rate, &why)) return Usage("--fps: " + why);
+            if (!ParseFrameRate(value, &options->rate, &why)) return Usage("--fps: " + why);
         } else if (name == "--png-dir") {
-            options.pngDir = value;
+            options->pngDir = value;
         } else if (name == "--raw") {
-            options.rawPath = value;
+            options->rawPath = value;
         } else if (name == "--wav") {
-            options.wavPath = value;
+            options->wavPath = value;
         } else {
-            options.dumpDir = value;
+            options->dumpDir = value;
         }
     }
-    bool capturing = !options.pngDir.empty() || !options.rawPath.empty() ||
-                     !options.wavPath.empty();
-    if (!capturing && options.dumpDir.empty())
+    bool capturing = Capturing(*options);
+    if (!capturing && options->dumpDir.empty())
         return Usage("nothing to do: give --png-dir, --raw, --wav or --dump-assets");
     if (capturing && !framesGiven) return Usage("--frames N is needed to capture");
+    return KeepGoing;
+}
 
-    if (!options.dumpDir.empty() && !DumpAssets(options.dumpDir)) return 1;
-    if (!capturing) return 0;
-
+void RemoveTempsOnInterrupt()
+{
     std::signal(SIGINT, RemoveTempsAndDie);
     std::signal(SIGTERM, RemoveTempsAndDie);
     std::signal(SIGHUP, RemoveTempsAndDie);
-    CaptureRun run;
-    run.options = &options;
+}
+
+// Makes the picture folder and opens the raw and WAV files before the intro
+// runs, so that a place that cannot be written is told at once.
+bool OpenOutputs(const Options& options, CaptureRun* run, StreamingFile* wavFile)
+{
     std::string why;
     if (!options.pngDir.empty() && !MakeDirectory(options.pngDir, &why)) {
         PrintError(Program, options.pngDir, why);
-        return 1;
+        return false;
     }
     if (!options.rawPath.empty()) {
-        if (!run.raw.Open(options.rawPath, &why)) {
+        if (!run->raw.Open(options.rawPath, &why)) {
             PrintError(Program, options.rawPath, why);
-            return 1;
+            return false;
         }
-        run.writeRaw = true;
-        run.frameBytes.resize(PlatformFrameBytes);
+        run->writeRaw = true;
+        run->frameBytes.resize(PlatformFrameBytes);
     }
-    // The WAV file is opened now, so that a place that cannot be written is
-    // told before the capture runs.
-    StreamingFile wavFile;
-    if (!options.wavPath.empty() && !wavFile.Open(options.wavPath, &why)) {
+    if (!options.wavPath.empty() && !wavFile->Open(options.wavPath, &why)) {
         PrintError(Program, options.wavPath, why);
-        return 1;
+        return false;
     }
-    ProgressBar progress("capturing", options.frames);
-    run.progress = &progress;
-    OfflineSetPresentHook(OnPresent, &run);
+    return true;
+}
 
+// Runs the intro's own start-up and frame loop, each presentation writing
+// its frame, until the last frame; false (with the reason told) when a
+// frame could not be written or the intro ended early.
+bool RunIntroToTheLastFrame(CaptureRun* run)
+{
+    ProgressBar progress("capturing", run->options->frames);
+    run->progress = &progress;
+    OfflineSetPresentHook(OnPresent, run);
     int code = IntroMain(nullptr);
     OfflineSetPresentHook(nullptr, nullptr);
     progress.Finish();
-    if (run.failed) {
-        PrintError(Program, run.failedWhat, run.failedWhy);
-        return 1;
+    run->progress = nullptr;
+    if (run->failed) {
+        PrintError(Program, run->failedWhat, run->failedWhy);
+        return false;
     }
-    if (code != 0 || run.framesDone != options.frames) {
+    if (code != 0 || run->framesDone != run->options->frames) {
         PrintError(Program, "intro", "the intro ended before the last frame");
-        return 1;
+        return false;
     }
+    return true;
+}
+
+// Writes the sound from the device's opening to the end of the last frame.
+bool WriteSound(const CaptureRun& run, StreamingFile* wavFile)
+{
+    const Options& options = *run.options;
+    uint32_t end =
+        run.firstFrameTime + static_cast<uint32_t>(FrameOffsetMs(options.frames, options.rate));
+    std::string why;
+    std::vector<int16_t> samples;
+    if (!CollectSound(end, &samples, &why)) {
+        PrintError(Program, "sound", why);
+        return false;
+    }
+    std::vector<uint8_t> wav = MakeWavFile(samples.data(), samples.size(), WaveSamplesPerSecond);
+    if (!wavFile->Write(wav.data(), wav.size(), &why) || !wavFile->Commit(&why)) {
+        PrintError(Program, options.wavPath, why);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int CaptureMain(int argc, char** argv)
+{
+    Options options;
+    int code = ParseArguments(argc, argv, &options);
+    if (code != KeepGoing) return code;
+
+    if (!options.dumpDir.empty() && !DumpAssets(options.dumpDir)) return 1;
+    if (!Capturing(options)) return 0;
+
+    RemoveTempsOnInterrupt();
+    CaptureRun run;
+    run.options = &options;
+    StreamingFile wavFile;
+    if (!OpenOutputs(options, &run, &wavFile)) return 1;
+    if (!RunIntroToTheLastFrame(&run)) return 1;
+    std::string why;
     if (run.writeRaw && !run.raw.Commit(&why)) {
         PrintError(Program, options.rawPath, why);
         return 1;
     }
-    if (!options.wavPath.empty()) {
-        uint32_t end = run.firstFrameTime +
-                       static_cast<uint32_t>(FrameOffsetMs(options.frames, options.rate));
-        std::vector<int16_t> samples;
-        if (!CollectSound(end, &samples, &why)) {
-            PrintError(Program, "sound", why);
-            return 1;
-        }
-        std::vector<uint8_t> wav = MakeWavFile(samples.data(), samples.size(), WaveSamplesPerSecond);
-        if (!wavFile.Write(wav.data(), wav.size(), &why) || !wavFile.Commit(&why)) {
-            PrintError(Program, options.wavPath, why);
-            return 1;
-        }
-    }
+    if (!options.wavPath.empty() && !WriteSound(run, &wavFile)) return 1;
     return 0;
 }

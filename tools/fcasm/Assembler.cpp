@@ -14,12 +14,14 @@
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
 #include "fcasm/FcGen.h"
+#include "player/ModuleFormat.h"
 
 namespace {
 
 constexpr size_t kMaxSourceSize = size_t(16) << 20;  // bytes of source text
 constexpr size_t kMaxLineLength = 65536;             // characters of one line
-constexpr size_t kMaxDataFile = 131070;               // the largest sample, in bytes
+constexpr size_t kMaxDataFile = 2 * 65535;            // the largest sample, in bytes
+constexpr size_t kMaxWaveData = 2 * MaxModuleWaveLength;  // the largest waveform, in bytes
 
 struct AsmError {
     int line;
@@ -242,7 +244,7 @@ struct Block {
     bool defined = false;
     Loc loc;
     std::string name;
-    std::vector<uint8_t> bytes;  // 64 (13 for a sequence entry)
+    std::vector<uint8_t> bytes;  // BlockSize (SequenceEntrySize for a sequence entry)
     size_t used = 0;             // bytes written so far
     std::vector<Fixup> fixups;
     std::map<std::string, int> labels;  // position within the block
@@ -292,6 +294,8 @@ struct Layout {
 
 enum class Section { None, Sequence, Pattern, FreqSeq, VolSeq, Sample, Waveform, Layout };
 
+class Image;
+
 class Assembler {
 public:
     Assembler(const std::string& fileName, const AsmOptions& options)
@@ -310,6 +314,26 @@ private:
     void EndSection();
     void SequenceLine(const std::vector<Token>& t);
     void PatternRow(const std::vector<Token>& t);
+    // The pieces of a pattern row: "C-3 4 porta 2 *2" is the note, then the
+    // items after it (instrument, portamento flags or the whole info byte,
+    // and a row count last).
+    struct RowItems {
+        uint8_t info = 0;             // the info byte, the instrument's number still open
+        uint8_t flags = 0;            // the portamento bits added to a named instrument
+        std::optional<Fixup> instFix; // an instrument named, not numbered
+        bool porta = false;           // 'porta V': the next row carries V
+        uint8_t portaValue = 0;
+        Loc portaLoc;
+        bool haveRepeat = false;      // '*N'
+        int64_t repeat = 1;
+        Loc repeatLoc;
+    };
+    void PortamentoValueRow(const std::vector<Token>& t);
+    uint8_t RowNote(const Token& n);
+    RowItems ReadRowItems(const std::vector<Token>& t);
+    int64_t RowCount(const std::vector<Token>& t, size_t* i);
+    void CheckRowPlace(const RowItems& row, const Token& n);
+    void WriteRows(uint8_t note, const RowItems& row);
     void FreqItems(const std::vector<Token>& t, size_t first);
     // "name:" in a program: the name stands for the position of the next byte.
     static bool IsLabel(const std::string& w) { return w.size() > 1 && w.back() == ':'; }
@@ -336,6 +360,23 @@ private:
     void ResolveAll();
     void Resolve(Block* b);
     void FinishSound(SoundDef* d, bool isWave);
+
+    // Laying the module out: the header's sizes, the sound data, where each
+    // region begins, then the bytes of everything in its place.
+    struct Placement {
+        int64_t headerSize = 0;
+        int64_t sizes[4] = {};            // the size fields: sequence, patterns, freqseqs, volseqs
+        int64_t sampleSize = 0;           // bytes of the sample data
+        int64_t waveSize = 0;             // bytes of the waveforms
+        int64_t offsets[kRegionCount] = {};
+        int64_t field36 = 0;
+    };
+    void SizeFields(int64_t sizes[4]) const;
+    void SoundDataSizes(int64_t* sampleSize, int64_t* waveSize) const;
+    void RegionOffsets(const Placement& p, int64_t offsets[kRegionCount]) const;
+    std::vector<uint8_t> HeaderBytes(const Placement& p) const;
+    void PlaceBlocks(const Placement& p, Image* image) const;
+    void PlaceSounds(const Placement& p, Image* image) const;
     void Build(std::vector<uint8_t>* module);
 
     std::string fileName_;
@@ -349,7 +390,7 @@ private:
     bool haveSequence_ = false;
     bool haveLayout_ = false;
 
-    std::vector<Block> entries_;  // sequence entries, 13 bytes each
+    std::vector<Block> entries_;  // sequence entries, SequenceEntrySize bytes each
     std::vector<Block> patterns_, freqSeqs_, volSeqs_;
     std::map<std::string, size_t> patternNames_, freqNames_, volNames_;
     std::vector<SoundDef> samples_, waves_;
@@ -421,11 +462,11 @@ void Assembler::EmitRef(Block* b, const Token& t, RefKind kind, int64_t maxValue
         return;
     }
     if (kind == RefKind::Sound && ParseWaveRef(t.text, &v)) {
-        int64_t top = isV13_ ? 46 : 53;
+        int64_t top = SelectableWaveCount(!isV13_) - 1;
         if (v > top)
             Fail(t.loc, "waveform " + std::to_string(v) + " cannot be selected (w0..w" +
                             std::to_string(top) + ")");
-        Emit(b, uint8_t(10 + v), t.loc, blockWhat);
+        Emit(b, uint8_t(FirstWaveSound + v), t.loc, blockWhat);
         return;
     }
     if (t.quoted || !IsName(t.text))
@@ -474,7 +515,7 @@ Block* Assembler::NewBlock(std::vector<Block>* list, const std::vector<Token>& t
     }
     list->resize(number + 1);
     for (Block& b : *list)
-        if (b.bytes.empty()) b.bytes.assign(64, 0);
+        if (b.bytes.empty()) b.bytes.assign(BlockSize, 0);
     Block* b = &(*list)[number];
     b->defined = true;
     b->loc = t[0].loc;
@@ -487,7 +528,7 @@ Block* Assembler::NewBlock(std::vector<Block>* list, const std::vector<Token>& t
 SoundDef* Assembler::NewSound(const std::vector<Token>& t, bool isWave)
 {
     std::vector<SoundDef>* list = isWave ? &waves_ : &samples_;
-    const size_t maxCount = isWave ? 80 : 10;
+    const size_t maxCount = isWave ? ModuleWaveCount : SampleCount;
     const char* kind = isWave ? "waveform" : "sample";
     size_t i = 1;
     size_t number = list->size();
@@ -511,7 +552,7 @@ SoundDef* Assembler::NewSound(const std::vector<Token>& t, bool isWave)
                                Quote(t[i].text));
         name = t[i].text;
         if (soundNames_.count(name)) Fail(t[i].loc, "sound " + Quote(name) + " is already defined");
-        soundNames_[name] = int64_t(isWave ? 10 + number : number);
+        soundNames_[name] = int64_t(isWave ? FirstWaveSound + number : number);
         ++i;
     }
     NoMore(t, i);
@@ -572,9 +613,9 @@ void Assembler::Statement(std::vector<Token>& t)
         if (first.quoted || w != "version")
             Fail(first.loc, "the first statement must be 'version 1.3' or 'version 1.4'");
         const Token& v = Need(t, 1, "1.3 or 1.4");
-        if (v.text == "1.3" || v.text == "SMOD")
+        if (v.text == "1.3" || v.text == MagicV13)
             isV13_ = true;
-        else if (v.text == "1.4" || v.text == "FC14")
+        else if (v.text == "1.4" || v.text == MagicV14)
             isV13_ = false;
         else
             Fail(v.loc, "unknown version " + Quote(v.text) + "; write 1.3 or 1.4");
@@ -615,18 +656,18 @@ void Assembler::StartSection(std::vector<Token>& t)
         NoMore(t, 1);
     } else if (w == "pattern") {
         section_ = Section::Pattern;
-        current_ = NewBlock(&patterns_, t, 255, &patternNames_, "pattern");
+        current_ = NewBlock(&patterns_, t, MaxBlocks, &patternNames_, "pattern");
         rows_ = 0;
         lastRowEnd_ = false;
         portaCarry_ = false;
     } else if (w == "freqseq") {
         section_ = Section::FreqSeq;
-        current_ = NewBlock(&freqSeqs_, t, 255, &freqNames_, "frequency sequence");
+        current_ = NewBlock(&freqSeqs_, t, MaxBlocks, &freqNames_, "frequency sequence");
     } else if (w == "volseq") {
         section_ = Section::VolSeq;
-        current_ = NewBlock(&volSeqs_, t, 255, &volNames_, "volume sequence");
-        current_->bytes[0] = 1;  // speed 1 unless given
-        current_->used = 5;
+        current_ = NewBlock(&volSeqs_, t, MaxBlocks, &volNames_, "volume sequence");
+        current_->bytes[VolumeSpeedAt] = 1;  // speed 1 unless given
+        current_->used = VolumeProgramAt;
         for (bool& seen : volHeaderSeen_) seen = false;
         VolItems(t, headerEnd_);
     } else if (w == "sample") {
@@ -652,7 +693,7 @@ void Assembler::EndSection()
     if (section_ == Section::Pattern) {
         if (portaCarry_)
             Fail(portaLoc_, "the row after 'porta' is missing; it carries the portamento value");
-        if (rows_ < 32 && !lastRowEnd_)
+        if (rows_ < PatternRows && !lastRowEnd_)
             Fail(sectionLoc_, "the pattern has " + std::to_string(rows_) +
                                   " rows; write 32 rows or end it with 'end'");
     }
@@ -663,11 +704,12 @@ void Assembler::EndSection()
 
 void Assembler::SequenceLine(const std::vector<Token>& t)
 {
-    if (entries_.size() >= (isV13_ ? 255u : 256u))
+    // A 1.3 sequence of 256 entries would count as none.
+    if (entries_.size() >= size_t(isV13_ ? SequenceCapacity - 1 : SequenceCapacity))
         Fail(t[0].loc, isV13_ ? "too many sequence entries: at most 255 in a 1.3 module"
                               : "too many sequence entries: at most 256 in a 1.4 module");
     Block e;
-    e.bytes.assign(13, 0);
+    e.bytes.assign(SequenceEntrySize, 0);
     e.loc = t[0].loc;
     e.defined = true;
     size_t i = 0;
@@ -683,7 +725,7 @@ void Assembler::SequenceLine(const std::vector<Token>& t)
         if (!p.quoted && (p.text == "|" || p.text == "speed"))
             Fail(p.loc, "expected a pattern for voice " + std::to_string(voice) + ", found " +
                             Quote(p.text));
-        e.used = size_t(voice) * 3;
+        e.used = size_t(voice) * SequenceVoiceSize;
         int64_t v;
         if (!p.quoted && ParseNumber(p.text, &v))
             e.bytes[e.used] = uint8_t(Number(p, 0, 255, "pattern number"));
@@ -692,14 +734,14 @@ void Assembler::SequenceLine(const std::vector<Token>& t)
         ++i;
         for (int k = 0; k < 2; ++k) {
             if (i < t.size() && !(t[i].text == "|" || t[i].text == "speed")) {
-                e.bytes[size_t(voice) * 3 + 1 + size_t(k)] =
+                e.bytes[size_t(voice) * SequenceVoiceSize + 1 + size_t(k)] =
                     Byte8(t[i], k == 0 ? "note transpose" : "sound transpose", true);
                 ++i;
             }
         }
     }
     if (i < t.size() && !t[i].quoted && t[i].text == "speed") {
-        e.bytes[12] = uint8_t(Number(Need(t, i + 1, "the speed"), 0, 255, "speed"));
+        e.bytes[SequenceSpeedAt] = uint8_t(Number(Need(t, i + 1, "the speed"), 0, 255, "speed"));
         i += 2;
     }
     NoMore(t, i);
@@ -709,74 +751,91 @@ void Assembler::SequenceLine(const std::vector<Token>& t)
 void Assembler::PatternRow(const std::vector<Token>& t)
 {
     const Token& n = t[0];
-    Block* b = current_;
-    if (rows_ >= 32) Fail(n.loc, "a pattern has at most 32 rows");
+    if (rows_ >= PatternRows) Fail(n.loc, "a pattern has at most 32 rows");
     if (portaCarry_) {
-        if (t.size() != 1 || n.quoted || n.text != "---")
-            Fail(n.loc, "the row after 'porta' carries its value: write a bare '---' here");
-        b->bytes[size_t(rows_) * 2] = 0;
-        b->bytes[size_t(rows_) * 2 + 1] = portaValue_;
-        ++rows_;
-        portaCarry_ = false;
-        lastRowEnd_ = false;
+        PortamentoValueRow(t);
         return;
     }
-    uint8_t note = 0;
+    const uint8_t note = RowNote(n);
+    const RowItems row = ReadRowItems(t);
+    CheckRowPlace(row, n);
+    WriteRows(note, row);
+}
+
+void Assembler::PortamentoValueRow(const std::vector<Token>& t)
+{
+    const Token& n = t[0];
+    if (t.size() != 1 || n.quoted || n.text != "---")
+        Fail(n.loc, "the row after 'porta' carries its value: write a bare '---' here");
+    current_->bytes[size_t(rows_) * RowSize] = 0;
+    current_->bytes[size_t(rows_) * RowSize + 1] = portaValue_;
+    ++rows_;
+    portaCarry_ = false;
+    lastRowEnd_ = false;
+}
+
+uint8_t Assembler::RowNote(const Token& n)
+{
     int index;
     int64_t v;
-    if (n.quoted) {
-        Fail(n.loc, "expected a row, found a string");
-    } else if (n.text == "---") {
-        note = 0;
-    } else if (n.text == "end") {
-        note = 0x49;
-    } else if (ParseNoteName(n.text, &index)) {
+    if (n.quoted) Fail(n.loc, "expected a row, found a string");
+    if (n.text == "---") return 0;
+    if (n.text == "end") return PatternEndMark;
+    if (ParseNoteName(n.text, &index)) {
         if (index == 0)
             Fail(n.loc, "C-0 is note byte 0, which starts no note; reach it by a transpose");
-        if (index == 0x49) Fail(n.loc, "note 73 (C#6) is the end mark; write 'end'");
-        if (index > 127) Fail(n.loc, "note " + n.text + " is above 127");
-        note = uint8_t(index);
-    } else if (ParseNumber(n.text, &v)) {
-        note = Byte8(n, "note byte", false);
-    } else {
-        Fail(n.loc, "expected a row (a note like C-3, '---', 'end' or a note byte), found " +
-                        Quote(n.text));
+        if (index == PatternEndMark) Fail(n.loc, "note 73 (C#6) is the end mark; write 'end'");
+        if (index > NoteMask) Fail(n.loc, "note " + n.text + " is above 127");
+        return uint8_t(index);
     }
+    if (ParseNumber(n.text, &v)) return Byte8(n, "note byte", false);
+    Fail(n.loc, "expected a row (a note like C-3, '---', 'end' or a note byte), found " +
+                    Quote(n.text));
+}
+
+int64_t Assembler::RowCount(const std::vector<Token>& t, size_t* i)
+{
+    const Token& a = t[*i];
+    if (a.text.size() == 1) {
+        *i += 2;
+        return Number(Need(t, *i - 1, "the row count"), 1, PatternRows, "row count");
+    }
+    Token c = a;   // "*N" in one word
+    c.text = a.text.substr(1);
+    c.loc.col += 1;
+    *i += 1;
+    return Number(c, 1, PatternRows, "row count");
+}
+
+Assembler::RowItems Assembler::ReadRowItems(const std::vector<Token>& t)
+{
+    RowItems row;
+    bool haveInst = false, haveInfo = false, portaOn = false, portaOff = false;
+    uint8_t inst = 0;
+    const char* const infoAlone = "'info' gives the whole info byte; it cannot be combined with an "
+                                  "instrument or portamento flags";
     size_t i = 1;
-    bool haveInst = false, haveInfo = false, porta = false, portaOn = false, portaOff = false;
-    bool haveRepeat = false;
-    uint8_t inst = 0, info = 0, portaValue = 0;
-    int64_t repeat = 1;
-    Loc portaLoc, repeatLoc;
-    std::optional<Fixup> instFix;
     while (i < t.size()) {
         const Token& a = t[i];
+        int64_t v;
         if (a.quoted) Fail(a.loc, "unexpected string in a row");
         if (a.text[0] == '*') {
-            if (haveRepeat) Fail(a.loc, "the row count is given twice");
-            haveRepeat = true;
-            repeatLoc = a.loc;
-            if (a.text.size() == 1) {
-                repeat = Number(Need(t, i + 1, "the row count"), 1, 32, "row count");
-                i += 2;
-            } else {
-                Token c = a;
-                c.text = a.text.substr(1);
-                c.loc.col += 1;
-                repeat = Number(c, 1, 32, "row count");
-                ++i;
-            }
+            if (row.haveRepeat) Fail(a.loc, "the row count is given twice");
+            row.haveRepeat = true;
+            row.repeatLoc = a.loc;
+            row.repeat = RowCount(t, &i);
             continue;
         }
-        if (haveRepeat) Fail(a.loc, "the row count '*N' comes last in a row");
+        if (row.haveRepeat) Fail(a.loc, "the row count '*N' comes last in a row");
         if (a.text == "porta") {
-            if (porta || portaOn) Fail(a.loc, "the portamento is given twice");
-            porta = true;
-            portaLoc = a.loc;
-            portaValue = Byte8(Need(t, i + 1, "the portamento value"), "portamento value", true);
+            if (row.porta || portaOn) Fail(a.loc, "the portamento is given twice");
+            row.porta = true;
+            row.portaLoc = a.loc;
+            row.portaValue =
+                Byte8(Need(t, i + 1, "the portamento value"), "portamento value", true);
             i += 2;
         } else if (a.text == "portaon") {
-            if (porta || portaOn) Fail(a.loc, "the portamento is given twice");
+            if (row.porta || portaOn) Fail(a.loc, "the portamento is given twice");
             portaOn = true;
             ++i;
         } else if (a.text == "portaoff") {
@@ -784,11 +843,9 @@ void Assembler::PatternRow(const std::vector<Token>& t)
             portaOff = true;
             ++i;
         } else if (a.text == "info") {
-            if (haveInfo || haveInst || porta || portaOn || portaOff)
-                Fail(a.loc, "'info' gives the whole info byte; it cannot be combined with an "
-                            "instrument or portamento flags");
+            if (haveInfo || haveInst || row.porta || portaOn || portaOff) Fail(a.loc, infoAlone);
             haveInfo = true;
-            info = Byte8(Need(t, i + 1, "the info byte"), "info byte", false);
+            row.info = Byte8(Need(t, i + 1, "the info byte"), "info byte", false);
             i += 2;
         } else {
             if (haveInst) Fail(a.loc, "unexpected " + Quote(a.text) + " in a row");
@@ -797,48 +854,58 @@ void Assembler::PatternRow(const std::vector<Token>& t)
                             "instrument");
             haveInst = true;
             if (ParseNumber(a.text, &v)) {
-                inst = uint8_t(Number(a, 0, 63, "instrument"));
+                inst = uint8_t(Number(a, 0, InfoInstrumentMask, "instrument"));
             } else if (IsName(a.text)) {
                 Fixup f;
                 f.kind = RefKind::VolSeq;
                 f.name = a.text;
                 f.loc = a.loc;
-                f.maxValue = 63;
-                instFix = f;
+                f.maxValue = InfoInstrumentMask;
+                row.instFix = f;
             } else {
                 Fail(a.loc, "expected an instrument (a volume sequence name or number 0..63), "
                             "found " + Quote(a.text));
             }
             ++i;
         }
-        if (haveInfo && (haveInst || porta || portaOn || portaOff))
-            Fail(a.loc, "'info' gives the whole info byte; it cannot be combined with an "
-                        "instrument or portamento flags");
+        if (haveInfo && (haveInst || row.porta || portaOn || portaOff)) Fail(a.loc, infoAlone);
     }
-    if (porta && haveRepeat) Fail(repeatLoc, "a row with 'porta' cannot be repeated");
-    if (porta && rows_ == 31)
-        Fail(portaLoc, "'porta' is not possible on the 32nd row (its value would be the first "
-                       "row of the next pattern); use 'portaon'");
-    if (rows_ + repeat > 32)
-        Fail(haveRepeat ? repeatLoc : n.loc, "the pattern would have more than 32 rows");
-    uint8_t flags = uint8_t((porta || portaOn ? 0x80 : 0) | (portaOff ? 0x40 : 0));
-    if (!haveInfo) info = uint8_t(inst | flags);
-    for (int64_t r = 0; r < repeat; ++r) {
-        b->bytes[size_t(rows_) * 2] = note;
-        b->bytes[size_t(rows_) * 2 + 1] = info;
-        if (instFix) {
-            Fixup f = *instFix;
-            f.pos = size_t(rows_) * 2 + 1;
-            f.orMask = flags;
+    row.flags = uint8_t((row.porta || portaOn ? InfoPortamentoOn : 0) |
+                        (portaOff ? InfoPortamentoOff : 0));
+    if (!haveInfo) row.info = uint8_t(inst | row.flags);
+    return row;
+}
+
+void Assembler::CheckRowPlace(const RowItems& row, const Token& n)
+{
+    if (row.porta && row.haveRepeat)
+        Fail(row.repeatLoc, "a row with 'porta' cannot be repeated");
+    if (row.porta && rows_ == PatternRows - 1)
+        Fail(row.portaLoc, "'porta' is not possible on the 32nd row (its value would be the first "
+                           "row of the next pattern); use 'portaon'");
+    if (rows_ + row.repeat > PatternRows)
+        Fail(row.haveRepeat ? row.repeatLoc : n.loc, "the pattern would have more than 32 rows");
+}
+
+void Assembler::WriteRows(uint8_t note, const RowItems& row)
+{
+    Block* b = current_;
+    for (int64_t r = 0; r < row.repeat; ++r) {
+        b->bytes[size_t(rows_) * RowSize] = note;
+        b->bytes[size_t(rows_) * RowSize + 1] = row.info;
+        if (row.instFix) {
+            Fixup f = *row.instFix;
+            f.pos = size_t(rows_) * RowSize + 1;
+            f.orMask = row.flags;
             b->fixups.push_back(f);
         }
         ++rows_;
     }
-    lastRowEnd_ = note == 0x49;
-    if (porta) {
+    lastRowEnd_ = note == PatternEndMark;
+    if (row.porta) {
         portaCarry_ = true;
-        portaValue_ = portaValue;
-        portaLoc_ = portaLoc;
+        portaValue_ = row.portaValue;
+        portaLoc_ = row.portaLoc;
     }
 }
 
@@ -864,48 +931,48 @@ void Assembler::FreqItems(const std::vector<Token>& t, size_t first)
             DefineLabel(b, a);
             ++i;
         } else if (w == "sound" || w == "change") {
-            Emit(b, w == "sound" ? 0xE2 : 0xE4, a.loc, what);
-            EmitRef(b, Need(t, i + 1, "a sound"), RefKind::Sound, 63, "a sound");
+            Emit(b, w == "sound" ? FreqStartSound : FreqChangeSound, a.loc, what);
+            EmitRef(b, Need(t, i + 1, "a sound"), RefKind::Sound, SoundNumberCount - 1, "a sound");
             i += 2;
         } else if (w == "vibrato") {
-            Emit(b, 0xE3, a.loc, what);
+            Emit(b, FreqVibrato, a.loc, what);
             const Token& s = Need(t, i + 1, "the vibrato speed");
             Emit(b, Byte8(s, "vibrato speed", false), s.loc, what);
             const Token& d = Need(t, i + 2, "the vibrato depth");
             Emit(b, Byte8(d, "vibrato depth", true), d.loc, what);
             i += 3;
         } else if (w == "bend") {
-            Emit(b, 0xEA, a.loc, what);
+            Emit(b, FreqPitchBend, a.loc, what);
             const Token& s = Need(t, i + 1, "the bend step");
             Emit(b, Byte8(s, "bend step", true), s.loc, what);
             const Token& n = Need(t, i + 2, "the bend count");
             Emit(b, Byte8(n, "bend count", false), n.loc, what);
             i += 3;
         } else if (w == "wait") {
-            Emit(b, 0xE8, a.loc, what);
+            Emit(b, FreqWait, a.loc, what);
             const Token& n = Need(t, i + 1, "the wait time");
             Emit(b, Byte8(n, "wait time", false), n.loc, what);
             i += 2;
         } else if (w == "stop") {
-            Emit(b, 0xE9, a.loc, what);
+            Emit(b, FreqStop, a.loc, what);
             Emit(b, 0, a.loc, what);
             Emit(b, 0, a.loc, what);
             ++i;
         } else if (w == "goto") {
-            Emit(b, 0xE7, a.loc, what);
+            Emit(b, FreqGoto, a.loc, what);
             EmitRef(b, Need(t, i + 1, "a frequency sequence"), RefKind::FreqSeq, 255,
                     "a frequency sequence");
             i += 2;
         } else if (w == "loop") {
-            Emit(b, 0xE0, a.loc, what);
+            Emit(b, FreqLoop, a.loc, what);
             EmitRef(b, Need(t, i + 1, "a loop target"), RefKind::Label, 255,
                     "a label or byte position");
             i += 2;
         } else if (w == "end") {
-            Emit(b, 0xE1, a.loc, what);
+            Emit(b, FreqEnd, a.loc, what);
             ++i;
         } else if (ParseNoteName(w, &index)) {
-            Emit(b, uint8_t(0x80 | index), a.loc, what);
+            Emit(b, uint8_t(FixedPitch | index), a.loc, what);
             ++i;
         } else if (ParseNumber(w, &v)) {
             if (w[0] == '-') {
@@ -941,41 +1008,46 @@ void Assembler::VolItems(const std::vector<Token>& t, size_t first)
             ++i;
         } else if (w == "speed") {
             once(0);
-            b->bytes[0] = uint8_t(Number(Need(t, i + 1, "the speed"), 0, 255, "speed"));
+            b->bytes[VolumeSpeedAt] =
+                uint8_t(Number(Need(t, i + 1, "the speed"), 0, 255, "speed"));
             i += 2;
         } else if (w == "freq") {
             once(1);
-            SetRef(b, 1, Need(t, i + 1, "a frequency sequence"), RefKind::FreqSeq, 255,
+            SetRef(b, VolumeFrequencySequenceAt, Need(t, i + 1, "a frequency sequence"),
+                   RefKind::FreqSeq, 255,
                    "a frequency sequence name or number");
             i += 2;
         } else if (w == "vibrato") {
             once(2);
-            b->bytes[2] = Byte8(Need(t, i + 1, "the vibrato speed"), "vibrato speed", false);
-            b->bytes[3] = Byte8(Need(t, i + 2, "the vibrato depth"), "vibrato depth", true);
+            b->bytes[VolumeVibratoSpeedAt] =
+                Byte8(Need(t, i + 1, "the vibrato speed"), "vibrato speed", false);
+            b->bytes[VolumeVibratoDepthAt] =
+                Byte8(Need(t, i + 2, "the vibrato depth"), "vibrato depth", true);
             i += 3;
         } else if (w == "delay") {
             once(3);
-            b->bytes[4] = Byte8(Need(t, i + 1, "the vibrato delay"), "vibrato delay", false);
+            b->bytes[VolumeVibratoDelayAt] =
+                Byte8(Need(t, i + 1, "the vibrato delay"), "vibrato delay", false);
             i += 2;
         } else if (w == "sustain") {
-            Emit(b, 0xE8, a.loc, what);
+            Emit(b, VolumeSustain, a.loc, what);
             const Token& n = Need(t, i + 1, "the sustain time");
             Emit(b, Byte8(n, "sustain time", false), n.loc, what);
             i += 2;
         } else if (w == "slide") {
-            Emit(b, 0xEA, a.loc, what);
+            Emit(b, VolumeSlide, a.loc, what);
             const Token& s = Need(t, i + 1, "the slide step");
             Emit(b, Byte8(s, "slide step", true), s.loc, what);
             const Token& n = Need(t, i + 2, "the slide count");
             Emit(b, Byte8(n, "slide count", false), n.loc, what);
             i += 3;
         } else if (w == "loop") {
-            Emit(b, 0xE0, a.loc, what);
+            Emit(b, VolumeLoop, a.loc, what);
             EmitRef(b, Need(t, i + 1, "a loop target"), RefKind::Label, 255,
                     "a label or byte position");
             i += 2;
         } else if (w == "end") {
-            Emit(b, 0xE1, a.loc, what);
+            Emit(b, VolumeEnd, a.loc, what);
             ++i;
         } else if (ParseNumber(w, &v)) {
             Emit(b, uint8_t(Number(a, 0, 255, "volume")), a.loc, what);
@@ -991,7 +1063,7 @@ void Assembler::SoundStatement(const std::vector<Token>& t, bool isWave)
     SoundDef* d = currentSound_;
     const Token& a = t[0];
     const std::string& w = a.text;
-    const size_t maxData = isWave ? 256 : kMaxDataFile;
+    const size_t maxData = isWave ? kMaxWaveData : kMaxDataFile;
     if (a.quoted) Fail(a.loc, "unexpected string");
     auto setSource = [&](SoundDef::Source s) {
         if (d->source != SoundDef::Source::None && !(d->source == s && s == SoundDef::Source::Data))
@@ -1183,12 +1255,12 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
         std::string why;
         if (!ReadWholeFile(path, &d->data, &why))
             Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
-        if (d->data.size() > (isWave ? 256 : kMaxDataFile))
+        if (d->data.size() > (isWave ? kMaxWaveData : kMaxDataFile))
             Fail(d->sourceLoc, Quote(d->path) + " has " + std::to_string(d->data.size()) +
                                    " bytes, more than the longest " + kind + " holds");
     }
     auto needed = [&](int64_t length) -> size_t {
-        if (isWave) length = std::min<int64_t>(length, 128);
+        if (isWave) return WaveSlotSize(ModuleWaveLength(uint8_t(length)));
         return length > 1 ? size_t(length) * 2 : 0;
     };
     if (d->source == SoundDef::Source::Gen) {
@@ -1323,109 +1395,140 @@ void PutBE16(uint8_t* p, uint32_t v)
     p[1] = uint8_t(v);
 }
 
-void Assembler::Build(std::vector<uint8_t>* module)
+void Assembler::SizeFields(int64_t sizes[4]) const
 {
-    const int64_t hdr = isV13_ ? 100 : 180;
-    const Loc top{1, 1};
     const int64_t counts[4] = {int64_t(entries_.size()), int64_t(patterns_.size()),
                                int64_t(freqSeqs_.size()), int64_t(volSeqs_.size())};
     static const char* const sizeNames[4] = {"sequence", "patterns", "freqseqs", "volseqs"};
     static const char* const unitNames[4] = {"entries", "patterns", "frequency sequences",
                                              "volume sequences"};
-    int64_t sizes[4];
     for (int k = 0; k < 4; ++k) {
-        const int64_t unit = k == 0 ? 13 : 64;
+        const int64_t unit = k == 0 ? SequenceEntrySize : BlockSize;
         sizes[k] = layout_.size[k] ? *layout_.size[k] : counts[k] * unit;
-        int64_t count = sizes[k] / unit;
-        if (!(k == 0 && !isV13_)) count &= 0xFF;
+        // What the player counts in a field of that size.
+        const int32_t field = int32_t(sizes[k]);
+        const int64_t count = k == 0 ? SequenceEntryCount(field, !isV13_) : BlockCountOf(field);
         if (count != counts[k])
             Fail(layout_.sizeLoc[k], "size " + std::string(sizeNames[k]) + " " +
                                          std::to_string(sizes[k]) + " gives " +
                                          std::to_string(count) + " " + unitNames[k] + ", but " +
                                          std::to_string(counts[k]) + " are defined");
     }
+}
+
+void Assembler::SoundDataSizes(int64_t* sampleSize, int64_t* waveSize) const
+{
     if (layout_.packed)
         for (const SoundDef& d : samples_)
             if (d.hasTail) Fail(d.loc, "a 'packed' layout has no tail bytes, but this sample gives 'tail'");
-
-    int64_t sampleSize = 0, waveSize = 0;
+    *sampleSize = 0;
+    *waveSize = 0;
     for (const SoundDef& d : samples_)
-        if (d.defined && *d.length > 1) sampleSize += 2 * *d.length + (layout_.packed ? 0 : 2);
+        if (d.defined && *d.length > 1)
+            *sampleSize += 2 * *d.length + (layout_.packed ? 0 : SampleTailSize);
     for (const SoundDef& d : waves_)
-        if (d.defined) {
-            int64_t eff = std::min<int64_t>(*d.length, 128);
-            if (eff > 1) waveSize += 2 * eff;
-        }
+        if (d.defined) *waveSize += WaveSlotSize(ModuleWaveLength(uint8_t(*d.length)));
+}
 
-    int64_t offsets[kRegionCount];
-    int64_t end = hdr + sizes[0];
-    const int64_t regionSizes[kRegionCount] = {sizes[1], sizes[2], sizes[3], sampleSize, waveSize};
+void Assembler::RegionOffsets(const Placement& p, int64_t offsets[kRegionCount]) const
+{
+    const Loc top{1, 1};
+    int64_t end = p.headerSize + p.sizes[0];
+    const int64_t regionSizes[kRegionCount] = {p.sizes[1], p.sizes[2], p.sizes[3], p.sampleSize,
+                                               p.waveSize};
     for (int r = 0; r < kRegionCount; ++r) {
         offsets[r] = layout_.offset[r] ? *layout_.offset[r] : end;
         end = offsets[r] + regionSizes[r];
     }
-    const int64_t field36 = layout_.field36 ? *layout_.field36
-                                            : (isV13_ ? sampleSize : offsets[kWaveforms]);
     for (int r = 0; r < kRegionCount; ++r)
         if (offsets[r] != HeaderValue(offsets[r]) &&
-            (r < kWaveforms || (!isV13_ && (!layout_.field36 || waveSize > 0))))
+            (r < kWaveforms || (!isV13_ && (!layout_.field36 || p.waveSize > 0))))
             Fail(layout_.offset[r] ? layout_.offsetLoc[r] : top,
                  std::string("the offset of ") + kRegionNames[r] + " (" +
                      std::to_string(offsets[r]) + ") does not fit the header");
+}
 
-    Image image(options_.maxModuleSize);
-    std::vector<uint8_t> header(size_t(hdr), 0);
-    std::copy_n(isV13_ ? "SMOD" : "FC14", 4, header.begin());
-    PutBE32(&header[4], uint32_t(sizes[0]));
-    PutBE32(&header[8], uint32_t(offsets[kPatterns]));
-    PutBE32(&header[12], uint32_t(sizes[1]));
-    PutBE32(&header[16], uint32_t(offsets[kFreqSeqs]));
-    PutBE32(&header[20], uint32_t(sizes[2]));
-    PutBE32(&header[24], uint32_t(offsets[kVolSeqs]));
-    PutBE32(&header[28], uint32_t(sizes[3]));
-    PutBE32(&header[32], uint32_t(offsets[kSamples]));
-    PutBE32(&header[36], uint32_t(field36));
+std::vector<uint8_t> Assembler::HeaderBytes(const Placement& p) const
+{
+    std::vector<uint8_t> header(size_t(p.headerSize), 0);
+    std::copy_n(isV13_ ? MagicV13 : MagicV14, ModuleMagicSize, header.begin());
+    PutBE32(&header[SequenceSizeField], uint32_t(p.sizes[0]));
+    PutBE32(&header[PatternOffsetField], uint32_t(p.offsets[kPatterns]));
+    PutBE32(&header[PatternSizeField], uint32_t(p.sizes[1]));
+    PutBE32(&header[FrequencyOffsetField], uint32_t(p.offsets[kFreqSeqs]));
+    PutBE32(&header[FrequencySizeField], uint32_t(p.sizes[2]));
+    PutBE32(&header[VolumeOffsetField], uint32_t(p.offsets[kVolSeqs]));
+    PutBE32(&header[VolumeSizeField], uint32_t(p.sizes[3]));
+    PutBE32(&header[SampleOffsetField], uint32_t(p.offsets[kSamples]));
+    PutBE32(&header[Field36], uint32_t(p.field36));
     for (size_t i = 0; i < samples_.size(); ++i) {
         const SoundDef& d = samples_[i];
         if (!d.defined) continue;
-        PutBE16(&header[40 + 6 * i], uint32_t(*d.length));
-        PutBE16(&header[42 + 6 * i], uint32_t(d.loopStart));
-        PutBE16(&header[44 + 6 * i], uint32_t(d.loopLength));
+        uint8_t* definition = &header[SampleDefinitionsField + SampleDefinitionSize * i];
+        PutBE16(definition + SampleLengthAt, uint32_t(*d.length));
+        PutBE16(definition + SampleLoopStartAt, uint32_t(d.loopStart));
+        PutBE16(definition + SampleLoopLengthAt, uint32_t(d.loopLength));
     }
     if (!isV13_)
         for (size_t k = 0; k < waves_.size(); ++k)
-            if (waves_[k].defined) header[100 + k] = uint8_t(*waves_[k].length);
-    image.Put(0, header.data(), header.size(), top, "the header");
+            if (waves_[k].defined) header[WaveLengthsField + k] = uint8_t(*waves_[k].length);
+    return header;
+}
 
+void Assembler::PlaceBlocks(const Placement& p, Image* image) const
+{
+    const Loc top{1, 1};
     for (size_t i = 0; i < entries_.size(); ++i)
-        image.Put(hdr + 13 * int64_t(i), entries_[i].bytes.data(), 13, entries_[i].loc,
-                  "sequence entry " + std::to_string(i));
+        image->Put(p.headerSize + SequenceEntrySize * int64_t(i), entries_[i].bytes.data(),
+                   SequenceEntrySize, entries_[i].loc, "sequence entry " + std::to_string(i));
     const std::vector<Block>* lists[3] = {&patterns_, &freqSeqs_, &volSeqs_};
     static const char* const blockNames[3] = {"pattern", "frequency sequence", "volume sequence"};
     for (int k = 0; k < 3; ++k)
         for (size_t i = 0; i < lists[k]->size(); ++i) {
             const Block& b = (*lists[k])[i];
-            image.Put(offsets[k] + 64 * int64_t(i), b.bytes.data(), 64, b.defined ? b.loc : top,
-                      std::string(blockNames[k]) + " " + std::to_string(i));
+            image->Put(p.offsets[k] + BlockSize * int64_t(i), b.bytes.data(), BlockSize,
+                       b.defined ? b.loc : top,
+                       std::string(blockNames[k]) + " " + std::to_string(i));
         }
-    int64_t pos = offsets[kSamples];
+}
+
+void Assembler::PlaceSounds(const Placement& p, Image* image) const
+{
+    int64_t pos = p.offsets[kSamples];
     for (size_t i = 0; i < samples_.size(); ++i) {
         const SoundDef& d = samples_[i];
         if (!d.defined || *d.length <= 1) continue;
-        image.Put(pos, d.data.data(), d.data.size(), d.loc, "sample " + std::to_string(i));
+        image->Put(pos, d.data.data(), d.data.size(), d.loc, "sample " + std::to_string(i));
         pos += int64_t(d.data.size());
         if (!layout_.packed) {
-            image.Put(pos, d.tail, 2, d.loc, "sample " + std::to_string(i));
-            pos += 2;
+            image->Put(pos, d.tail, SampleTailSize, d.loc, "sample " + std::to_string(i));
+            pos += SampleTailSize;
         }
     }
-    pos = offsets[kWaveforms];
+    pos = p.offsets[kWaveforms];
     for (size_t k = 0; k < waves_.size(); ++k) {
         const SoundDef& d = waves_[k];
         if (!d.defined || d.data.empty()) continue;
-        image.Put(pos, d.data.data(), d.data.size(), d.loc, "waveform " + std::to_string(k));
+        image->Put(pos, d.data.data(), d.data.size(), d.loc, "waveform " + std::to_string(k));
         pos += int64_t(d.data.size());
     }
+}
+
+void Assembler::Build(std::vector<uint8_t>* module)
+{
+    Placement p;
+    p.headerSize = isV13_ ? HeaderSizeV13 : HeaderSizeV14;
+    SizeFields(p.sizes);
+    SoundDataSizes(&p.sampleSize, &p.waveSize);
+    RegionOffsets(p, p.offsets);
+    p.field36 = layout_.field36 ? *layout_.field36
+                                : (isV13_ ? p.sampleSize : p.offsets[kWaveforms]);
+
+    Image image(options_.maxModuleSize);
+    const std::vector<uint8_t> header = HeaderBytes(p);
+    image.Put(0, header.data(), header.size(), Loc{1, 1}, "the header");
+    PlaceBlocks(p, &image);
+    PlaceSounds(p, &image);
     for (const Fill& f : layout_.fills)
         image.Put(f.offset, f.bytes.data(), f.bytes.size(), f.loc, "the fill");
     std::vector<uint8_t>& bytes = image.Bytes();

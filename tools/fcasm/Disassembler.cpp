@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fcasm/FcAsm.h"
+#include "player/ModuleFormat.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::string PitchText(uint8_t v)
 {
     if (v < 64) return Dec(v);
     if (v < 128) return "-" + Dec(128 - v);
-    if ((v & 0x7F) <= 119) return NoteName(v & 0x7F);
+    if ((v & NoteMask) <= 119) return NoteName(v & NoteMask);
     return Format("0x%02X", v);
 }
 
@@ -76,10 +77,11 @@ struct Item {
 // that a loop of the same block jumps to (targets from `firstTarget` to 63).
 void PrintItems(std::string* out, const std::vector<Item>& items, int firstTarget)
 {
-    std::vector<bool> start(64, false), target(64, false);
+    std::vector<bool> start(BlockSize, false), target(BlockSize, false);
     for (const Item& it : items) start[size_t(it.pos)] = true;
     for (const Item& it : items)
-        if (it.loopTarget >= firstTarget && it.loopTarget < 64 && start[size_t(it.loopTarget)])
+        if (it.loopTarget >= firstTarget && it.loopTarget < BlockSize &&
+            start[size_t(it.loopTarget)])
             target[size_t(it.loopTarget)] = true;
     std::string line;
     int count = 0;
@@ -93,7 +95,7 @@ void PrintItems(std::string* out, const std::vector<Item>& items, int firstTarge
     };
     for (const Item& it : items) {
         if (target[size_t(it.pos)]) put("l" + Dec(it.pos) + ":");
-        if (it.loopTarget >= 0 && it.loopTarget < 64 && target[size_t(it.loopTarget)])
+        if (it.loopTarget >= 0 && it.loopTarget < BlockSize && target[size_t(it.loopTarget)])
             put("loop l" + Dec(it.loopTarget));
         else
             put(it.text);
@@ -123,7 +125,7 @@ private:
 
     Reader r_;
     bool v13_ = true;
-    int64_t hdr_ = 100;
+    int64_t hdr_ = HeaderSizeV13;
     int64_t seqSize_ = 0, seqCount_ = 0;
     int64_t offset_[4] = {0, 0, 0, 0};  // patterns, freqseqs, volseqs, samples
     int64_t size_[3] = {0, 0, 0};       // patterns, freqseqs, volseqs
@@ -132,15 +134,16 @@ private:
     bool packed_ = false;
     int64_t sampleRegion_ = 0;
     int64_t waveOffset_ = 0, waveRegion_ = 0;
-    uint32_t sampleLength_[10] = {}, loopStart_[10] = {}, loopLength_[10] = {};
-    uint8_t waveLength_[80] = {};
+    uint32_t sampleLength_[SampleCount] = {}, loopStart_[SampleCount] = {},
+             loopLength_[SampleCount] = {};
+    uint8_t waveLength_[ModuleWaveCount] = {};
     std::string layout_;
 };
 
 bool Disassembler::ReadHeader(std::string* error)
 {
-    if (r_.size < 4 || !(std::equal(r_.data, r_.data + 4, "SMOD") ||
-                         std::equal(r_.data, r_.data + 4, "FC14"))) {
+    ModuleHeader h;
+    if (ReadModuleHeader(r_.data, r_.size, &h, nullptr) == 1) {
         *error = "not a Future Composer module: the first four bytes are not \"SMOD\" or \"FC14\"";
         return false;
     }
@@ -148,55 +151,55 @@ bool Disassembler::ReadHeader(std::string* error)
         *error = "the file is larger than 8 MiB";
         return false;
     }
-    v13_ = r_.data[0] == 'S';
-    hdr_ = v13_ ? 100 : 180;
+    v13_ = !h.version14;
+    hdr_ = h.headerSize;
     if (r_.size < size_t(hdr_)) {
         *error = "the header is cut short: " + Dec((long long)r_.size) + " of " + Dec(hdr_) +
                  " bytes";
         return false;
     }
-    seqSize_ = r_.S32(4);
-    for (int k = 0; k < 3; ++k) {
-        offset_[k] = r_.S32(8 + 8 * k);
-        size_[k] = r_.S32(12 + 8 * k);
-    }
-    offset_[3] = r_.S32(32);
-    field36_ = r_.U32(36);
-    seqCount_ = seqSize_ / 13;
-    if (v13_) seqCount_ &= 0xFF;
+    // A module that is not well-formed is printed as far as its blocks begin
+    // inside the file; the bytes of a block past the end read as 0.
+    seqSize_ = h.sequenceSize;
+    seqCount_ = h.sequenceCount;
     if (seqCount_ < 0) {
         *error = "the sequence size " + Dec(seqSize_) + " is negative";
         return false;
     }
-    if (seqCount_ > 256) {
-        *error = "the sequence has " + Dec(seqCount_) + " entries; a 1.4 module holds at most 256";
+    if (seqCount_ > SequenceCapacity) {
+        *error = "the sequence has " + Dec(seqCount_) + " entries; a 1.4 module holds at most " +
+                 Dec(SequenceCapacity);
         return false;
     }
-    for (int k = 0; k < 3; ++k) count_[k] = (size_[k] / 64) & 0xFF;
+    const int blockOf[4] = {BlockOfPatterns, BlockOfFrequencySequences, BlockOfVolumeSequences,
+                            BlockOfSamples};
+    for (int k = 0; k < 4; ++k) offset_[k] = h.blocks[blockOf[k]].offset;
+    size_[0] = h.patternSize;
+    size_[1] = h.frequencySequenceSize;
+    size_[2] = h.volumeSequenceSize;
+    count_[0] = h.patternCount;
+    count_[1] = h.frequencySequenceCount;
+    count_[2] = h.volumeSequenceCount;
+    field36_ = int64_t(uint32_t(h.field36));
 
-    int64_t tailSum = 0, plainSum = 0;
-    for (int i = 0; i < 10; ++i) {
-        sampleLength_[i] = r_.U16(40 + 6 * i);
-        loopStart_[i] = r_.U16(42 + 6 * i);
-        loopLength_[i] = r_.U16(44 + 6 * i);
-        if (sampleLength_[i] > 1) {
-            tailSum += 2 * int64_t(sampleLength_[i]) + 2;
-            plainSum += 2 * int64_t(sampleLength_[i]);
-        }
+    // The packed layout (no two further bytes after each sample) is the one
+    // whose field 36 gives the plain sum of the sounds.
+    int64_t plainSum = 0;
+    for (int i = 0; i < SampleCount; ++i) {
+        sampleLength_[i] = h.samples[i].length;
+        loopStart_[i] = h.samples[i].loopStart;
+        loopLength_[i] = h.samples[i].loopLength;
+        if (sampleLength_[i] > 1) plainSum += 2 * int64_t(sampleLength_[i]);
     }
+    const int64_t tailSum = h.sampleDataSize;
     packed_ = plainSum != tailSum &&
               field36_ == (v13_ ? plainSum : offset_[3] + plainSum);
     sampleRegion_ = packed_ ? plainSum : tailSum;
     waveOffset_ = offset_[3] + sampleRegion_;
-    waveRegion_ = 0;
-    if (!v13_)
-        for (int k = 0; k < 80; ++k) {
-            waveLength_[k] = r_.At(100 + k);
-            int eff = std::min<int>(waveLength_[k], 128);
-            if (eff > 1) waveRegion_ += 2 * eff;
-        }
-    const int64_t regionSize[5] = {count_[0] * 64, count_[1] * 64, count_[2] * 64, sampleRegion_,
-                                   waveRegion_};
+    for (int k = 0; k < ModuleWaveCount; ++k) waveLength_[k] = h.waveLengths[k];
+    waveRegion_ = h.waveDataSize;
+    const int64_t regionSize[5] = {count_[0] * BlockSize, count_[1] * BlockSize,
+                                   count_[2] * BlockSize, sampleRegion_, waveRegion_};
     const int64_t regionOffset[5] = {offset_[0], offset_[1], offset_[2], offset_[3], waveOffset_};
     static const char* const regionNames[5] = {"patterns", "frequency sequences",
                                                "volume sequences", "samples", "waveforms"};
@@ -210,13 +213,14 @@ bool Disassembler::ReadHeader(std::string* error)
     // Layout statements where the assembler would not lay it out so by itself.
     auto hex = [](int64_t v) { return Format("0x%llX", (long long)(uint32_t(v))); };
     auto size = [&hex](int64_t v) { return v >= 0 ? Dec(v) : hex(v); };
-    if (seqSize_ != 13 * seqCount_) layout_ += "  size sequence " + size(seqSize_) + "\n";
+    if (seqSize_ != SequenceEntrySize * seqCount_)
+        layout_ += "  size sequence " + size(seqSize_) + "\n";
     int64_t end = hdr_ + seqSize_;
     static const char* const keys[4] = {"patterns", "freqseqs", "volseqs", "samples"};
     for (int k = 0; k < 4; ++k) {
         if (offset_[k] != end)
             layout_ += std::string("  offset ") + keys[k] + " " + hex(offset_[k]) + "\n";
-        if (k < 3 && size_[k] != 64 * count_[k])
+        if (k < 3 && size_[k] != BlockSize * count_[k])
             layout_ += std::string("  size ") + keys[k] + " " + size(size_[k]) + "\n";
         end = offset_[k] + (k < 3 ? size_[k] : sampleRegion_);
     }
@@ -228,7 +232,8 @@ bool Disassembler::ReadHeader(std::string* error)
 
 std::string Disassembler::SoundText(uint8_t v) const
 {
-    if (v >= 10 && v <= (v13_ ? 56 : 63)) return "w" + Dec(v - 10);
+    if (v >= FirstWaveSound && v < FirstWaveSound + SelectableWaveCount(!v13_))
+        return "w" + Dec(v - FirstWaveSound);
     return Dec(v);
 }
 
@@ -238,15 +243,16 @@ void Disassembler::Sequence(std::string* out)
     if (seqCount_ > 0)
         *out += "  ; pattern, note transpose, sound transpose of voices 0 | 1 | 2 | 3, speed\n";
     for (int64_t e = 0; e < seqCount_; ++e) {
-        int64_t at = hdr_ + 13 * e;
+        int64_t at = hdr_ + SequenceEntrySize * e;
         std::string line = " ";
         for (int v = 0; v < 4; ++v) {
+            const int64_t voice = at + SequenceVoiceSize * v;
             if (v > 0) line += " |";
-            line += Format(" %3lld", r_.At(at + 3 * v)) +
-                    Format(" %4lld", int8_t(r_.At(at + 3 * v + 1))) +
-                    Format(" %4lld", int8_t(r_.At(at + 3 * v + 2)));
+            line += Format(" %3lld", r_.At(voice)) + Format(" %4lld", int8_t(r_.At(voice + 1))) +
+                    Format(" %4lld", int8_t(r_.At(voice + 2)));
         }
-        if (r_.At(at + 12) != 0) line += "   speed " + Dec(r_.At(at + 12));
+        const uint8_t speed = r_.At(at + SequenceSpeedAt);
+        if (speed != 0) line += "   speed " + Dec(speed);
         *out += line + "\n";
     }
 }
@@ -254,18 +260,20 @@ void Disassembler::Sequence(std::string* out)
 void Disassembler::Pattern(std::string* out, int index, const uint8_t* b)
 {
     *out += "\npattern " + Dec(index) + "\n";
-    int lastRow = 31;
-    for (int k = 0; k < 32; ++k) {
-        if (b[2 * k] != 0x49) continue;
+    // An end mark with nothing after it is printed as `end`, the rows after
+    // it left out.
+    int lastRow = PatternRows - 1;
+    for (int k = 0; k < PatternRows; ++k) {
+        if (b[RowSize * k] != PatternEndMark) continue;
         bool zeroAfter = true;
-        for (int j = 2 * k + 2; j < 64; ++j)
+        for (int j = RowSize * (k + 1); j < BlockSize; ++j)
             if (b[j]) zeroAfter = false;
         if (zeroAfter) {
             lastRow = k;
             break;
         }
     }
-    bool consumed[33] = {};
+    bool consumed[PatternRows + 1] = {};
     std::string pending;
     int pendingCount = 0;
     auto flush = [&]() {
@@ -274,7 +282,7 @@ void Disassembler::Pattern(std::string* out, int index, const uint8_t* b)
         pendingCount = 0;
     };
     for (int row = 0; row <= lastRow; ++row) {
-        const uint8_t note = b[2 * row], info = b[2 * row + 1];
+        const uint8_t note = b[RowSize * row], info = b[RowSize * row + 1];
         if (consumed[row]) {
             flush();
             *out += "  ---\n";
@@ -283,23 +291,25 @@ void Disassembler::Pattern(std::string* out, int index, const uint8_t* b)
         std::string text;
         if (note == 0)
             text = "---";
-        else if (note == 0x49)
+        else if (note == PatternEndMark)
             text = "end";
         else if (note <= 119)
             text = NoteName(note);
         else
             text = RawText(note);
-        const int inst = info & 0x3F;
-        if (inst != 0 || (note != 0 && note != 0x49)) text += " " + Dec(inst);
+        const int inst = info & InfoInstrumentMask;
+        if (inst != 0 || (note != 0 && note != PatternEndMark)) text += " " + Dec(inst);
         bool mergeable = true;
-        if ((info & 0x80) && row < 31 && row + 1 <= lastRow && b[2 * row + 2] == 0) {
-            text += " porta " + Signed(b[2 * row + 3]);
+        const uint8_t* next = b + RowSize * (row + 1);
+        if ((info & InfoPortamentoOn) && row < PatternRows - 1 && row + 1 <= lastRow &&
+            next[0] == 0) {
+            text += " porta " + Signed(next[1]);
             consumed[row + 1] = true;
             mergeable = false;
-        } else if (info & 0x80) {
+        } else if (info & InfoPortamentoOn) {
             text += " portaon";
         }
-        if (info & 0x40) text += " portaoff";
+        if (info & InfoPortamentoOff) text += " portaoff";
         if (mergeable && pendingCount > 0 && text == pending) {
             ++pendingCount;
             continue;
@@ -319,7 +329,7 @@ void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
 {
     *out += "\nfreqseq " + Dec(index) + "\n";
     int last = -1;
-    for (int k = 0; k < 64; ++k)
+    for (int k = 0; k < BlockSize; ++k)
         if (b[k]) last = k;
     std::vector<Item> items;
     int p = 0;
@@ -335,40 +345,40 @@ void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
             pitchNext = false;
             continue;
         }
-        const bool one = p + 1 < 64, two = p + 2 < 64;
-        if (c == 0xE0 && one) {
+        const bool one = p + 1 < BlockSize, two = p + 2 < BlockSize;
+        if (c == FreqLoop && one) {
             add("loop " + Dec(b[p + 1]), true);
             items.back().loopTarget = b[p + 1];
             p += 2;
-        } else if (c == 0xE1) {
+        } else if (c == FreqEnd) {
             add("end", true);
             p += 1;
-        } else if ((c == 0xE2 || c == 0xE4) && one) {
-            add((c == 0xE2 ? "sound " : "change ") + SoundText(b[p + 1]), false);
+        } else if ((c == FreqStartSound || c == FreqChangeSound) && one) {
+            add((c == FreqStartSound ? "sound " : "change ") + SoundText(b[p + 1]), false);
             p += 2;
             pitchNext = true;
-        } else if (c == 0xE3 && two) {
+        } else if (c == FreqVibrato && two) {
             add("vibrato " + Dec(b[p + 1]) + " " + Signed(b[p + 2]), false);
             p += 3;
             pitchNext = true;
-        } else if (c == 0xE7 && one) {
+        } else if (c == FreqGoto && one) {
             add("goto " + Dec(b[p + 1]), true);
             p += 2;
-        } else if (c == 0xE8 && one) {
+        } else if (c == FreqWait && one) {
             add("wait " + Dec(b[p + 1]), false);
             p += 2;
-        } else if (c == 0xE9 && two) {
+        } else if (c == FreqStop && two) {
             if (b[p + 1] == 0 && b[p + 2] == 0)
                 add("stop", false);
             else
                 add("0xE9 " + RawText(b[p + 1]) + " " + RawText(b[p + 2]), false);
             p += 3;
             pitchNext = true;
-        } else if (c == 0xEA && two) {
+        } else if (c == FreqPitchBend && two) {
             add("bend " + Signed(b[p + 1]) + " " + Dec(b[p + 2]), false);
             p += 3;
             pitchNext = true;
-        } else if (c == 0xE0 || (c >= 0xE2 && c <= 0xE4) || (c >= 0xE7 && c <= 0xEA)) {
+        } else if (FrequencyCodeOperands(c) > 0) {
             add(RawText(c), false);  // a code whose operands lie in the next block
             p += 1;
         } else {
@@ -381,31 +391,34 @@ void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
 
 void Disassembler::VolSeq(std::string* out, int index, const uint8_t* b)
 {
-    *out += "\nvolseq " + Dec(index) + " speed " + Dec(b[0]) + " freq " + Dec(b[1]);
-    if (b[2] || b[3]) *out += " vibrato " + Dec(b[2]) + " " + Signed(b[3]);
-    if (b[4]) *out += " delay " + Dec(b[4]);
+    *out += "\nvolseq " + Dec(index) + " speed " + Dec(b[VolumeSpeedAt]) + " freq " +
+            Dec(b[VolumeFrequencySequenceAt]);
+    const uint8_t vibratoSpeed = b[VolumeVibratoSpeedAt], vibratoDepth = b[VolumeVibratoDepthAt];
+    if (vibratoSpeed || vibratoDepth)
+        *out += " vibrato " + Dec(vibratoSpeed) + " " + Signed(vibratoDepth);
+    if (b[VolumeVibratoDelayAt]) *out += " delay " + Dec(b[VolumeVibratoDelayAt]);
     *out += "\n";
     int last = -1;
-    for (int k = 5; k < 64; ++k)
+    for (int k = VolumeProgramAt; k < BlockSize; ++k)
         if (b[k]) last = k;
     std::vector<Item> items;
-    int p = 5;
+    int p = VolumeProgramAt;
     auto add = [&](const std::string& text, bool breakAfter) {
         items.push_back({p, text, breakAfter, -1});
     };
     while (p <= last) {
         const uint8_t c = b[p];
-        if (c == 0xE0 && p + 1 < 64) {
+        if (c == VolumeLoop && p + 1 < BlockSize) {
             add("loop " + Dec(b[p + 1]), true);
             items.back().loopTarget = b[p + 1];
             p += 2;
-        } else if (c == 0xE1) {
+        } else if (c == VolumeEnd) {
             add("end", true);
             p += 1;
-        } else if (c == 0xE8 && p + 1 < 64) {
+        } else if (c == VolumeSustain && p + 1 < BlockSize) {
             add("sustain " + Dec(b[p + 1]), false);
             p += 2;
-        } else if (c == 0xEA && p + 2 < 64) {
+        } else if (c == VolumeSlide && p + 2 < BlockSize) {
             add("slide " + Signed(b[p + 1]) + " " + Dec(b[p + 2]), false);
             p += 3;
         } else {
@@ -413,7 +426,7 @@ void Disassembler::VolSeq(std::string* out, int index, const uint8_t* b)
             p += 1;
         }
     }
-    PrintItems(out, items, 5);
+    PrintItems(out, items, VolumeProgramAt);
 }
 
 void Disassembler::Data(std::string* out, int64_t offset, int64_t count)
@@ -430,12 +443,12 @@ std::string Disassembler::Body()
     std::string out = std::string("; disassembled by fctool dis\nversion ") +
                       (v13_ ? "1.3" : "1.4") + "\n\n";
     Sequence(&out);
-    uint8_t block[64];
+    uint8_t block[BlockSize];
     for (int k = 0; k < 3; ++k)
         for (int64_t i = 0; i < count_[k]; ++i) {
             bool zero = true;
-            for (int j = 0; j < 64; ++j) {
-                block[j] = r_.At(offset_[k] + 64 * i + j);
+            for (int j = 0; j < BlockSize; ++j) {
+                block[j] = r_.At(offset_[k] + BlockSize * i + j);
                 if (block[j]) zero = false;
             }
             if (zero && i != count_[k] - 1) continue;  // the number of the next one skips it
@@ -444,7 +457,7 @@ std::string Disassembler::Body()
             if (k == 2) VolSeq(&out, int(i), block);
         }
     int64_t pos = offset_[3];
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < SampleCount; ++i) {
         const uint32_t len = sampleLength_[i];
         if (len == 0 && loopStart_[i] == 0 && loopLength_[i] == 0) continue;
         out += "\nsample " + Dec(i) + "\n  length " + Dec(len) + "\n  loop " + Dec(loopStart_[i]) +
@@ -455,20 +468,18 @@ std::string Disassembler::Body()
             if (!packed_) {
                 if (r_.At(pos) || r_.At(pos + 1))
                     out += "  tail " + Hex2(r_.At(pos)) + " " + Hex2(r_.At(pos + 1)) + "\n";
-                pos += 2;
+                pos += SampleTailSize;
             }
         }
     }
     pos = waveOffset_;
     if (!v13_)
-        for (int k = 0; k < 80; ++k) {
+        for (int k = 0; k < ModuleWaveCount; ++k) {
             if (waveLength_[k] == 0) continue;
             out += "\nwaveform " + Dec(k) + "\n  length " + Dec(waveLength_[k]) + "\n";
-            int eff = std::min<int>(waveLength_[k], 128);
-            if (eff > 1) {
-                Data(&out, pos, 2 * eff);
-                pos += 2 * eff;
-            }
+            const int64_t bytes = WaveSlotSize(ModuleWaveLength(waveLength_[k]));
+            Data(&out, pos, bytes);
+            pos += bytes;
         }
     return out;
 }

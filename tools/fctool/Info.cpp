@@ -7,6 +7,7 @@
 
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
+#include "player/ModuleFormat.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
 
@@ -30,65 +31,46 @@ void PrintInfoUsage(FILE* out)
                  "(what is known of it is shown all the same) or bad arguments.\n");
 }
 
-uint16_t HeaderU16(const std::vector<uint8_t>& m, size_t at)
+// What the header says, as far as the file holds it.
+void PrintHeader(const ModuleHeader& h, size_t size)
 {
-    return ReadU16BE(m.data() + at);
-}
+    std::printf("version:     Future Composer %s (\"%s\"), %zu bytes\n",
+                h.version14 ? "1.4" : "1.3", h.version14 ? MagicV14 : MagicV13, size);
+    if (size < size_t(h.headerSize)) return;
 
-int32_t HeaderU32(const std::vector<uint8_t>& m, size_t at)
-{
-    return ReadU32BE(m.data() + at);
-}
-
-// What the header says, read only as far as the file reaches.
-void PrintHeader(const std::vector<uint8_t>& m, bool version14)
-{
-    const size_t header = version14 ? HeaderSizeV14 : HeaderSizeV13;
-    std::printf("version:     Future Composer %s (\"%s\"), %zu bytes\n", version14 ? "1.4" : "1.3",
-                version14 ? "FC14" : "SMOD", m.size());
-    if (m.size() < header) return;
-
-    int32_t entries = HeaderU32(m, 4) / SequenceEntrySize;
-    long long sequenceCount = version14 ? entries : (entries & 0xFF);
     std::printf("counts:      %lld sequence entries, %d patterns, %d frequency sequences, "
                 "%d volume sequences\n",
-                sequenceCount, (HeaderU32(m, 12) / BlockSize) & 0xFF,
-                (HeaderU32(m, 20) / BlockSize) & 0xFF, (HeaderU32(m, 28) / BlockSize) & 0xFF);
+                static_cast<long long>(h.sequenceCount), int(h.patternCount),
+                int(h.frequencySequenceCount), int(h.volumeSequenceCount));
     std::printf("samples:\n");
     uint32_t offset = 0;
     for (int i = 0; i < SampleCount; ++i) {
-        uint16_t length = HeaderU16(m, 40 + 6 * size_t(i));
-        uint16_t loopStart = HeaderU16(m, 42 + 6 * size_t(i));
-        uint16_t loopLength = HeaderU16(m, 44 + 6 * size_t(i));
-        if (length <= 1) {
-            std::printf("  %d  empty (length %u)\n", i, unsigned(length));
+        const SampleDefinition& s = h.samples[i];
+        if (s.length <= 1) {
+            std::printf("  %d  empty (length %u)\n", i, unsigned(s.length));
             continue;
         }
-        std::printf("  %d  length %5u words at %6u", i, unsigned(length), unsigned(offset));
-        if (loopLength == 0) {
+        std::printf("  %d  length %5u words at %6u", i, unsigned(s.length), unsigned(offset));
+        if (s.loopLength == 0) {
             std::printf(", loop length 0 (silent)\n");
-        } else if (loopLength == 1) {
+        } else if (s.loopLength == 1) {
             std::printf(", no loop\n");
         } else {
-            std::printf(", loop from byte %u, %u words\n", unsigned(loopStart), unsigned(loopLength));
+            std::printf(", loop from byte %u, %u words\n", unsigned(s.loopStart),
+                        unsigned(s.loopLength));
         }
-        offset += 2u * length + 2u;
+        offset += SampleSlotSize(s.length);
     }
-    if (!version14) {
-        std::printf("waveforms:   the 47 built-in ones\n");
+    if (!h.version14) {
+        std::printf("waveforms:   the %d built-in ones\n", int(BuiltInWaveCount));
         return;
     }
     int used = 0;
-    uint32_t bytes = 0;
     for (int k = 0; k < ModuleWaveCount; ++k) {
-        uint32_t length = m[100 + size_t(k)];
-        if (length > MaxModuleWaveLength) length = MaxModuleWaveLength;
-        if (length > 1) {
-            ++used;
-            bytes += 2 * length;
-        }
+        if (WaveSlotSize(ModuleWaveLength(h.waveLengths[k])) > 0) ++used;
     }
-    std::printf("waveforms:   %d of the module's 80, %u bytes\n", used, unsigned(bytes));
+    std::printf("waveforms:   %d of the module's %d, %u bytes\n", used, int(ModuleWaveCount),
+                unsigned(h.waveDataSize));
 }
 
 }  // namespace
@@ -123,14 +105,15 @@ int FctoolInfo(int argc, char** argv)
         return 2;
     }
     ModuleProblem problem;
-    int check = CheckModuleImage(module.data(), module.size(), &problem);
+    ModuleHeader header;
+    int check = ReadModuleHeader(module.data(), module.size(), &header, &problem);
     if (check == 1) {
         PrintError("fctool", input, problem.text);
         return 2;
     }
     std::fflush(stderr);
     std::printf("file:        %s\n", input.c_str());
-    PrintHeader(module, std::memcmp(module.data(), "FC14", 4) == 0);
+    PrintHeader(header, module.size());
     if (check != 0) {
         std::printf("well-formed: no: %s\n", problem.text);
         std::fflush(stdout);

@@ -21,7 +21,7 @@
 #include "platform/sdl/SdlPlatform.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
-#include "sound/MixerState.h"
+#include "sound/Mixer.h"
 
 namespace {
 
@@ -80,8 +80,9 @@ PlayerPosition ReadPlayerPosition()
 {
     PlayerPosition p;
     p.songPosition = songTables.songPosition;
-    // patternPos is the byte of the next row, two bytes per row.
-    p.row = static_cast<int32_t>((songTables.voices[0].patternPos / 2 + 31) % 32);
+    // patternPos is the byte of the next row.
+    p.row = static_cast<int32_t>((songTables.voices[0].patternPos / RowSize + PatternRows - 1) %
+                                 PatternRows);
     p.speed = songTables.speed;
     return p;
 }
@@ -154,11 +155,7 @@ void PublishSnapshot(const WaveHeader*, void*)
     s.songPosition.store(position.songPosition, std::memory_order_relaxed);
     s.row.store(position.row, std::memory_order_relaxed);
     s.speed.store(position.speed, std::memory_order_relaxed);
-    for (int v = 0; v < 4; ++v) {
-        int level = 0;
-        if (mixerVoices && mixerVoices[v].playing) level = mixerVoices[v].volume;
-        s.levels[v].store(level, std::memory_order_relaxed);
-    }
+    for (int v = 0; v < 4; ++v) s.levels[v].store(VoiceLevel(v), std::memory_order_relaxed);
     snapshotsWritten.store(index + 1, std::memory_order_release);
 }
 

@@ -15,7 +15,6 @@
 #include "player/Player.h"
 #include "player/SongTables.h"
 #include "sound/Mixer.h"
-#include "sound/MixerState.h"
 
 namespace {
 
@@ -25,8 +24,6 @@ enum : int {
     BufferSamples = WaveBufferSamples,     // one wave output buffer, filled by one MixSamples call
     MaxSeconds = 3600,
 };
-
-WaveOutput* unusedOutput = nullptr;   // the output object the mixer made, never opened
 
 void PrintRenderUsage(FILE* out)
 {
@@ -110,12 +107,9 @@ int FctoolRender(int argc, char** argv)
     if (!ReadWellFormedModule(input, &module)) return 2;
     ModuleProblem problem;
 
-    PlayerInit();
-    // No sound device: StartSoundOutput then returns at once and the player
-    // still counts as started. The unopened output object is kept, as the
-    // mixer keeps it, until the process ends.
-    unusedOutput = mixerOutput;
-    mixerOutput = nullptr;
+    // No sound device: the buffers are mixed here, and PlayerStart only lets
+    // the ticks through.
+    PlayerInitWithoutOutput();
     if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) {
         PrintError("fctool", input, problem.text);
         return 2;

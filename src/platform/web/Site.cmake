@@ -3,7 +3,7 @@
 # its turn), and the static site in build/<preset>/site: index.html,
 # ornavel.js and ornavel.wasm, together at most 64 KiB.
 add_library(ornavel_platform_web STATIC WebPlatform.cpp)
-target_link_libraries(ornavel_platform_web PUBLIC ornavel_platform_web_core
+target_link_libraries(ornavel_platform_web PUBLIC ornavel_src_headers ornavel_platform_web_core
                       ornavel_platform_emulation)
 
 # The imports of page/ornavel.js that pause the running thread.
@@ -30,9 +30,7 @@ list(JOIN _neverPause "," _neverPause)
 add_executable(ornavel_web WebMain.cpp WebLibc.cpp)
 set_target_properties(ornavel_web PROPERTIES OUTPUT_NAME ornavel SUFFIX .wasm
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-target_link_libraries(ornavel_web PRIVATE
-  ornavel_shell ornavel_effects ornavel_frame ornavel_image ornavel_player ornavel_sound
-  ornavel_assets ornavel_platform_web)
+target_link_libraries(ornavel_web PRIVATE ornavel_intro_web)
 target_link_options(ornavel_web PRIVATE
   # A bare module with our own imports and exports: the page is the runtime.
   --no-entry -sSTANDALONE_WASM -sERROR_ON_UNDEFINED_SYMBOLS=0 -sWARN_ON_UNDEFINED_SYMBOLS=0

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/Cli.h"
+
+namespace {
+
+// Runs a parse of `args` (after the command name) with a capture of stderr.
+struct ParseResult {
+    int code;
+    std::string err;
+};
+
+ParseResult ParseArgs(ToolCommandLine& cl, std::vector<const char*> args)
+{
+    args.insert(args.begin(), "cmd");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int code = cl.Parse(static_cast<int>(args.size()), args.data());
+    testing::internal::GetCapturedStdout();
+    return {code, testing::internal::GetCapturedStderr()};
+}
+
+struct Fixture {
+    ToolCommandLine cl{"fctool", "render", "test"};
+    std::string file, out;
+    double seconds = -1;
+    int loops = -1;
+    bool quiet = false;
+    Fixture()
+    {
+        cl.App().add_option("FILE", file, "module")->required();
+        cl.App().add_option("-o,--output", out, "output");
+        cl.App().add_option("--seconds", seconds, "seconds")->transform(DecimalNumber());
+        cl.App().add_option("--loops", loops, "loops")->transform(DecimalNumber());
+        cl.AddQuiet(&quiet);
+    }
+};
+
+TEST(Cli, ValueAfterASpaceOrAnEqualsSign)
+{
+    Fixture a;
+    ASSERT_EQ(ParseArgs(a.cl, {"m.fc", "--seconds", "2", "-o", "x.wav"}).code, -1);
+    EXPECT_EQ(a.seconds, 2.0);
+    EXPECT_EQ(a.out, "x.wav");
+    Fixture b;
+    ASSERT_EQ(ParseArgs(b.cl, {"m.fc", "--seconds=2.5", "--output=y.raw"}).code, -1);
+    EXPECT_EQ(b.seconds, 2.5);
+    EXPECT_EQ(b.out, "y.raw");
+}
+
+TEST(Cli, DoubleDashEndsTheOptions)
+{
+    Fixture f;
+    ASSERT_EQ(ParseArgs(f.cl, {"--", "-q"}).code, -1);
+    EXPECT_EQ(f.file, "-q");
+    EXPECT_FALSE(f.quiet);
+}
+
+TEST(Cli, ALoneDashIsAFileName)
+{
+    Fixture f;
+    ASSERT_EQ(ParseArgs(f.cl, {"-", "-o", "-"}).code, -1);
+    EXPECT_EQ(f.file, "-");
+    EXPECT_EQ(f.out, "-");
+}
+
+TEST(Cli, ASingleOptionGivenTwiceIsAnError)
+{
+    Fixture f;
+    ParseResult r = ParseArgs(f.cl, {"m.fc", "-o", "a.wav", "-o", "b.wav"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "fctool render: --output given more than once (try 'fctool render --help')\n");
+}
+
+struct NumberCase {
+    const char* text;
+    bool accepted;
+    int value;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class CliNumbers : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(CliNumbers, OnlyDecimalNumbersAreTaken)
+{
+    const NumberCase& c = GetParam();
+    Fixture f;
+    ParseResult r = ParseArgs(f.cl, {"m.fc", "--loops", c.text});
+    if (c.accepted) {
+        EXPECT_EQ(r.code, -1) << r.err;
+        EXPECT_EQ(f.loops, c.value);
+    } else {
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("is not a decimal number"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliNumbers,
+                         testing::Values(NumberCase{"16", true, 16}, NumberCase{"010", true, 10},
+                                         NumberCase{"0", true, 0}, NumberCase{"-3", true, -3},
+                                         NumberCase{"0x10", false, 0}, NumberCase{"1e2", false, 0},
+                                         NumberCase{"", false, 0}, NumberCase{"12abc", false, 0},
+                                         NumberCase{"nan", false, 0}, NumberCase{" 5", false, 0}),
+                         [](const testing::TestParamInfo<NumberCase>& i) {
+                             return "case" + std::to_string(i.index);
+                         });
+
+TEST(Cli, FractionsWithLeadingZerosKeepTheirValue)
+{
+    Fixture f;
+    ASSERT_EQ(ParseArgs(f.cl, {"m.fc", "--seconds", "00.25"}).code, -1);
+    EXPECT_EQ(f.seconds, 0.25);
+}
+
+TEST(Cli, HelpAndVersionExitZero)
+{
+    Fixture a;
+    EXPECT_EQ(ParseArgs(a.cl, {"--help"}).code, 0);
+    Fixture b;
+    EXPECT_EQ(ParseArgs(b.cl, {"--version"}).code, 0);
+}
+
+TEST(Cli, MissingFileAndUnknownOptionAreOneLineErrors)
+{
+    for (std::vector<const char*> args : {std::vector<const char*>{}, {"m.fc", "--bogus"}}) {
+        Fixture f;
+        ParseResult r = ParseArgs(f.cl, args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err.rfind("fctool render: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+}
+
+TEST(Cli, FailNamesTheFile)
+{
+    ToolCommandLine cl("fctool", "info", "x");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cl.Fail("song.fc", "too short"), 2);
+    EXPECT_EQ(cl.Fail("", "no input"), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "fctool info: song.fc: too short\nfctool info: no input\n");
+}
+
+}  // namespace
