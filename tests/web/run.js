@@ -30,7 +30,7 @@ let sound;      // ornavel-capture --wav's samples
 let tune;       // the test module, assembled from tune14.fcs
 let rendered;   // fctool render of it
 let tuneSong;   // what fctool info says of its length
-let junk, junkReason;
+const refused = [];  // {file, line}: files the page must refuse, with its line for each
 const problems = [];  // page errors, console errors, failed requests
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
@@ -78,16 +78,29 @@ before(async () => {
   const info = execFileSync(fctool, ['info', tune], {encoding: 'utf8'});
   tuneSong = /^song:\s+(.*)$/m.exec(info)[1];
 
-  junk = path.join(work, 'notes.txt');
-  fs.writeFileSync(junk, 'These are not the notes of a Future Composer module.\n');
-  try {
-    execFileSync(fctool, ['info', junk], {stdio: ['ignore', 'ignore', 'pipe']});
-    throw new Error('fctool info took the junk file');
-  } catch (e) {
-    if (!e.stderr) throw e;
-    // "fctool: PATH: reason"
-    junkReason = e.stderr.toString().trim().slice(('fctool: ' + junk + ': ').length);
-  }
+  // Files the page refuses, each with the reason fctool gives (the page
+  // turns a file too large to be a module away before it reads it).
+  const refuse = (name, bytes, reason) => {
+    const file = path.join(work, name);
+    fs.writeFileSync(file, bytes);
+    if (reason === undefined) {
+      try {
+        execFileSync(fctool, ['info', file], {stdio: ['ignore', 'ignore', 'pipe']});
+        throw new Error('fctool info took ' + name);
+      } catch (e) {
+        if (!e.stderr) throw e;
+        // "fctool: PATH: reason"
+        reason = e.stderr.toString().trim().slice(('fctool: ' + file + ': ').length);
+      }
+    }
+    refused.push({file, line: name + ': ' + reason});
+  };
+  refuse('notes.txt', 'These are not the notes of a Future Composer module.\n');
+  refuse('empty.fc', '');
+  const cut = fs.readFileSync(tune);
+  refuse('cut.fc', cut.subarray(0, cut.length - 40));
+  refuse('huge.fc', Buffer.alloc(4 * 1024 * 1024 + 1),
+         '4194305 bytes, more than the 4194304 a module file may have here');
 
   base = await startServer();
   const args = ['--headless', '--disable-gpu', '--autoplay-policy=no-user-gesture-required',
@@ -325,14 +338,19 @@ test('a refused file gets its reason and the music goes on', async () => {
   const page = await open('?test&autostart');
   await until(page, 'the first frame', () => ornavel.frames >= 1);
   const input = await page.$('#module');
-  await input.uploadFile(junk);
-  await until(page, 'a message', () => ornavel.message !== '');
-  const s = await state(page);
-  assert.equal(s.message, 'notes.txt: ' + junkReason);
-  assert.equal(s.status, s.message);
-  assert.equal(s.moduleStart, null);
-  await until(page, 'two more buffers', n => ornavel.samples().length >= n + 2 * 11025, s.samples);
-  expectSameSamples(await samples(page), sound, 'the intro after the refusal');
+  let last = '';
+  for (const {file, line} of refused) {
+    await input.uploadFile(file);
+    await until(page, 'a message for ' + path.basename(file), m => ornavel.message !== m, last);
+    const s = await state(page);
+    assert.equal(s.message, line);
+    assert.equal(s.status, line);
+    assert.equal(s.moduleStart, null);
+    last = s.message;
+  }
+  const n = (await state(page)).samples;
+  await until(page, 'two more buffers', m => ornavel.samples().length >= m + 2 * 11025, n);
+  expectSameSamples(await samples(page), sound, 'the intro after the refusals');
   await close(page);
 });
 

@@ -28,20 +28,18 @@ ORNAVEL_EXPORT(WebMain) int WebMain()
 }
 
 // Memory for a module file of `size` bytes, which WebPlayModule takes over;
-// null when it is empty or larger than any module (the text buffer says so).
+// null when the file is larger than any module (the text buffer says so).
 ORNAVEL_EXPORT(WebModuleBuffer) uint8_t* WebModuleBuffer(uint32_t size)
 {
-    uint8_t* buffer = nullptr;
     if (size > MaxModuleFileSize) {
         std::snprintf(WebTextBuffer(), WebTextSize,
                       "%u bytes, more than the %u a module file may have here", unsigned(size),
                       unsigned(MaxModuleFileSize));
-    } else if (size == 0) {
-        std::snprintf(WebTextBuffer(), WebTextSize, "0 bytes, too short for a module");
-    } else {
-        buffer = static_cast<uint8_t*>(std::malloc(size));
-        if (!buffer) std::snprintf(WebTextBuffer(), WebTextSize, "no memory for %u bytes", unsigned(size));
+        return nullptr;
     }
+    // An empty file too goes to the checked loader, which says what is wrong.
+    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
+    if (!buffer) std::snprintf(WebTextBuffer(), WebTextSize, "no memory for %u bytes", unsigned(size));
     return buffer;
 }
 
