@@ -187,7 +187,7 @@ TEST(Restart, TheBuiltInSongAfterAnotherModuleIsTheSongFromAFreshStart)
 
     // ... and the same after another module has played for a while, its
     // looping voice in the middle of a pass and the mixer in the middle of a tick.
-    Start(OneNote(0, 1, true));
+    ASSERT_EQ(0, Restart(OneNote(0, 1, true), &problem)) << problem.text;
     Mix(5);
     ASSERT_EQ(0, PlayerRestartWithModule(ModuleImage, ModuleImageSize, &problem)) << problem.text;
     const std::vector<int16_t> restarted = Mix(40);
