@@ -33,6 +33,12 @@ enum : int {
 // destroyed after it returns.
 GifDecoder IntroDecoder;
 
+#if !ORNAVEL_BUILT_IN_MODULE_ONLY
+// The module the start-up loads: null for the built-in ModuleImage.
+const uint8_t* introModule = nullptr;
+size_t introModuleSize = 0;
+#endif
+
 }  // namespace
 
 PlatformWindow CreateMainWindow(void* instance)
@@ -75,6 +81,14 @@ intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wPara
     }
 }
 
+#if !ORNAVEL_BUILT_IN_MODULE_ONLY
+void SetIntroModule(const uint8_t* module, size_t size)
+{
+    introModule = module;
+    introModuleSize = size;
+}
+#endif
+
 void StartIntro()
 {
     CreateFrameBuffer();
@@ -86,7 +100,15 @@ void StartIntro()
     PlayerInit();
     // The built-in module has a known size, so it goes through the checked
     // loader like every other module.
+#if ORNAVEL_BUILT_IN_MODULE_ONLY
     PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
+#else
+    if (introModule) {
+        PlayerLoadModuleChecked(introModule, introModuleSize, nullptr);
+    } else {
+        PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
+    }
+#endif
     PlayerStart();
     PlatformSleep(StartPauseMs);
 }

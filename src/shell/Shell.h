@@ -3,6 +3,7 @@
 // only through platform/Platform.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/Platform.h"
@@ -24,6 +25,13 @@ PlatformWindow CreateMainWindow(void* instance);
 // The window procedure of class "SoundWindow".
 intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam,
                         intptr_t lParam);
+
+// Chooses the module the start-up hands to the loader in place of the
+// built-in ModuleImage: `size` bytes at `module`, which must stay in place
+// until StartIntro has run. Null puts the built-in one back. Called before
+// IntroMain; the module should have passed CheckModuleImage. The Windows
+// program, which takes no command line, always plays the built-in module.
+void SetIntroModule(const uint8_t* module, size_t size);
 
 // The start-up sequence: frame buffer and its first presentation, sine table,
 // starfield, the two pictures, the player and its module, the music, and a

@@ -52,3 +52,72 @@ TEST(CaptureTime, FrameOffsetsAndSampleCounts)
     EXPECT_EQ(SamplesInMs(1), 44u);           // 44.1
     EXPECT_EQ(SamplesInMs(1470), 64827u);
 }
+
+TEST(CaptureTime, SecondsBecomeTheFramesThatCoverThem)
+{
+    struct Case {
+        const char* seconds;
+        FrameRate rate;
+        uint64_t frames;
+    };
+    const Case cases[] = {
+        {"10", {1000, 11}, 910},    // 909.09... rounded up: 910 frames of 11 ms
+        {"1", {1000, 11}, 91},
+        {"0.011", {1000, 11}, 1},   // exactly one frame
+        {"0.012", {1000, 11}, 2},
+        {"10", {50, 1}, 500},
+        {"2.5", {60, 1}, 150},
+        {"0.001", {50, 1}, 1},      // any time above 0 is at least one frame
+        {"1", {2997, 100}, 30},     // 29.97
+        {"60", {30000, 1001}, 1799},  // 1798.2
+        {"19999999.98", {50, 1}, 999999999},  // exactly the largest capture
+    };
+    for (const Case& c : cases) {
+        uint64_t frames = 0;
+        std::string error;
+        ASSERT_TRUE(FramesForSeconds(c.seconds, c.rate, &frames, &error)) << c.seconds << ": " << error;
+        EXPECT_EQ(frames, c.frames) << c.seconds << " s at " << c.rate.numerator << "/"
+                                    << c.rate.denominator;
+    }
+}
+
+TEST(CaptureTime, RefusesTimesThatAreNotAPositiveDecimalOrTooLong)
+{
+    const char* bad[] = {"", "0", "0.0", "-1", "abc", "1/2", "1e3", "5.", ".", "20000000.02",
+                         "999999999"};
+    for (const char* text : bad) {
+        uint64_t frames = 0;
+        std::string error;
+        EXPECT_FALSE(FramesForSeconds(text, FrameRate{50, 1}, &frames, &error))
+            << "'" << text << "' was accepted as " << frames << " frames";
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+TEST(CaptureFiles, OnlyTheCapturesOwnNamesAreFrames)
+{
+    struct Case {
+        const char* name;
+        bool frame, leftover;
+    };
+    const Case cases[] = {
+        {"frame-000000.png", true, false},
+        {"frame-123456789.png", true, false},
+        {"frame-00000.png", false, false},     // five digits: not a name the capture writes
+        {"frame-00000a.png", false, false},
+        {"frame-000000.PNG", false, false},
+        {"Frame-000000.png", false, false},
+        {"frame-000000.png~", false, false},
+        {"xframe-000000.png", false, false},
+        {"frame-.png", false, false},
+        {"other.png", false, false},
+        {"frame-000012.png.tmp-Ab12Cd", false, true},
+        {"frame-000012.png.tmp-Ab12C", false, false},
+        {"frame-12.png.tmp-Ab12Cd", false, false},
+        {"notes.txt.tmp-Ab12Cd", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsFrameFileName(c.name), c.frame) << c.name;
+        EXPECT_EQ(IsFrameLeftoverName(c.name), c.leftover) << c.name;
+    }
+}

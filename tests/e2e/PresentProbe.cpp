@@ -2,10 +2,16 @@
 // for present-e2e.sh to compare with a screenshot. Every pixel's 5-6-5 value
 // is a hash of its position (PatternPixel), so a shift, a flip, a scaled copy
 // or a wrong colour layout all show.
+//
+// usage: present_probe [SCALE [fullscreen]]  (the SDL layer's scale and
+// whether it starts in full screen)
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/Platform.h"
+#include "platform/sdl/SdlPlatform.h"
 
 namespace {
 
@@ -36,8 +42,10 @@ uint16_t PatternPixel(int x, int y)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1) SdlSetScale(std::atoi(argv[1]));
+    if (argc > 2) SdlSetStartFullScreen(std::strcmp(argv[2], "fullscreen") == 0);
     PlatformRegisterWindowClass("SoundWindow", ProbeProc);
     int x = (PlatformScreenWidth() - 240) / 2, y = (PlatformScreenHeight() - 320) / 2;
     PlatformWindow window = PlatformCreateWindow("SoundWindow", "Present probe", x, y, 240, 320);

@@ -11,19 +11,29 @@
 # processor time, and draws again once it is activated; the window manager's
 # close ends it with exit code 0.
 #
-# usage: intro-e2e.sh ORNAVEL ORNAVEL_CAPTURE OUTPUT_DIR [OTHER_WINDOW]
+# Then the command line: --scale 2 gives a window of 480 x 640 (outer),
+# centred, whose client area is made of 2 x 2 blocks of one colour; F11 makes
+# it full screen and Alt+Enter brings it back; Escape still ends it with 0,
+# in full screen as well.
+# --module with TEST_MODULE plays that module: the sound is byte for byte the
+# start of what ornavel-capture --module writes, and not the built-in music.
+# A file that is no module, an unknown option, --help and --version end at
+# once (exit 2 with one line, 2 with one line, 0, 0) and no window opens.
+#
+# usage: intro-e2e.sh ORNAVEL ORNAVEL_CAPTURE TEST_MODULE OUTPUT_DIR [OTHER_WINDOW]
 set -euo pipefail
 
 intro=$(realpath "$1")
 capture=$(realpath "$2")
-out=$(realpath -m "$3")
-other=${4:+$(realpath "$4")}
+test_module=$(realpath "$3")
+out=$(realpath -m "$4")
+other=${5:+$(realpath "$5")}
 
 if [ -z "${INTRO_E2E_INNER:-}" ]; then
   rm -rf "$out"
   mkdir -p "$out"
   export INTRO_E2E_INNER=1
-  exec xvfb-run -a -n $((100 + $$ % 800)) -s '-screen 0 640x480x24' "$0" "$@"
+  exec xvfb-run -a -n $((100 + $$ % 800)) -s '-screen 0 1280x1024x24' "$0" "$@"
 fi
 
 fail() { echo "intro-e2e: FAIL: $*" >&2; exit 1; }
@@ -44,11 +54,16 @@ for _ in $(seq 1 100); do
 done
 sleep 0.3
 
-# Starts the intro with the given environment; sets intro_pid and win.
+# Starts the intro with the given environment (and, after --, arguments);
+# sets intro_pid and win.
 start_intro() {
   local stderr_file=$1
   shift
-  env "$@" "$intro" 2>"$stderr_file" &
+  local vars=() args=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do vars+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  args=("$@")
+  env "${vars[@]}" "$intro" "${args[@]}" 2>"$stderr_file" &
   intro_pid=$!
   win=""
   for _ in $(seq 1 200); do
@@ -99,9 +114,9 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 [ "$outer" = "240x320" ] || fail "outer size is '$outer' (client ${cw}x${ch}, frame '$extents'), expected 240x320"
-# Centred on the 640 x 480 screen: the outer corner at (200, 80).
-[ "$((cx - left)),$((cy - top))" = "200,80" ] ||
-  fail "outer corner at $((cx - left)),$((cy - top)), expected 200,80 (centred)"
+# Centred on the 1280 x 1024 screen: the outer corner at (520, 352).
+[ "$((cx - left)),$((cy - top))" = "520,352" ] ||
+  fail "outer corner at $((cx - left)),$((cy - top)), expected 520,352 (centred)"
 
 # About a second in, the logo's rows (10 to 168 of the frame, wherever it
 # bobs) are far from black: more lit pixels than stars and blobs could make.
@@ -158,7 +173,7 @@ if [ -n "$other" ]; then
   done
   [ -n "$other_win" ] || fail "the other window did not appear"
   # Beside the intro, so that neither covers the other.
-  xdotool windowmove "$other_win" 445 0
+  xdotool windowmove "$other_win" 800 0
   sleep 0.5  # the focus has moved to the new window
   # Frozen: two pictures of the intro's client area 300 ms apart are the same.
   import -window "$intro_win" "$out/inactive-1.png"
@@ -193,4 +208,120 @@ if [ -n "$other" ]; then
   [ "$code" -eq 0 ] || fail "exit code $code after closing the window, expected 0"
 fi
 
-echo "intro-e2e: passed (outer $outer, $lit lit logo pixels, $played bytes of sound matched)"
+# ---- run 4: --scale 2, full screen and back ----------------------------------
+# Reads the window's client geometry into cw ch cx cy and its outer size into
+# outer; waits (at most 5 s) until the outer size is $1.
+wait_outer() {
+  for _ in $(seq 1 100); do
+    geometry=$(xwininfo -id "$win")
+    cw=$(sed -n 's/^ *Width: *//p' <<<"$geometry")
+    ch=$(sed -n 's/^ *Height: *//p' <<<"$geometry")
+    cx=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
+    cy=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
+    extents=$(xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    IFS=, read -r left right top bottom <<<"${extents:-0,0,0,0}"
+    outer="$((cw + left + right))x$((ch + top + bottom))"
+    [ "$outer" = "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "outer size is '$outer' (client ${cw}x${ch}), expected $1"
+}
+start_intro "$out/stderr-4.txt" SDL_AUDIODRIVER=dummy -- --scale 2
+wait_outer 480x640
+[ "$((cx - left)),$((cy - top))" = "400,192" ] ||
+  fail "--scale 2: outer corner at $((cx - left)),$((cy - top)), expected 400,192 (centred)"
+sleep 1
+import -window root "$out/scale2.png"
+convert "$out/scale2.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage -depth 8 "rgb:$out/scale2.rgb"
+python3 - "$out/scale2.rgb" "$cw" "$ch" <<'PY' || fail "--scale 2: the client area is not made of 2 x 2 blocks"
+import sys
+data = open(sys.argv[1], "rb").read()
+w, h = int(sys.argv[2]), int(sys.argv[3])
+assert len(data) == w * h * 3, "screenshot size"
+px = lambda x, y: data[(y * w + x) * 3:(y * w + x) * 3 + 3]
+bad = lit = 0
+for y in range(0, h - 1, 2):
+    for x in range(0, w - 1, 2):
+        p = px(x, y)
+        if not (p == px(x + 1, y) == px(x, y + 1) == px(x + 1, y + 1)):
+            if bad < 5:
+                print("block at (%d, %d) is not one colour" % (x, y))
+            bad += 1
+        if sum(p) > 3 * 40:
+            lit += 1
+if bad:
+    print("%d blocks of %d are not one colour" % (bad, (w // 2) * (h // 2)))
+    sys.exit(1)
+# The logo alone lights thousands of blocks: a picture is there, not black.
+if lit < 2000:
+    print("only %d lit blocks" % lit)
+    sys.exit(1)
+PY
+xdotool key --window "$win" F11
+wait_outer 1280x1024
+xdotool key --window "$win" alt+Return
+wait_outer 480x640
+# Escape ends it in full screen too.
+xdotool key --window "$win" F11
+wait_outer 1280x1024
+stop_intro
+[ -s "$out/stderr-4.txt" ] && fail "--scale 2 wrote to stderr: $(head -c 300 "$out/stderr-4.txt")"
+
+# ---- run 5: --module --------------------------------------------------------
+start_intro "$out/stderr-5.txt" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/module.raw" -- \
+  --module "$test_module"
+sleep 2.5  # the two silent buffers and the whole tune
+stop_intro
+[ -s "$out/stderr-5.txt" ] && fail "--module wrote to stderr: $(head -c 300 "$out/stderr-5.txt")"
+"$capture" --module "$test_module" --seconds 4 --wav "$out/module-capture.wav"
+tail -c +45 "$out/module-capture.wav" >"$out/module-capture.raw"
+played=$(stat -c %s "$out/module.raw")
+[ "$played" -ge 220500 ] || fail "--module: only $played bytes of sound were played, expected 2.5 s"
+cmp -n "$played" "$out/module.raw" "$out/module-capture.raw" ||
+  fail "--module: the played sound differs from the capture's"
+cmp -s -n 88200 <(tail -c +44101 "$out/module.raw") <(tail -c +44101 "$out/disk.raw") &&
+  fail "--module: the intro played its built-in music"
+
+# ---- the command line that opens no window ------------------------------------
+# Runs the intro with the arguments; it must end within 5 s with exit code
+# $1 and without a window. Sets quick_out and quick_err.
+no_window() {
+  local expected=$1
+  shift
+  local code=0
+  timeout 5 env SDL_AUDIODRIVER=dummy "$intro" "$@" >"$out/quick.out" 2>"$out/quick.err" || code=$?
+  [ "$code" -eq "$expected" ] || fail "exit code $code for '$*', expected $expected"
+  xdotool search --name '^Ornavel 2oo1$' >/dev/null 2>&1 && fail "a window is open after '$*'"
+  # Without a display the same arguments end the same way (a window would be
+  # exit code 1 with "cannot open the window").
+  code=0
+  env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 5 "$intro" "$@" \
+    >/dev/null 2>"$out/quick-nodisplay.err" || code=$?
+  [ "$code" -eq "$expected" ] || fail "exit code $code for '$*' without a display, expected $expected"
+  quick_out=$(cat "$out/quick.out")
+  quick_err=$(cat "$out/quick.err")
+}
+head -c 3000 /dev/urandom >"$out/broken.fc"
+printf 'SMOD' >>"$out/broken.fc"
+no_window 2 --module "$out/broken.fc"
+[ "$(wc -l <"$out/quick.err")" -eq 1 ] || fail "not one line for a broken module: $quick_err"
+[[ $quick_err == "ornavel: $out/broken.fc: "* ]] || fail "message for a broken module: $quick_err"
+head -c 1000 "$test_module" >"$out/cut.fc"
+no_window 2 --module "$out/cut.fc"
+[[ $quick_err == "ornavel: $out/cut.fc: "* ]] || fail "message for a cut module: $quick_err"
+no_window 2 --module "$out/no-such-file.fc"
+[[ $quick_err == "ornavel: $out/no-such-file.fc: "* ]] || fail "message for a missing module: $quick_err"
+no_window 2 --no-such-option
+[ "$(wc -l <"$out/quick.err")" -eq 1 ] || fail "not one line for an unknown option: $quick_err"
+[[ $quick_err == "ornavel: "*"--no-such-option"* ]] || fail "message for an unknown option: $quick_err"
+no_window 2 --scale 9
+[ "$(wc -l <"$out/quick.err")" -eq 1 ] || fail "not one line for --scale 9: $quick_err"
+no_window 2 stray-argument
+no_window 0 --help
+[ -z "$quick_err" ] || fail "--help wrote to stderr: $quick_err"
+grep -q -- '--scale' <<<"$quick_out" && grep -q -- '--module' <<<"$quick_out" ||
+  fail "--help does not describe --scale and --module"
+no_window 0 --version
+[[ $quick_out =~ ^ornavel\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$quick_out'"
+
+echo "intro-e2e: passed (window, sound, focus, --scale 2 and full screen, --module, the command line)"

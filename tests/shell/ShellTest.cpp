@@ -281,6 +281,28 @@ TEST(StartUp, RunsEveryStepInOrderAndEndsWithTheQuitCode)
     EXPECT_EQ(LastFrameTime, 1000u);
 }
 
+TEST(StartUp, LoadsAChosenModuleInPlaceOfTheBuiltInOneAtTheSameStep)
+{
+    const uint8_t chosen[7] = {'S', 'M', 'O', 'D', 0, 0, 0};
+    SetIntroModule(chosen, sizeof chosen);
+    clockScript = {};
+    IntroMain(nullptr);
+    SetIntroModule(nullptr, 0);
+    // Only the module changes: the same step, between PlayerInit and PlayerStart.
+    size_t load = FirstCall("PlayerLoadModuleChecked");
+    ASSERT_LT(load, calls.size());
+    EXPECT_EQ(calls[load], "PlayerLoadModuleChecked other 7");
+    EXPECT_EQ(calls.at(load - 1), "PlayerInit");
+    EXPECT_EQ(calls.at(load + 1), "PlayerStart");
+    EXPECT_EQ(CountCalls("PlayerLoadModuleChecked other 7"), 1u);
+
+    // Null puts the built-in module back.
+    calls.clear();
+    IntroMain(nullptr);
+    EXPECT_EQ(calls.at(FirstCall("PlayerLoadModuleChecked")),
+              "PlayerLoadModuleChecked ModuleImage 24480");
+}
+
 TEST(StartUp, WindowFailureReturnsOneAndSetsNothingUp)
 {
     windowCreationFails = true;

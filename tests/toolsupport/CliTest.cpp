@@ -146,4 +146,45 @@ TEST(Cli, FailNamesTheFile)
               "fctool info: song.fc: too short\nfctool info: no input\n");
 }
 
+TEST(Cli, AnExtraArgumentIsNamed)
+{
+    Fixture f;
+    ParseResult r = ParseArgs(f.cl, {"m.fc", "n.fc"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "fctool render: unexpected argument: n.fc (try 'fctool render --help')\n");
+}
+
+// The help starts with the usage, then the description; each option shows
+// the name of its value, and long descriptions are wrapped within 79 columns.
+TEST(Cli, HelpLayout)
+{
+    ToolCommandLine cl("fctool", "info", "Shows modules.\nOne per line.");
+    cl.SetUsage("fctool info FILE...");
+    std::vector<std::string> files;
+    cl.App().add_option("FILE", files, "modules")->required()->type_name("");
+    std::string out;
+    cl.App()
+        .add_option("-o,--output", out,
+                    "a long description of an option that runs on and on until it no longer fits "
+                    "one line beside the option names")
+        ->type_name("OUT");
+    cl.App().footer("Exit codes: 0 or 2.");
+    testing::internal::CaptureStdout();
+    const char* argv[] = {"info", "--help"};
+    EXPECT_EQ(cl.Parse(2, argv), 0);
+    const std::string help = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(help.rfind("usage: fctool info FILE...\n\nShows modules.\nOne per line.\n", 0), 0u)
+        << help;
+    EXPECT_NE(help.find("\narguments:\n  FILE "), std::string::npos) << help;
+    EXPECT_NE(help.find("\noptions:\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("  -o,--output OUT "), std::string::npos) << help;
+    EXPECT_NE(help.find("\nExit codes: 0 or 2.\n"), std::string::npos) << help;
+    size_t start = 0;
+    while (start < help.size()) {
+        size_t end = help.find('\n', start);
+        EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
 }  // namespace

@@ -1,17 +1,22 @@
 #include "capture/Capture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "assets/Assets.h"
 #include "capture/PngWriter.h"
+#include "common/Cli.h"
+#include "common/ModuleChoice.h"
 #include "common/ToolSupport.h"
 #include "platform/offline/OfflinePlatform.h"
 #include "shell/Shell.h"
@@ -22,34 +27,15 @@ const char* const Program = "ornavel-capture";
 
 enum : int {
     WriteWaitMs = 10000,  // the refill thread is given this long to hand over a buffer
+    HelpColumn = 22,      // where the descriptions of the options begin in --help
 };
-
-const char* const HelpText =
-    "usage: ornavel-capture [--frames N] [--fps F] [--png-dir DIR] [--raw FILE]\n"
-    "                       [--wav FILE] [--dump-assets DIR]\n"
-    "\n"
-    "Runs the intro's start-up and frame loop on a virtual clock and writes what\n"
-    "it shows and plays. Every run gives the same bytes.\n"
-    "\n"
-    "  --frames N        capture the first N frames\n"
-    "  --fps F           frames per second of the virtual clock: N, N.D or N/M,\n"
-    "                    at most 1000/11 (the default: the clock moves 11 ms per frame)\n"
-    "  --png-dir DIR     one PNG per frame: DIR/frame-000000.png, ...\n"
-    "  --raw FILE        the frames one after another, 240 x 320 pixels of\n"
-    "                    16-bit little-endian RGB565 each (153 600 bytes a frame)\n"
-    "  --wav FILE        the sound as the device plays it, from the moment it is\n"
-    "                    opened (its first 500 ms are silent) to the end of the\n"
-    "                    last frame; the first frame is shown 150 ms into it\n"
-    "  --dump-assets DIR write the built-in module.fc, font.gif, logo.gif and\n"
-    "                    scrolltext.txt as compiled in\n"
-    "  -h, --help        show this help\n"
-    "\n"
-    "Exit codes: 0 done, 1 a file could not be written, 2 bad arguments.\n";
 
 struct Options {
     uint64_t frames = 0;
     FrameRate rate = {1000, 11};
-    std::string pngDir, rawPath, wavPath, dumpDir;
+    std::string pngDir, rawPath, wavPath, dumpDir, modulePath;
+    bool force = false;  // frames of an earlier capture in pngDir may be removed
+    bool quiet = false;  // no progress bar, no closing line
 };
 
 // Temporary files being written, removed if the capture is interrupted
@@ -303,11 +289,10 @@ bool CollectSound(uint32_t endTime, std::vector<int16_t>* samples, std::string* 
     return true;
 }
 
-bool DumpAssets(const std::string& dir)
+bool DumpAssets(const std::string& dir, std::string* failedPath, std::string* why)
 {
-    std::string why;
-    if (!MakeDirectory(dir, &why)) {
-        PrintError(Program, dir, why);
+    if (!MakeDirectory(dir, why)) {
+        *failedPath = dir;
         return false;
     }
     struct Asset {
@@ -324,8 +309,8 @@ bool DumpAssets(const std::string& dir)
     for (const Asset& a : assets) {
         std::string path = dir + "/" + a.name;
         const uint8_t* bytes = static_cast<const uint8_t*>(a.data);
-        if (!WriteOutputFile(path, std::vector<uint8_t>(bytes, bytes + a.size), &why)) {
-            PrintError(Program, path, why);
+        if (!WriteOutputFile(path, std::vector<uint8_t>(bytes, bytes + a.size), why)) {
+            *failedPath = path;
             return false;
         }
     }
@@ -361,11 +346,114 @@ bool ParseDecimal(const std::string& text, uint64_t* numerator, uint64_t* denomi
     return true;
 }
 
-int Usage(const std::string& message)
+// The folder a file is written into: "." for a bare name.
+std::string FolderOf(const std::string& path)
 {
-    PrintError(Program, "arguments", message + " (try 'ornavel-capture --help')");
-    return 2;
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
 }
+
+// A file can be made at `path`: its folder exists, and it is not itself a
+// folder. False with *error set otherwise.
+bool PlaceExists(const std::string& path, std::string* error)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        *error = "is a directory";
+        return false;
+    }
+    std::string folder = FolderOf(path);
+    if (stat(folder.c_str(), &st) != 0) {
+        *error = errno == ENOENT ? "the folder " + folder + " does not exist"
+                                 : folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *error = folder + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+// Names of the capture's own frame files in `dir` (finished ones, and, when
+// `withLeftovers`, the temporary files of an interrupted write), sorted. A
+// folder that happens to have such a name is not one of them.
+bool ListFrameFiles(const std::string& dir, bool withLeftovers, std::vector<std::string>* names,
+                    std::string* error)
+{
+    names->clear();
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    while (struct dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (!IsFrameFileName(name) && !(withLeftovers && IsFrameLeftoverName(name))) continue;
+        struct stat st;
+        if (lstat((dir + "/" + name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            names->push_back(name);
+    }
+    closedir(d);
+    std::sort(names->begin(), names->end());
+    return true;
+}
+
+// Makes the PNG folder ready: made if missing; frames of an earlier capture
+// in it are refused, or removed when `force` is given.
+bool PreparePngFolder(const std::string& dir, bool force, std::string* error)
+{
+    if (!MakeDirectory(dir, error)) return false;
+    std::vector<std::string> names;
+    if (!ListFrameFiles(dir, force, &names, error)) return false;
+    if (names.empty()) return true;
+    if (!force) {
+        *error = "holds " + std::to_string(names.size()) + " frame" +
+                 (names.size() == 1 ? "" : "s") + " of an earlier capture (" + names.front() +
+                 (names.size() > 1 ? " ... " + names.back() : "") +
+                 "); give --force to replace them";
+        return false;
+    }
+    for (const std::string& name : names) {
+        std::string path = dir + "/" + name;
+        if (unlink(path.c_str()) != 0) {
+            *error = path + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+// "10.01 s" for a count of milliseconds.
+std::string Seconds(uint64_t ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu.%02llu s", static_cast<unsigned long long>(ms / 1000),
+                  static_cast<unsigned long long>(ms % 1000 / 10));
+    return text;
+}
+
+std::string RateText(FrameRate rate)
+{
+    if (rate.numerator % rate.denominator == 0)
+        return std::to_string(rate.numerator / rate.denominator);
+    return std::to_string(rate.numerator) + "/" + std::to_string(rate.denominator);
+}
+
+const char* const Description =
+    "Runs the intro's start-up and frame loop on a virtual clock and writes what\n"
+    "it shows and plays. Every run gives the same bytes.";
+
+const char* const Footer =
+    "The sound starts when the intro opens its sound device: its first two buffers\n"
+    "(500 ms) are silent, the music begins with the third, and the first frame is\n"
+    "shown 150 ms in. PNG frames are named frame-000000.png, frame-000001.png, ...\n"
+    "\n"
+    "Exit codes: 0 done; 1 a file could not be written while capturing; 2 bad\n"
+    "arguments, a module that is refused, or an output that cannot be made (told\n"
+    "before anything is captured).";
 
 }  // namespace
 
@@ -395,6 +483,52 @@ bool ParseFrameRate(const std::string& text, FrameRate* rate, std::string* error
     return true;
 }
 
+bool FramesForSeconds(const std::string& text, FrameRate rate, uint64_t* frames,
+                      std::string* error)
+{
+    uint64_t n = 0, d = 1;
+    if (!ParseDecimal(text, &n, &d)) {
+        *error = "'" + text + "' is not a number of seconds (N or N.D)";
+        return false;
+    }
+    if (n == 0) {
+        *error = "the time must be above 0";
+        return false;
+    }
+    // ceil((n / d) * (numerator / denominator)), in 128 bits: no overflow.
+    unsigned __int128 top = static_cast<unsigned __int128>(n) * rate.numerator;
+    unsigned __int128 bottom = static_cast<unsigned __int128>(d) * rate.denominator;
+    unsigned __int128 count = (top + bottom - 1) / bottom;
+    if (count > MaxFrames) {
+        *error = "'" + text + "' s is more than " + std::to_string(uint64_t(MaxFrames)) +
+                 " frames";
+        return false;
+    }
+    *frames = static_cast<uint64_t>(count);
+    return true;
+}
+
+bool IsFrameFileName(const std::string& name)
+{
+    const std::string head = "frame-", tail = ".png";
+    if (name.size() < head.size() + 6 + tail.size()) return false;
+    if (name.compare(0, head.size(), head) != 0) return false;
+    if (name.compare(name.size() - tail.size(), tail.size(), tail) != 0) return false;
+    for (size_t i = head.size(); i < name.size() - tail.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+    }
+    return true;
+}
+
+bool IsFrameLeftoverName(const std::string& name)
+{
+    // WriteFileAtomically's temporary files: NAME.tmp-XXXXXX
+    const std::string mark = ".tmp-";
+    size_t at = name.rfind(mark);
+    if (at == std::string::npos || name.size() != at + mark.size() + 6) return false;
+    return IsFrameFileName(name.substr(0, at));
+}
+
 uint64_t FrameOffsetMs(uint64_t index, FrameRate rate)
 {
     return index * 1000 * rate.denominator / rate.numerator;
@@ -416,52 +550,92 @@ bool Capturing(const Options& options)
 }
 
 // Reads the command line into *options. KeepGoing, or the exit code to end
-// with at once (0 after --help, 2 for bad arguments).
-int ParseArguments(int argc, char** argv, Options* options)
+// with at once (0 after --help or --version, 2 for bad arguments).
+int ParseArguments(ToolCommandLine& cli, int argc, char** argv, Options* options)
 {
-    bool framesGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(HelpText, stdout);
-            return 0;
-        }
-        std::string value;
-        size_t eq = arg.find('=');
-        std::string name = arg.substr(0, eq);
-        bool known = name == "--frames" || name == "--fps" || name == "--png-dir" ||
-                     name == "--raw" || name == "--wav" || name == "--dump-assets";
-        if (!known) return Usage("unknown argument '" + arg + "'");
-        if (eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            return Usage(name + " needs a value");
-        }
-        if (value.empty()) return Usage(name + " needs a value");
-        std::string why;
-        if (name == "--frames") {
-            if (!ParseCount(value, &options->frames) || options->frames == 0)
-                return Usage("--frames: '" + value + "' is not a count from 1 to 999999999");
-            framesGiven = true;
-        } else if (name == "--fps") {
-            if (!ParseFrameRate(value, &options->rate, &why)) return Usage("--fps: " + why);
-        } else if (name == "--png-dir") {
-            options->pngDir = value;
-        } else if (name == "--raw") {
-            options->rawPath = value;
-        } else if (name == "--wav") {
-            options->wavPath = value;
-        } else {
-            options->dumpDir = value;
-        }
-    }
+    CLI::App& app = cli.App();
+    app.footer(Footer);
+    app.get_formatter()->column_width(HelpColumn);
+    std::string framesText, secondsText, fpsText;
+    app.add_option("--frames", framesText, "Capture the first N frames (1 to 999999999)")
+        ->type_name("N");
+    app.add_option("--seconds", secondsText,
+                   "Capture S seconds of frames (fractions allowed):\n"
+                   "as many as it takes to cover S at the frame rate")
+        ->type_name("S");
+    app.add_option("--fps", fpsText,
+                   "Frames per second of the virtual clock: N, N.D or\n"
+                   "N/M, at most 1000/11 (the default: the intro's own\n"
+                   "rate, the clock moves 11 ms a frame); --fps 50 or\n"
+                   "--fps 60 for a video")
+        ->type_name("F");
+    app.add_option("--module", options->modulePath,
+                   "Play this Future Composer 1.3 or 1.4 module (at\n"
+                   "most 16 MiB) in place of the built-in music")
+        ->type_name("FILE");
+    app.add_option("--png-dir", options->pngDir,
+                   "One PNG per frame: DIR/frame-000000.png, ...; the\n"
+                   "folder is made if missing, one that holds frames\n"
+                   "of an earlier capture is refused")
+        ->type_name("DIR");
+    app.add_flag("--force", options->force,
+                 "Remove the frames of an earlier capture from the\n"
+                 "--png-dir folder first (files named frame-NNNNNN.png\n"
+                 "and their temporary files, nothing else)");
+    app.add_option("--raw", options->rawPath,
+                   "The frames one after another, 240 x 320 pixels of\n"
+                   "16-bit little-endian RGB565 each (153 600 bytes a\n"
+                   "frame)")
+        ->type_name("FILE");
+    app.add_option("--wav", options->wavPath,
+                   "The sound as the device plays it, from the moment\n"
+                   "it is opened to the end of the last frame (44 100\n"
+                   "Hz, 16-bit mono)")
+        ->type_name("FILE");
+    app.add_option("--dump-assets", options->dumpDir,
+                   "Write the built-in module.fc, font.gif, logo.gif\n"
+                   "and scrolltext.txt byte for byte into DIR")
+        ->type_name("DIR");
+    cli.AddQuiet(&options->quiet);
+    int parsed = cli.Parse(argc, argv);
+    if (parsed >= 0) return parsed;
+
+    std::string why;
+    if (!fpsText.empty() && !ParseFrameRate(fpsText, &options->rate, &why))
+        return cli.Fail("", "--fps: " + why);
+    if (!framesText.empty() && !secondsText.empty())
+        return cli.Fail("", "--frames and --seconds cannot both be given");
+    if (!framesText.empty() && (!ParseCount(framesText, &options->frames) || options->frames == 0))
+        return cli.Fail("", "--frames: '" + framesText + "' is not a count from 1 to 999999999");
+    if (!secondsText.empty() &&
+        !FramesForSeconds(secondsText, options->rate, &options->frames, &why))
+        return cli.Fail("", "--seconds: " + why);
     bool capturing = Capturing(*options);
     if (!capturing && options->dumpDir.empty())
-        return Usage("nothing to do: give --png-dir, --raw, --wav or --dump-assets");
-    if (capturing && !framesGiven) return Usage("--frames N is needed to capture");
+        return cli.Fail("", "nothing to do: give --png-dir, --raw, --wav or --dump-assets "
+                            "(try 'ornavel-capture --help')");
+    if (capturing && options->frames == 0)
+        return cli.Fail("", "--frames N or --seconds S is needed to capture");
+    if (!capturing && (options->frames != 0 || !options->modulePath.empty() || options->force))
+        return cli.Fail("", "--frames, --seconds, --module and --force need --png-dir, --raw "
+                            "or --wav");
+    if (options->force && options->pngDir.empty())
+        return cli.Fail("", "--force acts on the --png-dir folder, which is not given");
     return KeepGoing;
+}
+
+// Reads and checks the module to play, and hands it to the start-up; false
+// (with the reason told) when it is refused.
+bool ChooseModule(const ToolCommandLine& cli, const Options& options, std::vector<uint8_t>* module)
+{
+    if (options.modulePath.empty()) return true;
+    std::string why;
+    if (!ReadModuleForIntro(options.modulePath, module, &why)) {
+        cli.Fail(options.modulePath, why);
+        return false;
+    }
+    SetIntroModule(module->data(), module->size());
+    return true;
 }
 
 void RemoveTempsOnInterrupt()
@@ -471,25 +645,32 @@ void RemoveTempsOnInterrupt()
     std::signal(SIGHUP, RemoveTempsAndDie);
 }
 
-// Makes the picture folder and opens the raw and WAV files before the intro
-// runs, so that a place that cannot be written is told at once.
-bool OpenOutputs(const Options& options, CaptureRun* run, StreamingFile* wavFile)
+// Makes the picture folder ready and opens the raw and WAV files before the
+// intro runs, so that a place that cannot be written is told at once.
+bool OpenOutputs(const ToolCommandLine& cli, const Options& options, CaptureRun* run,
+                 StreamingFile* wavFile)
 {
     std::string why;
-    if (!options.pngDir.empty() && !MakeDirectory(options.pngDir, &why)) {
-        PrintError(Program, options.pngDir, why);
+    for (const std::string* path : {&options.rawPath, &options.wavPath}) {
+        if (!path->empty() && !PlaceExists(*path, &why)) {
+            cli.Fail(*path, why);
+            return false;
+        }
+    }
+    if (!options.pngDir.empty() && !PreparePngFolder(options.pngDir, options.force, &why)) {
+        cli.Fail(options.pngDir, why);
         return false;
     }
     if (!options.rawPath.empty()) {
         if (!run->raw.Open(options.rawPath, &why)) {
-            PrintError(Program, options.rawPath, why);
+            cli.Fail(options.rawPath, why);
             return false;
         }
         run->writeRaw = true;
         run->frameBytes.resize(PlatformFrameBytes);
     }
     if (!options.wavPath.empty() && !wavFile->Open(options.wavPath, &why)) {
-        PrintError(Program, options.wavPath, why);
+        cli.Fail(options.wavPath, why);
         return false;
     }
     return true;
@@ -498,28 +679,31 @@ bool OpenOutputs(const Options& options, CaptureRun* run, StreamingFile* wavFile
 // Runs the intro's own start-up and frame loop, each presentation writing
 // its frame, until the last frame; false (with the reason told) when a
 // frame could not be written or the intro ended early.
-bool RunIntroToTheLastFrame(CaptureRun* run)
+bool RunIntroToTheLastFrame(const ToolCommandLine& cli, CaptureRun* run)
 {
-    ProgressBar progress("capturing", run->options->frames);
-    run->progress = &progress;
+    std::unique_ptr<ProgressBar> progress;
+    if (!run->options->quiet) progress.reset(new ProgressBar("capturing", run->options->frames));
+    run->progress = progress.get();
     OfflineSetPresentHook(OnPresent, run);
     int code = IntroMain(nullptr);
     OfflineSetPresentHook(nullptr, nullptr);
-    progress.Finish();
+    if (progress) progress->Finish();
     run->progress = nullptr;
     if (run->failed) {
-        PrintError(Program, run->failedWhat, run->failedWhy);
+        cli.Fail(run->failedWhat, run->failedWhy);
         return false;
     }
     if (code != 0 || run->framesDone != run->options->frames) {
-        PrintError(Program, "intro", "the intro ended before the last frame");
+        cli.Fail("intro", "the intro ended before the last frame");
         return false;
     }
     return true;
 }
 
-// Writes the sound from the device's opening to the end of the last frame.
-bool WriteSound(const CaptureRun& run, StreamingFile* wavFile)
+// Writes the sound from the device's opening to the end of the last frame;
+// *soundMs receives its length.
+bool WriteSound(const ToolCommandLine& cli, const CaptureRun& run, StreamingFile* wavFile,
+                uint64_t* soundMs)
 {
     const Options& options = *run.options;
     uint32_t end =
@@ -527,15 +711,34 @@ bool WriteSound(const CaptureRun& run, StreamingFile* wavFile)
     std::string why;
     std::vector<int16_t> samples;
     if (!CollectSound(end, &samples, &why)) {
-        PrintError(Program, "sound", why);
+        cli.Fail("sound", why);
         return false;
     }
+    *soundMs = static_cast<uint64_t>(samples.size()) * 1000 / WaveSamplesPerSecond;
     std::vector<uint8_t> wav = MakeWavFile(samples.data(), samples.size(), WaveSamplesPerSecond);
     if (!wavFile->Write(wav.data(), wav.size(), &why) || !wavFile->Commit(&why)) {
-        PrintError(Program, options.wavPath, why);
+        cli.Fail(options.wavPath, why);
         return false;
     }
     return true;
+}
+
+// The closing line on a terminal: what was written.
+void TellWhatWasWritten(const Options& options, uint64_t soundMs)
+{
+    if (options.quiet || !StderrIsTerminal()) return;
+    std::string written;
+    auto add = [&written](const std::string& what) {
+        written += (written.empty() ? "" : ", ") + what;
+    };
+    if (!options.pngDir.empty())
+        add(std::to_string(options.frames) + " PNG files in " + options.pngDir);
+    if (!options.rawPath.empty()) add(options.rawPath);
+    if (!options.wavPath.empty()) add(options.wavPath + " (" + Seconds(soundMs) + " of sound)");
+    std::fprintf(stderr, "%s: %llu frames, %s at %s frames/s: %s\n", Program,
+                 static_cast<unsigned long long>(options.frames),
+                 Seconds(FrameOffsetMs(options.frames, options.rate)).c_str(),
+                 RateText(options.rate).c_str(), written.c_str());
 }
 
 }  // namespace
@@ -543,23 +746,35 @@ bool WriteSound(const CaptureRun& run, StreamingFile* wavFile)
 int CaptureMain(int argc, char** argv)
 {
     Options options;
-    int code = ParseArguments(argc, argv, &options);
+    ToolCommandLine cli(Program, "", Description);
+    int code = ParseArguments(cli, argc, argv, &options);
     if (code != KeepGoing) return code;
 
-    if (!options.dumpDir.empty() && !DumpAssets(options.dumpDir)) return 1;
+    // Everything that can be told before the capture runs is told now.
+    std::vector<uint8_t> module;
+    if (!ChooseModule(cli, options, &module)) return 2;
+    if (!options.dumpDir.empty()) {
+        std::string failedPath, why;
+        if (!DumpAssets(options.dumpDir, &failedPath, &why)) return cli.Fail(failedPath, why);
+        if (!Capturing(options) && !options.quiet && StderrIsTerminal())
+            std::fprintf(stderr, "%s: wrote module.fc, font.gif, logo.gif and scrolltext.txt in %s\n",
+                         Program, options.dumpDir.c_str());
+    }
     if (!Capturing(options)) return 0;
 
     RemoveTempsOnInterrupt();
     CaptureRun run;
     run.options = &options;
     StreamingFile wavFile;
-    if (!OpenOutputs(options, &run, &wavFile)) return 1;
-    if (!RunIntroToTheLastFrame(&run)) return 1;
+    if (!OpenOutputs(cli, options, &run, &wavFile)) return 2;
+    if (!RunIntroToTheLastFrame(cli, &run)) return 1;
     std::string why;
     if (run.writeRaw && !run.raw.Commit(&why)) {
-        PrintError(Program, options.rawPath, why);
+        cli.Fail(options.rawPath, why);
         return 1;
     }
-    if (!options.wavPath.empty() && !WriteSound(run, &wavFile)) return 1;
+    uint64_t soundMs = 0;
+    if (!options.wavPath.empty() && !WriteSound(cli, run, &wavFile, &soundMs)) return 1;
+    TellWhatWasWritten(options, soundMs);
     return 0;
 }

@@ -17,6 +17,22 @@ struct FrameRate {
 // 1000/11 per second, which the intro's frame pacing never reaches.
 bool ParseFrameRate(const std::string& text, FrameRate* rate, std::string* error);
 
+// The most frames one capture takes.
+enum : uint64_t { MaxFrames = 999999999 };
+
+// The number of frames that covers `seconds` ("N" or "N.D", above 0) at
+// `rate`: seconds x rate, rounded up. False (with *error set) for anything
+// else, or for more than MaxFrames.
+bool FramesForSeconds(const std::string& seconds, FrameRate rate, uint64_t* frames,
+                      std::string* error);
+
+// Whether `name` is that of a frame the capture writes: "frame-" followed by
+// six or more digits and ".png".
+bool IsFrameFileName(const std::string& name);
+// Whether `name` is the temporary file of a frame whose writing was cut
+// short: a frame's name followed by ".tmp-" and six characters.
+bool IsFrameLeftoverName(const std::string& name);
+
 // Milliseconds from the first frame to frame `index` at `rate`, rounded down.
 uint64_t FrameOffsetMs(uint64_t index, FrameRate rate);
 
@@ -24,5 +40,6 @@ uint64_t FrameOffsetMs(uint64_t index, FrameRate rate);
 uint64_t SamplesInMs(uint64_t ms);
 
 // The whole program; returns the exit code (0 done, 1 a file could not be
-// written, 2 bad arguments).
+// written while capturing, 2 bad arguments, a refused module or an output
+// that cannot be made).
 int CaptureMain(int argc, char** argv);

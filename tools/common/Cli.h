@@ -20,6 +20,11 @@ public:
 
     CLI::App& App() { return app_; }
 
+    // The help text reads: "usage: USAGE", the description, the arguments,
+    // the options, the footer. `usage` replaces the usage line CLI11 makes
+    // ("fctool info [OPTIONS] FILE..."); it may span several lines.
+    void SetUsage(const std::string& usage);
+
     // Adds -q/--quiet: no progress bar and no summary line.
     void AddQuiet(bool* quiet);
 
@@ -51,3 +56,7 @@ CLI::Validator DecimalNumber();
 // Reports whether the standard error stream is a terminal (for progress bars
 // and summary lines).
 bool StderrIsTerminal();
+
+// Reports whether the standard output stream is a terminal (binary output
+// such as a module or a picture is not written to one).
+bool StdoutIsTerminal();

@@ -9,36 +9,69 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::string* error)
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::string* error,
+                   size_t limit, const std::string& tooLarge)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        *error = std::strerror(errno);
-        return false;
+    data->clear();
+    const bool standardInput = path == "-";
+    if (!standardInput) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            *error = std::strerror(errno);
+            return false;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            *error = "is a directory";
+            return false;
+        }
+        // A regular file that is too large is refused before it is read.
+        if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > uint64_t(limit)) {
+            *error = "more than " + std::to_string(limit) + " bytes: " + tooLarge;
+            return false;
+        }
     }
-    if (S_ISDIR(st.st_mode)) {
-        *error = "is a directory";
-        return false;
-    }
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = standardInput ? stdin : std::fopen(path.c_str(), "rb");
     if (!f) {
         *error = std::strerror(errno);
         return false;
     }
-    data->clear();
     uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    bool failed = false, tooLong = false;
+    int readErrno = 0;
+    for (;;) {
+        // Never more than one byte past the limit: enough to tell that the
+        // input is too long, however long it is.
+        size_t want = sizeof chunk;
+        if (limit + 1 - data->size() < want) want = limit + 1 - data->size();
+        size_t n = std::fread(chunk, 1, want, f);
         data->insert(data->end(), chunk, chunk + n);
+        if (data->size() > limit) {
+            tooLong = true;
+            break;
+        }
+        if (n < want) {
+            failed = std::ferror(f) != 0;
+            readErrno = errno;
+            break;
+        }
     }
-    bool failed = std::ferror(f) != 0;
-    int readErrno = errno;
-    std::fclose(f);
+    if (!standardInput) std::fclose(f);
+    if (tooLong) {
+        data->clear();
+        *error = "more than " + std::to_string(limit) + " bytes: " + tooLarge;
+        return false;
+    }
     if (failed) {
+        data->clear();
         *error = std::strerror(readErrno);
         return false;
     }
     return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::string* error)
+{
+    return ReadWholeFile(path, data, error, DefaultReadLimit, "larger than the tools read");
 }
 
 // Writes all of `data` to the open descriptor.
@@ -120,6 +153,15 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
         unlink(name.data());
         return false;
     }
+    return true;
+}
+
+bool WriteFileOrStdout(const std::string& path, const void* data, size_t size,
+                       std::string* error)
+{
+    if (path != "-") return WriteFileAtomically(path, data, size, error);
+    std::fflush(stdout);
+    if (!WriteAll(STDOUT_FILENO, data, size, error)) return false;
     return true;
 }
 

@@ -1,12 +1,13 @@
 #include "fctool/ModuleFile.h"
 
+#include "common/FileLimits.h"
 #include "common/ToolSupport.h"
 #include "player/Player.h"
 
 bool ReadWellFormedModule(const std::string& path, std::vector<uint8_t>* module)
 {
     std::string why;
-    if (!ReadWholeFile(path, module, &why)) {
+    if (!ReadWholeFile(path, module, &why, MaxModuleFileSize, ModuleFileTooLarge)) {
         PrintError("fctool", path, why);
         return false;
     }

@@ -1,11 +1,84 @@
-// The intro on Linux: the shell's entry sequence over the SDL layer.
+// The intro on Linux: the shell's entry sequence over the SDL layer, with the
+// command line a desktop program has.
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "common/Cli.h"
+#include "common/ModuleChoice.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "shell/Shell.h"
 
-int main()
+namespace {
+
+enum : int { HelpColumn = 20 };
+
+const char* const Description =
+    "A small audio-visual intro: a starfield, a bobbing logo, three blobs and a\n"
+    "sine scroller in a 240 x 320 window, over Future Composer music played by\n"
+    "its own replayer.";
+
+const char* const Footer =
+    "Keys: Escape ends the intro; F11 or Alt+Enter switches between the window\n"
+    "and full screen, where the frame is drawn at the largest whole scale that\n"
+    "fits, centred on black.\n"
+    "\n"
+    "Exit codes: 0 ended by Escape or by closing the window; 1 the window could\n"
+    "not be made; 2 bad arguments or a module that is refused (told before any\n"
+    "window opens).";
+
+// "1" to "8" (leading zeros allowed); anything else is refused.
+bool ReadScale(const std::string& text, int* scale)
 {
+    if (text.empty() || text.size() > 3) return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > SdlMaxScale) return false;
+    *scale = value;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ToolCommandLine cli("ornavel", "", Description);
+    CLI::App& app = cli.App();
+    app.footer(Footer);
+    app.get_formatter()->column_width(HelpColumn);
+    std::string modulePath;
+    std::string scaleText;
+    bool fullScreen = false;
+    app.add_option("--scale", scaleText,
+                   "Draw every pixel as an N x N block in a window N\n"
+                   "times as large: 1 to 8 (default 1, a 240 x 320\n"
+                   "window)")
+        ->type_name("N");
+    app.add_flag("--fullscreen", fullScreen, "Start in full screen");
+    app.add_option("--module", modulePath,
+                   "Play this Future Composer 1.3 or 1.4 module (at\n"
+                   "most 16 MiB) in place of the built-in music")
+        ->type_name("FILE");
+    int parsed = cli.Parse(argc, argv);
+    if (parsed >= 0) return parsed;
+
+    int scale = 1;
+    if (!scaleText.empty() && !ReadScale(scaleText, &scale))
+        return cli.Fail("", "--scale: '" + scaleText + "' is not a whole number from 1 to " +
+                                std::to_string(int(SdlMaxScale)));
+
+    std::vector<uint8_t> module;
+    if (!modulePath.empty()) {
+        std::string why;
+        if (!ReadModuleForIntro(modulePath, &module, &why)) return cli.Fail(modulePath, why);
+        SetIntroModule(module.data(), module.size());
+    }
+
+    SdlSetScale(scale);
+    SdlSetStartFullScreen(fullScreen);
     int exitCode = IntroMain(nullptr);
     if (const char* why = SdlWindowError())
         std::fprintf(stderr, "ornavel: cannot open the window: %s\n", why);

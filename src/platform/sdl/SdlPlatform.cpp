@@ -27,6 +27,9 @@ enum : int {
     BorderWaitMs = 5000,  // how long to keep asking the window manager for its decorations
 };
 
+int frameScale = 1;            // 1..SdlMaxScale: each frame pixel an N x N block in the window
+bool startFullScreen = false;  // full screen from the moment the window is shown
+
 std::string programName = "ornavel";
 std::string windowError;
 std::string waveError;
@@ -41,7 +44,8 @@ struct SdlWindow {
     int outerX, outerY;      // requested outer position
     int outerWidth, outerHeight;  // requested outer size, decorations included
     bool bordersPending;     // the decorations are not known yet
-    uint32_t shownAt;        // SDL clock when shown
+    uint32_t shownAt;        // SDL clock when shown (or when full screen was left)
+    bool fullScreen;         // the window covers the screen
 };
 
 SdlWindow mainWindow;                   // the one window; its address is the handle
@@ -103,12 +107,62 @@ bool Alive(PlatformWindow window)
     return EmulationWindowAlive(window);
 }
 
-// Paints the whole client area in the system window colour.
+// Paints the whole client area in the system window colour; in full screen
+// the area around the frame is black, and so is what a paint request erases.
 void FillWithWindowColour()
 {
-    SDL_SetRenderDrawColor(mainWindow.renderer, 255, 255, 255, 255);
+    uint8_t level = mainWindow.fullScreen ? 0 : 255;
+    SDL_SetRenderDrawColor(mainWindow.renderer, level, level, level, 255);
     SDL_RenderClear(mainWindow.renderer);
     SDL_RenderPresent(mainWindow.renderer);
+}
+
+// Where the frame goes in the client area: at the top-left corner, each pixel
+// a frameScale x frameScale block, clipped by the client area; in full screen
+// at the largest whole scale that fits, centred.
+SDL_Rect FrameRect()
+{
+    int scale = frameScale;
+    SDL_Rect where = {0, 0, 0, 0};
+    int width = 0, height = 0;
+    if (mainWindow.fullScreen &&
+        SDL_GetRendererOutputSize(mainWindow.renderer, &width, &height) == 0) {
+        scale = SdlFullScreenScale(width, height);
+        where.x = (width - PlatformFrameWidth * scale) / 2;
+        where.y = (height - PlatformFrameHeight * scale) / 2;
+    }
+    where.w = PlatformFrameWidth * scale;
+    where.h = PlatformFrameHeight * scale;
+    return where;
+}
+
+// Switches between the window and full screen.
+void SetFullScreen(bool on)
+{
+    if (!mainWindow.window || on == mainWindow.fullScreen) return;
+    if (SDL_SetWindowFullscreen(mainWindow.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return;
+    mainWindow.fullScreen = on;
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+    if (!on) {
+        // Back in the window: the decorations are measured again, so that the
+        // outer size is the one asked for.
+        mainWindow.bordersPending = true;
+        mainWindow.shownAt = SDL_GetTicks();
+    }
+    FillWithWindowColour();
+}
+
+// F11 and Alt+Enter switch between the window and full screen; they are the
+// layer's own keys, as the window manager's are, and reach no window
+// procedure.
+bool IsFullScreenKey(const SDL_KeyboardEvent& key)
+{
+    const uint16_t others = KMOD_CTRL | KMOD_SHIFT | KMOD_GUI;
+    uint16_t mod = key.keysym.mod;
+    if (key.keysym.sym == SDLK_F11) return (mod & (others | KMOD_ALT)) == 0;
+    bool altAlone = (mod & KMOD_ALT) != 0 && (mod & others) == 0;
+    return altAlone && (key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER);
 }
 
 // Once the window manager has told its decorations, shrinks the client area
@@ -116,7 +170,7 @@ void FillWithWindowColour()
 // where it was asked to be.
 void ApplyBorders()
 {
-    if (!mainWindow.bordersPending || !mainWindow.window) return;
+    if (!mainWindow.bordersPending || !mainWindow.window || mainWindow.fullScreen) return;
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(mainWindow.window, &top, &left, &bottom, &right) == 0 &&
         (top | left | bottom | right) != 0) {
@@ -170,8 +224,12 @@ void Translate(const SDL_Event& e)
         }
         break;
     case SDL_KEYDOWN:
-        if (e.key.windowID == mainWindow.windowId)
-            Queue(PlatformMsgKeyDown, VirtualKey(e.key.keysym.sym), 0);
+        if (e.key.windowID != mainWindow.windowId) break;
+        if (IsFullScreenKey(e.key)) {
+            if (!e.key.repeat) SetFullScreen(!mainWindow.fullScreen);
+            break;
+        }
+        Queue(PlatformMsgKeyDown, VirtualKey(e.key.keysym.sym), 0);
         break;
     case SDL_MOUSEMOTION:
         if (e.motion.windowID == mainWindow.windowId) {
@@ -331,6 +389,23 @@ uint64_t SdlWaveBuffersFinished()
     return EmulationWaveFinishedCount();
 }
 
+void SdlSetScale(int scale)
+{
+    frameScale = scale < 1 ? 1 : (scale > SdlMaxScale ? SdlMaxScale : scale);
+}
+
+void SdlSetStartFullScreen(bool fullScreen)
+{
+    startFullScreen = fullScreen;
+}
+
+int SdlFullScreenScale(int width, int height)
+{
+    int byWidth = width / PlatformFrameWidth, byHeight = height / PlatformFrameHeight;
+    int scale = byWidth < byHeight ? byWidth : byHeight;
+    return scale < 1 ? 1 : scale;
+}
+
 void SdlShutdown()
 {
     if (openDevice) SDL_CloseAudioDevice(openDevice->id);
@@ -363,6 +438,16 @@ PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y
                                     int outerWidth, int outerHeight)
 {
     if (!EmulationMayCreateWindow() || !InitVideo()) return nullptr;
+    // At a larger scale the window grows about the same centre; where it no
+    // longer fits the screen, its top-left corner is kept on it.
+    if (frameScale > 1) {
+        x -= (frameScale - 1) * outerWidth / 2;
+        y -= (frameScale - 1) * outerHeight / 2;
+        outerWidth *= frameScale;
+        outerHeight *= frameScale;
+        if (x < 0) x = 0;
+        if (y < 0) y = 0;
+    }
     SDL_Window* window =
         SDL_CreateWindow(title, x, y, outerWidth, outerHeight, SDL_WINDOW_HIDDEN);
     if (!window) {
@@ -375,6 +460,8 @@ PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y
                                                         PlatformFrameWidth,
                                                         PlatformFrameHeight)
                                     : nullptr;
+    // Scaled copies keep every pixel a sharp block.
+    if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     if (!texture) {
         windowError = SDL_GetError();
         if (renderer) SDL_DestroyRenderer(renderer);
@@ -390,6 +477,7 @@ PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y
     mainWindow.outerWidth = outerWidth;
     mainWindow.outerHeight = outerHeight;
     mainWindow.bordersPending = true;
+    mainWindow.fullScreen = false;
     windowMade = true;
     mainThreadId = SDL_ThreadID();
     EmulationWindowCreated(&mainWindow);
@@ -401,6 +489,7 @@ void PlatformShowWindow(PlatformWindow window)
     if (!Alive(window)) return;
     SDL_ShowWindow(mainWindow.window);
     mainWindow.shownAt = SDL_GetTicks();
+    if (startFullScreen) SetFullScreen(true);
 }
 
 void PlatformUpdateWindow(PlatformWindow window)
@@ -445,8 +534,11 @@ void PlatformPresentFrame(PlatformWindow window)
 {
     if (!Alive(window) || !framePixels) return;
     SDL_UpdateTexture(mainWindow.texture, nullptr, framePixels, PlatformFrameBytesPerRow);
-    // 1:1, clipped by the client area
-    SDL_Rect where = {0, 0, PlatformFrameWidth, PlatformFrameHeight};
+    SDL_Rect where = FrameRect();
+    if (mainWindow.fullScreen) {
+        SDL_SetRenderDrawColor(mainWindow.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(mainWindow.renderer);
+    }
     SDL_RenderCopy(mainWindow.renderer, mainWindow.texture, nullptr, &where);
     SDL_RenderPresent(mainWindow.renderer);
 }

@@ -1,6 +1,7 @@
 // What the programs built over the SDL layer may ask of it beyond the
-// platform interface: error texts, the name used in messages, a look at the
-// sound as it is written and played, and an orderly end.
+// platform interface: the window's scale and full screen, error texts, the
+// name used in messages, a look at the sound as it is written and played,
+// and an orderly end.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,20 @@ void SdlSetWaveWriteHook(SdlWaveWriteHook hook, void* user);
 
 // How many written buffers the device has played completely (any thread).
 uint64_t SdlWaveBuffersFinished();
+
+// The window's size: at scale N (1 to SdlMaxScale, default 1) the window is
+// N times the size the program asks for, and every frame pixel is drawn as an
+// N x N block, clipped by the client area as at 1. Set before the window is
+// made.
+enum : int { SdlMaxScale = 8 };
+void SdlSetScale(int scale);
+// Whether the window goes full screen as soon as it is shown (F11 and
+// Alt+Enter switch between the window and full screen in any case).
+void SdlSetStartFullScreen(bool fullScreen);
+// The scale of the frame in full screen on a screen of width x height
+// pixels: the largest whole number at which it fits, at least 1. It is
+// centred on black.
+int SdlFullScreenScale(int width, int height);
 
 // Closes the sound device (playback stops at once) and shuts SDL down.
 // Called once, when the program ends.

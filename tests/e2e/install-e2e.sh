@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# The installed programs as a desktop sees them: `cmake --install` into a
+# scratch prefix lays down the programs, a desktop entry that passes
+# desktop-file-validate and starts the installed intro with an installed
+# icon, the icons at 32, 64, 128 and 256 pixels, AppStream metadata that
+# passes appstreamcli validate, three manual pages that man renders without a
+# warning and that carry every option of their program's --help (each fctool
+# command's too), bash completions that offer the commands and options, and
+# the documentation.
+#
+# usage: install-e2e.sh BUILD_DIR SOURCE_DIR VERSION OUTPUT_DIR
+set -euo pipefail
+build=$(realpath "$1")
+source_dir=$(realpath "$2")
+version=$3
+out=$(realpath -m "$4")
+rm -rf "$out"
+mkdir -p "$out"
+fail() { echo "install-e2e: FAIL: $*" >&2; exit 1; }
+
+prefix=$out/usr
+cmake --install "$build" --prefix "$prefix" >"$out/install.log" || fail "cmake --install failed"
+app_id=io.github.ornavel.ornavel
+share=$prefix/share
+
+for f in bin/ornavel bin/ornavel-capture bin/fctool \
+         share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
+         share/man/man1/ornavel.1.gz share/man/man1/ornavel-capture.1.gz share/man/man1/fctool.1.gz \
+         share/bash-completion/completions/fctool share/bash-completion/completions/ornavel \
+         share/bash-completion/completions/ornavel-capture \
+         share/doc/ornavel/README.md share/doc/ornavel/fcasm.md share/doc/ornavel/copyright \
+         share/doc/ornavel/changelog.gz; do
+  [ -s "$prefix/$f" ] || fail "$f is not installed"
+done
+cmp -s "$share/doc/ornavel/fcasm.md" "$source_dir/docs/fcasm.md" || fail "fcasm.md differs from docs/"
+cmp -s "$share/doc/ornavel/README.md" "$source_dir/README.md" || fail "README.md differs"
+[ "$("$prefix/bin/ornavel" --version)" = "ornavel $version" ] || fail "installed ornavel --version"
+
+# Options of a help text: every "--name" or "-x" that begins an option line.
+options_of() {
+  "$@" --help | sed -n 's/^ \{1,12\}\(-[^ ]*\).*/\1/p' | tr ',' '\n' |
+    sed -n 's/^\(-\{1,2\}[A-Za-z0-9][A-Za-z0-9-]*\).*/\1/p' | sort -u
+}
+# ---- desktop entry --------------------------------------------------------
+desktop=$share/applications/$app_id.desktop
+desktop-file-validate "$desktop" >"$out/desktop-validate.txt" 2>&1 ||
+  fail "desktop-file-validate: $(cat "$out/desktop-validate.txt")"
+[ -s "$out/desktop-validate.txt" ] && fail "desktop-file-validate: $(cat "$out/desktop-validate.txt")"
+exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)
+[ "$exec_line" = "ornavel" ] || fail "Exec is '$exec_line'"
+# Every action's command line is one the intro takes: each of its options
+# is one that ornavel --help lists.
+intro_options=$(options_of "$prefix/bin/ornavel")
+while read -r -a words; do
+  [ "${words[0]}" = "ornavel" ] || fail "a desktop action starts '${words[0]}', not ornavel"
+  for w in "${words[@]:1}"; do
+    case $w in -*) grep -qx -- "$w" <<<"$intro_options" || fail "the desktop action '${words[*]}': ornavel has no $w" ;; esac
+  done
+done < <(sed -n 's/^Exec=//p' "$desktop")
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+
+# ---- icons: square PNGs of the four sizes, with transparent corners ------
+for size in 32 64 128 256; do
+  png=$share/icons/hicolor/${size}x${size}/apps/$icon.png
+  [ -s "$png" ] || fail "no $size x $size icon named $icon"
+  python3 - "$png" "$size" <<'PY' || fail "icon $png"
+import struct, sys, zlib
+path, size = sys.argv[1], int(sys.argv[2])
+data = open(path, "rb").read()
+assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+w, h, depth, colour = struct.unpack(">IIBB", data[16:26])
+assert (w, h) == (size, size), "%dx%d" % (w, h)
+assert depth == 8 and colour == 6, "not 8-bit RGBA"
+# The pixels: corners transparent, the middle opaque, more than two colours.
+pos, idat = 8, b""
+while pos < len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    if kind == b"IDAT":
+        idat += data[pos + 8:pos + 8 + length]
+    pos += 12 + length
+raw = zlib.decompress(idat)
+stride = size * 4
+rows, prev = [], bytearray(stride)
+for y in range(size):
+    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - 4] if i >= 4 else 0
+        b = prev[i]
+        c = prev[i - 4] if i >= 4 else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(line)
+    prev = line
+alpha = lambda x, y: rows[y][x * 4 + 3]
+for x, y in ((0, 0), (size - 1, 0), (0, size - 1), (size - 1, size - 1)):
+    assert alpha(x, y) == 0, "corner (%d, %d) is not transparent" % (x, y)
+assert alpha(size // 2, size // 2) == 255, "the middle is not opaque"
+colours = {bytes(r[i:i + 3]) for r in rows for i in range(0, stride, 4)}
+assert len(colours) > 8, "only %d colours" % len(colours)
+PY
+done
+
+# ---- AppStream metadata ---------------------------------------------------
+metainfo=$share/metainfo/$app_id.metainfo.xml
+appstreamcli validate --no-net --pedantic "$metainfo" >"$out/appstream.txt" 2>&1 ||
+  fail "appstreamcli validate: $(cat "$out/appstream.txt")"
+grep -qE '^[EWIP]: ' "$out/appstream.txt" && fail "appstreamcli validate: $(cat "$out/appstream.txt")"
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+  fail "the metadata does not name the desktop entry"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata has no release $version"
+grep -q '<image[^>]*>https://[^<]*/docs/screenshot.png</image>' "$metainfo" ||
+  fail "the metadata's screenshot is not docs/screenshot.png"
+[ -s "$source_dir/docs/screenshot.png" ] || fail "docs/screenshot.png is missing"
+
+# ---- manual pages: rendered without a warning, every option in them -------
+check_page() {
+  local page=$1 name=$2
+  shift 2
+  MANWIDTH=100 man --warnings --nh --nj -l "$page" >"$out/$name.txt" 2>"$out/$name.warnings" ||
+    fail "man -l $page failed"
+  [ -s "$out/$name.warnings" ] && fail "man -l $page: $(head -c 400 "$out/$name.warnings")"
+  grep -q "^NAME" "$out/$name.txt" || fail "$name(1) has no NAME"
+  grep -q "^ *$name - " "$out/$name.txt" || fail "$name(1) does not name $name"
+  grep -q "$version" "$out/$name.txt" || fail "$name(1) does not give the version $version"
+  local o
+  for o in $(options_of "$@"); do
+    grep -q -- "$o" "$out/$name.txt" || fail "$name(1) lacks the option $o of '$* --help'"
+  done
+}
+check_page "$share/man/man1/ornavel.1.gz" ornavel "$prefix/bin/ornavel"
+check_page "$share/man/man1/ornavel-capture.1.gz" ornavel-capture "$prefix/bin/ornavel-capture"
+check_page "$share/man/man1/fctool.1.gz" fctool "$prefix/bin/fctool"
+commands=$("$prefix/bin/fctool" --help | awk 'tolower($0) ~ /^ *(sub)?commands: *$/ {on=1; next}
+  on && /^ +[a-z]/ {print $1; next} on && NF {on=0}')
+[ -n "$commands" ] || fail "fctool --help lists no commands"
+for c in $commands; do
+  grep -q "^ *fctool $c\$" "$out/fctool.txt" || fail "fctool(1) has no section for '$c'"
+  for o in $(options_of "$prefix/bin/fctool" "$c"); do
+    grep -q -- "$o" "$out/fctool.txt" || fail "fctool(1) lacks the option $o of 'fctool $c'"
+  done
+done
+
+# ---- bash completion ------------------------------------------------------
+completions=$share/bash-completion/completions
+first_command=$(head -n 1 <<<"$commands")
+bash -c '
+  set -u
+  dir=$1; shift
+  commands=$1; shift
+  for f in fctool ornavel ornavel-capture; do source "$dir/$f"; done
+  # Completes the words; prints the offered words.
+  offered() {
+    COMP_WORDS=("$@"); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); COMPREPLY=()
+    local registered; registered=$(complete -p "$1") || { echo "no completion for $1"; exit 1; }
+    local func=${registered#*-F }; func=${func%% *}
+    "$func" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+    printf "%s\n" "${COMPREPLY[@]}"
+  }
+  want() {  # want WORD ARGS...: completing ARGS offers WORD
+    local word=$1; shift
+    offered "$@" | grep -qx -- "$word" || { echo "completing [$*] does not offer $word: $(offered "$@" | tr "\n" " ")"; exit 1; }
+  }
+  for c in $commands; do want "$c" fctool ""; want "$c" fctool "${c:0:2}"; done
+  want --help fctool render --he
+  want --module ornavel --mo
+  want --version ornavel ""
+  want --seconds ornavel-capture --sec
+  want --png-dir ornavel-capture --p
+  for c in $commands; do
+    for o in $("$0" "$c" --help | sed -n "s/^ \{1,12\}\(--[A-Za-z0-9-]*\).*/\1/p"); do want "$o" fctool "$c" "${o:0:4}"; done
+  done
+' "$prefix/bin/fctool" "$completions" "$commands" >"$out/completion.txt" 2>&1 ||
+  fail "bash completion: $(cat "$out/completion.txt")"
+
+echo "install-e2e: passed ($(find "$prefix" -type f | wc -l) files, commands: $(echo $commands))"
