@@ -27,9 +27,8 @@ const CapturedFrames = 600;
 let work, server, browser, base;
 let frames;     // ornavel-capture --raw: CapturedFrames frames of 5-6-5 pixels
 let sound;      // ornavel-capture --wav's samples
-let tune;       // the test module, assembled from tune14.fcs
-let rendered;   // fctool render of it
-let tuneSong;   // what fctool info says of its length
+let tune;           // the tests' module, assembled from tune14.fcs
+const modules = [];  // {file, samples: fctool render of it, line: the page's line for it}
 const refused = [];  // {file, line}: files the page must refuse, with its line for each
 const problems = [];  // page errors, console errors, failed requests
 
@@ -69,14 +68,20 @@ before(async () => {
   frames = fs.readFileSync(raw);
   sound = wavSamples(wav);
 
+  // Two modules to play: the tests' own short one, and the intro's own one
+  // as the capture writes it out (over a minute long).
   tune = path.join(work, 'tune14.fc');
   execFileSync(fctool, ['asm', path.join(__dirname, 'tune14.fcs'), '-o', tune]);
-  const tuneRaw = path.join(work, 'tune14.raw');
-  execFileSync(fctool, ['render', tune, '-o', tuneRaw, '--seconds', '20']);
-  const r = fs.readFileSync(tuneRaw);
-  rendered = new Int16Array(r.buffer, r.byteOffset, r.length / 2);
-  const info = execFileSync(fctool, ['info', tune], {encoding: 'utf8'});
-  tuneSong = /^song:\s+(.*)$/m.exec(info)[1];
+  const assets = path.join(work, 'assets');
+  execFileSync(capture, ['--dump-assets', assets]);
+  for (const file of [tune, path.join(assets, 'module.fc')]) {
+    const raw = file + '.raw';
+    execFileSync(fctool, ['render', file, '-o', raw, '--seconds', '20']);
+    const r = fs.readFileSync(raw);
+    const info = execFileSync(fctool, ['info', file], {encoding: 'utf8'});
+    modules.push({file, samples: new Int16Array(r.buffer, r.byteOffset, r.length / 2),
+                  line: path.basename(file) + ': ' + /^song:\s+(.*)$/m.exec(info)[1]});
+  }
 
   // Files the page refuses, each with the reason fctool gives (the page
   // turns a file too large to be a module away before it reads it).
@@ -89,16 +94,18 @@ before(async () => {
         throw new Error('fctool info took ' + name);
       } catch (e) {
         if (!e.stderr) throw e;
-        // "fctool: PATH: reason"
-        reason = e.stderr.toString().trim().slice(('fctool: ' + file + ': ').length);
+        // "fctool info: PATH: reason"
+        const said = e.stderr.toString().trim();
+        reason = said.slice(said.indexOf(file + ': ') + file.length + 2);
       }
     }
     refused.push({file, line: name + ': ' + reason});
   };
   refuse('notes.txt', 'These are not the notes of a Future Composer module.\n');
   refuse('empty.fc', '');
-  const cut = fs.readFileSync(tune);
-  refuse('cut.fc', cut.subarray(0, cut.length - 40));
+  // Cut inside its sample data, which follows the header (180 bytes), the
+  // sequence (52) and the patterns and sequences (3 blocks of 64 each).
+  refuse('cut.fc', fs.readFileSync(tune).subarray(0, 900));
   refuse('huge.fc', Buffer.alloc(4 * 1024 * 1024 + 1),
          '4194305 bytes, more than the 4194304 a module file may have here');
 
@@ -295,20 +302,21 @@ test('a module given through #module plays as fctool render renders it', async (
   await until(page, 'three buffers of sound', () => ornavel.samples().length >= 3 * 11025);
   const input = await page.$('#module');
   let previous = null;
-  for (let time = 0; time < 2; time++) {
-    await input.uploadFile(tune);
+  // The tests' module, the same again from its top, then the intro's own.
+  for (const m of [modules[0], modules[0], modules[1]]) {
+    await input.uploadFile(m.file);
     await until(page, 'the module taken', p => ornavel.moduleStart !== p, previous);
     const start = await page.evaluate(() => ornavel.moduleStart);
     assert.equal(start % BufferSamples, 0, 'the module does not begin with a buffer');
     assert.ok(start >= 3 * BufferSamples, `the module begins at ${start}, before the music did`);
     await until(page, 'four buffers of the module', s => ornavel.samples().length >= s + 4 * 11025, start);
     const s = await state(page);
-    assert.equal(s.status, 'tune14.fc: ' + tuneSong);
+    assert.equal(s.status, m.line);
     assert.equal(s.message, '');
     const got = await samples(page);
     if (previous === null) expectSameSamples(got.subarray(0, start), sound, 'the intro before the module');
-    expectSameSamples(got.subarray(start), rendered, 'the module against fctool render');
-    assert.ok(got.length - start <= rendered.length, 'fctool rendered too little to compare');
+    expectSameSamples(got.subarray(start), m.samples, path.basename(m.file) + ' against fctool render');
+    assert.ok(got.length - start <= m.samples.length, 'fctool rendered too little to compare');
     previous = start;
   }
   await close(page);
@@ -327,10 +335,10 @@ test('a module dropped on the page starts the intro and then plays from its top'
   const start = await page.evaluate(() => ornavel.moduleStart);
   await until(page, 'three buffers of the module', s => ornavel.samples().length >= s + 3 * 11025, start);
   assert.ok((await state(page)).frames > 0, 'the intro has not started');
-  assert.equal((await state(page)).status, 'dropped.fc: ' + tuneSong);
+  assert.equal((await state(page)).status, modules[0].line.replace('tune14.fc', 'dropped.fc'));
   const got = await samples(page);
   expectSameSamples(got.subarray(0, start), sound, 'the intro before the module');
-  expectSameSamples(got.subarray(start), rendered, 'the module against fctool render');
+  expectSameSamples(got.subarray(start), modules[0].samples, 'the module against fctool render');
   await close(page);
 });
 
