@@ -35,7 +35,7 @@ if (!siteDir || !modulePath || !out) {
                                           ignoreDefaultArgs: true, args});
   try {
     const page = await browser.newPage();
-    await page.setViewport({width: 560, height: 480});
+    await page.setViewport({width: 720, height: 480});
     await page.goto(base + '?autostart');
     await page.waitForFunction(() => ornavel.frames >= 1);
     await (await page.$('#module')).uploadFile(modulePath);
