@@ -22,39 +22,39 @@ struct Sink {
     }
 };
 
-struct Spec {
+struct Conversion {
     bool left = false, zero = false, plus = false, space = false, alternate = false;
     int width = 0;
     int precision = -1;  // -1: none given
 };
 
 // Writes `digits` (n of them) with the sign or prefix in front, padded to the
-// spec's width.
-void PutNumber(Sink& sink, const Spec& spec, const char* prefix, const char* digits, int n)
+// conversion's width.
+void PutNumber(Sink& sink, const Conversion& conv, const char* prefix, const char* digits, int n)
 {
     int prefixLength = 0;
     while (prefix[prefixLength]) ++prefixLength;
-    int zeros = spec.precision > n ? spec.precision - n : 0;
+    int zeros = conv.precision > n ? conv.precision - n : 0;
     int body = prefixLength + zeros + n;
-    int pad = spec.width > body ? spec.width - body : 0;
+    int pad = conv.width > body ? conv.width - body : 0;
     // A precision turns off the 0 flag, as in C.
-    bool zeroPad = spec.zero && !spec.left && spec.precision < 0;
-    if (!spec.left && !zeroPad) sink.Repeat(' ', pad);
+    bool zeroPad = conv.zero && !conv.left && conv.precision < 0;
+    if (!conv.left && !zeroPad) sink.Repeat(' ', pad);
     for (int i = 0; i < prefixLength; ++i) sink.Put(prefix[i]);
     if (zeroPad) sink.Repeat('0', pad);
     sink.Repeat('0', zeros);
     for (int i = 0; i < n; ++i) sink.Put(digits[i]);
-    if (spec.left) sink.Repeat(' ', pad);
+    if (conv.left) sink.Repeat(' ', pad);
 }
 
-void PutUnsigned(Sink& sink, const Spec& spec, uintmax_t value, unsigned base, bool upper,
+void PutUnsigned(Sink& sink, const Conversion& conv, uintmax_t value, unsigned base, bool upper,
                  const char* prefix)
 {
     char digits[24];
     int n = 0;
     const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     // Precision 0 with the value 0 writes no digits at all.
-    if (value != 0 || spec.precision != 0) {
+    if (value != 0 || conv.precision != 0) {
         char reversed[24];
         do {
             reversed[n++] = set[value % base];
@@ -62,7 +62,7 @@ void PutUnsigned(Sink& sink, const Spec& spec, uintmax_t value, unsigned base, b
         } while (value != 0);
         for (int i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
     }
-    PutNumber(sink, spec, prefix, digits, n);
+    PutNumber(sink, conv, prefix, digits, n);
 }
 
 }  // namespace
@@ -75,36 +75,36 @@ int WebFormat(char* out, size_t size, const char* format, va_list args)
             sink.Put(*p);
             continue;
         }
-        Spec spec;
+        Conversion conv;
         for (;; ++p) {
             char f = p[1];
-            if (f == '-') spec.left = true;
-            else if (f == '0') spec.zero = true;
-            else if (f == '+') spec.plus = true;
-            else if (f == ' ') spec.space = true;
-            else if (f == '#') spec.alternate = true;
+            if (f == '-') conv.left = true;
+            else if (f == '0') conv.zero = true;
+            else if (f == '+') conv.plus = true;
+            else if (f == ' ') conv.space = true;
+            else if (f == '#') conv.alternate = true;
             else break;
         }
         ++p;
         if (*p == '*') {
-            spec.width = va_arg(args, int);
-            if (spec.width < 0) {
-                spec.left = true;
-                spec.width = -spec.width;
+            conv.width = va_arg(args, int);
+            if (conv.width < 0) {
+                conv.left = true;
+                conv.width = -conv.width;
             }
             ++p;
         } else {
-            while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
+            while (*p >= '0' && *p <= '9') conv.width = conv.width * 10 + (*p++ - '0');
         }
         if (*p == '.') {
             ++p;
-            spec.precision = 0;
+            conv.precision = 0;
             if (*p == '*') {
-                spec.precision = va_arg(args, int);
-                if (spec.precision < 0) spec.precision = -1;
+                conv.precision = va_arg(args, int);
+                if (conv.precision < 0) conv.precision = -1;
                 ++p;
             } else {
-                while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
+                while (*p >= '0' && *p <= '9') conv.precision = conv.precision * 10 + (*p++ - '0');
             }
         }
         // Length: 0 int, 1 long, 2 long long, 3 intmax_t, 4 size_t, 5 ptrdiff_t;
@@ -140,8 +140,8 @@ int WebFormat(char* out, size_t size, const char* format, va_list args)
             if (narrow == 8) v = static_cast<signed char>(v);
             if (narrow == 16) v = static_cast<short>(v);
             uintmax_t magnitude = v < 0 ? uintmax_t(0) - uintmax_t(v) : uintmax_t(v);
-            const char* sign = v < 0 ? "-" : spec.plus ? "+" : spec.space ? " " : "";
-            PutUnsigned(sink, spec, magnitude, 10, false, sign);
+            const char* sign = v < 0 ? "-" : conv.plus ? "+" : conv.space ? " " : "";
+            PutUnsigned(sink, conv, magnitude, 10, false, sign);
             break;
         }
         case 'u':
@@ -161,8 +161,8 @@ int WebFormat(char* out, size_t size, const char* format, va_list args)
             if (narrow == 16) v = static_cast<unsigned short>(v);
             const unsigned base = c == 'u' ? 10 : c == 'o' ? 8 : 16;
             const char* prefix = "";
-            if (spec.alternate && v != 0 && base == 16) prefix = c == 'x' ? "0x" : "0X";
-            if (spec.alternate && base == 8) {
+            if (conv.alternate && v != 0 && base == 16) prefix = c == 'x' ? "0x" : "0X";
+            if (conv.alternate && base == 8) {
                 // The leading 0 of # is a digit: it counts towards the precision.
                 uintmax_t t = v;
                 int n = 0;
@@ -171,20 +171,20 @@ int WebFormat(char* out, size_t size, const char* format, va_list args)
                     t /= 8;
                 } while (t != 0);
                 if (v == 0) n = 0;
-                if (spec.precision <= n) spec.precision = n + 1;
+                if (conv.precision <= n) conv.precision = n + 1;
             }
-            PutUnsigned(sink, spec, v, base, c == 'X', prefix);
+            PutUnsigned(sink, conv, v, base, c == 'X', prefix);
             break;
         }
         case 'p': {
-            Spec hex = spec;
+            Conversion hex = conv;
             hex.precision = -1;
             PutUnsigned(sink, hex, uintptr_t(va_arg(args, void*)), 16, false, "0x");
             break;
         }
         case 'c': {
             char ch = char(va_arg(args, int));
-            Spec text = spec;
+            Conversion text = conv;
             text.precision = -1;
             text.zero = false;
             PutNumber(sink, text, "", &ch, 1);
@@ -194,8 +194,8 @@ int WebFormat(char* out, size_t size, const char* format, va_list args)
             const char* s = va_arg(args, const char*);
             if (!s) s = "(null)";
             int n = 0;
-            while (s[n] && (spec.precision < 0 || n < spec.precision)) ++n;
-            Spec text = spec;
+            while (s[n] && (conv.precision < 0 || n < conv.precision)) ++n;
+            Conversion text = conv;
             text.precision = -1;
             text.zero = false;
             PutNumber(sink, text, "", s, n);
