@@ -58,16 +58,21 @@ void InitPlayer(bool withOutput)
     } else {
         MixerInitWithoutOutput(PlayerTick, 50);
     }
+    ClearSongAreas();
+    playerReady.store(1);
+}
+
+}  // namespace
+
+void ClearSongAreas()
+{
     SongTables& t = songTables;
     std::memset(t.sampleDirectory, 0, sizeof t.sampleDirectory);
     std::memset(t.sequenceTable, 0, sizeof t.sequenceTable);
     std::memset(t.patterns, 0, sizeof t.patterns);
     std::memset(t.volumeSequences, 0, sizeof t.volumeSequences);
     std::memset(t.frequencySequences, 0, sizeof t.frequencySequences);
-    playerReady.store(1);
 }
-
-}  // namespace
 
 void PlayerInit()
 {

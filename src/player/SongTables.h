@@ -111,6 +111,10 @@ extern std::atomic<int32_t> playerStarted;   // 1 once PlayerStart has started t
 int LoadModuleV13(const uint8_t* module);
 int LoadModuleV14(const uint8_t* module);
 
+// Clears the song areas (sample directory, sequence, patterns, frequency and
+// volume sequences) as the loader expects to find them.
+void ClearSongAreas();
+
 // One row step of one voice (0..3).
 void StepVoiceRow(int voice);
 
