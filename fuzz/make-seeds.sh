@@ -11,7 +11,7 @@ fctool=$(realpath "$1")
 cd "$(dirname "$0")/.."
 for src in fuzz/seeds/*.fcs; do
   name=$(basename "$src" .fcs)
-  "$fctool" asm "$src" -o "fuzz/corpus/module/$name.fc"
+  "$fctool" asm "$src" -o "fuzz/corpus/module/$name.fc" --no-names
   cp "$src" fuzz/corpus/asm/
 done
 cp src/assets/built/module.fc fuzz/corpus/module/builtin.fc

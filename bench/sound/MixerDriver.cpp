@@ -4,26 +4,40 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "MixerWorkload.h"
 #include "platform/Platform.h"
 #include "sound/MixerState.h"
 
+namespace {
+
+const char* SpanName(int level)
+{
+    return level >= 2 ? "byte-shuffle (AVX)" : level == 1 ? "byte-shuffle (SSSE3)" : "plain";
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && (argv[1][0] == '-' )) {
-        std::printf("usage: mixer_driver [BUFFERS] [plain]\n"
+        std::printf("usage: mixer_driver [BUFFERS] [plain|ssse3]\n"
                     "Mixes BUFFERS wave buffers (default 100) of 11025 samples with four voices;\n"
-                    "with 'plain', without the byte-shuffle spans.\n");
+                    "with 'plain', without the byte-shuffle spans, with 'ssse3' without their AVX\n"
+                    "encoding.\n");
         return 0;
     }
     const int buffers = argc > 1 ? std::atoi(argv[1]) : 100;
     mixerbench::Setup();
-    if (argc > 2) mixerWideSpans = 0;
+    if (argc > 2) {
+        const int level = std::strcmp(argv[2], "ssse3") == 0 ? 1 : 0;
+        if (mixerWideSpans > level) mixerWideSpans = level;
+    }
     std::vector<int16_t> buffer(WaveBufferSamples);
     // FNV-1a over every sample: the same load must give the same hash
-    // with and without the byte-shuffle spans.
+    // whichever spans mix it.
     uint64_t hash = 14695981039346656037ull;
     for (int i = 0; i < buffers; ++i) {
         MixSamples(buffer.data(), WaveBufferSamples);
@@ -32,6 +46,6 @@ int main(int argc, char** argv)
         }
     }
     std::printf("%d buffers, %d ticks, spans %s, output hash %016llx\n", buffers, mixerbench::tick,
-                mixerWideSpans ? "byte-shuffle" : "plain", (unsigned long long)hash);
+                SpanName(mixerWideSpans), (unsigned long long)hash);
     return 0;
 }

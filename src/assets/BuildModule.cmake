@@ -6,7 +6,9 @@
 # ASSEMBLED receives what fctool made and exists only when the source
 # assembled. OUTPUT is the module the program embeds: the assembled one, or,
 # when the source does not assemble and ALLOW_FALLBACK is on, the FALLBACK
-# copy (with a warning). Without a fallback a failure stops the build.
+# copy (with a warning). Without a fallback a failure stops the build. The
+# module keeps no names (--no-names): the program embeds exactly the bytes
+# the player reads. Warnings of the assembler are shown as build warnings.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var FCTOOL SOURCE ASSEMBLED OUTPUT)
@@ -16,9 +18,13 @@ foreach(var FCTOOL SOURCE ASSEMBLED OUTPUT)
 endforeach()
 
 file(REMOVE "${ASSEMBLED}")
-execute_process(COMMAND "${FCTOOL}" asm "${SOURCE}" -o "${ASSEMBLED}"
+execute_process(COMMAND "${FCTOOL}" asm "${SOURCE}" -o "${ASSEMBLED}" --no-names
                 RESULT_VARIABLE result ERROR_VARIABLE errors OUTPUT_VARIABLE output)
 if(result EQUAL 0 AND EXISTS "${ASSEMBLED}")
+  string(STRIP "${errors}" warnings)
+  if(warnings)
+    message(WARNING "${warnings}")
+  endif()
   file(COPY_FILE "${ASSEMBLED}" "${OUTPUT}" ONLY_IF_DIFFERENT)
   return()
 endif()

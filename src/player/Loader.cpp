@@ -110,14 +110,7 @@ int LoadModuleImage(const ModuleImageView& image, const ModuleHeader& h)
     t.songPosition = t.sequenceCount;
     t.rowEndCount = 0;
 
-    for (VoiceState& v : t.voices) {
-        v = VoiceState{};
-        v.patternPos = BlockSize;
-        v.volumeSpeed = 1;
-        v.volumeCounter = 1;
-        v.volumeSeq = t.volumeSequences + SilentBlock * BlockSize;
-        v.freqSeq = t.frequencySequences + SilentBlock * BlockSize;
-    }
+    ResetVoiceStates();
     t.moduleLoaded = 1;
     return 0;
 }
@@ -130,6 +123,19 @@ int LoadTrustedModule(const uint8_t* module, bool version14)
 }
 
 }  // namespace
+
+void ResetVoiceStates()
+{
+    SongTables& t = songTables;
+    for (VoiceState& v : t.voices) {
+        v = VoiceState{};
+        v.patternPos = BlockSize;
+        v.volumeSpeed = 1;
+        v.volumeCounter = 1;
+        v.volumeSeq = t.volumeSequences + SilentBlock * BlockSize;
+        v.freqSeq = t.frequencySequences + SilentBlock * BlockSize;
+    }
+}
 
 int LoadModuleV13(const uint8_t* module)
 {

@@ -1,5 +1,6 @@
 // The player's control surface and its 50 Hz tick: the row steps that walk
 // the song's sequence and patterns and start the notes.
+#include <cstdint>
 #include <cstring>
 
 #include "player/Player.h"
@@ -57,16 +58,21 @@ void InitPlayer(bool withOutput)
     } else {
         MixerInitWithoutOutput(PlayerTick, 50);
     }
+    ClearSongAreas();
+    playerReady.store(1);
+}
+
+}  // namespace
+
+void ClearSongAreas()
+{
     SongTables& t = songTables;
     std::memset(t.sampleDirectory, 0, sizeof t.sampleDirectory);
     std::memset(t.sequenceTable, 0, sizeof t.sequenceTable);
     std::memset(t.patterns, 0, sizeof t.patterns);
     std::memset(t.volumeSequences, 0, sizeof t.volumeSequences);
     std::memset(t.frequencySequences, 0, sizeof t.frequencySequences);
-    playerReady.store(1);
 }
-
-}  // namespace
 
 void PlayerInit()
 {
@@ -168,9 +174,14 @@ void StepVoiceRow(int voice)
 
 SongPass MeasureSongPass()
 {
+    return MeasureSongPasses(1, INT64_MAX);
+}
+
+SongPass MeasureSongPasses(int64_t passes, int64_t tickLimit)
+{
     SongPass pass{0, 0};
     const SongTables& t = songTables;
-    if (!t.moduleLoaded) return pass;
+    if (!t.moduleLoaded || passes < 1) return pass;
 
     int32_t songPosition = t.songPosition;
     int32_t rowEndCount = t.rowEndCount;
@@ -185,7 +196,12 @@ SongPass MeasureSongPass()
 
     // Every pattern ends within 32 rows and each end of the first voice of a
     // row moves the song on, so the song wraps within 256 * 32 rows.
+    int64_t wraps = 0;
     for (int64_t tick = 0;; ++tick) {
+        if (tick > tickLimit) {
+            pass.ticks = tick;
+            return pass;
+        }
         speedCounter = uint8_t(speedCounter - 1);
         if (speedCounter != 0) continue;
         speedCounter = speed;
@@ -204,12 +220,41 @@ SongPass MeasureSongPass()
             }
             patternPos[v] += RowSize;
         }
-        if (wrapped && tick > 0) {
+        if (wrapped && tick > 0 && ++wraps == passes) {
             pass.ticks = tick;
             return pass;
         }
         pass.rows += 1;
     }
+}
+
+int32_t SongEntryCount()
+{
+    return songTables.sequenceCount > 0 ? songTables.sequenceCount : 1;
+}
+
+bool SongWrappedThisTick()
+{
+    const SongTables& t = songTables;
+    return t.moduleLoaded && t.speedCounter == t.speed && t.rowEndCount < 4 && t.songPosition == 0;
+}
+
+void JumpToSongEntry(int32_t entry)
+{
+    SongTables& t = songTables;
+    if (!t.moduleLoaded || entry < 0 || entry >= SongEntryCount()) return;
+    uint8_t speed = DefaultSpeed;
+    for (int32_t e = 0; e < entry; ++e) {
+        if (t.sequenceTable[e].speed != 0) speed = t.sequenceTable[e].speed;
+    }
+    // The next tick makes a row step, finds every pattern ended and moves the
+    // song on by one entry, to `entry`, whose own speed byte then applies.
+    t.songPosition = entry > 0 ? entry - 1 : t.sequenceCount;
+    t.speed = speed;
+    t.speedCounter = 1;
+    t.rowEndCount = 0;
+    ResetVoiceStates();
+    for (int v = 0; v < 4; ++v) StopVoice(v);
 }
 
 // ------------------------------------------------------ for tests only ---

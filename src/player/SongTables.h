@@ -111,6 +111,10 @@ extern std::atomic<int32_t> playerStarted;   // 1 once PlayerStart has started t
 int LoadModuleV13(const uint8_t* module);
 int LoadModuleV14(const uint8_t* module);
 
+// Clears the song areas (sample directory, sequence, patterns, frequency and
+// volume sequences) as the loader expects to find them.
+void ClearSongAreas();
+
 // One row step of one voice (0..3).
 void StepVoiceRow(int voice);
 
@@ -135,6 +139,38 @@ struct SongPass {
     int64_t rows;    // row steps in one pass
 };
 SongPass MeasureSongPass();
+
+// The length of the next `passes` passes of the loaded song from where it
+// stands (the first ends where MeasureSongPass ends, each further pass at the
+// next wrap back to entry 0). Counting stops once more than `tickLimit` ticks
+// have passed; ticks is then tickLimit + 1. Reads the song tables without
+// changing them.
+SongPass MeasureSongPasses(int64_t passes, int64_t tickLimit);
+
+// The entries a song position can name: sequenceCount, or 1 for a module
+// without entries (its song plays entry 0 of the cleared table).
+int32_t SongEntryCount();
+
+// Makes the next tick start sequence entry `entry` from its first row on all
+// four voices, as the first tick after loading starts entry 0: every voice
+// back to the start state the loader gives it, its mixer voice stopped, and
+// the speed the one in force when the song reaches that entry from its start
+// (the last non-zero speed byte of the entries up to it; DefaultSpeed without one).
+// Only where the ticks run (or before PlayerStart); an entry outside
+// 0..SongEntryCount() - 1, or no module loaded, changes nothing.
+void JumpToSongEntry(int32_t entry);
+
+// Right after a tick (PlayerTick): true when that tick's row step moved the
+// song position back to entry 0 by wrapping, as it does at the end of every
+// pass and at the first tick after loading or after JumpToSongEntry(0). A
+// row step that moves the song leaves rowEndCount below 4; only a row step
+// leaves speedCounter equal to speed.
+bool SongWrappedThisTick();
+
+// Puts the four voices in the start state the loader leaves them in: all
+// fields 0 but patternPos 64 (the pattern has ended), volumeSpeed and
+// volumeCounter 1, and both sequences at the silent block.
+void ResetVoiceStates();
 
 // ------------------------------------------------------ for tests only ---
 

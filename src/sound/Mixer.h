@@ -19,6 +19,22 @@ void MixerInitWithoutOutput(MixerTickFunction tick, int ticksPerSecond);
 // calling the tick function at every tick boundary on the way.
 void MixSamples(int16_t* buffer, int count);
 
+// Where MixSamplesRouted adds a voice.
+enum MixerRoute : uint8_t {
+    MixerRouteFirst = 0,    // into the first output
+    MixerRouteSecond = 1,   // into the second output
+    MixerRouteNone = 2,     // nowhere: the voice plays on unheard
+};
+
+// MixSamples with each voice routed: overwrites `count` samples at `first`
+// and, when it is not null, at `second`, and adds voice i into the output
+// that routes[i] names, in the same 16-bit sums as MixSamples. The tick
+// function is called exactly as by MixSamples, once per tick. A voice routed
+// nowhere (or to a null second output, or by a value above 2) moves on
+// through its passes exactly as if it were heard and reads no sample data.
+// With every voice routed to the first output this is MixSamples.
+void MixSamplesRouted(int16_t* first, int16_t* second, const uint8_t routes[4], int count);
+
 // The wave output's fill function: MixSamples over size / 2 samples.
 void FillSoundBuffer(void* buffer, unsigned int size);
 

@@ -41,8 +41,10 @@ extern int samplesPerTick;             // outputRate / ticks per second: 882 for
 extern int tickCounter;                // 0..samplesPerTick - 1 between MixSamples calls
 extern WaveOutput* mixerOutput;        // the output object made by MixerInit; null without one
 
-// 1 when spans are mixed with the processor's byte-shuffle instructions,
-// 0 for the plain loop; chosen by MixerInit. Both give the same bits.
+// How spans are mixed, chosen by MixerInit from what the processor has: 0
+// the plain loop; 1 blocks of samples with SSSE3's byte shuffles; 2 the same
+// blocks in AVX's encoding. A lower level may be set afterwards (the tests
+// run every level up to the one chosen); all give the same bits.
 extern int mixerWideSpans;
 
 // Fills the 65 volume tables.

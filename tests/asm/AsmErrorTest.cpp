@@ -25,7 +25,7 @@ TEST(FcasmErrors, LineAndColumnOfTheFault)
         {"version 1.3\nsequence\n  0 300 | 0 | 0 | 0\n", "3:5", "note transpose 300"},
         {"version 1.3\nsequence\n  0 0 -129 | 0 | 0 | 0\n", "3:7", "sound transpose -129"},
         {"version 1.3\nsequence\n  nowhere | 0 | 0 | 0\n", "3:3", "unknown pattern 'nowhere'"},
-        {"version 1.3\npattern\n  C-3 0\n", "2:1", "the pattern has 1 rows"},
+        {"version 1.3\npattern\n  C-3 0\n", "2:1", "the pattern has 1 row;"},
         {"version 1.3\npattern\n  --- *32\n  end\n", "4:3", "at most 32 rows"},
         {"version 1.3\npattern\n  --- *31\n  --- *2\n", "4:7", "more than 32 rows"},
         {"version 1.3\npattern\n  C-0 1\n  end\n", "3:3", "C-0 is note byte 0"},

@@ -226,9 +226,10 @@ TEST(FcasmDisassembler, V13SequenceCountKeepsItsLow8Bits)
     m.Resize(4000);
     const std::string text = RoundTrip(m.bytes);
     EXPECT_TRUE(Has(text, "size sequence 3900")) << text;
-    // Entry 43 is the last one printed; entry 44 is filler.
-    EXPECT_TRUE(Has(text, "   43    0    0 |   0    0    0 |   0    0    0 |   0    0    0   speed 43\n"
-                          "\n"))
+    // Entry 43 is the last one printed; entry 44 is filler. The module has no
+    // patterns, so every voice plays an empty one.
+    EXPECT_TRUE(Has(text, "  empty  43    0    0 | empty   0    0    0 | empty   0    0    0 | "
+                          "empty   0    0    0   speed 43\n\n"))
         << text;
 }
 

@@ -1,5 +1,5 @@
 # Assembles the music source afresh and compares it with the checked-in copy.
-execute_process(COMMAND "${FCTOOL}" asm "${SOURCE}" -o "${SCRATCH}"
+execute_process(COMMAND "${FCTOOL}" asm "${SOURCE}" -o "${SCRATCH}" --no-names
                 RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${SOURCE} does not assemble (${result}):\n${errors}")

@@ -38,11 +38,24 @@ SDL_AUDIODRIVER=dummy timeout 10 "$fctool" play --seconds 0.5 "$out/assets/modul
 took=$((($(date +%s%N) - start) / 1000000))
 [ "$took" -lt 3000 ] || fail "--seconds 0.5 took $took ms"
 
+# The value after an equals sign as well; bad arguments are one line each.
+SDL_AUDIODRIVER=dummy timeout 10 "$fctool" play --seconds=0.25 "$out/assets/module.fc" </dev/null ||
+  fail "--seconds=0.25 did not end with exit code 0"
+for args in "--seconds 0x10 $out/assets/module.fc" "--seconds 0 $out/assets/module.fc" \
+            "--seconds 1 --seconds 2 $out/assets/module.fc" "--loud $out/assets/module.fc" ""; do
+  code=0
+  # shellcheck disable=SC2086
+  "$fctool" play $args 2>"$out/args.txt" </dev/null || code=$?
+  [ "$code" -eq 2 ] || fail "exit code $code for 'play $args', expected 2"
+  [ "$(wc -l <"$out/args.txt")" -eq 1 ] && grep -q '^fctool play: ' "$out/args.txt" ||
+    fail "unexpected message for 'play $args': $(cat "$out/args.txt")"
+done
+
 # A file that is not a module: exit code 2 and one line naming it.
 code=0
 "$fctool" play "$out/assets/logo.gif" 2>"$out/bad.txt" </dev/null || code=$?
 [ "$code" -eq 2 ] || fail "exit code $code for a picture, expected 2"
-[ "$(wc -l <"$out/bad.txt")" -eq 1 ] && grep -q "logo.gif" "$out/bad.txt" ||
+[ "$(wc -l <"$out/bad.txt")" -eq 1 ] && grep -q "^fctool play: $out/assets/logo.gif: " "$out/bad.txt" ||
   fail "unexpected message for a picture: $(cat "$out/bad.txt")"
 
 # No sound device: exit code 1 and one line.
@@ -50,6 +63,6 @@ code=0
 SDL_AUDIODRIVER=no-such-driver "$fctool" play "$out/assets/module.fc" 2>"$out/nodev.txt" </dev/null ||
   code=$?
 [ "$code" -eq 1 ] || fail "exit code $code without a sound device, expected 1"
-[ "$(wc -l <"$out/nodev.txt")" -eq 1 ] && grep -q '^fctool: no sound device: ' "$out/nodev.txt" ||
+[ "$(wc -l <"$out/nodev.txt")" -eq 1 ] && grep -q '^fctool play: no sound device: ' "$out/nodev.txt" ||
   fail "unexpected message without a sound device: $(cat "$out/nodev.txt")"
 echo "play-e2e: passed ($played bytes of sound matched)"

@@ -18,6 +18,8 @@ using SequencerTest = PlayerTest;
 using PortamentoRuleTest = PlayerTest;
 using InstrumentChoiceTest = PlayerTest;
 using SongPassTest = PlayerTest;
+using JumpToSongEntryTest = PlayerTest;
+using SongWrappedThisTickTest = PlayerTest;
 
 // Instruments that read the silent program: no sound calls besides the
 // period and volume of every tick.
@@ -433,4 +435,168 @@ TEST_F(SongPassTest, FollowsTheVoiceThatEndsFirst)
     SongPass pass = MeasureSongPass();
     EXPECT_EQ(16 * 2, pass.ticks);
     EXPECT_EQ(16, pass.rows);
+}
+
+TEST_F(SongPassTest, CountsSeveralPassesWithTheSpeedKeptAcrossTheWrap)
+{
+    // Pass 1: 32 rows at speed 3, then 32 at 5 (entry 1's speed): 256 ticks.
+    // Pass 2: entry 0 has no speed, so 5 stays: 64 rows at 5, 320 ticks.
+    Module m = QuietModule();
+    m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
+    LoadAndStart(m);
+    SongPass one = MeasureSongPasses(1, 1000000);
+    EXPECT_EQ(256, one.ticks);
+    EXPECT_EQ(64, one.rows);
+    SongPass two = MeasureSongPasses(2, 1000000);
+    EXPECT_EQ(256 + 320, two.ticks);
+    EXPECT_EQ(128, two.rows);
+    SongPass three = MeasureSongPasses(3, 1000000);
+    EXPECT_EQ(256 + 320 + 320, three.ticks);
+    // Stopped by the limit: one tick past it.
+    EXPECT_EQ(301, MeasureSongPasses(2, 300).ticks);
+    EXPECT_EQ(576, MeasureSongPasses(2, 576).ticks);
+    EXPECT_EQ(2, songTables.songPosition);   // nothing changed
+}
+
+TEST_F(JumpToSongEntryTest, StartsTheEntryAtTheSpeedInForceThere)
+{
+    // Entry 1 sets speed 4, entry 2 has none: a jump to entry 2 plays it at 4.
+    Module m = QuietModule();
+    m.patterns = {Pattern({}), Pattern({{0x18, 0x00}}), Pattern({{0x1A, 0x00}})};
+    m.sequence = {Entry({0, 0, 0, 0}, 6), Entry({1, 1, 1, 1}, 4), Entry({2, 2, 1, 2}),
+                  Entry({0, 0, 0, 0})};
+    LoadAndStart(m);
+    Ticks(7);   // into entry 0
+    mixerCalls.clear();
+    JumpToSongEntry(2);
+    EXPECT_EQ((std::vector<std::string>{"stop 0", "stop 1", "stop 2", "stop 3"}), mixerCalls);
+    EXPECT_EQ(4, songTables.speed);
+    // 32 rows of entry 2 and 32 of entry 3 at speed 4, then the wrap.
+    EXPECT_EQ(4 * 64, MeasureSongPass().ticks);
+    Ticks(1);
+    EXPECT_EQ(2, songTables.songPosition);
+    EXPECT_EQ(PatternBlock(2), songTables.voices[0].pattern);
+    EXPECT_EQ(PatternBlock(1), songTables.voices[2].pattern);
+    EXPECT_EQ(0x1A, songTables.voices[0].note);
+    EXPECT_EQ(0x18, songTables.voices[2].note);
+    EXPECT_EQ(2u, songTables.voices[0].patternPos);
+    Ticks(3);
+    EXPECT_EQ(2u, songTables.voices[0].patternPos);
+    Ticks(1);   // the next row, 4 ticks on
+    EXPECT_EQ(4u, songTables.voices[0].patternPos);
+}
+
+TEST_F(JumpToSongEntryTest, ClearsWhatTheVoicesWerePlaying)
+{
+    Module m = QuietModule();
+    m.patterns = {Pattern({{0x18, 0x00}})};
+    m.volumeSequences = {Instrument(2, 0, 9, 8, 7, {0x20, 0xE1})};
+    m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0})};
+    LoadAndStart(m);
+    Ticks(5);
+    ASSERT_EQ(0x18, songTables.voices[3].note);
+    JumpToSongEntry(1);
+    for (const VoiceState& v : songTables.voices) {
+        EXPECT_EQ(64u, v.patternPos);
+        EXPECT_EQ(0, v.note);
+        EXPECT_EQ(0, v.vibratoSpeed);
+        EXPECT_EQ(1, v.volumeSpeed);
+        EXPECT_EQ(1, v.volumeCounter);
+        EXPECT_EQ(songTables.volumeSequences + 255 * 64, v.volumeSeq);
+        EXPECT_EQ(songTables.frequencySequences + 255 * 64, v.freqSeq);
+    }
+}
+
+TEST_F(JumpToSongEntryTest, ToEntryZeroIsTheStartAfterLoading)
+{
+    Module m = QuietModule();
+    m.patterns = {Pattern({{0x18, 0x00}, {0, 0}, {0x1A, 0x00}}), Pattern({{0x20, 0x00}})};
+    m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0x30, 0xE1})};
+    m.frequencySequences = {{0xE2, 0x00, 0x00, 0xE1}};
+    m.samples[0] = {16, 0, 16, {}};
+    m.sequence = {Entry({0, 1, 0, 1}, 2), Entry({1, 1, 1, 1}, 7)};
+    LoadAndStart(m);
+    Ticks(150);
+    const std::vector<std::string> fromLoad = mixerCalls;
+    LoadAndStart(m);
+    Ticks(9);
+    JumpToSongEntry(0);
+    mixerCalls.clear();
+    Ticks(150);
+    EXPECT_EQ(fromLoad, mixerCalls);
+}
+
+TEST_F(JumpToSongEntryTest, IgnoresEntriesOutsideTheSong)
+{
+    Module m = QuietModule();
+    m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
+    LoadAndStart(m);
+    Ticks(4);
+    mixerCalls.clear();
+    const int32_t position = songTables.songPosition;
+    const uint32_t row = songTables.voices[1].patternPos;
+    for (int32_t entry : {-1, 2, 255, 1000}) JumpToSongEntry(entry);
+    EXPECT_EQ(position, songTables.songPosition);
+    EXPECT_EQ(row, songTables.voices[1].patternPos);
+    EXPECT_TRUE(mixerCalls.empty());
+    EXPECT_EQ(2, SongEntryCount());
+}
+
+TEST_F(JumpToSongEntryTest, AModuleWithoutEntriesHasEntryZero)
+{
+    Module m = QuietModule();
+    LoadAndStart(m);
+    EXPECT_EQ(1, SongEntryCount());
+    JumpToSongEntry(0);
+    Ticks(1);
+    EXPECT_EQ(0, songTables.songPosition);
+    EXPECT_EQ(2u, songTables.voices[0].patternPos);
+}
+
+// The ticks (counted from 1) after which SongWrappedThisTick holds.
+std::vector<int> WrappingTicks(int ticks)
+{
+    std::vector<int> wrapped;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        EXPECT_EQ(0, PlayerTick());
+        if (SongWrappedThisTick()) wrapped.push_back(tick);
+    }
+    return wrapped;
+}
+
+TEST_F(SongWrappedThisTickTest, HoldsWhereEachPassBegins)
+{
+    // Passes of 256 and then 320 ticks (as SongPass counts them): the wraps
+    // come with ticks 1, 257, 577 and 897.
+    Module m = QuietModule();
+    m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
+    LoadAndStart(m);
+    EXPECT_EQ((std::vector<int>{1, 257, 577, 897}), WrappingTicks(900));
+}
+
+TEST_F(SongWrappedThisTickTest, HoldsAtEveryEndOfASongOfOneEntry)
+{
+    // One entry at speed 1 with an end mark on row 2 of voice 3: the song
+    // moves on, and wraps, every second tick.
+    Module m = QuietModule();
+    Bytes marked = Pattern({});
+    marked.resize(64, 0);
+    marked[4] = 0x49;
+    m.patterns = {Pattern({}), marked};
+    m.sequence = {Entry({0, 0, 0, 1}, 1)};
+    LoadAndStart(m);
+    EXPECT_EQ((std::vector<int>{1, 3, 5, 7, 9}), WrappingTicks(10));
+}
+
+TEST_F(SongWrappedThisTickTest, AfterAJumpOnlyToEntryZero)
+{
+    Module m = QuietModule();
+    m.sequence = {Entry({0, 0, 0, 0}, 2), Entry({0, 0, 0, 0})};
+    LoadAndStart(m);
+    Ticks(5);
+    JumpToSongEntry(1);
+    EXPECT_EQ((std::vector<int>{65}), WrappingTicks(70));   // entry 1 lasts 32 rows at 2
+    JumpToSongEntry(0);
+    EXPECT_EQ((std::vector<int>{1}), WrappingTicks(3));
+    EXPECT_FALSE(SongWrappedThisTick());
 }

@@ -46,6 +46,7 @@ using StartVoiceTest = MixerTest;
 using VoiceOperationsTest = MixerTest;
 using MixSamplesTest = MixerTest;
 using MixSpanTest = MixerTest;
+using MixSamplesRoutedTest = MixerTest;
 using FillSoundBufferTest = MixerTest;
 using StartSoundOutputTest = MixerTest;
 
@@ -679,7 +680,8 @@ TEST_F(MixSamplesTest, ReadsNothingPastThePass)
     // must follow the rule at every pitch and length.
     Init();
     ForEachSpanMode([] {
-        for (uint32_t length : {4u, 6u, 14u, 16u, 18u, 30u, 32u, 34u, 64u, 250u}) {
+        for (uint32_t length : {4u, 6u, 8u, 10u, 14u, 16u, 18u, 30u, 32u, 34u, 48u, 64u, 128u, 250u, 254u,
+                                256u, 258u}) {
             for (unsigned rate : {16u, 1035u, 8287u, 22050u, 31388u, 44100u, 48000u, 55420u, 65535u}) {
                 std::vector<int8_t> once(length + 10);
                 std::vector<int8_t> loop(length);
@@ -695,6 +697,116 @@ TEST_F(MixSamplesTest, ReadsNothingPastThePass)
                 StopVoice(0);
             }
         }
+    });
+}
+
+// A voice looping one short pass goes on across many ends of pass within a
+// call. Sample k lies at position p0 + k * step in the endless repetition of
+// the loop, that is at byte ((p0 + k * step) >> 12) modulo the loop's length;
+// the call leaves the position of its last sample within the pass, plus one
+// step.
+TEST_F(MixSamplesTest, ShortLoopsAcrossManyPasses)
+{
+    Init();
+    struct Case { std::vector<int8_t> loop; unsigned rate; int volume; int count; std::vector<int16_t> expected;
+                  uint32_t position; };
+    const std::vector<Case> cases = {
+        // 1.25 bytes a sample (rate 55125, step 5120) over 6 bytes: positions
+        // 0, 1.25, 2.5, 3.75, 5, 0.25, 1.5, 2.75, 4, 5.25, 0.5, 1.75; then 3.
+        {{10, 20, 30, 40, 50, 60}, 55125, 1, 12, {10, 20, 30, 40, 60, 10, 20, 30, 50, 60, 10, 20}, 3 * 4096},
+        // A byte a sample over 4 bytes at volume 3, 10 samples: two and a half
+        // passes; the last sample is byte 1, so the position is 2 bytes.
+        {{-1, 2, -3, 4}, 44100, 3, 10, {-3, 6, -9, 12, -3, 6, -9, 12, -3, 6}, 2 * 4096},
+        // Ending on the last byte of a pass: the position is the pass's end.
+        {{5, 6, 7, 8}, 44100, 1, 12, {5, 6, 7, 8, 5, 6, 7, 8, 5, 6, 7, 8}, 4 * 4096},
+    };
+    ForEachSpanMode([&] {
+        for (const Case& c : cases) {
+            PlayLooped(0, c.loop.data(), uint16_t(c.loop.size() / 2), c.rate, c.volume);
+            std::vector<int16_t> out = Mix(c.count);
+            for (int k = 0; k < c.count; ++k) ASSERT_EQ(out[size_t(k)], c.expected[size_t(k)]) << c.loop.size() << "/" << k;
+            EXPECT_EQ(mixerVoices[0].position, c.position) << c.loop.size();
+            EXPECT_EQ(mixerVoices[0].playing, 1);
+        }
+        StopVoice(0);
+    });
+}
+
+TEST_F(MixSamplesTest, WaveformLoopsOverLongCalls)
+{
+    // Loops of 16, 32, 48 and 64 bytes holding distinct bytes, over 3000
+    // samples (calls of 882 and parts of calls) at quarter, half, whole and
+    // 1.25 bytes a sample: sample k is byte ((k * step) >> 12) mod length.
+    Init();
+    static int8_t wave[64];
+    for (int i = 0; i < 64; ++i) wave[i] = int8_t(i * 9 - 128);
+    struct Rate { unsigned rate; uint32_t step; };
+    const Rate rates[] = {{11025, 1024}, {22050, 2048}, {44100, 4096}, {55125, 5120}};
+    ForEachSpanMode([&] {
+        for (uint32_t length : {16u, 32u, 48u, 64u}) {
+            for (const Rate& r : rates) {
+                PlayLooped(0, wave, uint16_t(length / 2), r.rate, 7);
+                std::vector<int16_t> out = Mix(3000);
+                for (uint32_t k = 0; k < 3000; ++k) {
+                    const int byte = wave[((k * r.step) >> 12) % length];
+                    ASSERT_EQ(out[k], 7 * byte) << length << " " << r.rate << " " << k;
+                }
+                const uint32_t last = (2999 * r.step) % (length * 4096);
+                EXPECT_EQ(mixerVoices[0].position, last + r.step) << length << " " << r.rate;
+            }
+        }
+        StopVoice(0);
+    });
+}
+
+TEST_F(MixSamplesTest, VolumeZeroLoopKeepsTime)
+{
+    // A byte a sample over a pass of 10 bytes that repeats, at volume 0: the
+    // position moves on as if the samples were mixed, and nothing is added.
+    Init();
+    static const int8_t loop[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    struct Case { int count; uint32_t position; };
+    // 25 samples: the last is byte 4, so 5 bytes; 30: the last is byte 9, so
+    // the pass's end; 1: byte 0, so 1 byte.
+    const Case cases[] = {{25, 5 * 4096}, {30, 10 * 4096}, {1, 4096}, {9, 9 * 4096}, {11, 1 * 4096}};
+    for (const Case& c : cases) {
+        PlayLooped(0, loop, 5, OneBytePerSample, 0);
+        std::vector<int16_t> out = Mix(c.count);
+        for (int k = 0; k < c.count; ++k) ASSERT_EQ(out[size_t(k)], 0) << c.count << "/" << k;
+        EXPECT_EQ(mixerVoices[0].position, c.position) << c.count;
+    }
+}
+
+TEST_F(MixSamplesTest, BlocksAtTheLongestStepsTheyTake)
+{
+    // The byte-shuffle blocks of 32, 24 and 16 samples are used up to steps
+    // of 1981, 2671 and 4096: their last sample then lies within 16 bytes of
+    // the block's first byte even from the end of a byte (fraction 4095). At
+    // those steps and one above, from fractions at the end of a byte, every
+    // sample must be the byte at its position: ((p0 + k * step) >> 12) modulo
+    // the loop's length, for loops that fit one register (16 bytes), that
+    // are laid out to a ring (48, 250) and that are mixed pass by pass (300).
+    Init();
+    static int8_t wave[300];
+    for (int i = 0; i < 300; ++i) wave[i] = int8_t(i * 37 + 11);
+    const uint32_t steps[] = {1981, 1982, 2671, 2672, 4095, 4096, 4097, 6086};
+    ForEachSpanMode([&] {
+        for (uint32_t step : steps) {
+            const unsigned rate = (step * 44100u + 4095u) / 4096u;
+            ASSERT_EQ(rate * 4096u / 44100u, step) << rate;
+            for (uint32_t length : {16u, 48u, 250u, 300u}) {
+                for (uint32_t start : {4095u, 4094u, 7u * 4096u + 4095u, 4096u * length - 1u}) {
+                    PlayLooped(0, wave, uint16_t(length / 2), rate, 64);
+                    mixerVoices[0].position = start;
+                    std::vector<int16_t> out = Mix(700);
+                    for (uint32_t k = 0; k < 700; ++k) {
+                        const int byte = wave[((start + k * step) >> 12) % length];
+                        ASSERT_EQ(out[k], 64 * byte) << step << " " << length << " " << start << " " << k;
+                    }
+                }
+            }
+        }
+        StopVoice(0);
     });
 }
 
@@ -812,5 +924,150 @@ TEST_F(StartSoundOutputTest, ReportsWhatTheOutputReports)
     MixerInitWithoutOutput(CountingTick, 50);
     EXPECT_EQ(mixerOutput, nullptr);
     EXPECT_EQ(StartSoundOutput(), 0);
+    EXPECT_EQ(tickCalls, 0);
+}
+
+// ------------------------------------------------------------ routing ---
+
+namespace {
+
+const uint8_t First = MixerRouteFirst, Second = MixerRouteSecond, Nowhere = MixerRouteNone;
+
+// Voices 0..3 at volumes 1, 2, 3, 4 over constants 100, -50, 7, -1: they add
+// 100, -100, 21 and -4 to every sample they reach.
+void StartFourConstantVoices()
+{
+    static int8_t a[16], b[16], c[16], d[16];
+    std::memset(a, 100, 16);
+    std::memset(b, -50, 16);
+    std::memset(c, 7, 16);
+    std::memset(d, -1, 16);
+    PlayLooped(0, a, 8, OneBytePerSample, 1);
+    PlayLooped(1, b, 8, HalfBytePerSample, 2);
+    PlayLooped(2, c, 8, 12345, 3);
+    PlayLooped(3, d, 8, 54321, 4);
+}
+
+}  // namespace
+
+TEST_F(MixSamplesRoutedTest, EachOutputGetsTheSumOfItsVoices)
+{
+    Init();
+    StartFourConstantVoices();
+    const struct {
+        uint8_t routes[4];
+        int first, second;
+    } cases[] = {
+        {{First, Second, Second, First}, 100 - 4, -100 + 21},  // the Amiga's left and right
+        {{First, First, First, First}, 17, 0},
+        {{Second, Second, Second, Second}, 0, 17},
+        {{Nowhere, First, Nowhere, Second}, -100, -4},
+        {{Nowhere, Nowhere, Nowhere, Nowhere}, 0, 0},
+        {{First, 7, 200, First}, 96, 0},  // values above 2 route nowhere
+    };
+    for (const auto& c : cases) {
+        std::vector<int16_t> first(300, 0x5555), second(300, 0x5555);
+        MixSamplesRouted(first.data(), second.data(), c.routes, 300);
+        for (size_t k = 0; k < first.size(); ++k) {
+            ASSERT_EQ(first[k], c.first) << k;
+            ASSERT_EQ(second[k], c.second) << k;
+        }
+    }
+}
+
+TEST_F(MixSamplesRoutedTest, AVoiceRoutedToAMissingSecondOutputIsNotHeard)
+{
+    Init();
+    StartFourConstantVoices();
+    const uint8_t routes[4] = {Second, First, Second, First};
+    std::vector<int16_t> first(100, 0x5555);
+    MixSamplesRouted(first.data(), nullptr, routes, 100);
+    for (size_t k = 0; k < first.size(); ++k) ASSERT_EQ(first[k], -100 - 4) << k;
+}
+
+TEST_F(MixSamplesRoutedTest, AnUnheardVoiceMovesOnAsIfHeard)
+{
+    // One byte per sample over a looping ramp of 32 bytes (0, 1, ..., 31) at
+    // volume 1: sample k of the voice is k mod 32. Unheard for 100 samples, it
+    // goes on at 100 mod 32 = 4; after 50 more unheard ones at 150 mod 32 = 22.
+    Init();
+    static int8_t ramp[32];
+    for (int i = 0; i < 32; ++i) ramp[i] = int8_t(i);
+    PlayLooped(1, ramp, 16, OneBytePerSample, 1);
+    const uint8_t unheard[4] = {First, Nowhere, First, First};
+    const uint8_t heard[4] = {First, First, First, First};
+    std::vector<int16_t> out(100, 0x5555);
+    MixSamplesRouted(out.data(), nullptr, unheard, 100);
+    for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], 0) << k;
+    EXPECT_EQ(mixerVoices[1].volume, 1);
+    MixSamplesRouted(out.data(), nullptr, heard, 10);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(out[size_t(k)], 4 + k) << k;
+    MixSamplesRouted(out.data(), nullptr, unheard, 40);
+    MixSamplesRouted(out.data(), nullptr, heard, 3);
+    EXPECT_EQ(out[0], 22);
+    EXPECT_EQ(out[1], 23);
+    EXPECT_EQ(out[2], 24);
+}
+
+TEST_F(MixSamplesRoutedTest, AnUnheardVoiceTakesOverItsLatchedSampleAndStopsAsIfHeard)
+{
+    // A once-part of 8 bytes, then a repeating part of one word: heard or not,
+    // the voice stops after 8 samples at one byte per sample.
+    for (const uint8_t route : {First, Nowhere}) {
+        if (route == Nowhere) MixerResetForTests();
+        Init();
+        static int8_t once[8], loop[2];
+        std::memset(once, 9, sizeof once);
+        SetVoiceSample(2, once);
+        SetVoiceLength(2, 4);
+        StartVoice(2);
+        SetVoiceSample(2, loop);
+        SetVoiceLength(2, 1);
+        SetVoiceRate(2, OneBytePerSample);
+        SetVoiceVolume(2, 2);
+        const uint8_t routes[4] = {First, First, route, First};
+        std::vector<int16_t> out(20, 0x5555);
+        MixSamplesRouted(out.data(), nullptr, routes, 20);
+        for (int k = 0; k < 20; ++k) {
+            ASSERT_EQ(out[size_t(k)], route == First && k < 8 ? 18 : 0) << k;
+        }
+        EXPECT_EQ(mixerVoices[2].playing, 0);
+        EXPECT_EQ(mixerVoices[2].currentStart, loop);
+        EXPECT_EQ(mixerVoices[2].currentLength, 2u);
+    }
+}
+
+TEST_F(MixSamplesRoutedTest, TicksAsMixSamplesDoes)
+{
+    tickCalls = 0;
+    MixerInit(CountingTick, 50);
+    const uint8_t routes[4] = {Nowhere, Second, First, Nowhere};
+    static int16_t first[11025], second[11025];
+    MixSamplesRouted(first, second, routes, 11025);
+    EXPECT_EQ(tickCalls, 12);
+    EXPECT_EQ(tickCounter, 441);
+    MixSamplesRouted(first, second, routes, 11025);
+    EXPECT_EQ(tickCalls, 25);
+    EXPECT_EQ(tickCounter, 0);
+}
+
+TEST_F(MixSamplesRoutedTest, GuardsLeaveTheBuffersAlone)
+{
+    tickCalls = 0;
+    int16_t first[16], second[16];
+    for (int16_t& s : first) s = 0x1234;
+    for (int16_t& s : second) s = 0x1234;
+    const uint8_t routes[4] = {First, Second, First, Second};
+    mixerReady = 0;  // as before MixerInit
+    MixSamplesRouted(first, second, routes, 16);
+    MixerInit(CountingTick, 50);
+    MixSamplesRouted(nullptr, second, routes, 16);
+    MixSamplesRouted(first, second, nullptr, 16);
+    MixSamplesRouted(first, second, routes, 0);
+    MixSamplesRouted(first, second, routes, -5);
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(first[k], 0x1234) << k;
+        EXPECT_EQ(second[k], 0x1234) << k;
+    }
     EXPECT_EQ(tickCalls, 0);
 }

@@ -136,13 +136,15 @@ TEST_F(FctoolPlayer, InfoDescribesAWellFormedModule)
     EXPECT_EQ(0, r.code) << r.err;
     EXPECT_EQ("", r.err);
     EXPECT_TRUE(Contains(r.out, "Future Composer 1.3 (\"SMOD\")")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "1 sequence entries, 2 patterns, 1 frequency sequences, "
-                                "1 volume sequences"))
+    EXPECT_TRUE(Contains(r.out, "1 sequence entry, 2 patterns, 1 frequency sequence, "
+                                "1 volume sequence"))
         << r.out;
-    EXPECT_TRUE(Contains(r.out, "0  length    64 words at      0, no loop")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "2  length    10 words at    130, loop from byte 4, 3 words")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "0  64 words (128 bytes) at byte 0, played once")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "2  10 words (20 bytes) at byte 130, then loops 3 words (6 bytes) "
+                                "from byte 4"))
+        << r.out;
     EXPECT_TRUE(Contains(r.out, "1  empty")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "1 entries, 32 rows, 96 ticks, 1.92 seconds")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "1 sequence entry, 32 rows, 96 ticks: 1.92 seconds")) << r.out;
     EXPECT_TRUE(Contains(r.out, "well-formed: yes")) << r.out;
 }
 
@@ -159,7 +161,7 @@ TEST_F(FctoolPlayer, InfoOfAVersion14ModuleCountsItsWaveforms)
     EXPECT_TRUE(Contains(r.out, "Future Composer 1.4 (\"FC14\")")) << r.out;
     EXPECT_TRUE(Contains(r.out, "2 of the module's 80, 288 bytes")) << r.out;
     // 32 rows at speed 2, then 32 at speed 5: 224 ticks, 4.48 seconds.
-    EXPECT_TRUE(Contains(r.out, "2 entries, 64 rows, 224 ticks, 4.48 seconds")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "2 sequence entries, 64 rows, 224 ticks: 4.48 seconds")) << r.out;
 }
 
 TEST_F(FctoolPlayer, InfoShowsWhatIsKnownOfAMalformedModule)
@@ -167,9 +169,9 @@ TEST_F(FctoolPlayer, InfoShowsWhatIsKnownOfAMalformedModule)
     std::string path = Write("bad.fc", MalformedModule());
     Result r = Run("info " + path);
     EXPECT_EQ(2, r.code);
-    EXPECT_TRUE(Contains(r.out, "length    64 words")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "64 words (128 bytes)")) << r.out;
     EXPECT_TRUE(Contains(r.out, "well-formed: no: pattern data")) << r.out;
-    EXPECT_EQ("fctool: " + path +
+    EXPECT_EQ("fctool info: " + path +
                   ": pattern data at offset 1234 (640 bytes) ends past the end of the 1000-byte "
                   "module\n",
               r.err);
@@ -194,10 +196,14 @@ TEST_F(FctoolPlayer, BadFilesGiveOneLineAndExitCode2)
     };
     for (const auto& c : cases) {
         std::string path = c.write ? Write(c.name, c.bytes) : dir + "/" + c.name;
-        for (const std::string& command : {"info " + path, "render " + path + " -o " + dir + "/o.wav"}) {
+        const std::pair<std::string, std::string> runs[] = {
+            {"info " + path, "fctool info: "},
+            {"render " + path + " -o " + dir + "/o.wav", "fctool render: "},
+        };
+        for (const auto& [command, prefix] : runs) {
             Result r = Run(command);
             EXPECT_EQ(2, r.code) << command;
-            EXPECT_EQ(0u, r.err.rfind("fctool: " + path + ": ", 0)) << r.err;
+            EXPECT_EQ(0u, r.err.rfind(prefix + path + ": ", 0)) << r.err;
             EXPECT_TRUE(Contains(r.err, c.reason)) << r.err;
             EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
         }
@@ -207,10 +213,19 @@ TEST_F(FctoolPlayer, BadFilesGiveOneLineAndExitCode2)
 
 TEST_F(FctoolPlayer, HelpOnBothCommands)
 {
-    for (const char* command : {"info --help", "render --help", "render -h"}) {
+    for (const char* command : {"info --help"}) {
         Result r = Run(command);
         EXPECT_EQ(0, r.code) << command;
         EXPECT_TRUE(Contains(r.out, "usage: fctool ")) << r.out;
+    }
+    for (const char* command : {"render --help", "render -h"}) {
+        Result r = Run(command);
+        EXPECT_EQ(0, r.code) << command;
+        EXPECT_TRUE(Contains(r.out, "fctool render [OPTIONS] FILE")) << r.out;
+        for (const char* option : {"--output", "--format", "--seconds", "--loops", "--start",
+                                   "--stereo[=PERCENT]", "--solo", "--mute", "--fade", "--quiet"}) {
+            EXPECT_TRUE(Contains(r.out, option)) << option << " in " << r.out;
+        }
     }
 }
 

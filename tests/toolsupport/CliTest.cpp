@@ -136,6 +136,60 @@ TEST(Cli, MissingFileAndUnknownOptionAreOneLineErrors)
     }
 }
 
+TEST(Cli, AnOptionalValueFollowsAnEqualsSignOnly)
+{
+    struct Case {
+        std::vector<const char*> args;
+        int code;
+        std::string value, file, err;
+    };
+    const Case cases[] = {
+        {{"m.fc"}, -1, "unset", "m.fc", ""},
+        {{"--stereo", "m.fc"}, -1, "100", "m.fc", ""},
+        {{"m.fc", "--stereo=50"}, -1, "50", "m.fc", ""},
+        {{"--stereo=0", "m.fc"}, -1, "0", "m.fc", ""},
+        {{"--stereo", "--", "m.fc"}, -1, "100", "m.fc", ""},
+        // No value after a space: 50 is the file, m.fc one argument too many.
+        {{"--stereo", "50", "m.fc"}, 2, "100", "50", "fctool render: unexpected argument: m.fc (try 'fctool render --help')\n"},
+        {{"--stereo", "m.fc", "--stereo=20"}, 2, "20", "m.fc",
+         "fctool render: --stereo given more than once (try 'fctool render --help')\n"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        std::string stereo = "unset";
+        f.cl.AddOptionalValue("--stereo", &stereo, "100", "PERCENT", "stereo");
+        ParseResult r = ParseArgs(f.cl, c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.size() << " " << r.err;
+        EXPECT_EQ(r.err, c.err);
+        if (c.code == -1) {
+            EXPECT_EQ(stereo, c.value);
+            EXPECT_EQ(f.file, c.file);
+        }
+    }
+}
+
+TEST(Cli, HelpShowsValueNamesAndOptionalValues)
+{
+    ToolCommandLine cl("fctool", "render", "Renders.");
+    std::string file, out, stereo;
+    double seconds = 0;
+    cl.App().add_option("FILE", file, "the module")->required();
+    cl.App().add_option("-o,--output", out, "the output")->option_text("OUT")->required();
+    cl.App()
+        .add_option("--seconds", seconds, "how long")
+        ->transform(DecimalNumber())
+        ->option_text("S");
+    cl.AddOptionalValue("--stereo", &stereo, "100", "PERCENT", "two channels");
+    const std::string help = cl.App().help();
+    for (const char* shown : {"  FILE ", "the module", "  -o,--output OUT ", "  --seconds S ",
+                              "  --stereo[=PERCENT] ", "two channels"}) {
+        EXPECT_NE(help.find(shown), std::string::npos) << shown << " in\n" << help;
+    }
+    for (const char* hidden : {"{100}", "TEXT", "DECIMAL", "FLOAT"}) {
+        EXPECT_EQ(help.find(hidden), std::string::npos) << hidden << " in\n" << help;
+    }
+}
+
 TEST(Cli, FailNamesTheFile)
 {
     ToolCommandLine cl("fctool", "info", "x");
@@ -144,6 +198,47 @@ TEST(Cli, FailNamesTheFile)
     EXPECT_EQ(cl.Fail("", "no input"), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "fctool info: song.fc: too short\nfctool info: no input\n");
+}
+
+TEST(Cli, AnExtraArgumentIsNamed)
+{
+    Fixture f;
+    ParseResult r = ParseArgs(f.cl, {"m.fc", "n.fc"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "fctool render: unexpected argument: n.fc (try 'fctool render --help')\n");
+}
+
+// The help starts with the usage, then the description; each option shows
+// the name of its value, and long descriptions are wrapped within 79 columns.
+TEST(Cli, HelpLayout)
+{
+    ToolCommandLine cl("fctool", "info", "Shows modules.\nOne per line.");
+    cl.SetUsage("fctool info FILE...");
+    std::vector<std::string> files;
+    cl.App().add_option("FILE", files, "modules")->required()->type_name("");
+    std::string out;
+    cl.App()
+        .add_option("-o,--output", out,
+                    "a long description of an option that runs on and on until it no longer fits "
+                    "one line beside the option names")
+        ->type_name("OUT");
+    cl.App().footer("Exit codes: 0 or 2.");
+    testing::internal::CaptureStdout();
+    const char* argv[] = {"info", "--help"};
+    EXPECT_EQ(cl.Parse(2, argv), 0);
+    const std::string help = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(help.rfind("usage: fctool info FILE...\n\nShows modules.\nOne per line.\n", 0), 0u)
+        << help;
+    EXPECT_NE(help.find("\narguments:\n  FILE "), std::string::npos) << help;
+    EXPECT_NE(help.find("\noptions:\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("  -o,--output OUT "), std::string::npos) << help;
+    EXPECT_NE(help.find("\nExit codes: 0 or 2.\n"), std::string::npos) << help;
+    size_t start = 0;
+    while (start < help.size()) {
+        size_t end = help.find('\n', start);
+        EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+        start = end + 1;
+    }
 }
 
 }  // namespace

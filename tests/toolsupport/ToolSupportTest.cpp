@@ -114,6 +114,50 @@ TEST(ReadWholeFile, ReadsFilesAndNamesWhatIsWrong)
     EXPECT_EQ(why, "No such file or directory");
 }
 
+// The limit: a file of exactly `limit` bytes is read; one byte more is
+// refused, whether the size is known beforehand (a regular file) or only
+// found by reading (a pipe, a device).
+TEST(ReadWholeFile, StopsOneBytePastItsLimit)
+{
+    TempDir dir;
+    std::string why;
+    ASSERT_TRUE(WriteFileAtomically(dir / "ten", "0123456789", 10, &why));
+    std::vector<uint8_t> data;
+    EXPECT_TRUE(ReadWholeFile(dir / "ten", &data, &why, 10, "too long")) << why;
+    EXPECT_EQ(data.size(), 10u);
+    EXPECT_FALSE(ReadWholeFile(dir / "ten", &data, &why, 9, "larger than any test file"));
+    EXPECT_EQ(why, "more than 9 bytes: larger than any test file");
+    EXPECT_TRUE(data.empty());
+
+    // /dev/zero never ends: the read stops after limit + 1 bytes.
+    EXPECT_FALSE(ReadWholeFile("/dev/zero", &data, &why, 100000, "too long"));
+    EXPECT_EQ(why, "more than 100000 bytes: too long");
+
+    // A FIFO has no size beforehand.
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string feed = "head -c 70000 /dev/zero >'" + fifo + "' &";
+    ASSERT_EQ(std::system(feed.c_str()), 0);
+    EXPECT_FALSE(ReadWholeFile(fifo, &data, &why, 65536, "too long"));
+    EXPECT_EQ(why, "more than 65536 bytes: too long");
+}
+
+// "-" is standard input.
+TEST(ReadWholeFile, ADashReadsStandardInput)
+{
+    TempDir dir;
+    std::string why;
+    ASSERT_TRUE(WriteFileAtomically(dir / "in", "abc", 3, &why));
+    ASSERT_NE(std::freopen((dir / "in").c_str(), "rb", stdin), nullptr);
+    std::vector<uint8_t> data;
+    EXPECT_TRUE(ReadWholeFile("-", &data, &why, 3, "too long")) << why;
+    EXPECT_EQ(data, (std::vector<uint8_t>{'a', 'b', 'c'}));
+    ASSERT_NE(std::freopen((dir / "in").c_str(), "rb", stdin), nullptr);
+    EXPECT_FALSE(ReadWholeFile("-", &data, &why, 2, "too long"));
+    EXPECT_EQ(why, "more than 2 bytes: too long");
+    ASSERT_NE(std::freopen("/dev/null", "rb", stdin), nullptr);
+}
+
 TEST(MakeWavFile, HasTheCanonicalHeaderAndLittleEndianSamples)
 {
     const int16_t samples[] = {1, -2};

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #ifndef ORNAVEL_VERSION
@@ -18,6 +19,83 @@ std::string JoinPrefix(const std::string& program, const std::string& command)
     return command.empty() ? program : program + " " + command;
 }
 
+// The help layout of every program: the usage first, then the description,
+// the arguments and the options, each option with the name of its value.
+class ToolFormatter : public CLI::Formatter {
+public:
+    std::string usage;
+
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override
+    {
+        std::string out = usage.empty() ? make_usage(app, name) : "usage: " + usage + "\n";
+        std::string description = app->get_description();
+        if (!description.empty()) {
+            if (description.back() != '\n') description += '\n';
+            out += "\n" + description;
+        }
+        out += make_positionals(app);
+        out += make_groups(app, mode);
+        std::string footer = app->get_footer();
+        if (!footer.empty()) {
+            if (footer.back() != '\n') footer += '\n';
+            out += "\n" + footer;
+        }
+        return out;
+    }
+
+    // Descriptions are wrapped to fit 79 columns beside the option column;
+    // CLI11 indents each line after a newline.
+    std::string make_option_desc(const CLI::Option* opt) const override
+    {
+        const size_t width = 79 - get_column_width();
+        std::string out, line, word;
+        const std::string text = opt->get_description() + " ";
+        for (char c : text) {
+            if (c != ' ' && c != '\n') {
+                word += c;
+                continue;
+            }
+            if (!word.empty()) {
+                if (!line.empty() && line.size() + 1 + word.size() > width) {
+                    out += line + "\n";
+                    line.clear();
+                }
+                line += (line.empty() ? "" : " ") + word;
+                word.clear();
+            }
+            if (c == '\n') {
+                out += line + "\n";
+                line.clear();
+            }
+        }
+        return out + line;
+    }
+
+    // The value's name: the option text when one is set (an optional value
+    // shows as "--stereo[=PERCENT]"), else the type name; none for a flag or
+    // an argument.
+    std::string make_option_opts(const CLI::Option* opt) const override
+    {
+        if (opt->get_positional()) return std::string();
+        const std::string& text = opt->get_option_text();
+        if (!text.empty()) return text.compare(0, 2, "[=") == 0 ? text : " " + text;
+        if (opt->get_type_size() == 0 || opt->get_type_name().empty()) return std::string();
+        return " " + opt->get_type_name();
+    }
+
+    // A flag's value when given alone ("--stereo{100}") is for the parser.
+    std::string make_option_name(const CLI::Option* opt, bool positional) const override
+    {
+        std::string name = CLI::Formatter::make_option_name(opt, positional);
+        for (size_t open; (open = name.find('{')) != std::string::npos;) {
+            const size_t close = name.find('}', open);
+            if (close == std::string::npos) break;
+            name.erase(open, close + 1 - open);
+        }
+        return name;
+    }
+};
+
 // CLI11 reports a single option given twice as "--output: At Most 1 required
 // but received 2"; say it the way a user reads it.
 std::string Rephrase(const CLI::ParseError& e)
@@ -28,6 +106,11 @@ std::string Rephrase(const CLI::ParseError& e)
         size_t at = text.find(atMostOne);
         if (at != std::string::npos) return text.substr(0, at) + " given more than once";
     }
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+        const std::string lead = "not expected: ";
+        size_t at = text.find(lead);
+        if (at != std::string::npos) return "unexpected argument: " + text.substr(at + lead.size());
+    }
     return text;
 }
 
@@ -36,22 +119,54 @@ std::string Rephrase(const CLI::ParseError& e)
 ToolCommandLine::ToolCommandLine(std::string program, std::string command, std::string description)
     : prefix_(JoinPrefix(program, command)), app_(std::move(description), prefix_)
 {
+    auto formatter = std::make_shared<ToolFormatter>();
+    formatter->label("Usage", "usage");
+    formatter->label("OPTIONS", "OPTIONS");
+    formatter->label("Positionals", "arguments");
+    formatter->column_width(26);
+    app_.formatter(formatter);
+    app_.option_defaults()->group("options");
     app_.set_version_flag("--version", std::string(prefix_ + " " + ProjectVersion()),
-                          "Print the version and exit");
-    app_.set_help_flag("-h,--help", "Print this help and exit");
+                          "print the version and exit");
+    app_.set_help_flag("-h,--help", "print this help and exit");
     app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app_.allow_windows_style_options(false);
 }
 
+void ToolCommandLine::SetUsage(const std::string& usage)
+{
+    static_cast<ToolFormatter*>(app_.get_formatter().get())->usage = usage;
+}
+
 void ToolCommandLine::AddQuiet(bool* quiet)
 {
-    app_.add_flag("-q,--quiet", *quiet, "No progress bar and no summary line");
+    app_.add_flag("-q,--quiet", *quiet, "no progress bar and no summary line");
+}
+
+CLI::Option* ToolCommandLine::AddOptionalValue(const std::string& name, std::string* value,
+                                               const std::string& implicitValue,
+                                               const std::string& valueName,
+                                               const std::string& description)
+{
+    // A flag with a default value in braces takes a value only after '='.
+    CLI::Option* option = app_.add_flag(name + "{" + implicitValue + "}", *value, description);
+    option->option_text("[=" + valueName + "]");
+    optionalValues_.push_back(option);
+    return option;
 }
 
 int ToolCommandLine::Parse(int argc, const char* const* argv)
 {
     try {
         app_.parse(argc, argv);
+        // Flags are counted rather than refused when repeated.
+        for (const CLI::Option* option : optionalValues_) {
+            if (option->count() > 1) {
+                std::fprintf(stderr, "%s: %s given more than once (try '%s --help')\n",
+                             prefix_.c_str(), option->get_name().c_str(), prefix_.c_str());
+                return 2;
+            }
+        }
     } catch (const CLI::CallForHelp&) {
         std::fputs(app_.help().c_str(), stdout);
         return 0;
@@ -109,3 +224,5 @@ CLI::Validator DecimalNumber()
 }
 
 bool StderrIsTerminal() { return isatty(2) == 1; }
+
+bool StdoutIsTerminal() { return isatty(1) == 1; }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -20,8 +21,22 @@ public:
 
     CLI::App& App() { return app_; }
 
+    // The help text reads: "usage: USAGE", the description, the arguments,
+    // the options, the footer. `usage` replaces the usage line CLI11 makes
+    // ("fctool info [OPTIONS] FILE..."); it may span several lines.
+    void SetUsage(const std::string& usage);
+
     // Adds -q/--quiet: no progress bar and no summary line.
     void AddQuiet(bool* quiet);
+
+    // Adds an option whose value is optional and, when given, follows an
+    // equals sign: "--stereo" sets *value to `implicitValue`, "--stereo=50"
+    // to "50"; "--stereo 50" leaves 50 as an argument of its own. *value is
+    // not touched when the option is absent; given twice, it is an error.
+    // The help shows it as "--stereo[=PERCENT]" for the value name PERCENT.
+    CLI::Option* AddOptionalValue(const std::string& name, std::string* value,
+                                  const std::string& implicitValue, const std::string& valueName,
+                                  const std::string& description);
 
     // Parses the arguments after the program (and command) name: argv[0] is
     // skipped. Returns -1 when the command should go on; otherwise the exit
@@ -39,6 +54,7 @@ public:
 private:
     std::string prefix_;
     CLI::App app_;
+    std::vector<CLI::Option*> optionalValues_;
 };
 
 // A transform for numeric options: accepts only plain decimal numbers
@@ -51,3 +67,7 @@ CLI::Validator DecimalNumber();
 // Reports whether the standard error stream is a terminal (for progress bars
 // and summary lines).
 bool StderrIsTerminal();
+
+// Reports whether the standard output stream is a terminal (binary output
+// such as a module or a picture is not written to one).
+bool StdoutIsTerminal();

@@ -1,5 +1,7 @@
 #include "common/ToolSupport.h"
 
+#include "common/OutputFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,36 +11,69 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::string* error)
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::string* error,
+                   size_t limit, const std::string& tooLarge)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        *error = std::strerror(errno);
-        return false;
+    data->clear();
+    const bool standardInput = path == "-";
+    if (!standardInput) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            *error = std::strerror(errno);
+            return false;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            *error = "is a directory";
+            return false;
+        }
+        // A regular file that is too large is refused before it is read.
+        if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > uint64_t(limit)) {
+            *error = "more than " + std::to_string(limit) + " bytes: " + tooLarge;
+            return false;
+        }
     }
-    if (S_ISDIR(st.st_mode)) {
-        *error = "is a directory";
-        return false;
-    }
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = standardInput ? stdin : std::fopen(path.c_str(), "rb");
     if (!f) {
         *error = std::strerror(errno);
         return false;
     }
-    data->clear();
     uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    bool failed = false, tooLong = false;
+    int readErrno = 0;
+    for (;;) {
+        // Never more than one byte past the limit: enough to tell that the
+        // input is too long, however long it is.
+        size_t want = sizeof chunk;
+        if (limit + 1 - data->size() < want) want = limit + 1 - data->size();
+        size_t n = std::fread(chunk, 1, want, f);
         data->insert(data->end(), chunk, chunk + n);
+        if (data->size() > limit) {
+            tooLong = true;
+            break;
+        }
+        if (n < want) {
+            failed = std::ferror(f) != 0;
+            readErrno = errno;
+            break;
+        }
     }
-    bool failed = std::ferror(f) != 0;
-    int readErrno = errno;
-    std::fclose(f);
+    if (!standardInput) std::fclose(f);
+    if (tooLong) {
+        data->clear();
+        *error = "more than " + std::to_string(limit) + " bytes: " + tooLarge;
+        return false;
+    }
     if (failed) {
+        data->clear();
         *error = std::strerror(readErrno);
         return false;
     }
     return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::string* error)
+{
+    return ReadWholeFile(path, data, error, DefaultReadLimit, "larger than the tools read");
 }
 
 // Writes all of `data` to the open descriptor.
@@ -62,64 +97,16 @@ static bool WriteAll(int fd, const void* data, size_t size, std::string* error)
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error)
 {
-    // A symbolic link stays a link: the file it points to is replaced.
-    std::string target = path;
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    if (stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            *error = "is a directory";
-            return false;
-        }
-        // A device or a pipe (/dev/stdout, a FIFO) is written straight
-        // through: only regular files are replaced by renaming.
-        if (!S_ISREG(st.st_mode)) {
-            int fd = open(target.c_str(), O_WRONLY);
-            if (fd < 0) {
-                *error = std::strerror(errno);
-                return false;
-            }
-            bool ok = WriteAll(fd, data, size, error);
-            if (close(fd) != 0 && ok) {
-                *error = std::strerror(errno);
-                ok = false;
-            }
-            return ok;
-        }
-    }
+    OutputFile file;
+    return file.Open(path, error) && file.Write(data, size, error) && file.Commit(error);
+}
 
-    std::string temp = target + ".tmp-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    if (!WriteAll(fd, data, size, error)) {
-        close(fd);
-        unlink(name.data());
-        return false;
-    }
-    // Files are made with the usual permissions, not mkstemp's 0600.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    if (close(fd) != 0) {
-        *error = std::strerror(errno);
-        unlink(name.data());
-        return false;
-    }
-    if (rename(name.data(), target.c_str()) != 0) {
-        *error = std::strerror(errno);
-        unlink(name.data());
-        return false;
-    }
+bool WriteFileOrStdout(const std::string& path, const void* data, size_t size,
+                       std::string* error)
+{
+    if (path != "-") return WriteFileAtomically(path, data, size, error);
+    std::fflush(stdout);
+    if (!WriteAll(STDOUT_FILENO, data, size, error)) return false;
     return true;
 }
 

@@ -10,15 +10,31 @@
 
 #include "platform/Platform.h"
 
-// Reads the whole file. On failure returns false and sets *error to a short
-// reason ("no such file", "is a directory", ...), without the file name.
+// Reads the whole file, or standard input when `path` is "-", but never more
+// than `limit` bytes: a longer file (or stream, or device such as /dev/zero)
+// is refused as soon as its byte limit + 1 has been read, with the reason
+// "more than LIMIT bytes: TOO_LARGE" (`tooLarge` says what the limit is, e.g.
+// "larger than any well-formed module"). On failure returns false and sets
+// *error to a short reason ("No such file or directory", "is a directory",
+// ...), without the file name.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::string* error,
+                   size_t limit, const std::string& tooLarge);
+
+// The same with a general limit of DefaultReadLimit bytes, for callers that
+// have no format of their own to bound the file by.
+enum : size_t { DefaultReadLimit = size_t(64) << 20 };
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::string* error);
+
+// Writes the bytes to standard output when `path` is "-" (all of them, then
+// flushed), else as WriteFileAtomically does.
+bool WriteFileOrStdout(const std::string& path, const void* data, size_t size,
+                       std::string* error);
 
 // Writes to a temporary file beside `path` and renames it into place, so the
 // file is either complete or untouched. A symbolic link keeps pointing where it
-// did (its target is replaced); a device or a pipe is written straight through.
-// On failure returns false, removes the temporary file and sets *error to a
-// short reason.
+// did (its target is replaced); a device, a pipe and "-" (the standard output)
+// are written straight through (see OutputFile). On failure returns false,
+// removes the temporary file and sets *error to a short reason.
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error);
 

@@ -11,16 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "common/FileLimits.h"
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
 #include "fcasm/FcGen.h"
+#include "fcasm/ModuleLint.h"
+#include "fcasm/ModuleNames.h"
+#include "fcasm/SampleWav.h"
 #include "player/ModuleFormat.h"
 
 namespace {
 
-constexpr size_t kMaxSourceSize = size_t(16) << 20;  // bytes of source text
+constexpr size_t kMaxSourceSize = MaxSourceFileSize;  // bytes of source text
 constexpr size_t kMaxLineLength = 65536;             // characters of one line
-constexpr size_t kMaxDataFile = 2 * 65535;            // the largest sample, in bytes
+constexpr size_t kMaxDataFile = MaxRawSampleFileSize;  // the largest sample, in bytes
 constexpr size_t kMaxWaveData = 2 * MaxModuleWaveLength;  // the largest waveform, in bytes
 
 struct AsmError {
@@ -28,6 +32,11 @@ struct AsmError {
     int col;
     std::string message;
 };
+
+std::string FormatError(const std::string& fileName, const AsmError& e)
+{
+    return fileName + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " + e.message;
+}
 
 [[noreturn]] void Fail(int line, int col, const std::string& message)
 {
@@ -167,11 +176,16 @@ bool ParseHexByte(const std::string& s, uint8_t* value)
     return true;
 }
 
+// The pattern an `empty` voice plays unless it names a number: counts keep
+// their low 8 bits, so no module defines pattern 255.
+constexpr int EmptyPatternNumber = 255;
+
 const char* const kKeywords[] = {
     "version", "sequence", "pattern", "freqseq", "volseq", "sample", "waveform", "layout",
     "end", "speed", "porta", "portaon", "portaoff", "info", "sound", "change", "vibrato",
     "bend", "wait", "stop", "goto", "loop", "sustain", "slide", "freq", "delay", "length",
     "tail", "file", "data", "gen", "offset", "size", "field36", "packed", "fill", "filesize",
+    "empty",
 };
 
 bool IsKeyword(const std::string& s)
@@ -248,6 +262,15 @@ struct Block {
     size_t used = 0;             // bytes written so far
     std::vector<Fixup> fixups;
     std::map<std::string, int> labels;  // position within the block
+    // Where the source gives each row of a pattern (its instrument, else its
+    // note) or each voice's pattern of a sequence entry: for warnings.
+    std::vector<Loc> itemLocs;
+};
+
+// A pattern named by number in the sequence: it must be one the source defines.
+struct PatternNumberRef {
+    int64_t number;
+    Loc loc;
 };
 
 struct SoundDef {
@@ -292,7 +315,12 @@ struct Layout {
     Loc fileSizeLoc;
 };
 
-enum class Section { None, Sequence, Pattern, FreqSeq, VolSeq, Sample, Waveform, Layout };
+// Skip: a section whose first line was at fault; its lines are passed over
+// until the next section begins.
+enum class Section { None, Sequence, Pattern, FreqSeq, VolSeq, Sample, Waveform, Layout, Skip };
+
+// Thrown when the error limit is reached: the assembler stops.
+struct TooManyErrors {};
 
 class Image;
 
@@ -305,11 +333,21 @@ public:
         baseDir_ = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
     }
 
-    void Run(const std::string& text, std::vector<uint8_t>* module);
+    // Assembles `text`; returns false when any error was found. Errors and
+    // warnings are then in Diagnostics().
+    bool Run(const std::string& text, std::vector<uint8_t>* module);
+    AsmDiagnostics& Diagnostics() { return diagnostics_; }
+    const std::vector<AsmError>& Errors() const { return errors_; }
 
 private:
     // Statements.
     void Statement(std::vector<Token>& t);
+    void RecoverFrom(const std::vector<Token>& t, int rowsBefore);
+    static bool IsSectionKeyword(const std::string& w)
+    {
+        return w == "sequence" || w == "pattern" || w == "freqseq" || w == "volseq" ||
+               w == "sample" || w == "waveform" || w == "layout";
+    }
     void StartSection(std::vector<Token>& t);
     void EndSection();
     void SequenceLine(const std::vector<Token>& t);
@@ -327,6 +365,7 @@ private:
         bool haveRepeat = false;      // '*N'
         int64_t repeat = 1;
         Loc repeatLoc;
+        Loc instLoc;                  // the instrument, else the note: where warnings point
     };
     void PortamentoValueRow(const std::vector<Token>& t);
     uint8_t RowNote(const Token& n);
@@ -356,9 +395,17 @@ private:
     void SetRef(Block* b, size_t pos, const Token& t, RefKind kind, int64_t maxValue,
                 const char* what);
 
+    // Errors: each is recorded with its place; the assembler goes on with
+    // the next statement until the limit is reached.
+    void Report(const AsmError& e);
+    void CheckPatternNumbers();
+    void AddWarnings(const std::vector<uint8_t>& module);
+    ModuleNames Names() const;
+
     // After parsing.
     void ResolveAll();
     void Resolve(Block* b);
+    void ResolveFixup(Block* b, const Fixup& f);
     void FinishSound(SoundDef* d, bool isWave);
 
     // Laying the module out: the header's sizes, the sound data, where each
@@ -382,6 +429,10 @@ private:
     std::string fileName_;
     AsmOptions options_;
     std::string baseDir_;
+    AsmDiagnostics diagnostics_;
+    std::vector<AsmError> errors_;
+    std::vector<PatternNumberRef> patternNumberRefs_;
+    std::vector<PatternNumberRef> emptyRefs_;   // numbers given to 'empty'
 
     bool haveVersion_ = false;
     bool isV13_ = true;
@@ -583,26 +634,91 @@ void Assembler::SetRef(Block* b, size_t pos, const Token& t, RefKind kind, int64
     b->fixups.push_back(f);
 }
 
-void Assembler::Run(const std::string& text, std::vector<uint8_t>* module)
+void Assembler::Report(const AsmError& e)
 {
-    if (text.size() > kMaxSourceSize) Fail(1, 1, "the source is larger than 16 MiB");
-    size_t start = 0;
-    int lineNo = 0;
-    for (;;) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        ++lineNo;
-        if (end - start > kMaxLineLength)
-            Fail(lineNo, int(kMaxLineLength) + 1, "the line is longer than 65536 characters");
-        std::vector<Token> tokens = Tokenize(text.substr(start, end - start), lineNo);
-        if (!tokens.empty()) Statement(tokens);
-        if (end >= text.size()) break;
-        start = end + 1;
+    if (errors_.size() >= options_.maxErrors) {
+        diagnostics_.moreErrors = true;
+        throw TooManyErrors();
     }
-    if (!haveVersion_) Fail(1, 1, "the source has no 'version 1.3' or 'version 1.4'");
-    EndSection();
-    ResolveAll();
-    Build(module);
+    errors_.push_back(e);
+}
+
+bool Assembler::Run(const std::string& source, std::vector<uint8_t>* module)
+{
+    try {
+        // A UTF-8 byte-order mark, as some editors write, is no statement.
+        const size_t bom = source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        if (source.size() > kMaxSourceSize) {
+            Report({1, 1, "the source is larger than 16 MiB"});
+            return false;
+        }
+        size_t start = bom;
+        int lineNo = 0;
+        for (;;) {
+            size_t end = source.find('\n', start);
+            if (end == std::string::npos) end = source.size();
+            ++lineNo;
+            if (end - start > kMaxLineLength) {
+                Report({lineNo, int(kMaxLineLength) + 1, "the line is longer than 65536 characters"});
+            } else {
+                std::vector<Token> tokens;
+                const int rowsBefore = rows_;
+                try {
+                    tokens = Tokenize(source.substr(start, end - start), lineNo);
+                    if (!tokens.empty()) Statement(tokens);
+                } catch (const AsmError& e) {
+                    Report(e);
+                    RecoverFrom(tokens, rowsBefore);
+                }
+            }
+            if (end >= source.size()) break;
+            start = end + 1;
+        }
+        if (!haveVersion_) Report({1, 1, "the source has no 'version 1.3' or 'version 1.4'"});
+        EndSection();
+        ResolveAll();
+        CheckPatternNumbers();
+        if (!errors_.empty()) return false;
+        try {
+            Build(module);
+        } catch (const AsmError& e) {
+            Report(e);
+            return false;
+        }
+    } catch (const TooManyErrors&) {
+        return false;
+    }
+    AddWarnings(*module);
+    if (options_.keepNames) {
+        const std::vector<uint8_t> names = EncodeModuleNames(Names());
+        if (names.size() > MaxNamesBlockSize) {
+            diagnostics_.warnings.push_back(
+                fileName_ + ":1:1: warning: the names take " + std::to_string(names.size()) +
+                " bytes, more than the " + std::to_string(size_t(MaxNamesBlockSize)) +
+                " a module file keeps; they are left out");
+        } else {
+            module->insert(module->end(), names.begin(), names.end());
+        }
+    }
+    return true;
+}
+
+// After an error in a statement: a section whose first line was at fault is
+// passed over; a pattern row at fault still counts as a row, so that the
+// pattern's length is not reported as well.
+void Assembler::RecoverFrom(const std::vector<Token>& t, int rowsBefore)
+{
+    if (!t.empty() && !t[0].quoted && IsSectionKeyword(t[0].text)) {
+        section_ = Section::Skip;
+        current_ = nullptr;
+        currentSound_ = nullptr;
+        return;
+    }
+    if (section_ == Section::Pattern) {
+        if (rows_ == rowsBefore && rows_ < PatternRows) ++rows_;
+        portaCarry_ = false;
+        lastRowEnd_ = !t.empty() && t[0].text == "end";
+    }
 }
 
 void Assembler::Statement(std::vector<Token>& t)
@@ -610,6 +726,10 @@ void Assembler::Statement(std::vector<Token>& t)
     const Token& first = t[0];
     const std::string& w = first.text;
     if (!haveVersion_) {
+        // Whatever the first statement is, what follows is read as 1.3 unless
+        // it says otherwise, so that a fault here is reported once.
+        haveVersion_ = true;
+        isV13_ = true;
         if (first.quoted || w != "version")
             Fail(first.loc, "the first statement must be 'version 1.3' or 'version 1.4'");
         const Token& v = Need(t, 1, "1.3 or 1.4");
@@ -620,11 +740,9 @@ void Assembler::Statement(std::vector<Token>& t)
         else
             Fail(v.loc, "unknown version " + Quote(v.text) + "; write 1.3 or 1.4");
         NoMore(t, 2);
-        haveVersion_ = true;
         return;
     }
-    if (!first.quoted && (w == "sequence" || w == "pattern" || w == "freqseq" || w == "volseq" ||
-                          w == "sample" || w == "waveform" || w == "layout")) {
+    if (!first.quoted && IsSectionKeyword(w)) {
         EndSection();
         StartSection(t);
         return;
@@ -632,6 +750,7 @@ void Assembler::Statement(std::vector<Token>& t)
     if (!first.quoted && w == "version")
         Fail(first.loc, "'version' is given once, as the first statement");
     switch (section_) {
+    case Section::Skip: break;
     case Section::None:
         Fail(first.loc, "expected a section (sequence, pattern, freqseq, volseq, sample, "
                         "waveform or layout), found " + Quote(w));
@@ -692,10 +811,12 @@ void Assembler::EndSection()
 {
     if (section_ == Section::Pattern) {
         if (portaCarry_)
-            Fail(portaLoc_, "the row after 'porta' is missing; it carries the portamento value");
-        if (rows_ < PatternRows && !lastRowEnd_)
-            Fail(sectionLoc_, "the pattern has " + std::to_string(rows_) +
-                                  " rows; write 32 rows or end it with 'end'");
+            Report({portaLoc_.line, portaLoc_.col,
+                    "the row after 'porta' is missing; it carries the portamento value"});
+        else if (rows_ < PatternRows && !lastRowEnd_)
+            Report({sectionLoc_.line, sectionLoc_.col,
+                    "the pattern has " + std::to_string(rows_) + (rows_ == 1 ? " row" : " rows") +
+                        "; write 32 rows or end it with 'end'"});
     }
     section_ = Section::None;
     current_ = nullptr;
@@ -726,12 +847,27 @@ void Assembler::SequenceLine(const std::vector<Token>& t)
             Fail(p.loc, "expected a pattern for voice " + std::to_string(voice) + ", found " +
                             Quote(p.text));
         e.used = size_t(voice) * SequenceVoiceSize;
+        e.itemLocs.push_back(p.loc);
         int64_t v;
-        if (!p.quoted && ParseNumber(p.text, &v))
+        if (!p.quoted && p.text == "empty") {
+            // 32 empty rows: a pattern number the source does not define,
+            // 255 (which no module can define) unless given.
+            ++i;
+            int64_t number = EmptyPatternNumber;
+            if (i < t.size() && !t[i].quoted && ParseNumber(t[i].text, &v)) {
+                number = Number(t[i], 0, 255, "pattern number");
+                emptyRefs_.push_back({number, t[i].loc});
+                ++i;
+            }
+            e.bytes[e.used] = uint8_t(number);
+        } else if (!p.quoted && ParseNumber(p.text, &v)) {
             e.bytes[e.used] = uint8_t(Number(p, 0, 255, "pattern number"));
-        else
+            patternNumberRefs_.push_back({v, p.loc});
+            ++i;
+        } else {
             SetRef(&e, e.used, p, RefKind::Pattern, 255, "a pattern name or number");
-        ++i;
+            ++i;
+        }
         for (int k = 0; k < 2; ++k) {
             if (i < t.size() && !(t[i].text == "|" || t[i].text == "speed")) {
                 e.bytes[size_t(voice) * SequenceVoiceSize + 1 + size_t(k)] =
@@ -810,6 +946,7 @@ int64_t Assembler::RowCount(const std::vector<Token>& t, size_t* i)
 Assembler::RowItems Assembler::ReadRowItems(const std::vector<Token>& t)
 {
     RowItems row;
+    row.instLoc = t[0].loc;
     bool haveInst = false, haveInfo = false, portaOn = false, portaOff = false;
     uint8_t inst = 0;
     const char* const infoAlone = "'info' gives the whole info byte; it cannot be combined with an "
@@ -853,6 +990,7 @@ Assembler::RowItems Assembler::ReadRowItems(const std::vector<Token>& t)
                 Fail(a.loc, "'info' gives the whole info byte; it cannot be combined with an "
                             "instrument");
             haveInst = true;
+            row.instLoc = a.loc;
             if (ParseNumber(a.text, &v)) {
                 inst = uint8_t(Number(a, 0, InfoInstrumentMask, "instrument"));
             } else if (IsName(a.text)) {
@@ -890,7 +1028,9 @@ void Assembler::CheckRowPlace(const RowItems& row, const Token& n)
 void Assembler::WriteRows(uint8_t note, const RowItems& row)
 {
     Block* b = current_;
+    b->itemLocs.resize(PatternRows, b->loc);
     for (int64_t r = 0; r < row.repeat; ++r) {
+        b->itemLocs[size_t(rows_)] = row.instLoc;
         b->bytes[size_t(rows_) * RowSize] = note;
         b->bytes[size_t(rows_) * RowSize + 1] = row.info;
         if (row.instFix) {
@@ -1253,11 +1393,20 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
         if (!options_.allowFileReads) Fail(d->sourceLoc, "reading files is not allowed here");
         std::string path = d->path[0] == '/' ? d->path : baseDir_ + d->path;
         std::string why;
-        if (!ReadWholeFile(path, &d->data, &why))
+        const size_t most = isWave ? kMaxWaveData : kMaxDataFile;
+        if (EndsWithNoCase(d->path, ".wav")) {
+            std::vector<uint8_t> wav;
+            if (!ReadWholeFile(path, &wav, &why, MaxWavFileSize, "larger than the WAV files read"))
+                Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
+            if (!DecodeWavSample(wav, &d->data, &why)) Fail(d->sourceLoc, Quote(d->path) + ": " + why);
+            if (d->data.size() > most)
+                Fail(d->sourceLoc, Quote(d->path) + " has " + std::to_string(d->data.size()) +
+                                       " points, more than the longest " + kind + " holds (" +
+                                       std::to_string(most) + ")");
+        } else if (!ReadWholeFile(path, &d->data, &why, most,
+                                  std::string("more than the longest ") + kind + " holds")) {
             Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
-        if (d->data.size() > (isWave ? kMaxWaveData : kMaxDataFile))
-            Fail(d->sourceLoc, Quote(d->path) + " has " + std::to_string(d->data.size()) +
-                                   " bytes, more than the longest " + kind + " holds");
+        }
     }
     auto needed = [&](int64_t length) -> size_t {
         if (isWave) return WaveSlotSize(ModuleWaveLength(uint8_t(length)));
@@ -1292,6 +1441,17 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
 void Assembler::Resolve(Block* b)
 {
     for (const Fixup& f : b->fixups) {
+        try {
+            ResolveFixup(b, f);
+        } catch (const AsmError& e) {
+            Report(e);
+        }
+    }
+}
+
+void Assembler::ResolveFixup(Block* b, const Fixup& f)
+{
+    {
         int64_t value = -1;
         switch (f.kind) {
         case RefKind::Pattern: {
@@ -1329,12 +1489,101 @@ void Assembler::Resolve(Block* b)
     }
 }
 
+// "patterns 0..3 and 5", "pattern 0", "no patterns".
+std::string DefinedPatternsText(const std::vector<Block>& patterns)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        if (!patterns[i].defined) continue;
+        if (!runs.empty() && runs.back().second + 1 == i) {
+            runs.back().second = i;
+        } else {
+            runs.push_back({i, i});
+        }
+    }
+    if (runs.empty()) return "no patterns";
+    std::string out = runs.size() == 1 && runs[0].first == runs[0].second ? "pattern " : "patterns ";
+    for (size_t k = 0; k < runs.size(); ++k) {
+        if (k > 0) out += k + 1 == runs.size() ? " and " : ", ";
+        out += std::to_string(runs[k].first);
+        if (runs[k].second != runs[k].first)
+            out += (runs[k].second == runs[k].first + 1 ? ", " : "..") + std::to_string(runs[k].second);
+    }
+    return out;
+}
+
+void Assembler::CheckPatternNumbers()
+{
+    auto defined = [this](int64_t n) {
+        return n < int64_t(patterns_.size()) && patterns_[size_t(n)].defined;
+    };
+    for (const PatternNumberRef& r : patternNumberRefs_) {
+        if (defined(r.number)) continue;
+        Report({r.loc.line, r.loc.col,
+                "pattern " + std::to_string(r.number) + " is not defined (the source defines " +
+                    DefinedPatternsText(patterns_) +
+                    "); write 'empty' for a voice that plays nothing"});
+    }
+    for (const PatternNumberRef& r : emptyRefs_) {
+        if (!defined(r.number)) continue;
+        Report({r.loc.line, r.loc.col,
+                "pattern " + std::to_string(r.number) +
+                    " is defined; 'empty' takes a number the source does not define"});
+    }
+}
+
+ModuleNames Assembler::Names() const
+{
+    ModuleNames names;
+    for (const auto& [name, number] : patternNames_) names.patterns[int(number)] = name;
+    for (const auto& [name, number] : freqNames_) names.frequencySequences[int(number)] = name;
+    for (const auto& [name, number] : volNames_) names.volumeSequences[int(number)] = name;
+    for (const auto& [name, number] : soundNames_) names.sounds[int(number)] = name;
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<Block>& list = k == 0 ? freqSeqs_ : volSeqs_;
+        for (size_t i = 0; i < list.size(); ++i) {
+            for (const auto& [label, position] : list[i].labels) {
+                names.labels[{k == 0 ? 'f' : 'v', int(i)}][position] = label;
+            }
+        }
+    }
+    return names;
+}
+
+void Assembler::AddWarnings(const std::vector<uint8_t>& module)
+{
+    const ModuleNameLookup lookup = [this](char kind, int number) -> std::string {
+        const std::vector<Block>& list = kind == 'p' ? patterns_ : volSeqs_;
+        return number < int(list.size()) ? list[size_t(number)].name : std::string();
+    };
+    for (const ModuleWarning& w : FindModuleWarnings(module.data(), module.size())) {
+        Loc at{1, 1};
+        if (w.kind == ModuleWarning::Kind::SilentInstrument && w.pattern < int(patterns_.size()) &&
+            size_t(w.row) < patterns_[size_t(w.pattern)].itemLocs.size()) {
+            at = patterns_[size_t(w.pattern)].itemLocs[size_t(w.row)];
+        } else if (size_t(w.entry) < entries_.size() &&
+                   size_t(w.voice) < entries_[size_t(w.entry)].itemLocs.size()) {
+            // The entry that plays the row, or whose pattern ends it early.
+            at = entries_[size_t(w.entry)].itemLocs[size_t(w.voice)];
+        }
+        diagnostics_.warnings.push_back(fileName_ + ":" + std::to_string(at.line) + ":" +
+                                        std::to_string(at.col) +
+                                        ": warning: " + DescribeModuleWarning(w, lookup));
+    }
+}
+
 void Assembler::ResolveAll()
 {
-    for (SoundDef& d : samples_)
-        if (d.defined) FinishSound(&d, false);
-    for (SoundDef& d : waves_)
-        if (d.defined) FinishSound(&d, true);
+    for (int isWave = 0; isWave < 2; ++isWave) {
+        for (SoundDef& d : isWave ? waves_ : samples_) {
+            if (!d.defined) continue;
+            try {
+                FinishSound(&d, isWave != 0);
+            } catch (const AsmError& e) {
+                Report(e);
+            }
+        }
+    }
     for (Block& b : entries_) Resolve(&b);
     for (Block& b : patterns_) Resolve(&b);
     for (Block& b : freqSeqs_) Resolve(&b);
@@ -1538,20 +1787,48 @@ void Assembler::Build(std::vector<uint8_t>* module)
 
 }  // namespace
 
+bool AssembleModule(const std::string& text, const std::string& fileName,
+                    const AsmOptions& options, std::vector<uint8_t>* module,
+                    AsmDiagnostics* diagnostics)
+{
+    module->clear();
+    *diagnostics = AsmDiagnostics();
+    try {
+        Assembler assembler(fileName, options);
+        std::vector<uint8_t> out;
+        const bool ok = assembler.Run(text, &out);
+        *diagnostics = assembler.Diagnostics();
+        if (ok) {
+            module->swap(out);
+            return true;
+        }
+        // In the order of the source.
+        std::vector<AsmError> errors = assembler.Errors();
+        std::stable_sort(errors.begin(), errors.end(), [](const AsmError& x, const AsmError& y) {
+            return x.line != y.line ? x.line < y.line : x.col < y.col;
+        });
+        for (const AsmError& e : errors) diagnostics->errors.push_back(FormatError(fileName, e));
+    } catch (const std::bad_alloc&) {
+        diagnostics->errors.push_back(fileName + ":1:1: out of memory");
+    }
+    return false;
+}
+
 bool AssembleModuleText(const std::string& text, const std::string& fileName,
                         const AsmOptions& options, std::vector<uint8_t>* module,
                         std::string* error)
 {
     module->clear();
+    AsmOptions first = options;
+    first.maxErrors = 1;
     try {
-        Assembler assembler(fileName, options);
+        Assembler assembler(fileName, first);
         std::vector<uint8_t> out;
-        assembler.Run(text, &out);
-        module->swap(out);
-        return true;
-    } catch (const AsmError& e) {
-        *error = fileName + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " +
-                 e.message;
+        if (assembler.Run(text, &out)) {
+            module->swap(out);
+            return true;
+        }
+        *error = FormatError(fileName, assembler.Errors().front());
     } catch (const std::bad_alloc&) {
         *error = fileName + ":1:1: out of memory";
     }

@@ -5,15 +5,18 @@
 // and the result must equal the module exactly.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "fcasm/FcAsm.h"
+#include "fcasm/ModuleNames.h"
+#include "fcasm/SampleWav.h"
 #include "player/ModuleFormat.h"
 
 namespace {
 
-constexpr size_t kMaxDisSize = size_t(8) << 20;
+constexpr size_t kMaxDisSize = MaxModuleFileSize;
 
 struct Reader {
     const uint8_t* data;
@@ -74,15 +77,31 @@ struct Item {
 };
 
 // Prints program items, at most 16 and 90 columns to a line, with a label before every item
-// that a loop of the same block jumps to (targets from `firstTarget` to 63).
-void PrintItems(std::string* out, const std::vector<Item>& items, int firstTarget)
+// that a loop of the same block jumps to (targets from `firstTarget` to 63). With `labels`
+// (the names the module keeps) those labels are printed where they stand, and only loops to
+// them jump to a label.
+void PrintItems(std::string* out, const std::vector<Item>& items, int firstTarget,
+                const std::map<int, std::string>* labels = nullptr)
 {
     std::vector<bool> start(BlockSize, false), target(BlockSize, false);
+    std::vector<std::string> label(BlockSize);
     for (const Item& it : items) start[size_t(it.pos)] = true;
-    for (const Item& it : items)
-        if (it.loopTarget >= firstTarget && it.loopTarget < BlockSize &&
-            start[size_t(it.loopTarget)])
-            target[size_t(it.loopTarget)] = true;
+    if (labels) {
+        for (const auto& [position, name] : *labels) {
+            if (position < BlockSize && start[size_t(position)]) {
+                target[size_t(position)] = true;
+                label[size_t(position)] = name;
+            }
+        }
+    } else {
+        for (const Item& it : items) {
+            if (it.loopTarget >= firstTarget && it.loopTarget < BlockSize &&
+                start[size_t(it.loopTarget)]) {
+                target[size_t(it.loopTarget)] = true;
+                label[size_t(it.loopTarget)] = "l" + Dec(it.loopTarget);
+            }
+        }
+    }
     std::string line;
     int count = 0;
     auto put = [&](const std::string& text) {
@@ -94,9 +113,9 @@ void PrintItems(std::string* out, const std::vector<Item>& items, int firstTarge
         line += (line.empty() ? "  " : " ") + text;
     };
     for (const Item& it : items) {
-        if (target[size_t(it.pos)]) put("l" + Dec(it.pos) + ":");
+        if (target[size_t(it.pos)]) put(label[size_t(it.pos)] + ":");
         if (it.loopTarget >= 0 && it.loopTarget < BlockSize && target[size_t(it.loopTarget)])
-            put("loop l" + Dec(it.loopTarget));
+            put("loop " + label[size_t(it.loopTarget)]);
         else
             put(it.text);
         if (it.breakAfter || ++count >= 16) {
@@ -110,12 +129,24 @@ void PrintItems(std::string* out, const std::vector<Item>& items, int firstTarge
 
 class Disassembler {
 public:
-    Disassembler(const uint8_t* data, size_t size) : r_{data, size} {}
-    bool Run(std::string* text, std::string* error);
+    Disassembler(const uint8_t* data, size_t size, const DisOptions& options)
+        : file_{data, size}, r_{data, size}, options_(options)
+    {
+    }
+    bool Run(std::string* text, std::vector<DisFile>* files, std::string* error);
 
 private:
+    // One attempt: the module is the first `moduleSize` bytes of the file,
+    // printed with `names` (none: numbers only).
+    bool RunWith(const ModuleNames& names, size_t moduleSize, std::string* text,
+                 std::vector<DisFile>* files, std::string* error);
     bool ReadHeader(std::string* error);
-    std::string Body();
+    // `samplesAsFiles`: samples as `file` statements instead of `data` lines.
+    std::string Body(bool samplesAsFiles, std::vector<DisFile>* files);
+    std::string PatternRef(int number) const;
+    std::string Named(const std::map<int, std::string>& names, int number,
+                      const std::string& otherwise, const std::string& prefix = "") const;
+    const std::map<int, std::string>* LabelsOf(char kind, int number) const;
     void Sequence(std::string* out);
     void Pattern(std::string* out, int index, const uint8_t* b);
     void FreqSeq(std::string* out, int index, const uint8_t* b);
@@ -123,7 +154,11 @@ private:
     void Data(std::string* out, int64_t offset, int64_t count);
     std::string SoundText(uint8_t v) const;
 
-    Reader r_;
+    Reader file_;   // the whole file
+    Reader r_;      // the module: the file without a names block after it
+    DisOptions options_;
+    ModuleNames names_;
+    bool printed_[256] = {};   // patterns printed as sections; others are 'empty N'
     bool v13_ = true;
     int64_t hdr_ = HeaderSizeV13;
     int64_t seqSize_ = 0, seqCount_ = 0;
@@ -232,9 +267,40 @@ bool Disassembler::ReadHeader(std::string* error)
 
 std::string Disassembler::SoundText(uint8_t v) const
 {
+    if (v < SoundNumberCount) {
+        auto it = names_.sounds.find(v);
+        if (it != names_.sounds.end()) return it->second;
+    }
     if (v >= FirstWaveSound && v < FirstWaveSound + SelectableWaveCount(!v13_))
         return "w" + Dec(v - FirstWaveSound);
     return Dec(v);
+}
+
+// `prefix` + the name of thing `number`, or `otherwise` when it has none.
+std::string Disassembler::Named(const std::map<int, std::string>& names, int number,
+                                const std::string& otherwise, const std::string& prefix) const
+{
+    auto it = names.find(number);
+    return it == names.end() ? otherwise : prefix + it->second;
+}
+
+// A pattern in the sequence: its name or number, or `empty N` when no
+// section prints it.
+std::string Disassembler::PatternRef(int number) const
+{
+    if (!printed_[number]) return "empty " + Format("%3lld", number);
+    const std::string ref = Named(names_.patterns, number, Format("%3lld", number));
+    return ref.size() < 3 ? std::string(3 - ref.size(), ' ') + ref : ref;
+}
+
+// The labels the names give for frequency ('f') or volume ('v') sequence
+// `number`, or null to make labels of the loop targets.
+const std::map<int, std::string>* Disassembler::LabelsOf(char kind, int number) const
+{
+    static const std::map<int, std::string> none;
+    if (names_.Empty()) return nullptr;
+    auto it = names_.labels.find({kind, number});
+    return it == names_.labels.end() ? &none : &it->second;
 }
 
 void Disassembler::Sequence(std::string* out)
@@ -242,15 +308,33 @@ void Disassembler::Sequence(std::string* out)
     *out += "sequence\n";
     if (seqCount_ > 0)
         *out += "  ; pattern, note transpose, sound transpose of voices 0 | 1 | 2 | 3, speed\n";
+    // The patterns of all entries in one column width, so that the voices line up.
+    auto bareEmpty = [this](int64_t at) {
+        return !printed_[r_.At(at)] && r_.At(at) == 255 && r_.At(at + 1) == 0 && r_.At(at + 2) == 0;  // `empty`
+    };
+    size_t width = 3;
+    for (int64_t e = 0; e < seqCount_; ++e)
+        for (int v = 0; v < 4; ++v)
+            if (!bareEmpty(hdr_ + SequenceEntrySize * e + SequenceVoiceSize * v))
+                width = std::max(
+                    width, PatternRef(r_.At(hdr_ + SequenceEntrySize * e + SequenceVoiceSize * v)).size());
     for (int64_t e = 0; e < seqCount_; ++e) {
         int64_t at = hdr_ + SequenceEntrySize * e;
         std::string line = " ";
         for (int v = 0; v < 4; ++v) {
             const int64_t voice = at + SequenceVoiceSize * v;
             if (v > 0) line += " |";
-            line += Format(" %3lld", r_.At(voice)) + Format(" %4lld", int8_t(r_.At(voice + 1))) +
-                    Format(" %4lld", int8_t(r_.At(voice + 2)));
+            const int pattern = r_.At(voice);
+            const int nt = int8_t(r_.At(voice + 1)), st = int8_t(r_.At(voice + 2));
+            if (bareEmpty(voice)) {
+                line += " " + std::string("empty") + std::string(width + 5, ' ');
+                continue;
+            }
+            std::string ref = PatternRef(pattern);
+            ref += std::string(width - std::min(width, ref.size()), ' ');
+            line += " " + ref + Format(" %4lld", nt) + Format(" %4lld", st);
         }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
         const uint8_t speed = r_.At(at + SequenceSpeedAt);
         if (speed != 0) line += "   speed " + Dec(speed);
         *out += line + "\n";
@@ -259,7 +343,7 @@ void Disassembler::Sequence(std::string* out)
 
 void Disassembler::Pattern(std::string* out, int index, const uint8_t* b)
 {
-    *out += "\npattern " + Dec(index) + "\n";
+    *out += "\npattern " + Dec(index) + Named(names_.patterns, index, "", " ") + "\n";
     // An end mark with nothing after it is printed as `end`, the rows after
     // it left out.
     int lastRow = PatternRows - 1;
@@ -298,7 +382,8 @@ void Disassembler::Pattern(std::string* out, int index, const uint8_t* b)
         else
             text = RawText(note);
         const int inst = info & InfoInstrumentMask;
-        if (inst != 0 || (note != 0 && note != PatternEndMark)) text += " " + Dec(inst);
+        if (inst != 0 || (note != 0 && note != PatternEndMark))
+            text += " " + Named(names_.volumeSequences, inst, Dec(inst));
         bool mergeable = true;
         const uint8_t* next = b + RowSize * (row + 1);
         if ((info & InfoPortamentoOn) && row < PatternRows - 1 && row + 1 <= lastRow &&
@@ -327,7 +412,7 @@ void Disassembler::Pattern(std::string* out, int index, const uint8_t* b)
 
 void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
 {
-    *out += "\nfreqseq " + Dec(index) + "\n";
+    *out += "\nfreqseq " + Dec(index) + Named(names_.frequencySequences, index, "", " ") + "\n";
     int last = -1;
     for (int k = 0; k < BlockSize; ++k)
         if (b[k]) last = k;
@@ -362,7 +447,7 @@ void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
             p += 3;
             pitchNext = true;
         } else if (c == FreqGoto && one) {
-            add("goto " + Dec(b[p + 1]), true);
+            add("goto " + Named(names_.frequencySequences, b[p + 1], Dec(b[p + 1])), true);
             p += 2;
         } else if (c == FreqWait && one) {
             add("wait " + Dec(b[p + 1]), false);
@@ -386,13 +471,15 @@ void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
             p += 1;
         }
     }
-    PrintItems(out, items, 0);
+    PrintItems(out, items, 0, LabelsOf('f', index));
 }
 
 void Disassembler::VolSeq(std::string* out, int index, const uint8_t* b)
 {
-    *out += "\nvolseq " + Dec(index) + " speed " + Dec(b[VolumeSpeedAt]) + " freq " +
-            Dec(b[VolumeFrequencySequenceAt]);
+    *out += "\nvolseq " + Dec(index) + Named(names_.volumeSequences, index, "", " ") + " speed " +
+            Dec(b[VolumeSpeedAt]) + " freq " +
+            Named(names_.frequencySequences, b[VolumeFrequencySequenceAt],
+                  Dec(b[VolumeFrequencySequenceAt]));
     const uint8_t vibratoSpeed = b[VolumeVibratoSpeedAt], vibratoDepth = b[VolumeVibratoDepthAt];
     if (vibratoSpeed || vibratoDepth)
         *out += " vibrato " + Dec(vibratoSpeed) + " " + Signed(vibratoDepth);
@@ -426,7 +513,7 @@ void Disassembler::VolSeq(std::string* out, int index, const uint8_t* b)
             p += 1;
         }
     }
-    PrintItems(out, items, VolumeProgramAt);
+    PrintItems(out, items, VolumeProgramAt, LabelsOf('v', index));
 }
 
 void Disassembler::Data(std::string* out, int64_t offset, int64_t count)
@@ -438,20 +525,32 @@ void Disassembler::Data(std::string* out, int64_t offset, int64_t count)
     }
 }
 
-std::string Disassembler::Body()
+std::string Disassembler::Body(bool samplesAsFiles, std::vector<DisFile>* files)
 {
     std::string out = std::string("; disassembled by fctool dis\nversion ") +
-                      (v13_ ? "1.3" : "1.4") + "\n\n";
+                      (v13_ ? "1.3" : "1.4") + "\n";
+    // A block is printed when it holds anything, is the last of its area, or
+    // has a name; the number of the next printed one skips the others.
+    const std::map<int, std::string>* named[3] = {&names_.patterns, &names_.frequencySequences,
+                                                  &names_.volumeSequences};
+    std::vector<bool> print[3];
+    for (int k = 0; k < 3; ++k) {
+        print[k].assign(size_t(count_[k]), false);
+        for (int64_t i = 0; i < count_[k]; ++i) {
+            bool zero = true;
+            for (int j = 0; j < BlockSize; ++j)
+                if (r_.At(offset_[k] + BlockSize * i + j)) zero = false;
+            print[k][size_t(i)] = !zero || i == count_[k] - 1 || named[k]->count(int(i)) > 0;
+        }
+    }
+    for (int i = 0; i < 256; ++i) printed_[i] = i < count_[0] && print[0][size_t(i)];
+    out += "\n";
     Sequence(&out);
     uint8_t block[BlockSize];
     for (int k = 0; k < 3; ++k)
         for (int64_t i = 0; i < count_[k]; ++i) {
-            bool zero = true;
-            for (int j = 0; j < BlockSize; ++j) {
-                block[j] = r_.At(offset_[k] + BlockSize * i + j);
-                if (block[j]) zero = false;
-            }
-            if (zero && i != count_[k] - 1) continue;  // the number of the next one skips it
+            if (!print[k][size_t(i)]) continue;
+            for (int j = 0; j < BlockSize; ++j) block[j] = r_.At(offset_[k] + BlockSize * i + j);
             if (k == 0) Pattern(&out, int(i), block);
             if (k == 1) FreqSeq(&out, int(i), block);
             if (k == 2) VolSeq(&out, int(i), block);
@@ -459,11 +558,24 @@ std::string Disassembler::Body()
     int64_t pos = offset_[3];
     for (int i = 0; i < SampleCount; ++i) {
         const uint32_t len = sampleLength_[i];
-        if (len == 0 && loopStart_[i] == 0 && loopLength_[i] == 0) continue;
-        out += "\nsample " + Dec(i) + "\n  length " + Dec(len) + "\n  loop " + Dec(loopStart_[i]) +
-               " " + Dec(loopLength_[i]) + "\n";
+        const std::string name = Named(names_.sounds, i, "");
+        if (len == 0 && loopStart_[i] == 0 && loopLength_[i] == 0 && name.empty()) continue;
+        out += "\nsample " + Dec(i) + (name.empty() ? "" : " " + name) + "\n  length " + Dec(len) +
+               "\n  loop " + Dec(loopStart_[i]) + " " + Dec(loopLength_[i]) + "\n";
         if (len > 1) {
-            Data(&out, pos, 2 * int64_t(len));
+            if (samplesAsFiles) {
+                std::vector<uint8_t> points(2 * size_t(len));
+                for (size_t j = 0; j < points.size(); ++j) points[j] = r_.At(pos + int64_t(j));
+                DisFile f;
+                f.name = (name.empty() ? "sample" + Dec(i) : name) + ".wav";
+                for (const DisFile& other : *files)
+                    if (other.name == f.name) f.name = "sample" + Dec(i) + "-" + Dec(i) + ".wav";
+                f.bytes = EncodeWavSample(points.data(), points.size());
+                out += "  file \"" + options_.samplesDir + "/" + f.name + "\"\n";
+                files->push_back(std::move(f));
+            } else {
+                Data(&out, pos, 2 * int64_t(len));
+            }
             pos += 2 * int64_t(len);
             if (!packed_) {
                 if (r_.At(pos) || r_.At(pos + 1))
@@ -475,8 +587,10 @@ std::string Disassembler::Body()
     pos = waveOffset_;
     if (!v13_)
         for (int k = 0; k < ModuleWaveCount; ++k) {
-            if (waveLength_[k] == 0) continue;
-            out += "\nwaveform " + Dec(k) + "\n  length " + Dec(waveLength_[k]) + "\n";
+            const std::string name = Named(names_.sounds, FirstWaveSound + k, "");
+            if (waveLength_[k] == 0 && name.empty()) continue;
+            out += "\nwaveform " + Dec(k) + (name.empty() ? "" : " " + name) + "\n  length " +
+                   Dec(waveLength_[k]) + "\n";
             const int64_t bytes = WaveSlotSize(ModuleWaveLength(waveLength_[k]));
             Data(&out, pos, bytes);
             pos += bytes;
@@ -484,10 +598,28 @@ std::string Disassembler::Body()
     return out;
 }
 
-bool Disassembler::Run(std::string* text, std::string* error)
+bool Disassembler::Run(std::string* text, std::vector<DisFile>* files, std::string* error)
 {
+    ModuleNames names;
+    size_t moduleSize = file_.size;
+    if (options_.useNames && DecodeModuleNames(file_.data, file_.size, &names, &moduleSize) &&
+        !names.Empty()) {
+        std::string ignored;
+        if (RunWith(names, moduleSize, text, files, &ignored)) return true;
+    }
+    // Without names, a names block is data after the module like any other.
+    return RunWith(ModuleNames(), file_.size, text, files, error);
+}
+
+bool Disassembler::RunWith(const ModuleNames& names, size_t moduleSize, std::string* text,
+                           std::vector<DisFile>* files, std::string* error)
+{
+    names_ = names;
+    r_ = Reader{file_.data, moduleSize};
+    layout_.clear();
+    files->clear();
     if (!ReadHeader(error)) return false;
-    const std::string body = Body();
+    const std::string body = Body(false, files);
     AsmOptions options;
     options.allowFileReads = false;
     std::vector<uint8_t> first;
@@ -522,23 +654,34 @@ bool Disassembler::Run(std::string* text, std::string* error)
     }
     std::string layout = layout_ + fills;
     if (produced != int64_t(r_.size)) layout += "  filesize " + Dec((long long)r_.size) + "\n";
-    *text = body + (layout.empty() ? "" : "\nlayout\n" + layout);
+    const std::string tail = layout.empty() ? "" : "\nlayout\n" + layout;
+    *text = body + tail;
+    options.keepNames = !names.Empty();
     std::vector<uint8_t> check;
     if (!AssembleModuleText(*text, "(disassembly)", options, &check, &why)) {
         *error = "internal error: the disassembly does not assemble: " + why;
         return false;
     }
-    if (check.size() != r_.size || !std::equal(check.begin(), check.end(), r_.data)) {
+    if (check.size() != file_.size || !std::equal(check.begin(), check.end(), file_.data)) {
         *error = "internal error: the disassembly does not assemble to the same bytes";
         return false;
     }
+    // The text that reads the samples from files says the same as the one checked.
+    if (!options_.samplesDir.empty()) *text = Body(true, files) + tail;
     return true;
 }
 
 }  // namespace
 
+bool DisassembleModule(const uint8_t* module, size_t size, const DisOptions& options,
+                       std::string* text, std::vector<DisFile>* files, std::string* error)
+{
+    Disassembler d(module, size, options);
+    return d.Run(text, files, error);
+}
+
 bool DisassembleModule(const uint8_t* module, size_t size, std::string* text, std::string* error)
 {
-    Disassembler d(module, size);
-    return d.Run(text, error);
+    std::vector<DisFile> files;
+    return DisassembleModule(module, size, DisOptions(), text, &files, error);
 }

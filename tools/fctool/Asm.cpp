@@ -4,86 +4,166 @@
 #include <string>
 #include <vector>
 
+#include "common/Cli.h"
+#include "common/FileLimits.h"
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
 #include "fctool/Commands.h"
 #include "player/Player.h"
+#include "player/SongTables.h"
 
 namespace {
 
-void PrintAsmUsage(FILE* out)
+const char* const kDescription =
+    "Assembles the module text SRC (the language of docs/fcasm.md) into the\n"
+    "Future Composer module FILE. FILE is written whole or not at all; '-' for\n"
+    "SRC reads standard input, '-' for FILE writes standard output (not a\n"
+    "terminal). Every error of SRC is printed, up to 20, as SRC:LINE:COL:\n"
+    "message; nothing is written then. Warnings (SRC:LINE:COL: warning: ...)\n"
+    "name notes whose instrument has no volume sequence and sequence entries\n"
+    "that an end mark cuts short for all four voices; the module is written all\n"
+    "the same. The names of the source are kept after the module's data, where\n"
+    "players do not look, so that 'fctool dis' gives them back. A UTF-8\n"
+    "byte-order mark is skipped. Samples may come from WAV files (8 or 16\n"
+    "bits, mono or stereo: file \"kick.wav\") or raw signed 8-bit files.\n"
+    "Limits: SRC at most 16 MiB, a raw sample file 131070 bytes, a WAV file\n"
+    "1 MiB; a module at most 1383668 bytes (the largest well-formed one) and\n"
+    "its names 65536 more. On a terminal a line on stderr says what was\n"
+    "written and how long the song plays.";
+
+// A module file rather than text: a known magic and bytes no text holds.
+bool LooksLikeModule(const std::vector<uint8_t>& bytes)
 {
-    std::fprintf(out,
-                 "usage: fctool asm SRC -o FILE\n"
-                 "\n"
-                 "Assembles the module text SRC (the language of docs/fcasm.md) into the\n"
-                 "Future Composer module FILE. FILE is written whole or not at all.\n"
-                 "\n"
-                 "options:\n"
-                 "  -o FILE   the module to write (required)\n"
-                 "  --force   write the module even when the player would refuse it\n"
-                 "  --help    show this text\n"
-                 "\n"
-                 "Errors are printed as SRC:LINE:COL: message; the exit code is then 2.\n");
+    if (bytes.size() < 4 || (std::memcmp(bytes.data(), "SMOD", 4) != 0 &&
+                             std::memcmp(bytes.data(), "FC14", 4) != 0)) {
+        return false;
+    }
+    for (uint8_t b : bytes) {
+        if (b == 0 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\v')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where the source holds a byte that is no text: a NUL or another control
+// character than the white space the language knows. -1 when there is none.
+long long FirstNonTextByte(const std::vector<uint8_t>& bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const uint8_t b = bytes[i];
+        if (b == 0 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\v')) {
+            return static_cast<long long>(i);
+        }
+    }
+    return -1;
+}
+
+std::string Plural(size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "Future Composer 1.3, 3434 bytes, 2 sequence entries, a song of 3.84 seconds".
+std::string Summary(const std::vector<uint8_t>& module)
+{
+    std::string out = std::string("Future Composer ") +
+                      (std::memcmp(module.data(), "FC14", 4) == 0 ? "1.4" : "1.3") + ", " +
+                      Plural(module.size(), "byte", "bytes");
+    SongTables& t = songTables;
+    std::memset(t.sequenceTable, 0, sizeof t.sequenceTable);
+    std::memset(t.patterns, 0, sizeof t.patterns);
+    std::memset(t.volumeSequences, 0, sizeof t.volumeSequences);
+    std::memset(t.frequencySequences, 0, sizeof t.frequencySequences);
+    std::memset(t.sampleDirectory, 0, sizeof t.sampleDirectory);
+    ModuleProblem problem;
+    if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) == 0) {
+        const SongPass pass = MeasureSongPass();
+        char seconds[64];
+        std::snprintf(seconds, sizeof seconds, "%lld.%02lld seconds",
+                      static_cast<long long>(pass.ticks / 50),
+                      static_cast<long long>(pass.ticks % 50 * 2));
+        out += ", " + Plural(size_t(t.sequenceCount), "sequence entry", "sequence entries") +
+               ", a song of " + seconds;
+    }
+    return out;
 }
 
 }  // namespace
 
 int FctoolAsm(int argc, char** argv)
 {
+    ToolCommandLine cl("fctool", "asm", kDescription);
+    cl.SetUsage("fctool asm SRC -o FILE [--force] [--no-names] [-q]");
     std::string source, output;
-    bool force = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            PrintAsmUsage(stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--force") == 0) {
-            force = true;
-        } else if (std::strcmp(argv[i], "-o") == 0) {
-            if (i + 1 >= argc) {
-                PrintError("fctool asm", "-o", "needs a file name");
-                return 2;
-            }
-            output = argv[++i];
-        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            PrintError("fctool asm", argv[i], "unknown option (try 'fctool asm --help')");
-            return 2;
-        } else if (source.empty()) {
-            source = argv[i];
-        } else {
-            PrintError("fctool asm", argv[i], "only one source file can be given");
-            return 2;
-        }
+    bool force = false, noNames = false, quiet = false;
+    cl.App().add_option("SRC", source, "the module text; '-' reads standard input")
+        ->required()
+        ->type_name("");
+    cl.App()
+        .add_option("-o,--output", output, "the module to write; '-' writes standard output")
+        ->required()
+        ->type_name("FILE");
+    cl.App().add_flag("--force", force, "write the module even when the player would refuse it");
+    cl.App().add_flag("--no-names", noNames,
+                      "leave the source's names out of the module file (the bytes the player "
+                      "reads are the same)");
+    cl.AddQuiet(&quiet);
+    cl.App().footer("Exit codes: 0 written (with or without warnings), 2 errors in SRC, a\n"
+                    "module the player would refuse, a file that could not be read or\n"
+                    "written, or bad arguments.");
+    const int parsed = cl.Parse(argc, argv);
+    if (parsed >= 0) return parsed;
+    const std::string shownSource = source == "-" ? "standard input" : source;
+    const std::string shownOutput = output == "-" ? "standard output" : output;
+    if (output == "-" && StdoutIsTerminal()) {
+        return cl.Fail("", "standard output is a terminal; give -o FILE or pipe the module on");
     }
-    if (source.empty() || output.empty()) {
-        PrintAsmUsage(stderr);
-        return 2;
-    }
+
     std::vector<uint8_t> text;
     std::string why;
-    if (!ReadWholeFile(source, &text, &why)) {
-        PrintError("fctool asm", source, why);
-        return 2;
+    if (!ReadWholeFile(source, &text, &why, MaxSourceFileSize,
+                       "larger than any module text (at most 16 MiB)")) {
+        return cl.Fail(shownSource, why);
     }
+    if (LooksLikeModule(text)) return cl.Fail(shownSource, "this is a module; did you mean dis?");
+    const long long nonText = FirstNonTextByte(text);
+    if (nonText >= 0) {
+        char where[96];
+        std::snprintf(where, sizeof where, "not a module text: byte %lld is 0x%02X, no character",
+                      nonText, unsigned(text[size_t(nonText)]));
+        return cl.Fail(shownSource, where);
+    }
+
+    AsmOptions options;
+    options.keepNames = !noNames;
     std::vector<uint8_t> module;
-    std::string error;
-    if (!AssembleModuleText(std::string(text.begin(), text.end()), source, AsmOptions(), &module,
-                            &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    AsmDiagnostics diagnostics;
+    const bool ok = AssembleModule(std::string(text.begin(), text.end()), shownSource, options,
+                                   &module, &diagnostics);
+    for (const std::string& e : diagnostics.errors) std::fprintf(stderr, "%s\n", e.c_str());
+    if (!ok) {
+        if (diagnostics.moreErrors) {
+            return cl.Fail(shownSource, "more than " + std::to_string(options.maxErrors) +
+                                            " errors; the first " +
+                                            std::to_string(options.maxErrors) + " are shown");
+        }
         return 2;
     }
+    for (const std::string& w : diagnostics.warnings) std::fprintf(stderr, "%s\n", w.c_str());
+
     ModuleProblem problem;
     problem.text[0] = '\0';
     if (!force && CheckModuleImage(module.data(), module.size(), &problem) != 0) {
-        PrintError("fctool asm", source,
-                   std::string("the module is not well-formed: ") + problem.text +
-                       " (--force writes it all the same)");
-        return 2;
+        return cl.Fail(shownSource, std::string("the module is not well-formed: ") + problem.text +
+                                        " (--force writes it all the same)");
     }
-    if (!WriteFileAtomically(output, module.data(), module.size(), &why)) {
-        PrintError("fctool asm", output, why);
-        return 2;
+    if (!WriteFileOrStdout(output, module.data(), module.size(), &why)) {
+        return cl.Fail(shownOutput, why);
+    }
+    if (!quiet && StderrIsTerminal()) {
+        std::fprintf(stderr, "fctool asm: wrote %s: %s\n", shownOutput.c_str(),
+                     Summary(module).c_str());
     }
     return 0;
 }

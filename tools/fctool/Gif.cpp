@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Cli.h"
+#include "common/FileLimits.h"
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
 #include "image/GifDecoder.h"
@@ -21,27 +23,7 @@ enum : int {
     GifImageWidthOffset = 786,
     GifImageHeightOffset = 788,
     GifImageFlagsOffset = 790,
-    MaxSide = 4096,   // pixels along either side of a picture this tool takes
 };
-
-void PrintGifUsage(FILE* out)
-{
-    std::fprintf(out,
-                 "usage: fctool gif FILE [-o OUT.png]\n"
-                 "\n"
-                 "Decodes the GIF picture FILE with the intro's decoder, which reads the\n"
-                 "layout of the built-in pictures: a global colour table of 256 entries\n"
-                 "followed directly by the image, no local colour table, no interlace.\n"
-                 "Prints the picture's size and the number of pixels decoded. Every pixel\n"
-                 "keeps the top 4 bits of each colour channel, as the intro shows it.\n"
-                 "\n"
-                 "options:\n"
-                 "  -o OUT.png   also write the decoded picture as a PNG file\n"
-                 "  --help       show this text\n"
-                 "\n"
-                 "Exit codes: 0 decoded, 2 an unreadable or malformed picture, bad\n"
-                 "arguments or a file that could not be written.\n");
-}
 
 unsigned ReadU16LE(const std::vector<uint8_t>& bytes, size_t at)
 {
@@ -75,58 +57,50 @@ std::string LayoutProblem(const std::vector<uint8_t>& gif)
 
 int FctoolGif(int argc, char** argv)
 {
+    ToolCommandLine cl("fctool", "gif",
+                       "Decodes the GIF picture FILE with the intro's decoder, which reads the\n"
+                       "layout of the built-in pictures: a global colour table of 256 entries\n"
+                       "followed directly by the image, no local colour table, no interlace.\n"
+                       "Prints the picture's size and the number of pixels decoded. Every pixel\n"
+                       "keeps the top 4 bits of each colour channel, as the intro shows it.\n"
+                       "A picture may have up to 4096 pixels on each side; a file larger than\n"
+                       "33687066 bytes (every pixel in two 12-bit codes) is refused unread.");
+    cl.SetUsage("fctool gif FILE [-o OUT.png]");
     std::string input, output;
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            PrintGifUsage(stdout);
-            return 0;
-        }
-        if (std::strcmp(a, "-o") == 0) {
-            if (i + 1 >= argc) {
-                PrintError("fctool", a, "needs a value (try 'fctool gif --help')");
-                return 2;
-            }
-            output = argv[++i];
-        } else if (a[0] == '-' && a[1] != '\0') {
-            PrintError("fctool", a, "unknown option (try 'fctool gif --help')");
-            return 2;
-        } else if (input.empty()) {
-            input = a;
-        } else {
-            PrintError("fctool", a, "only one picture can be given");
-            return 2;
-        }
-    }
-    if (input.empty()) {
-        PrintGifUsage(stderr);
-        return 2;
+    cl.App().add_option("FILE", input, "the GIF picture; '-' reads standard input")
+        ->required()
+        ->type_name("");
+    cl.App()
+        .add_option("-o,--output", output,
+                    "also write the decoded picture as a PNG file; '-' writes it to standard "
+                    "output (the size line then goes to standard error)")
+        ->type_name("OUT.png");
+    cl.App().footer("Exit codes: 0 decoded, 2 an unreadable or malformed picture, bad\n"
+                    "arguments or a file that could not be written.");
+    const int parsed = cl.Parse(argc, argv);
+    if (parsed >= 0) return parsed;
+    const std::string shown = input == "-" ? "standard input" : input;
+    if (output == "-" && StdoutIsTerminal()) {
+        return cl.Fail("", "standard output is a terminal; write the PNG file with -o FILE or pipe it");
     }
 #if !ORNAVEL_FCTOOL_PNG
     if (!output.empty()) {
-        PrintError("fctool", output, "this fctool was built without libpng: no PNG output");
-        return 2;
+        return cl.Fail(output, "this fctool was built without libpng: no PNG output");
     }
 #endif
 
     std::vector<uint8_t> gif;
     std::string why;
-    if (!ReadWholeFile(input, &gif, &why)) {
-        PrintError("fctool", input, why);
-        return 2;
+    if (!ReadWholeFile(input, &gif, &why, MaxGifFileSize, "larger than any picture fctool gif reads")) {
+        return cl.Fail(shown, why);
     }
     why = LayoutProblem(gif);
-    if (!why.empty()) {
-        PrintError("fctool", input, why);
-        return 2;
-    }
+    if (!why.empty()) return cl.Fail(shown, why);
     const unsigned width = ReadU16LE(gif, GifImageWidthOffset);
     const unsigned height = ReadU16LE(gif, GifImageHeightOffset);
-    if (width == 0 || height == 0 || width > MaxSide || height > MaxSide) {
-        PrintError("fctool", input,
-                   "image size " + std::to_string(width) + " x " + std::to_string(height) +
-                       " is not within 1..4096 on each side");
-        return 2;
+    if (width == 0 || height == 0 || width > MaxGifSide || height > MaxGifSide) {
+        return cl.Fail(shown, "image size " + std::to_string(width) + " x " + std::to_string(height) +
+                                  " is not within 1..4096 on each side");
     }
     const size_t pixels = size_t(width) * height;
 
@@ -136,31 +110,27 @@ int FctoolGif(int argc, char** argv)
     const GifStatus status =
         decoder.DecodeSized(gif.data(), gif.size(), image.data(), image.size(), &written);
     if (status != GifOk) {
-        PrintError("fctool", input,
-                   std::string(GifStatusText(status)) + " (after " + std::to_string(written) +
-                       " of " + std::to_string(pixels) + " pixels)");
-        return 2;
+        return cl.Fail(shown, std::string(GifStatusText(status)) + " (after " +
+                                  std::to_string(written) + " of " + std::to_string(pixels) +
+                                  " pixels)");
     }
     if (written != pixels) {
-        PrintError("fctool", input,
-                   "the picture data end after " + std::to_string(written) + " of " +
-                       std::to_string(width) + " x " + std::to_string(height) + " pixels");
-        return 2;
+        return cl.Fail(shown, "the picture data end after " + std::to_string(written) + " of " +
+                                  std::to_string(width) + " x " + std::to_string(height) + " pixels");
     }
 
 #if ORNAVEL_FCTOOL_PNG
     if (!output.empty()) {
         std::vector<uint8_t> png;
         if (!EncodePng565(image.data(), int(width), int(height), &png, &why)) {
-            PrintError("fctool", output, why);
-            return 2;
+            return cl.Fail(output, why);
         }
-        if (!WriteFileAtomically(output, png.data(), png.size(), &why)) {
-            PrintError("fctool", output, why);
-            return 2;
+        if (!WriteFileOrStdout(output, png.data(), png.size(), &why)) {
+            return cl.Fail(output == "-" ? "standard output" : output, why);
         }
     }
 #endif
-    std::printf("%s: %u x %u, %zu pixels\n", input.c_str(), width, height, written);
+    std::fprintf(output == "-" ? stderr : stdout, "%s: %u x %u, %zu pixels\n", shown.c_str(), width,
+                 height, written);
     return 0;
 }

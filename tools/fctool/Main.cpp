@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/Cli.h"
 #include "fctool/Commands.h"
 
 namespace {
@@ -13,8 +14,8 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"info", FctoolInfo, "show what a module holds and whether it is well-formed"},
-    {"render", FctoolRender, "render a module's song to a WAV or raw PCM file"},
+    {"info", FctoolInfo, "show what modules hold, how long they play, what looks wrong"},
+    {"render", FctoolRender, "render a module's song to a WAV, raw PCM or FLAC file"},
     {"play", FctoolPlay, "play a module in real time"},
     {"asm", FctoolAsm, "assemble a module from its text form"},
     {"dis", FctoolDis, "print a module in its text form"},
@@ -25,6 +26,7 @@ void PrintUsage(FILE* out)
 {
     std::fprintf(out,
                  "usage: fctool COMMAND [ARGS...]\n"
+                 "       fctool --help | --version\n"
                  "\n"
                  "A tool for Future Composer 1.3 (\"SMOD\") and 1.4 (\"FC14\") module files.\n"
                  "\n"
@@ -32,8 +34,17 @@ void PrintUsage(FILE* out)
     for (const Command& c : commands) std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
     std::fprintf(out,
                  "\n"
-                 "Run 'fctool COMMAND --help' for the options of a command.\n"
+                 "Run 'fctool COMMAND --help' for the options of a command. A file name\n"
+                 "of '-' is standard input or output.\n"
                  "Exit codes: 0 success, 2 a bad file or bad arguments.\n");
+}
+
+const Command* FindCommand(const char* name)
+{
+    for (const Command& c : commands) {
+        if (std::strcmp(name, c.name) == 0) return &c;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -41,17 +52,39 @@ void PrintUsage(FILE* out)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        PrintUsage(stderr);
+        std::fprintf(stderr, "fctool: no command given (try 'fctool --help')\n");
         return 2;
     }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-        std::strcmp(argv[1], "help") == 0) {
+    const char* first = argv[1];
+    if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
         PrintUsage(stdout);
         return 0;
     }
-    for (const Command& c : commands) {
-        if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 1, argv + 1);
+    if (std::strcmp(first, "--version") == 0) {
+        std::printf("fctool %s\n", ProjectVersion());
+        return 0;
     }
-    std::fprintf(stderr, "fctool: unknown command '%s' (try 'fctool --help')\n", argv[1]);
+    // "fctool help" and "fctool help COMMAND".
+    if (std::strcmp(first, "help") == 0) {
+        if (argc == 2) {
+            PrintUsage(stdout);
+            return 0;
+        }
+        const Command* c = FindCommand(argv[2]);
+        if (!c) {
+            std::fprintf(stderr, "fctool: unknown command '%s' (try 'fctool --help')\n", argv[2]);
+            return 2;
+        }
+        char help[] = "--help";
+        char* helpArgv[] = {argv[2], help, nullptr};
+        return c->run(2, helpArgv);
+    }
+    if (const Command* c = FindCommand(first)) return c->run(argc - 1, argv + 1);
+    if (first[0] == '-') {
+        std::fprintf(stderr, "fctool: unknown option '%s' before the command (try 'fctool --help')\n",
+                     first);
+    } else {
+        std::fprintf(stderr, "fctool: unknown command '%s' (try 'fctool --help')\n", first);
+    }
     return 2;
 }

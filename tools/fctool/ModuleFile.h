@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
-// Reads the module file at `path` and checks that it is well-formed. On
-// failure prints one line "fctool: PATH: what is wrong" and returns false.
-bool ReadWellFormedModule(const std::string& path, std::vector<uint8_t>* module);
+class ToolCommandLine;
+
+// Reads the module file at `path` ("-" for the standard input) and checks
+// that it is well-formed. On failure prints one line "PROGRAM COMMAND: PATH:
+// what is wrong" and returns false.
+bool ReadWellFormedModule(const ToolCommandLine& commandLine, const std::string& path,
+                          std::vector<uint8_t>* module);

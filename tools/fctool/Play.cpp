@@ -1,6 +1,7 @@
 // fctool play: a module played in real time through the intro's own sound
 // chain (player, mixer, WaveOutput) over the SDL audio device, with a live
-// status line. 'q' or Ctrl-C stops it.
+// status line that fits the terminal. Space pauses, the left and right
+// arrows jump to the previous and next sequence entry, 'q' or Ctrl-C stops.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -12,40 +13,47 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "common/Cli.h"
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
 #include "fctool/ModuleFile.h"
+#include "fctool/PlayStatus.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
 #include "sound/Mixer.h"
+#include "sound/MixerState.h"
 
 namespace {
 
-const char* const HelpText =
-    "usage: fctool play FILE [--seconds S]\n"
+const char* const Description =
+    "Plays a Future Composer 1.3 or 1.4 module ('-': the standard input) in real\n"
+    "time on the default sound device, with a status line that fits the terminal's\n"
+    "width: the time played, the song's length (one pass, as 'fctool info' counts\n"
+    "it), how often it has looped, the sequence entry, row and speed, and a level\n"
+    "bar for each voice.\n"
     "\n"
-    "Plays a Future Composer 1.3 or 1.4 module in real time on the default sound\n"
-    "device, with a status line: song position, row, speed and a level bar for\n"
-    "each voice. Press q (or Ctrl-C) to stop. When stdin is not a terminal no\n"
-    "keys are read: Ctrl-C, a termination signal or --seconds ends it.\n"
-    "\n"
-    "  --seconds S   stop after S seconds\n"
-    "  -h, --help    show this help\n"
-    "\n"
+    "Keys: space pauses and goes on; the left and right arrows jump to the start of\n"
+    "the previous and the next sequence entry (heard within half a second, after\n"
+    "the sound already queued); q (or Ctrl-C) stops. When stdin is not a terminal\n"
+    "no keys are read: Ctrl-C, a termination signal or --seconds ends it.\n";
+
+const char* const Footer =
     "With ORNAVEL_PLAY_TIMING set, one line on stderr at the end gives the\n"
     "longest and the mean time from the end of a buffer to its refill.\n"
     "\n"
-    "Exit codes: 0 played and stopped, 1 no sound device, 2 a bad file or bad arguments.\n";
+    "Exit codes: 0 played and stopped, 1 no sound device, 2 a bad file or bad\n"
+    "arguments.";
 
 enum : int {
     SnapshotSlots = 8,      // more than the two buffers the device can hold at once
     RefreshMs = 50,
     BufferMs = WaveBufferMs,
-    LevelBarWidth = 8,
+    DefaultColumns = 80,
 };
 
 // What the sound thread publishes for each buffer it hands to the device: the
@@ -56,16 +64,45 @@ struct Snapshot {
     std::atomic<int32_t> songPosition{0};
     std::atomic<int32_t> row{0};
     std::atomic<int32_t> speed{0};
+    std::atomic<int64_t> loops{0};
     std::atomic<int32_t> levels[4] = {{0}, {0}, {0}, {0}};  // 0..64 each
 };
 
 Snapshot snapshots[SnapshotSlots];
 std::atomic<uint64_t> snapshotsWritten{0};
 volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t resized = 0;
 
 void OnSignal(int)
 {
     stopRequested = 1;
+}
+
+void OnResize(int)
+{
+    resized = 1;
+}
+
+// A jump asked for by the main thread: the entry, or -1. The thread that fills
+// buffers makes it between two buffers and notes in jumpSnapshot the index of
+// the first snapshot taken after it.
+std::atomic<int32_t> jumpRequest{-1};
+std::atomic<uint64_t> jumpSnapshot{0};
+
+// Only on the thread that fills buffers: times the song has gone back to
+// entry 0, and ticks since the start or the last jump (whose first tick takes
+// up an entry rather than loops).
+int64_t songLoops = 0;
+int64_t ticksSinceJump = 0;
+
+// The player's tick, counting the loops.
+int CountingTick()
+{
+    const int result = PlayerTick();
+    if (result != 0) return result;
+    if (SongWrappedThisTick() && ticksSinceJump > 0) ++songLoops;
+    ++ticksSinceJump;
+    return result;
 }
 
 struct PlayerPosition {
@@ -84,6 +121,12 @@ PlayerPosition ReadPlayerPosition()
     p.row = static_cast<int32_t>((songTables.voices[0].patternPos / RowSize + PatternRows - 1) %
                                  PatternRows);
     p.speed = songTables.speed;
+    // Before the first tick the song stands past its last entry, about to
+    // begin at entry 0.
+    if (p.songPosition >= SongEntryCount()) {
+        p.songPosition = 0;
+        p.row = 0;
+    }
     return p;
 }
 
@@ -155,8 +198,16 @@ void PublishSnapshot(const WaveHeader*, void*)
     s.songPosition.store(position.songPosition, std::memory_order_relaxed);
     s.row.store(position.row, std::memory_order_relaxed);
     s.speed.store(position.speed, std::memory_order_relaxed);
+    s.loops.store(songLoops, std::memory_order_relaxed);
     for (int v = 0; v < 4; ++v) s.levels[v].store(VoiceLevel(v), std::memory_order_relaxed);
     snapshotsWritten.store(index + 1, std::memory_order_release);
+    // The next buffer starts at the entry asked for.
+    const int32_t jump = jumpRequest.exchange(-1);
+    if (jump >= 0) {
+        JumpToSongEntry(jump);
+        ticksSinceJump = 0;
+        jumpSnapshot.store(index + 1);
+    }
 }
 
 // The terminal in a mode that hands over single keys unechoed (Ctrl-C still
@@ -185,97 +236,85 @@ private:
     bool active_ = false;
 };
 
-// Waits up to `ms` for a key; true when 'q' was pressed.
-bool WaitForQuitKey(bool readKeys, int ms)
+// Waits up to `ms` for keys and returns the last one that matters.
+PlayKey WaitForKey(bool readKeys, KeyDecoder& decoder, int ms)
 {
     if (!readKeys) {
         poll(nullptr, 0, ms);
-        return false;
+        return PlayKey::None;
     }
     pollfd p = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return false;
+    if (poll(&p, 1, ms) <= 0) return PlayKey::None;
     char keys[16];
     ssize_t n = read(STDIN_FILENO, keys, sizeof keys);
+    PlayKey pressed = PlayKey::None;
     for (ssize_t i = 0; i < n; ++i) {
-        if (keys[i] == 'q' || keys[i] == 'Q') return true;
+        PlayKey key = decoder.Feed(keys[i]);
+        if (key == PlayKey::Quit) return key;
+        if (key != PlayKey::None) pressed = key;
     }
-    return false;
+    return pressed;
 }
 
-std::string StatusLine(uint64_t played)
+int TerminalColumns()
+{
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return DefaultColumns;
+    return size.ws_col;
+}
+
+// The snapshot of the buffer being heard: the first one not yet finished.
+const Snapshot* HeardSnapshot(uint64_t played, uint64_t* index)
 {
     uint64_t written = snapshotsWritten.load(std::memory_order_acquire);
-    if (written == 0) return "";
-    // The buffer being heard is the first one not yet finished.
-    uint64_t index = played < written ? played : written - 1;
-    const Snapshot& s = snapshots[index % SnapshotSlots];
-    uint64_t seconds = played * BufferMs / 1000;
-    char head[96];
-    std::snprintf(head, sizeof head, "%02llu:%02llu  pos %3d  row %2d  speed %3d ",
-                  static_cast<unsigned long long>(seconds / 60),
-                  static_cast<unsigned long long>(seconds % 60),
-                  static_cast<int>(s.songPosition.load(std::memory_order_relaxed)),
-                  static_cast<int>(s.row.load(std::memory_order_relaxed)),
-                  static_cast<int>(s.speed.load(std::memory_order_relaxed)));
-    std::string line = head;
-    for (int v = 0; v < 4; ++v) {
-        int level = s.levels[v].load(std::memory_order_relaxed);
-        int filled = (level * LevelBarWidth + 63) / 64;
-        line += " [";
-        line.append(static_cast<size_t>(filled), '#');
-        line.append(static_cast<size_t>(LevelBarWidth - filled), ' ');
-        line += "]";
-    }
-    return line;
+    if (written == 0) return nullptr;
+    *index = played < written ? played : written - 1;
+    return &snapshots[*index % SnapshotSlots];
 }
 
-bool ParseSeconds(const std::string& text, double* seconds)
+PlayStatus CurrentStatus(uint64_t played, uint64_t songSeconds, bool paused)
 {
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(v > 0) || v > 1e7) return false;
-    *seconds = v;
-    return true;
+    PlayStatus status;
+    status.playedSeconds = played * BufferMs / 1000;
+    status.songSeconds = songSeconds;
+    status.entries = SongEntryCount();
+    status.paused = paused;
+    uint64_t index = 0;
+    if (const Snapshot* s = HeardSnapshot(played, &index)) {
+        status.position = s->songPosition.load(std::memory_order_relaxed);
+        status.row = s->row.load(std::memory_order_relaxed);
+        status.speed = s->speed.load(std::memory_order_relaxed);
+        status.loops = s->loops.load(std::memory_order_relaxed);
+        for (int v = 0; v < 4; ++v) status.levels[v] = s->levels[v].load(std::memory_order_relaxed);
+    }
+    return status;
 }
 
 }  // namespace
 
 int FctoolPlay(int argc, char** argv)
 {
+    ToolCommandLine cl("fctool", "play", Description);
+    CLI::App& app = cl.App();
     std::string path;
     double seconds = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(HelpText, stdout);
-            return 0;
-        }
-        if (arg == "--seconds" || arg.compare(0, 10, "--seconds=") == 0) {
-            std::string value = arg.size() > 9 ? arg.substr(10) : (i + 1 < argc ? argv[++i] : "");
-            if (!ParseSeconds(value, &seconds)) {
-                PrintError("fctool", "play", "--seconds needs a number of seconds above 0");
-                return 2;
-            }
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            PrintError("fctool", "play", "unknown option '" + arg + "' (try 'fctool play --help')");
-            return 2;
-        } else if (path.empty()) {
-            path = arg;
-        } else {
-            PrintError("fctool", "play", "one module at a time (try 'fctool play --help')");
-            return 2;
-        }
-    }
-    if (path.empty()) {
-        PrintError("fctool", "play", "no module given (try 'fctool play --help')");
-        return 2;
-    }
+    bool quiet = false;
+    app.add_option("FILE", path, "the module ('-': the standard input)")->required();
+    app.add_option("--seconds", seconds, "stop after S seconds (above 0)")
+        ->option_text("S")
+        ->transform(DecimalNumber())
+        ->check(CLI::PositiveNumber);
+    cl.AddQuiet(&quiet);
+    app.get_option("--quiet")->description("no status line");
+    app.footer(Footer);
+    const int parsed = cl.Parse(argc, argv);
+    if (parsed >= 0) return parsed;
 
     std::vector<uint8_t> module;
-    if (!ReadWellFormedModule(path, &module)) return 2;
+    if (!ReadWellFormedModule(cl, path, &module)) return 2;
     ModuleProblem problem;
 
-    SdlSetProgramName("fctool");
+    SdlSetProgramName("fctool play");
     SdlSetWaveWriteHook(PublishSnapshot, nullptr);
     const char* timing = std::getenv("ORNAVEL_PLAY_TIMING");
     timingEnabled = timing != nullptr && timing[0] != '\0';
@@ -283,11 +322,13 @@ int FctoolPlay(int argc, char** argv)
     if (timingEnabled) watcher = std::thread(WatchFinishedBuffers);
     PlayerInit();
     if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) {
-        PrintError("fctool", path, problem.text);
+        cl.Fail(path, problem.text);
         timingStop.store(true);
         if (watcher.joinable()) watcher.join();
         return 2;
     }
+    const uint64_t songSeconds = uint64_t(MeasureSongPass().ticks / 50);
+    tickFunction = CountingTick;
     PlayerStart();
     if (SdlWaveError()) {  // the layer has said why on stderr
         timingStop.store(true);
@@ -305,26 +346,57 @@ int FctoolPlay(int argc, char** argv)
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
 
+    struct sigaction resize;
+    std::memset(&resize, 0, sizeof resize);
+    resize.sa_handler = OnResize;
+    sigemptyset(&resize.sa_mask);
+    sigaction(SIGWINCH, &resize, nullptr);
+
     KeyboardMode keyboard;
     bool readKeys = keyboard.Enter();
-    bool showStatus = isatty(STDOUT_FILENO) != 0;
+    bool showStatus = !quiet && isatty(STDOUT_FILENO) != 0;
     uint64_t limitBuffers = seconds > 0 ? static_cast<uint64_t>(seconds * 1000 / BufferMs + 0.999)
                                         : 0;
-    size_t shownWidth = 0;
+    int columns = TerminalColumns();
+    KeyDecoder decoder;
+    bool paused = false;
+    int32_t lastJump = -1;
+    bool shown = false;
     while (!stopRequested) {
-        if (WaitForQuitKey(readKeys, RefreshMs)) break;
+        const PlayKey key = WaitForKey(readKeys, decoder, RefreshMs);
+        if (key == PlayKey::Quit) break;
         uint64_t played = SdlWaveBuffersFinished();
+        if (key == PlayKey::Pause) {
+            paused = !paused;
+            SdlPauseWave(paused ? 1 : 0);
+        } else if (key == PlayKey::Previous || key == PlayKey::Next) {
+            // From the entry heard, or from the last jump while its sound is
+            // still to come.
+            uint64_t index = 0;
+            const Snapshot* heard = HeardSnapshot(played, &index);
+            int32_t from = heard ? heard->songPosition.load(std::memory_order_relaxed) : 0;
+            if (lastJump >= 0 && (!heard || index < jumpSnapshot.load() ||
+                                  jumpRequest.load() >= 0)) {
+                from = lastJump;
+            }
+            const int32_t entries = SongEntryCount();
+            lastJump = (from + (key == PlayKey::Next ? 1 : entries - 1)) % entries;
+            jumpRequest.store(lastJump);
+        }
+        if (resized) {
+            resized = 0;
+            columns = TerminalColumns();
+        }
         if (showStatus) {
-            std::string line = StatusLine(played);
-            std::fprintf(stdout, "\r%s", line.c_str());
-            if (line.size() < shownWidth) std::fprintf(stdout, "\033[K");
-            shownWidth = line.size();
+            const std::string line = FormatStatusLine(CurrentStatus(played, songSeconds, paused), columns);
+            std::fprintf(stdout, "\r%s\033[K", line.c_str());
             std::fflush(stdout);
+            shown = true;
         }
         if (limitBuffers && played >= limitBuffers) break;
     }
     keyboard.Restore();
-    if (showStatus && shownWidth) std::fprintf(stdout, "\n");
+    if (shown) std::fprintf(stdout, "\n");
     if (timingEnabled) {
         timingStop.store(true);
         watcher.join();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FileLimits.h"
 #include "common/ToolSupport.h"
 #include "gifenc/ArtSource.h"
 #include "gifenc/GifWriter.h"
@@ -62,7 +63,7 @@ int main(int argc, char** argv)
 
     std::vector<uint8_t> text;
     std::string why;
-    if (!ReadWholeFile(source, &text, &why)) {
+    if (!ReadWholeFile(source, &text, &why, MaxSourceFileSize, "larger than the text sources gifenc reads")) {
         PrintError("gifenc", source, why);
         return 2;
     }

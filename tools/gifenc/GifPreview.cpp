@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FileLimits.h"
 #include "common/ToolSupport.h"
 #include "image/GifDecoder.h"
 
@@ -116,7 +117,7 @@ int main(int argc, char** argv)
 
     std::vector<uint8_t> gif;
     std::string why;
-    if (!ReadWholeFile(input, &gif, &why)) {
+    if (!ReadWholeFile(input, &gif, &why, MaxGifFileSize, "larger than the pictures gifpreview reads")) {
         PrintError("gifpreview", input, why);
         return 2;
     }

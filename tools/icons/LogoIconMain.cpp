@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/Cli.h"
+#include "common/FileLimits.h"
 #include "common/ToolSupport.h"
 #include "icons/LogoIcon.h"
 
@@ -24,7 +25,10 @@ int main(int argc, char** argv)
 
     std::vector<uint8_t> text;
     std::string why;
-    if (!ReadWholeFile(input, &text, &why)) return cli.Fail(input, why);
+    if (!ReadWholeFile(input, &text, &why, MaxSourceFileSize,
+                       "larger than the text sources logoicon reads")) {
+        return cli.Fail(input, why);
+    }
     ArtPicture letter;
     if (!ReadArtSource(FirstArtBlockOnly(std::string(text.begin(), text.end())), input, &letter,
                        &why))

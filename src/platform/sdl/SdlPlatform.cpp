@@ -389,6 +389,11 @@ uint64_t SdlWaveBuffersFinished()
     return EmulationWaveFinishedCount();
 }
 
+void SdlPauseWave(int paused)
+{
+    if (openDevice) SDL_PauseAudioDevice(openDevice->id, paused ? 1 : 0);
+}
+
 void SdlSetScale(int scale)
 {
     frameScale = scale < 1 ? 1 : (scale > SdlMaxScale ? SdlMaxScale : scale);

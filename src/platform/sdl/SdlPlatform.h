@@ -24,6 +24,11 @@ void SdlSetWaveWriteHook(SdlWaveWriteHook hook, void* user);
 // How many written buffers the device has played completely (any thread).
 uint64_t SdlWaveBuffersFinished();
 
+// Pauses the sound device at once (1) or lets it go on (0); while paused it
+// asks for no sound, so no buffer finishes. Main thread, once the device is
+// open; nothing happens without one.
+void SdlPauseWave(int paused);
+
 // The window's size: at scale N (1 to SdlMaxScale, default 1) the window is
 // N times the size the program asks for, and every frame pixel is drawn as an
 // N x N block, clipped by the client area as at 1. Set before the window is

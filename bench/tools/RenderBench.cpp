@@ -1,0 +1,107 @@
+// fctool render's sound path against the mixing alone, over the built-in
+// module: each iteration starts the song again and makes 40 wave buffers
+// (10 s) of it, mixed only, or mixed, shaped and written as a sound file to
+// /dev/null. The ratio of the two times is what rendering adds to mixing.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/OutputFile.h"
+#include "common/ToolSupport.h"
+#include "fctool/SongRender.h"
+#include "fctool/SoundWriter.h"
+#include "player/Player.h"
+#include "player/SongTables.h"
+#include "sound/Mixer.h"
+
+namespace {
+
+enum : int { Buffers = 40 };
+
+// The built-in module loaded and started once, without a wave output:
+// nothing but these benchmarks mixes.
+bool LoadOnce()
+{
+    static const bool loaded = [] {
+        std::vector<uint8_t> module;
+        std::string why;
+        if (!ReadWholeFile(ORNAVEL_SOURCE_DIR "/src/assets/built/module.fc", &module, &why)) {
+            std::fprintf(stderr, "render_bench: the built-in module: %s\n", why.c_str());
+            return false;
+        }
+        PlayerInitWithoutOutput();
+        ModuleProblem problem;
+        if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) return false;
+        PlayerStart();
+        return true;
+    }();
+    return loaded;
+}
+
+void Report(benchmark::State& state)
+{
+    const double frames = double(state.iterations()) * Buffers * RenderBufferFrames;
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void MixOnly(benchmark::State& state)
+{
+    if (!LoadOnce()) return state.SkipWithError("no module");
+    const bool stereo = state.range(0) != 0;
+    const uint8_t mono[4] = {MixerRouteFirst, MixerRouteFirst, MixerRouteFirst, MixerRouteFirst};
+    const uint8_t amiga[4] = {MixerRouteFirst, MixerRouteSecond, MixerRouteSecond, MixerRouteFirst};
+    std::vector<int16_t> left(RenderBufferFrames), right(RenderBufferFrames);
+    for (auto _ : state) {
+        JumpToSongEntry(0);
+        for (int b = 0; b < Buffers; ++b) {
+            MixSamplesRouted(left.data(), stereo ? right.data() : nullptr, stereo ? amiga : mono,
+                             RenderBufferFrames);
+            benchmark::DoNotOptimize(left.data());
+            benchmark::DoNotOptimize(right.data());
+        }
+    }
+    Report(state);
+}
+
+// Arguments: the format (0 WAV, 1 FLAC) and the stereo percentage (-1 mono).
+void Render(benchmark::State& state)
+{
+    if (!LoadOnce()) return state.SkipWithError("no module");
+    const SoundFormat format = state.range(0) ? SoundFormat::Flac : SoundFormat::Wav;
+    RenderPlan plan;
+    if (state.range(1) >= 0) {
+        plan.channels = 2;
+        plan.stereoPercent = int(state.range(1));
+    }
+    plan.frames = uint64_t(Buffers) * RenderBufferFrames;
+    for (auto _ : state) {
+        JumpToSongEntry(0);
+        OutputFile file;
+        std::string why;
+        std::unique_ptr<SoundWriter> writer = MakeSoundWriter(format, &file);
+        if (!file.Open("/dev/null", &why) || !writer->Begin(plan.channels, plan.frames, &why) ||
+            !RenderSong(plan, writer.get(), nullptr, &why) || !writer->Finish(&why) ||
+            !file.Commit(&why)) {
+            return state.SkipWithError(why.c_str());
+        }
+    }
+    Report(state);
+}
+
+}  // namespace
+
+BENCHMARK(MixOnly)->ArgName("stereo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Render)
+    ->ArgNames({"flac", "stereo"})
+    ->Args({0, -1})
+    ->Args({0, 100})
+    ->Args({0, 50})
+    ->Args({1, -1})
+    ->Args({1, 100})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,328 @@
+// fctool info run as the built program: several files, JSON, warnings,
+// plain units and plurals, standard input, and inputs too large to read.
+// The expected lines are worked out by hand from the modules the tests build.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "player/ModuleBuilder.h"
+
+using testmodule::Bytes;
+using testmodule::Entry;
+using testmodule::Instrument;
+using testmodule::Module;
+using testmodule::Pattern;
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out, err;
+};
+
+class FctoolInfo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/fctool-info-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        dir = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    std::string Write(const std::string& name, const Bytes& bytes)
+    {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    }
+
+    static std::string Slurp(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    Result Run(const std::string& arguments, const std::string& input = "/dev/null")
+    {
+        const std::string out = dir + "/.stdout", err = dir + "/.stderr";
+        const std::string command = std::string(FCTOOL_PATH) + " " + arguments + " >" + out +
+                                    " 2>" + err + " <" + input;
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+    }
+
+    std::string dir;
+};
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// One of everything: one entry at speed 1 whose patterns end after row 0
+// (an end mark on row 1), so a pass is one row step of one tick.
+Module OneOfEach()
+{
+    Module m;
+    m.sequence = {Entry({0, 0, 0, 0}, 1)};
+    m.patterns = {Pattern({{24, 0x00}, {0x49, 0x00}})};
+    m.frequencySequences = {{0xE2, 0x00, 0x00, 0xE1}};
+    m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0x40, 0xE1})};
+    m.samples[0] = {1, 0, 1, {}};   // length 1: empty
+    m.samples[1] = {2, 0, 1, Bytes(4, 0x10)};
+    return m;
+}
+
+TEST_F(FctoolInfo, SaysOneInTheSingular)
+{
+    const Result r = Run("info " + Write("one.fc", OneOfEach().Build()));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "counts:      1 sequence entry, 1 pattern, 1 frequency sequence, "
+                                "1 volume sequence\n"))
+        << r.out;
+    // Sample 1 takes 2 words of sound and 2 further bytes: 6 bytes.
+    EXPECT_TRUE(Contains(r.out, "samples:     1 of 10 hold sound, in 6 bytes of sample data")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "  0  empty (length 1)\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "  1  2 words (4 bytes) at byte 0, played once\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "song:        1 sequence entry, 1 row, 1 tick: 0.02 seconds")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "warning")) << r.out;
+}
+
+// Modules that play but hold a mistake, and the warning each gives.
+struct WarningCase {
+    const char* name;
+    Module module;
+    std::vector<std::string> warnings;   // the lines after "warning:     ", in order
+};
+
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<WarningCase> WarningCases()
+{
+    std::vector<WarningCase> cases;
+    {
+        // Instrument 3 in a module of one volume sequence; the row after it
+        // starts no note (note byte 0x80), so it is not named.
+        Module m = OneOfEach();
+        m.patterns = {Pattern({{24, 0x03}, {0x80, 0x05}})};
+        cases.push_back({"InstrumentWithoutVolumeSequence", m,
+                         {"pattern 0, row 0: instrument 3 has no volume sequence (the module has "
+                          "1: 0), so the note is silent"}});
+    }
+    {
+        // Instrument 0 is fine in entry 0; entry 1 adds a sound transpose of
+        // 2 on voice 2 (instrument 2 of 1) and -1 on voice 3 (instrument -1).
+        Module m = OneOfEach();
+        m.sequence = {Entry({0, 0, 0, 0}, 1), Entry({0, 0, 0, 0}, 0, {0, 0, 0, 0}, {0, 0, 2, -1})};
+        cases.push_back({"SoundTransposePastTheInstruments", m,
+                         {"pattern 0, row 0: instrument 0 with the sound transpose 2 of sequence "
+                          "entry 1 (voice 2) is instrument 2, which has no volume sequence (the "
+                          "module has 1: 0), so the note is silent",
+                          "pattern 0, row 0: instrument 0 with the sound transpose -1 of sequence "
+                          "entry 1 (voice 3) is instrument -1, which has no volume sequence (the "
+                          "module has 1: 0), so the note is silent"}});
+    }
+    {
+        // Pattern 1 ends after 4 rows (end mark on row 4), pattern 0 after 31,
+        // pattern 2 (none: empty) after 32: entry 0 lasts 4 rows, 27 and 28
+        // rows are lost.
+        Module m;
+        m.sequence = {Entry({0, 1, 2, 0}, 6)};
+        m.patterns = {Pattern({{24, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+                               {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+                               {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+                               {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0x49, 0}}),
+                      Pattern({{12, 0}, {0, 0}, {0, 0}, {0, 0}, {0x49, 0}})};
+        m.frequencySequences = {{0xE2, 0x0A, 0x00, 0xE1}};
+        m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0x40, 0xE1})};
+        cases.push_back({"EndMarkCutsTheEntryShort", m,
+                         {"sequence entry 0 lasts only 4 rows: the end mark in pattern 1 (voice 1) "
+                          "ends it for all four voices; rows lost: 27 of the 31 rows of pattern 0 "
+                          "(voices 0 and 3), 28 of the 32 rows of the empty pattern 2 (voice 2)"}});
+    }
+    return cases;
+}
+
+class FctoolInfoWarnings : public FctoolInfo, public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(FctoolInfoWarnings, NameTheMistake)
+{
+    const WarningCase& c = GetParam();
+    const std::string path = Write("song.fc", c.module.Build());
+    const Result r = Run("info " + path);
+    EXPECT_EQ(r.code, 0) << r.err;   // warnings do not make a module bad
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> found;
+    size_t at = 0;
+    while ((at = r.out.find("warning:     ", at)) != std::string::npos) {
+        at += 13;
+        found.push_back(r.out.substr(at, r.out.find('\n', at) - at));
+    }
+    EXPECT_EQ(found, c.warnings) << r.out;
+    EXPECT_TRUE(Contains(r.out, "well-formed: yes")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FctoolInfoWarnings, ::testing::ValuesIn(WarningCases()),
+                         [](const ::testing::TestParamInfo<WarningCase>& i) { return i.param.name; });
+
+TEST_F(FctoolInfo, ShowsSeveralFilesAndNamesEachBadOne)
+{
+    const std::string good = Write("good.fc", OneOfEach().Build());
+    Bytes cut = OneOfEach().Build();
+    cut.resize(cut.size() - 3);   // the last sample's sound runs past the end
+    const std::string bad = Write("cut.fc", cut);
+    const std::string junk = Write("junk.fc", {'A', 'B', 'C', 'D'});
+    const std::string missing = dir + "/missing.fc";
+    const Result r = Run("info " + good + " " + bad + " " + junk + " " + missing + " " + good);
+    EXPECT_EQ(r.code, 2);
+    // The two good reports and what is known of the cut one, separated by blank lines.
+    const size_t first = r.out.find("file:        " + good + "\n");
+    const size_t second = r.out.find("\n\nfile:        " + bad + "\n");
+    const size_t third = r.out.find("\n\nfile:        " + good + "\n", first + 1);
+    EXPECT_EQ(first, 0u) << r.out;
+    EXPECT_NE(second, std::string::npos) << r.out;
+    EXPECT_NE(third, std::string::npos) << r.out;
+    EXPECT_LT(second, third);
+    EXPECT_TRUE(Contains(r.out, "well-formed: no: sample data")) << r.out;
+    EXPECT_FALSE(Contains(r.out, junk)) << r.out;
+    // One line for each bad file, in the order given.
+    const std::vector<std::string> prefixes = {"fctool info: " + bad + ": sample data",
+                                               "fctool info: " + junk + ": not a Future Composer",
+                                               "fctool info: " + missing + ": No such file"};
+    size_t line = 0, lines = 0;
+    for (const std::string& p : prefixes) {
+        EXPECT_EQ(r.err.compare(line, p.size(), p), 0) << r.err;
+        line = r.err.find('\n', line) + 1;
+        ++lines;
+    }
+    EXPECT_EQ(line, r.err.size()) << r.err;
+}
+
+// The JSON object of a small module, field by field as worked out from it:
+// 1.3, one entry at speed 1 lasting one row of one tick, sample 1 of 2 words
+// at byte 0 of the sample data (6 bytes with its 2 further bytes).
+TEST_F(FctoolInfo, JsonHasEveryFieldWorkedOutByHand)
+{
+    const Bytes bytes = OneOfEach().Build();
+    const std::string path = Write("one.fc", bytes);
+    const Result r = Run("info --json " + path);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string samples;
+    for (int i = 0; i < 10; ++i) {
+        const int length = i == 0 ? 1 : (i == 1 ? 2 : 0);
+        const int offset = i <= 1 ? 0 : 6;
+        samples += std::string(i ? "," : "") + "{\"number\":" + std::to_string(i) +
+                   ",\"lengthWords\":" + std::to_string(length) + ",\"lengthBytes\":" +
+                   std::to_string(2 * length) + ",\"offsetBytes\":" + std::to_string(offset) +
+                   ",\"loopStartBytes\":0,\"loopLengthWords\":" + (i <= 1 ? "1" : "0") +
+                   ",\"empty\":" + (i == 1 ? "false" : "true") + "}";
+    }
+    const std::string expected =
+        "{\"file\":\"" + path + "\",\"bytes\":" + std::to_string(bytes.size()) +
+        ",\"version\":\"1.3\",\"magic\":\"SMOD\",\"wellFormed\":true,\"problem\":null,"
+        "\"counts\":{\"sequenceEntries\":1,\"patterns\":1,\"frequencySequences\":1,"
+        "\"volumeSequences\":1},\"samples\":[" +
+        samples +
+        "],\"sampleDataBytes\":6,\"waveforms\":{\"builtIn\":true,\"count\":47,\"bytes\":1344},"
+        "\"sequence\":[{\"entry\":0,\"speed\":1,\"rows\":1,\"voices\":["
+        "{\"pattern\":0,\"noteTranspose\":0,\"soundTranspose\":0},"
+        "{\"pattern\":0,\"noteTranspose\":0,\"soundTranspose\":0},"
+        "{\"pattern\":0,\"noteTranspose\":0,\"soundTranspose\":0},"
+        "{\"pattern\":0,\"noteTranspose\":0,\"soundTranspose\":0}]}],"
+        "\"song\":{\"entries\":1,\"rows\":1,\"ticks\":1,\"seconds\":0.02},\"names\":0,"
+        "\"warnings\":[]}\n";
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(FctoolInfo, JsonGivesOneObjectPerFileAlsoForBadOnes)
+{
+    const std::string good = Write("good.fc", OneOfEach().Build());
+    const std::string junk = Write("junk \"q\".fc", {'A', 'B', 'C', 'D'});
+    Bytes cut = OneOfEach().Build();
+    cut.resize(120);
+    const std::string bad = Write("cut.fc", cut);
+    const Result r = Run("info --json " + good + " '" + junk + "' " + bad);
+    EXPECT_EQ(r.code, 2);
+    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    const size_t l2 = r.out.find('\n') + 1, l3 = r.out.find('\n', l2) + 1;
+    EXPECT_EQ(r.out.rfind("{\"file\":\"" + good + "\",", 0), 0u) << r.out;
+    // The quotes of the name are escaped; an unreadable file holds only these three fields.
+    std::string escaped = junk;
+    escaped.replace(escaped.find("\"q\""), 3, "\\\"q\\\"");
+    EXPECT_EQ(r.out.substr(l2, l3 - l2),
+              "{\"file\":\"" + escaped +
+                  "\",\"error\":\"not a Future Composer module (magic \\\"ABCD\\\", not "
+                  "\\\"SMOD\\\" or \\\"FC14\\\")\",\"wellFormed\":false}\n");
+    const std::string third = r.out.substr(l3);
+    EXPECT_TRUE(Contains(third, "\"wellFormed\":false,\"problem\":\"")) << third;
+    EXPECT_TRUE(Contains(third, "\"song\":null")) << third;
+}
+
+TEST_F(FctoolInfo, ReadsStandardInputOnce)
+{
+    const std::string path = Write("one.fc", OneOfEach().Build());
+    Result r = Run("info -", path);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("file:        -\n", 0), 0u) << r.out;
+    r = Run("info - -", path);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "fctool info: -: standard input can be read only once\n");
+}
+
+// Inputs that never end or are far too large are refused after reading one
+// byte past the largest module file, 1449204 bytes, and no more.
+TEST_F(FctoolInfo, StopsAtTheLargestModuleFile)
+{
+    const std::string reason =
+        ": more than 1449204 bytes: larger than any module file (a well-formed module takes at "
+        "most 1383668 bytes, its names 65536 more)\n";
+    Result r = Run("info /dev/zero");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "fctool info: /dev/zero" + reason);
+    EXPECT_EQ(r.out, "");
+    r = Run("info -", "/dev/zero");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "fctool info: standard input" + reason);
+
+    // A regular file one byte too long, and one of exactly the limit.
+    const std::string big = dir + "/big.fc";
+    ASSERT_EQ(truncate(Write("big.fc", {'S', 'M', 'O', 'D'}).c_str(), 1449205), 0);
+    r = Run("info " + big);
+    EXPECT_EQ(r.err, "fctool info: " + big + reason);
+    // "SMOD" and zeros: no entries, no blocks, nothing out of place.
+    ASSERT_EQ(truncate(big.c_str(), 1449204), 0);
+    r = Run("info " + big);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "1449204 bytes")) << r.out;
+}
+
+TEST_F(FctoolInfo, HelpDescribesTheJsonFields)
+{
+    const Result r = Run("info --help");
+    EXPECT_EQ(r.code, 0);
+    for (const char* field : {"file", "error", "bytes", "version", "magic", "wellFormed", "problem",
+                              "counts", "samples", "lengthWords", "offsetBytes", "sampleDataBytes",
+                              "waveforms", "sequence", "song", "names", "warnings", "1449204"}) {
+        EXPECT_TRUE(Contains(r.out, field)) << field;
+    }
+}
+
+TEST_F(FctoolInfo, NeedsAFile)
+{
+    const Result r = Run("info");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "fctool info: FILE is required (try 'fctool info --help')\n");
+}
+
+}  // namespace

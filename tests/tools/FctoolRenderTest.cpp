@@ -1,0 +1,595 @@
+// fctool render's options: the stereo formula and the fade worked out by
+// hand, stereo and solo renders checked against the mono render, FLAC
+// decoded with libFLAC's own decoder, passes, starts, standard input and
+// output, and the refusals of bad options.
+#include <gtest/gtest.h>
+
+#include <FLAC/stream_decoder.h>
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fctool/SongRender.h"
+#include "player/ModuleBuilder.h"
+
+using testmodule::Bytes;
+using testmodule::Entry;
+using testmodule::Instrument;
+using testmodule::Module;
+using testmodule::Pattern;
+
+namespace {
+
+// ------------------------------------------------ the formula by hand ---
+
+struct PanCase {
+    int32_t own, other;
+    int percent;
+    int16_t expected;
+};
+
+TEST(PanSide, WorksTheFormulaRoundsHalvesAwayFromZeroAndClips)
+{
+    const PanCase cases[] = {
+        {1000, 0, 100, 1000},         // full separation: its own sum
+        {16256, -16384, 100, 16256},
+        {1000, 0, 0, 500},            // none: the mean of both sides
+        {-8, 5, 0, -2},               // -3 / 2 = -1.5
+        {5, -8, 0, -2},               // both sides alike at 0
+        {1, 0, 0, 1},                 // 0.5
+        {-1, 0, 0, -1},               // -0.5
+        {5, -9, 50, 2},               // (750 - 450) / 200 = 1.5
+        {-9, 5, 50, -6},              // (-1350 + 250) / 200 = -5.5
+        {2, 1, 50, 2},                // 350 / 200 = 1.75
+        {1, 2, 50, 1},                // 250 / 200 = 1.25
+        {7, -2, 30, 4},               // (910 - 140) / 200 = 3.85
+        {1003, -6, 25, 625},          // (125375 - 450) / 200 = 624.625
+        {16256, 16256, 37, 16256},
+        {40000, 40000, 50, 32767},    // clipped
+        {-40000, -30000, 0, -32768},  // -35000, clipped
+    };
+    for (const PanCase& c : cases) {
+        EXPECT_EQ(PanSide(c.own, c.other, c.percent), c.expected)
+            << c.own << " " << c.other << " at " << c.percent;
+    }
+}
+
+TEST(MixStereoFrames, GivesPanSidesSamplesForEveryPercentage)
+{
+    // Sides of every kind: the extremes, sums that give halves at many
+    // percentages (odd and even neighbours), and pseudo-random ones; 1003
+    // frames, so that the last few are worked one by one.
+    std::vector<int16_t> left, right;
+    const int16_t edges[] = {-32768, 32767, -16384, 16256, 0, 1, -1, 2, -2, 3, 99, -101, 5, -9};
+    for (int16_t a : edges) {
+        for (int16_t b : edges) {
+            left.push_back(a);
+            right.push_back(b);
+        }
+    }
+    uint32_t seed = 7;
+    while (left.size() < 1003) {
+        seed = seed * 1103515245u + 12345u;
+        left.push_back(int16_t(seed >> 16));
+        seed = seed * 1103515245u + 12345u;
+        right.push_back(int16_t(seed >> 16));
+    }
+    std::vector<int16_t> frames(2 * left.size());
+    for (int percent = 0; percent <= 100; ++percent) {
+        MixStereoFrames(left.data(), right.data(), frames.data(), left.size(), percent);
+        for (size_t i = 0; i < left.size(); ++i) {
+            const int16_t l = percent == 100 ? left[i] : PanSide(left[i], right[i], percent);
+            const int16_t r = percent == 100 ? right[i] : PanSide(right[i], left[i], percent);
+            ASSERT_EQ(frames[2 * i], l) << "frame " << i << " at " << percent << ": " << left[i] << " " << right[i];
+            ASSERT_EQ(frames[2 * i + 1], r) << "frame " << i << " at " << percent << ": " << left[i] << " " << right[i];
+        }
+    }
+}
+
+TEST(FadeSample, ScalesByTheFramesAfterIt)
+{
+    struct Case {
+        int16_t sample;
+        uint64_t remaining, frames;
+        int16_t expected;
+    } cases[] = {
+        {1000, 4, 4, 1000},    // before the fade
+        {1000, 3, 4, 750},
+        {1000, 0, 4, 0},       // the last frame
+        {3, 1, 2, 2},          // 1.5
+        {-3, 1, 2, -2},        // -1.5
+        {101, 2, 3, 67},       // 67.33
+        {-32768, 440, 441, -32694},   // -32693.7
+        {996, 220, 441, 497},  // 496.87
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FadeSample(c.sample, c.remaining, c.frames), c.expected)
+            << c.sample << " " << c.remaining << "/" << c.frames;
+    }
+}
+
+TEST(RenderRoutes, PutsVoicesZeroAndThreeLeft)
+{
+    RenderPlan plan;
+    uint8_t routes[4];
+    RenderRoutes(plan, routes);
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), std::vector<int>(routes, routes + 4));
+    plan.channels = 2;
+    RenderRoutes(plan, routes);
+    EXPECT_EQ((std::vector<int>{0, 1, 1, 0}), std::vector<int>(routes, routes + 4));
+    plan.heard[1] = false;
+    RenderRoutes(plan, routes);
+    EXPECT_EQ((std::vector<int>{0, 2, 1, 0}), std::vector<int>(routes, routes + 4));
+}
+
+// --------------------------------------------------- the built program ---
+
+struct Result {
+    int code;
+    std::string out, err;
+};
+
+class FctoolRender : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/fctool-render-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        dir = pattern;
+    }
+
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    std::string Write(const std::string& name, const Bytes& bytes)
+    {
+        std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    }
+
+    static Bytes Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    std::set<std::string> Files()
+    {
+        std::set<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") names.insert(n);
+            }
+            closedir(d);
+        }
+        return names;
+    }
+
+    // Runs a shell line in which FCTOOL stands for the program; stdout and
+    // stderr are collected unless the line sends them elsewhere.
+    Result Shell(std::string line)
+    {
+        for (size_t at; (at = line.find("FCTOOL")) != std::string::npos;) {
+            line.replace(at, 6, FCTOOL_PATH);
+        }
+        const std::string out = dir + "/.stdout", err = dir + "/.stderr";
+        const std::string command = "( " + line + " ) >" + out + " 2>" + err;
+        int status = std::system(("bash -c '" + command + "'").c_str());
+        Result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        Bytes o = Read(out), e = Read(err);
+        r.out.assign(o.begin(), o.end());
+        r.err.assign(e.begin(), e.end());
+        std::remove(out.c_str());
+        std::remove(err.c_str());
+        return r;
+    }
+
+    Result Run(const std::string& arguments) { return Shell("FCTOOL " + arguments + " </dev/null"); }
+
+    // Renders with `options` to a raw file and returns its samples.
+    std::vector<int16_t> Render(const std::string& module, const std::string& options)
+    {
+        const std::string out = dir + "/render.raw";
+        Result r = Run("render " + module + " -o " + out + " " + options);
+        EXPECT_EQ(0, r.code) << options << ": " << r.err;
+        EXPECT_EQ("", r.err) << options;
+        std::vector<int16_t> samples = Samples(Read(out), 0);
+        std::remove(out.c_str());
+        return samples;
+    }
+
+    static std::vector<int16_t> Samples(const Bytes& bytes, size_t from)
+    {
+        std::vector<int16_t> s;
+        for (size_t i = from; i + 1 < bytes.size(); i += 2) {
+            s.push_back(int16_t(uint16_t(bytes[i] | (bytes[i + 1] << 8))));
+        }
+        return s;
+    }
+
+    std::string dir;
+};
+
+const std::string BuiltInModule = ORNAVEL_SOURCE_DIR "/src/assets/built/module.fc";
+
+// Voice v plays a looping sample of one constant byte at one volume from the
+// first sample on: with sign 1, voice 0 adds 64 * 16 = 1024, voice 1
+// 2 * -5 = -10, voice 2 1 * 4 = 4 and voice 3 3 * -7 = -21 to every sample
+// (sign -1 negates every byte). Left (0 + 3) is 1003, right (1 + 2) -6,
+// mono 997. Each pass is 32 rows at speed 3.
+Module ConstantVoices(int sign)
+{
+    const int volume[4] = {64, 2, 1, 3};
+    const int byte[4] = {16, -5, 4, -7};
+    Module m;
+    m.sequence = {Entry({0, 1, 2, 3})};
+    for (int v = 0; v < 4; ++v) {
+        m.patterns.push_back(Pattern({{24, uint8_t(v)}}));
+        m.frequencySequences.push_back({0xE2, uint8_t(v), 0x00, 0xE1});
+        m.volumeSequences.push_back(Instrument(1, uint8_t(v), 0, 0, 0, {uint8_t(volume[v]), 0xE1}));
+        m.samples[size_t(v)] = {16, 0, 16, Bytes(32, uint8_t(int8_t(sign * byte[v])))};
+    }
+    return m;
+}
+
+// One note per entry on voice 0 (the others silent) of a sample played once:
+// 128 bytes at step 769 sound for 682 samples. Entry 0 plays sample 0
+// (16 * 64 = 1024) at the loader's speed 3, entry 1 sample 1 (8 * 64 = 512)
+// at speed 5. Pass 1 is 96 + 160 = 256 ticks; later passes keep speed 5 at
+// entry 0: 320 ticks.
+Module TwoEntries()
+{
+    Module m;
+    m.sequence = {Entry({0, 2, 2, 2}), Entry({1, 2, 2, 2}, 5)};
+    m.patterns = {Pattern({{24, 0x00}}), Pattern({{24, 0x01}}), Pattern({})};
+    m.frequencySequences = {{0xE2, 0x00, 0x00, 0xE1}, {0xE2, 0x01, 0x00, 0xE1}};
+    m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0x40, 0xE1}),
+                         Instrument(1, 1, 0, 0, 0, {0x40, 0xE1})};
+    m.samples[0] = {64, 0, 1, Bytes(128, 0x10)};
+    m.samples[1] = {64, 0, 1, Bytes(128, 0x08)};
+    return m;
+}
+
+// Where a TwoEntries render holds notes: `starts` are the first samples of
+// notes of `values`; everything else is silent.
+void ExpectNotes(const std::vector<int16_t>& samples,
+                 const std::vector<std::pair<size_t, int>>& notes)
+{
+    size_t wrong = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        int expected = 0;
+        for (const auto& [start, value] : notes) {
+            if (i >= start && i < start + 682) expected = value;
+        }
+        if (samples[i] != expected && wrong++ < 5) {
+            ADD_FAILURE() << "sample " << i << " is " << samples[i] << ", not " << expected;
+        }
+    }
+    EXPECT_EQ(0u, wrong);
+}
+
+TEST_F(FctoolRender, StereoAndPercentagesOfConstantVoices)
+{
+    const struct {
+        const char* options;
+        int left, right;   // for sign 1; sign -1 gives the negatives
+    } cases[] = {
+        {"", 997, 997},                  // mono: one channel
+        {"--stereo", 1003, -6},
+        {"--stereo=100", 1003, -6},
+        {"--stereo=50", 751, 246},       // 150150 / 200 = 750.75, 49250 / 200 = 246.25
+        {"--stereo=25", 625, 372},       // 624.625, 74475 / 200 = 372.375
+        {"--stereo=0", 499, 499},        // 997 / 2 = 498.5
+        {"--stereo=0 --solo 0", 512, 512},   // 1024 / 2
+        {"--stereo --mute 0", -21, -6},
+        {"--stereo=50 --mute 3", 767, 252},  // (153600 - 300) / 200 = 766.5; 50300 / 200 = 251.5
+    };
+    for (int sign : {1, -1}) {
+        const std::string module = Write("constant.fc", ConstantVoices(sign).Build());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.options) + (sign < 0 ? " (negated)" : ""));
+            const std::vector<int16_t> s = Render(module, std::string(c.options) + " --seconds 0.1");
+            const bool stereo = std::string(c.options).find("stereo") != std::string::npos;
+            ASSERT_EQ(s.size(), stereo ? 8820u : 4410u);
+            for (size_t i = 0; i < s.size(); ++i) {
+                const int expected = sign * ((stereo && i % 2) ? c.right : c.left);
+                ASSERT_EQ(s[i], expected) << "sample " << i;
+            }
+        }
+    }
+}
+
+TEST_F(FctoolRender, StereoSidesAddUpToMonoOnTheBuiltInModule)
+{
+    const std::vector<int16_t> mono = Render(BuiltInModule, "--seconds 20");
+    const std::vector<int16_t> stereo = Render(BuiltInModule, "--seconds 20 --stereo");
+    ASSERT_EQ(mono.size(), 882000u);
+    ASSERT_EQ(stereo.size(), 2 * mono.size());
+    size_t wrong = 0, differentSides = 0;
+    for (size_t i = 0; i < mono.size(); ++i) {
+        if (uint16_t(stereo[2 * i] + stereo[2 * i + 1]) != uint16_t(mono[i])) ++wrong;
+        if (stereo[2 * i] != stereo[2 * i + 1]) ++differentSides;
+    }
+    EXPECT_EQ(0u, wrong);
+    EXPECT_GT(differentSides, mono.size() / 2);   // the sides really differ
+    // With no separation both sides are alike.
+    const std::vector<int16_t> none = Render(BuiltInModule, "--seconds 5 --stereo=0");
+    for (size_t i = 0; i < none.size(); i += 2) ASSERT_EQ(none[i], none[i + 1]) << i;
+}
+
+TEST_F(FctoolRender, FourSolosAddUpToMono)
+{
+    const std::vector<int16_t> mono = Render(BuiltInModule, "--seconds 20");
+    std::vector<uint16_t> sum(mono.size(), 0);
+    for (int v = 0; v < 4; ++v) {
+        const std::vector<int16_t> solo = Render(BuiltInModule, "--seconds 20 --solo " + std::to_string(v));
+        ASSERT_EQ(solo.size(), mono.size());
+        size_t sounding = 0;
+        for (size_t i = 0; i < solo.size(); ++i) {
+            sum[i] = uint16_t(sum[i] + solo[i]);
+            sounding += solo[i] != 0;
+        }
+        EXPECT_GT(sounding, 0u) << "voice " << v << " is silent";
+    }
+    size_t wrong = 0;
+    for (size_t i = 0; i < mono.size(); ++i) wrong += sum[i] != uint16_t(mono[i]);
+    EXPECT_EQ(0u, wrong);
+    // Muting voices leaves the sum of the others.
+    const std::vector<int16_t> muted = Render(BuiltInModule, "--seconds 20 --mute 1,2");
+    const std::vector<int16_t> zero = Render(BuiltInModule, "--seconds 20 --solo 0");
+    const std::vector<int16_t> three = Render(BuiltInModule, "--seconds 20 --solo 3");
+    wrong = 0;
+    for (size_t i = 0; i < mono.size(); ++i) wrong += uint16_t(muted[i]) != uint16_t(zero[i] + three[i]);
+    EXPECT_EQ(0u, wrong);
+}
+
+// The samples of a FLAC file through libFLAC's decoder, with its format.
+struct Decoded {
+    bool ok = false;
+    unsigned channels = 0, bits = 0, rate = 0;
+    uint64_t totalSamples = 0;
+    std::vector<int16_t> samples;   // interleaved
+};
+
+Decoded DecodeFlac(const std::string& path)
+{
+    Decoded d;
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    auto write = [](const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                    const FLAC__int32* const buffer[], void* user) {
+        Decoded* out = static_cast<Decoded*>(user);
+        for (unsigned i = 0; i < frame->header.blocksize; ++i) {
+            for (unsigned c = 0; c < frame->header.channels; ++c) {
+                out->samples.push_back(int16_t(buffer[c][i]));
+            }
+        }
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    auto metadata = [](const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* user) {
+        Decoded* out = static_cast<Decoded*>(user);
+        if (m->type != FLAC__METADATA_TYPE_STREAMINFO) return;
+        out->channels = m->data.stream_info.channels;
+        out->bits = m->data.stream_info.bits_per_sample;
+        out->rate = m->data.stream_info.sample_rate;
+        out->totalSamples = m->data.stream_info.total_samples;
+    };
+    auto error = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* user) {
+        static_cast<Decoded*>(user)->ok = false;
+    };
+    FLAC__stream_decoder_set_md5_checking(decoder, true);
+    if (FLAC__stream_decoder_init_file(decoder, path.c_str(), write, metadata, error, &d) ==
+        FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+        d.ok = FLAC__stream_decoder_process_until_end_of_stream(decoder) != 0;
+        // The MD5 check fails when a signature is there and does not match.
+        d.ok = FLAC__stream_decoder_finish(decoder) != 0 && d.ok;
+    }
+    FLAC__stream_decoder_delete(decoder);
+    return d;
+}
+
+TEST_F(FctoolRender, FlacDecodesToTheSamplesOfTheWav)
+{
+    for (const std::string options : {"--seconds 12", "--seconds 12 --stereo=70"}) {
+        SCOPED_TRACE(options);
+        const bool stereo = options.find("stereo") != std::string::npos;
+        ASSERT_EQ(0, Run("render " + BuiltInModule + " -o " + dir + "/song.wav " + options).code);
+        ASSERT_EQ(0, Run("render " + BuiltInModule + " -o " + dir + "/song.flac " + options).code);
+        // Into a pipe, where nothing can be filled in afterwards.
+        Result piped = Shell("FCTOOL render " + BuiltInModule + " -o - --format flac " + options +
+                             " | cat >" + dir + "/piped.flac");
+        ASSERT_EQ(0, piped.code) << piped.err;
+        const std::vector<int16_t> wav = Samples(Read(dir + "/song.wav"), 44);
+        ASSERT_EQ(wav.size(), (stereo ? 2u : 1u) * 12 * 44100);
+        for (const char* name : {"song.flac", "piped.flac"}) {
+            SCOPED_TRACE(name);
+            const Bytes flac = Read(dir + "/" + name);
+            ASSERT_GT(flac.size(), 4u);
+            EXPECT_EQ("fLaC", std::string(flac.begin(), flac.begin() + 4));
+            EXPECT_LT(flac.size(), wav.size() * 2);
+            Decoded d = DecodeFlac(dir + "/" + name);
+            EXPECT_TRUE(d.ok);
+            EXPECT_EQ(d.channels, stereo ? 2u : 1u);
+            EXPECT_EQ(d.bits, 16u);
+            EXPECT_EQ(d.rate, 44100u);
+            EXPECT_EQ(d.totalSamples, 12u * 44100);
+            EXPECT_TRUE(d.samples == wav) << "the decoded samples differ from the WAV's";
+        }
+    }
+}
+
+TEST_F(FctoolRender, StereoWavHeader)
+{
+    const std::string module = Write("constant.fc", ConstantVoices(1).Build());
+    ASSERT_EQ(0, Run("render " + module + " --seconds 1 --stereo -o " + dir + "/s.wav").code);
+    const Bytes wav = Read(dir + "/s.wav");
+    ASSERT_EQ(wav.size(), 44u + 4 * 44100);
+    auto le32 = [&wav](size_t at) {
+        return uint32_t(wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | uint32_t(wav[at + 3]) << 24);
+    };
+    EXPECT_EQ(le32(4), 36u + 4 * 44100);
+    EXPECT_EQ(wav[22], 2);              // channels
+    EXPECT_EQ(le32(24), 44100u);        // frames per second
+    EXPECT_EQ(le32(28), 4u * 44100);    // bytes per second
+    EXPECT_EQ(wav[32], 4);              // bytes per frame
+    EXPECT_EQ(wav[34], 16);             // bits
+    EXPECT_EQ(le32(40), 4u * 44100);
+}
+
+TEST_F(FctoolRender, LoopsCountPassesAsInfoDoes)
+{
+    const std::string module = Write("two.fc", TwoEntries().Build());
+    const Result info = Run("info " + module);
+    EXPECT_NE(info.out.find("256 ticks"), std::string::npos) << info.out;
+    const std::vector<int16_t> one = Render(module, "");
+    EXPECT_EQ(one.size(), 256u * 882);
+    ExpectNotes(one, {{0, 1024}, {96 * 882, 512}});
+    // The second pass keeps speed 5 at entry 0: 320 ticks.
+    const std::vector<int16_t> two = Render(module, "--loops 2");
+    EXPECT_EQ(two.size(), (256u + 320) * 882);
+    ExpectNotes(two, {{0, 1024}, {96 * 882, 512}, {256 * 882, 1024}, {(256 + 160) * 882, 512}});
+    EXPECT_EQ(Render(module, "--loops 3").size(), (256u + 320 + 320) * 882);
+}
+
+TEST_F(FctoolRender, StartBeginsAtTheEntryAtItsSpeed)
+{
+    const std::string module = Write("two.fc", TwoEntries().Build());
+    // Entry 1 alone at its speed 5: 160 ticks.
+    const std::vector<int16_t> one = Render(module, "--start 1");
+    EXPECT_EQ(one.size(), 160u * 882);
+    ExpectNotes(one, {{0, 512}});
+    // Then the whole song at speed 5: 320 ticks.
+    const std::vector<int16_t> two = Render(module, "--start 1 --loops 2");
+    EXPECT_EQ(two.size(), 480u * 882);
+    ExpectNotes(two, {{0, 512}, {160 * 882, 1024}, {320 * 882, 512}});
+    // Entry 0 is the song's own start.
+    EXPECT_EQ(Render(module, "--start 0"), Render(module, ""));
+}
+
+TEST_F(FctoolRender, FadeEndsAtZero)
+{
+    // 4410 frames of 997, the last 441 faded: frame 3969 + k is scaled by
+    // (440 - k) / 441.
+    const std::string module = Write("constant.fc", ConstantVoices(1).Build());
+    const std::vector<int16_t> mono = Render(module, "--seconds 0.1 --fade 0.01");
+    ASSERT_EQ(mono.size(), 4410u);
+    for (size_t i = 0; i < 3969; ++i) ASSERT_EQ(mono[i], 997) << i;
+    EXPECT_EQ(mono[3969], 995);          // 997 * 440 / 441 = 994.74
+    EXPECT_EQ(mono[3969 + 220], 497);    // 997 * 220 / 441 = 497.37
+    EXPECT_EQ(mono[3969 + 439], 2);      // 997 / 441 = 2.26
+    EXPECT_EQ(mono[4409], 0);
+    for (size_t i = 3970; i < 4410; ++i) ASSERT_LE(mono[i], mono[i - 1]) << i;
+    const std::vector<int16_t> stereo = Render(module, "--seconds 0.1 --fade 0.01 --stereo");
+    ASSERT_EQ(stereo.size(), 8820u);
+    EXPECT_EQ(stereo[2 * 3968], 1003);
+    EXPECT_EQ(stereo[2 * 3969], 1001);       // 1003 * 440 / 441 = 1000.73
+    EXPECT_EQ(stereo[2 * 3969 + 1], -6);     // -6 * 440 / 441 = -5.99
+    EXPECT_EQ(stereo[2 * 4408 + 1], -0);     // -6 / 441 = -0.01
+    EXPECT_EQ(stereo[2 * 4409], 0);
+    EXPECT_EQ(stereo[2 * 4409 + 1], 0);
+    // The whole render faded: the first frame is scaled by 4409 / 4410.
+    const std::vector<int16_t> whole = Render(module, "--seconds 0.1 --fade 0.1");
+    EXPECT_EQ(whole[0], 997);                // 996.77
+    EXPECT_EQ(whole[2205], 498);             // 997 * 2204 / 4410 = 498.27
+}
+
+TEST_F(FctoolRender, StandardInputAndOutput)
+{
+    const std::string module = Write("two.fc", TwoEntries().Build());
+    ASSERT_EQ(0, Run("render " + module + " -o " + dir + "/file.wav").code);
+    const Bytes file = Read(dir + "/file.wav");
+    ASSERT_EQ(file.size(), 44u + 2 * 256 * 882);
+    Result r = Shell("FCTOOL render " + module + " -o - --format wav | cat >" + dir + "/pipe.wav");
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_TRUE(Read(dir + "/pipe.wav") == file);
+    r = Shell("cat " + module + " | FCTOOL render - -o " + dir + "/stdin.wav");
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(Read(dir + "/stdin.wav") == file);
+    // --format wins over the ending.
+    ASSERT_EQ(0, Run("render " + module + " -o " + dir + "/named.wav --format raw").code);
+    EXPECT_TRUE(Read(dir + "/named.wav") == Bytes(file.begin() + 44, file.end()));
+    ASSERT_EQ(0, Run("render " + module + " -o " + dir + "/noext --format WAV").code);
+    EXPECT_TRUE(Read(dir + "/noext") == file);
+}
+
+TEST_F(FctoolRender, AFailedWriteIsReportedAndLeavesNothing)
+{
+    const std::string module = Write("constant.fc", ConstantVoices(1).Build());
+    Result full = Run("render " + module + " -o /dev/full --format wav");
+    EXPECT_EQ(2, full.code);
+    EXPECT_EQ("fctool render: /dev/full: No space left on device\n", full.err);
+    // A reader that stops early: the render says so instead of going on.
+    Result closed = Shell("FCTOOL render " + module + " --seconds 60 -o - --format raw | head -c 10 "
+                          ">/dev/null; exit ${PIPESTATUS[0]}");
+    EXPECT_EQ(2, closed.code);
+    EXPECT_EQ("fctool render: -: Broken pipe\n", closed.err);
+    // Into a folder that cannot take the file.
+    Result missing = Run("render " + module + " -o " + dir + "/no/such/x.wav");
+    EXPECT_EQ(2, missing.code);
+    EXPECT_EQ("fctool render: " + dir + "/no/such/x.wav: No such file or directory\n", missing.err);
+    EXPECT_EQ(std::set<std::string>{"constant.fc"}, Files());
+}
+
+TEST_F(FctoolRender, BadOptionsAreOneLineAndWriteNothing)
+{
+    const std::string module = Write("song.fc", TwoEntries().Build());
+    const std::string out = " -o " + dir + "/out.wav";
+    const struct {
+        std::string arguments, error;
+    } cases[] = {
+        {out + " --stereo=101", "--stereo=101: not a whole percentage from 0 to 100"},
+        {out + " --stereo=-5", "--stereo=-5: not a whole percentage from 0 to 100"},
+        {out + " --stereo=5.5", "--stereo=5.5: not a whole percentage"},
+        {out + " --stereo=abc", "--stereo=abc: not a whole percentage"},
+        {out + " --stereo 50", "unexpected argument: 50"},
+        {out + " --stereo --stereo=20", "--stereo given more than once"},
+        {out + " --solo 4", "--solo: Value 4 not in range 0 to 3"},
+        {out + " --solo -1", "--solo: Value -1 not in range 0 to 3"},
+        {out + " --solo 0x1", "is not a decimal number"},
+        {out + " --mute 4", "--mute 4: not a list of voices 0 to 3"},
+        {out + " --mute 0,,1", "--mute 0,,1: not a list of voices"},
+        {out + " --mute 1,", "--mute 1,: not a list of voices"},
+        {out + " --mute 1 --mute 2", "--mute given more than once"},
+        {out + " --solo 1 --mute 2", "excludes"},
+        {out + " --loops 0", "--loops: Value 0 not in range 1 to 1000"},
+        {out + " --loops 1001", "not in range 1 to 1000"},
+        {out + " --loops 1.5", "--loops"},
+        {out + " --loops 2 --seconds 3", "excludes"},
+        {out + " --seconds 0", "--seconds must be above 0"},
+        {out + " --seconds 3601", "--seconds: Value 3601 not in range"},
+        {out + " --fade 6", "--fade 6.00: longer than the 5.12 seconds rendered"},
+        {out + " --fade -1", "--fade: Value -1 not in range"},
+        {out + " --start 2", ": --start 2: the song has 2 entries (0 to 1)"},
+        {out + " --start -1", "--start"},
+        {out + " --format mp3", "--format mp3: not wav, raw or flac"},
+        {" -o " + dir + "/out.mp3", "out.mp3: the output must end in .wav, .raw or .flac"},
+        {" -o -", "-: the standard output needs --format wav, raw or flac"},
+        {out + " -o " + dir + "/b.wav", "--output given more than once"},
+        {"", "--output is required"},
+    };
+    for (const auto& c : cases) {
+        Result r = Run("render " + module + c.arguments);
+        EXPECT_EQ(2, r.code) << c.arguments;
+        EXPECT_EQ(0u, r.err.rfind("fctool render: ", 0)) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.error)) << c.arguments << ": " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_EQ("", r.out) << c.arguments;
+    }
+    // --start against a song of one entry, with the module named.
+    const std::string one = Write("one.fc", ConstantVoices(1).Build());
+    Result r = Run("render " + one + out + " --start 1");
+    EXPECT_EQ("fctool render: " + one + ": --start 1: the song has 1 entry (0)\n", r.err);
+    EXPECT_EQ((std::set<std::string>{"song.fc", "one.fc"}), Files());
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "fcasm/ModuleNames.h"
+
+#include <cstring>
+
+namespace {
+
+const char kTag[4] = {'F', 'C', 'N', 'M'};
+enum : size_t { MaxNameLength = 64, FrameSize = 4 + 4 + 4 };
+
+void PutName(std::vector<uint8_t>& out, const std::string& name)
+{
+    out.push_back(uint8_t(name.size()));
+    out.insert(out.end(), name.begin(), name.end());
+}
+
+void PutNumbered(std::vector<uint8_t>& out, char kind, const std::map<int, std::string>& names)
+{
+    for (const auto& [number, name] : names) {
+        out.push_back(uint8_t(kind));
+        out.push_back(uint8_t(number));
+        PutName(out, name);
+    }
+}
+
+}  // namespace
+
+bool ModuleNames::Empty() const
+{
+    return Count() == 0;
+}
+
+size_t ModuleNames::Count() const
+{
+    size_t n = patterns.size() + frequencySequences.size() + volumeSequences.size() + sounds.size();
+    for (const auto& block : labels) n += block.second.size();
+    return n;
+}
+
+std::vector<uint8_t> EncodeModuleNames(const ModuleNames& names)
+{
+    std::vector<uint8_t> out;
+    if (names.Empty()) return out;
+    out.insert(out.end(), kTag, kTag + 4);
+    PutNumbered(out, 'p', names.patterns);
+    PutNumbered(out, 'f', names.frequencySequences);
+    PutNumbered(out, 'v', names.volumeSequences);
+    PutNumbered(out, 's', names.sounds);
+    for (const auto& [block, positions] : names.labels) {
+        for (const auto& [position, name] : positions) {
+            out.push_back('l');
+            out.push_back(uint8_t(block.first));
+            out.push_back(uint8_t(block.second));
+            out.push_back(uint8_t(position));
+            PutName(out, name);
+        }
+    }
+    const uint32_t size = uint32_t(out.size() + 8);
+    out.push_back(uint8_t(size >> 24));
+    out.push_back(uint8_t(size >> 16));
+    out.push_back(uint8_t(size >> 8));
+    out.push_back(uint8_t(size));
+    out.insert(out.end(), kTag, kTag + 4);
+    return out;
+}
+
+bool DecodeModuleNames(const uint8_t* file, size_t size, ModuleNames* names, size_t* moduleSize)
+{
+    *names = ModuleNames();
+    *moduleSize = size;
+    if (size < FrameSize || std::memcmp(file + size - 4, kTag, 4) != 0) return false;
+    const uint8_t* s = file + size - 8;
+    const size_t blockSize = size_t(s[0]) << 24 | size_t(s[1]) << 16 | size_t(s[2]) << 8 | s[3];
+    if (blockSize < FrameSize || blockSize > size) return false;
+    const size_t begin = size - blockSize;
+    if (std::memcmp(file + begin, kTag, 4) != 0) return false;
+
+    ModuleNames found;
+    size_t at = begin + 4;
+    const size_t end = size - 8;
+    auto name = [&](std::string* out) {
+        if (at >= end) return false;
+        const size_t length = file[at++];
+        if (length == 0 || length > MaxNameLength || end - at < length) return false;
+        out->assign(reinterpret_cast<const char*>(file + at), length);
+        at += length;
+        return true;
+    };
+    while (at < end) {
+        const char kind = char(file[at++]);
+        std::string text;
+        if (kind == 'l') {
+            if (end - at < 3) return false;
+            const char block = char(file[at]);
+            const int number = file[at + 1], position = file[at + 2];
+            at += 3;
+            if ((block != 'f' && block != 'v') || !name(&text)) return false;
+            found.labels[{block, number}][position] = text;
+            continue;
+        }
+        std::map<int, std::string>* list = kind == 'p'   ? &found.patterns
+                                           : kind == 'f' ? &found.frequencySequences
+                                           : kind == 'v' ? &found.volumeSequences
+                                           : kind == 's' ? &found.sounds
+                                                         : nullptr;
+        if (!list || at >= end) return false;
+        const int number = file[at++];
+        if (!name(&text)) return false;
+        (*list)[number] = text;
+    }
+    *names = std::move(found);
+    *moduleSize = begin;
+    return true;
+}

@@ -1,0 +1,46 @@
+// The names of a module's text form, kept in the module file so that `fctool
+// dis` can give them back. The module format has no place for names; fctool
+// asm appends them after the module's last byte, where no player reads:
+//
+//   "FCNM"                          the block begins
+//   items, each:
+//     'p' | 'f' | 'v' | 's', N      pattern, frequency sequence, volume
+//                                   sequence N, or sound N (0..9 samples,
+//                                   10 + K waveform K)
+//     'l', 'f' | 'v', N, P          a label at byte P of frequency or volume
+//                                   sequence N
+//     L, L bytes                    the name: 1..64 bytes
+//   size (32-bit big-endian)        bytes of the whole block, both tags included
+//   "FCNM"                          the block ends
+//
+// A reader finds the block from the end of the file: the last four bytes are
+// "FCNM", the four before them the block's size, and the block begins with
+// "FCNM" that many bytes before the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ModuleNames {
+    std::map<int, std::string> patterns;            // number -> name
+    std::map<int, std::string> frequencySequences;
+    std::map<int, std::string> volumeSequences;
+    std::map<int, std::string> sounds;              // sound number: 0..9 samples, 10 + K waveform K
+    // (kind 'f' or 'v', sequence number) -> (byte position -> label)
+    std::map<std::pair<char, int>, std::map<int, std::string>> labels;
+
+    bool Empty() const;
+    size_t Count() const;
+};
+
+// The names block for `names`; empty when there are no names.
+std::vector<uint8_t> EncodeModuleNames(const ModuleNames& names);
+
+// Looks for a names block at the end of the `size` bytes at `file`. When one
+// is found whole, fills *names, sets *moduleSize to the bytes before it and
+// returns true; otherwise returns false and sets *moduleSize to `size`.
+bool DecodeModuleNames(const uint8_t* file, size_t size, ModuleNames* names, size_t* moduleSize);

@@ -1,0 +1,178 @@
+#include "fcasm/SampleWav.h"
+
+#include <cstring>
+
+namespace {
+
+uint32_t Le16(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
+uint32_t Le32(const uint8_t* p)
+{
+    return Le16(p) | Le16(p + 2) << 16;
+}
+
+void PutLe16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void PutLe32(std::vector<uint8_t>& out, uint32_t v)
+{
+    PutLe16(out, v & 0xFFFF);
+    PutLe16(out, v >> 16);
+}
+
+int32_t Limit8(int32_t v)
+{
+    return v < -128 ? -128 : (v > 127 ? 127 : v);
+}
+
+// floor(a / b) for b > 0.
+int32_t FloorDiv(int32_t a, int32_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+enum : uint32_t {
+    FormatPcm = 1,
+    FormatExtensible = 0xFFFE,
+    StreamedSize = 0xFFFFFFFF,   // a data size a writer to a pipe leaves open
+};
+
+// The KSDATAFORMAT_SUBTYPE_PCM GUID after its first two bytes (0x0001).
+const uint8_t kPcmSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+}  // namespace
+
+bool DecodeWavSample(const std::vector<uint8_t>& file, std::vector<uint8_t>* points,
+                     std::string* error)
+{
+    points->clear();
+    const size_t size = file.size();
+    if (size < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
+        std::memcmp(file.data() + 8, "WAVE", 4) != 0) {
+        *error = "not a WAV file (no \"RIFF\" ... \"WAVE\" header)";
+        return false;
+    }
+    bool haveFormat = false;
+    uint32_t channels = 0, bits = 0, blockAlign = 0;
+    size_t at = 12;
+    while (at + 8 <= size) {
+        const uint8_t* chunk = file.data() + at;
+        const uint32_t chunkSize = Le32(chunk + 4);
+        const size_t body = at + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (chunkSize < 16 || body + 16 > size) {
+                *error = "the WAV file's format chunk is cut short";
+                return false;
+            }
+            const uint8_t* f = file.data() + body;
+            uint32_t format = Le16(f);
+            channels = Le16(f + 2);
+            blockAlign = Le16(f + 12);
+            bits = Le16(f + 14);
+            if (format == FormatExtensible) {
+                if (chunkSize < 40 || body + 40 > size) {
+                    *error = "the WAV file's extensible format chunk is cut short";
+                    return false;
+                }
+                const uint8_t* guid = f + 24;
+                if (Le16(guid) == FormatPcm &&
+                    std::memcmp(guid + 2, kPcmSubformatTail, sizeof kPcmSubformatTail) == 0) {
+                    format = FormatPcm;
+                }
+            }
+            if (format != FormatPcm) {
+                *error = "the WAV file is not plain PCM (format " + std::to_string(format) +
+                         "); only 8- and 16-bit PCM is read";
+                return false;
+            }
+            if (channels != 1 && channels != 2) {
+                *error = "the WAV file has " + std::to_string(channels) +
+                         " channels; only mono and stereo are read";
+                return false;
+            }
+            if (bits != 8 && bits != 16) {
+                *error = "the WAV file has " + std::to_string(bits) +
+                         " bits per point; only 8 and 16 are read";
+                return false;
+            }
+            if (blockAlign != channels * bits / 8) {
+                *error = "the WAV file's block size " + std::to_string(blockAlign) +
+                         " does not fit " + std::to_string(channels) + " channels of " +
+                         std::to_string(bits) + " bits";
+                return false;
+            }
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) {
+                *error = "the WAV file's data chunk comes before its format chunk";
+                return false;
+            }
+            size_t bytes = chunkSize;
+            if (body + bytes > size) {
+                if (chunkSize != StreamedSize) {
+                    *error = "the WAV file's data chunk is cut short: " +
+                             std::to_string(size - body) + " of " + std::to_string(chunkSize) +
+                             " bytes";
+                    return false;
+                }
+                bytes = size - body;   // written to a pipe: the data run to the end
+            }
+            if (bytes % blockAlign != 0) {
+                *error = "the WAV file's data chunk holds " + std::to_string(bytes) +
+                         " bytes, not a whole number of " + std::to_string(blockAlign) +
+                         "-byte frames";
+                return false;
+            }
+            const uint8_t* d = file.data() + body;
+            const size_t frames = bytes / blockAlign;
+            points->reserve(frames);
+            for (size_t i = 0; i < frames; ++i) {
+                const uint8_t* p = d + i * blockAlign;
+                int32_t v;
+                if (bits == 8) {
+                    const int32_t l = int32_t(p[0]) - 128;
+                    v = channels == 1 ? l : FloorDiv(l + (int32_t(p[1]) - 128) + 1, 2);
+                } else {
+                    const int32_t l = int16_t(uint16_t(Le16(p)));
+                    v = channels == 1 ? FloorDiv(l + 128, 256)
+                                      : FloorDiv(l + int16_t(uint16_t(Le16(p + 2))) + 256, 512);
+                }
+                points->push_back(uint8_t(Limit8(v)));
+            }
+            return true;
+        }
+        at = body + chunkSize + (chunkSize & 1);   // chunks are padded to an even size
+        if (at < body) break;                       // a size that wraps
+    }
+    *error = haveFormat ? "the WAV file has no data chunk" : "the WAV file has no format chunk";
+    return false;
+}
+
+std::vector<uint8_t> EncodeWavSample(const uint8_t* points, size_t count)
+{
+    const uint32_t dataBytes = uint32_t(count);
+    std::vector<uint8_t> out;
+    out.reserve(44 + count + 1);
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    PutLe32(out, 36 + dataBytes + (dataBytes & 1));
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutLe32(out, 16);             // format chunk size
+    PutLe16(out, FormatPcm);
+    PutLe16(out, 1);              // mono
+    PutLe32(out, SampleWavRate);  // frames per second
+    PutLe32(out, SampleWavRate);  // bytes per second
+    PutLe16(out, 1);              // block size
+    PutLe16(out, 8);              // bits per point
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    PutLe32(out, dataBytes);
+    for (size_t i = 0; i < count; ++i) out.push_back(uint8_t(points[i] + 128));
+    if (dataBytes & 1) out.push_back(0);
+    return out;
+}
