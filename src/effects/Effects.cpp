@@ -36,7 +36,8 @@ const BlobKind Blobs[3] = {
 // a select over pointers that cannot overlap, so that the compiler can do it
 // several pixels at a time; a transparent pixel stores back what the frame
 // already holds.
-void CopyLogoMasked(Rgb565* __restrict dst, const Rgb565* __restrict src) {
+void CopyLogoMasked(Rgb565* __restrict dst, const Rgb565* __restrict src)
+{
     for (int i = 0; i < LogoImageWidth * LogoImageHeight; ++i) {
         const Rgb565 v = src[i];
         dst[i] = v != 0 ? v : dst[i];
@@ -45,7 +46,8 @@ void CopyLogoMasked(Rgb565* __restrict dst, const Rgb565* __restrict src) {
 
 }  // namespace
 
-void DrawLogo() {
+void DrawLogo()
+{
     ScrollerStep(ScrollerBaseRow);
 
     const int top = (SineTable[LogoPhase] >> 1) + LogoBaseRow;  // halving rounds down
@@ -55,7 +57,8 @@ void DrawLogo() {
     if (++LogoPhase == 256) LogoPhase = 0;
 }
 
-void DrawBlob(int x, int y, Rgb565 colour) {
+void DrawBlob(int x, int y, Rgb565 colour)
+{
     Rgb565* p = FrameBuffer + y * FrameWidth + x;
     for (int k = -1; k <= 1; ++k) p[k] = colour;
     p += FrameWidth;
@@ -66,7 +69,8 @@ void DrawBlob(int x, int y, Rgb565 colour) {
     for (int k = -1; k <= 1; ++k) p[k] = colour;
 }
 
-void RenderFrame() {
+void RenderFrame()
+{
     if (FrameBuffer == nullptr) return;
 
     ClearFrame(0);
@@ -86,7 +90,8 @@ void RenderFrame() {
 
 // ------------------------------------------------------ for tests only ---
 
-void EffectsResetForTests() {
+void EffectsResetForTests()
+{
     std::memset(ScrollStrip, 0, sizeof ScrollStrip);
     ScrollCountdown = 8;
     ScrollTextPos = 0;

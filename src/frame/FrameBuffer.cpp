@@ -9,7 +9,8 @@
 // Pixel memory of the platform bitmap; null until CreateFrameBuffer has made it.
 Rgb565* FrameBuffer = nullptr;
 
-void ClearFrame(Rgb565 colour) {
+void ClearFrame(Rgb565 colour)
+{
     Rgb565* pixels = FrameBuffer;
     for (int i = 0; i < FramePixels; ++i) {
         pixels[i] = colour;
@@ -18,7 +19,8 @@ void ClearFrame(Rgb565 colour) {
 
 // ------------------------------------------------------ for tests only ---
 
-void FrameResetForTests() {
+void FrameResetForTests()
+{
     FrameBuffer = nullptr;
     std::memset(SineTable, 0, sizeof SineTable);
     std::memset(FontImage, 0, sizeof FontImage);

@@ -313,15 +313,24 @@ GIF_LOOP_PIECE GifStatus DecodeCodeStream(CodeReader& r, CodeTable& t, const Str
 const char* GifStatusText(GifStatus status)
 {
     switch (status) {
-    case GifOk: return "ok";
-    case GifShortHeader: return "shorter than the fixed header";
-    case GifBadCodeSize: return "minimum code size outside 2..9";
-    case GifReadPastInput: return "data runs past the end of the input";
-    case GifOutputFull: return "more pixels than the image holds";
-    case GifCodeTooHigh: return "code more than one above the next free code";
-    case GifStringTooLong: return "string longer than the pixel stack";
-    case GifEarlyTerminator: return "block terminator before the end code";
-    case GifNoTables: return "decoder tables not allocated";
+        case GifOk:
+            return "ok";
+        case GifShortHeader:
+            return "shorter than the fixed header";
+        case GifBadCodeSize:
+            return "minimum code size outside 2..9";
+        case GifReadPastInput:
+            return "data runs past the end of the input";
+        case GifOutputFull:
+            return "more pixels than the image holds";
+        case GifCodeTooHigh:
+            return "code more than one above the next free code";
+        case GifStringTooLong:
+            return "string longer than the pixel stack";
+        case GifEarlyTerminator:
+            return "block terminator before the end code";
+        case GifNoTables:
+            return "decoder tables not allocated";
     }
     return "unknown fault";
 }
@@ -376,8 +385,8 @@ void GifDecoder::Reset()
 
 int32_t GifDecoder::ReadCode()
 {
-    CodeReader r{inputCursor, nullptr, blockCursor, blockBuffer, bytesLeftInBlock, bitsLeft,
-                 currentByte, GifOk};
+    CodeReader r{inputCursor,      nullptr,  blockCursor, blockBuffer,
+                 bytesLeftInBlock, bitsLeft, currentByte, GifOk};
     const int32_t width = codeWidth < 0 ? 0 : codeWidth > 12 ? 12 : codeWidth;
     const int32_t code = ReadCodeFrom<false>(r, width, codeMasks[width]);
     inputCursor = r.input;
@@ -403,8 +412,8 @@ GifStatus GifDecoder::DecodeSized(const uint8_t* gif, size_t gifSize, Rgb565* ou
 // decoder for the built-in pictures, which trusts the stream; Sized adds the
 // checks for pictures from outside. The pixel stack is guarded in both.
 template <bool Sized>
-GifStatus GifDecoder::Run(const uint8_t* gif, size_t gifSize, Rgb565* output,
-                          size_t outputCount, size_t* pixelsWritten)
+GifStatus GifDecoder::Run(const uint8_t* gif, size_t gifSize, Rgb565* output, size_t outputCount,
+                          size_t* pixelsWritten)
 {
     if (pixelsWritten != nullptr) {
         *pixelsWritten = 0;
@@ -436,11 +445,17 @@ GifStatus GifDecoder::Run(const uint8_t* gif, size_t gifSize, Rgb565* output,
 
     CodeTable table{0, 0, 0, 0, 0, 0};
     EmptyTable(table, codes, codeMasks);
-    const Strings strings{pixelStack, pixelStack + GifPixelStackSize - 1, suffixTable,
-                          prefixTable, codeMasks};
+    const Strings strings{pixelStack, pixelStack + GifPixelStackSize - 1, suffixTable, prefixTable,
+                          codeMasks};
     PixelOutput pixels{output, Sized ? output + outputCount : nullptr, colours};
-    CodeReader r{gif + GifDataOffset, Sized ? gif + gifSize : nullptr, blockBuffer, blockBuffer,
-                 0, 0, 0, GifOk};
+    CodeReader r{gif + GifDataOffset,
+                 Sized ? gif + gifSize : nullptr,
+                 blockBuffer,
+                 blockBuffer,
+                 0,
+                 0,
+                 0,
+                 GifOk};
 
     const GifStatus status = DecodeCodeStream<Sized>(r, table, strings, pixels, codes);
 

@@ -12,15 +12,9 @@ std::atomic<int32_t> playerStarted{0};
 
 namespace {
 
-uint8_t* SilentVolumeBlock()
-{
-    return songTables.volumeSequences + SilentBlock * BlockSize;
-}
+uint8_t* SilentVolumeBlock() { return songTables.volumeSequences + SilentBlock * BlockSize; }
 
-uint8_t* SilentFrequencyBlock()
-{
-    return songTables.frequencySequences + SilentBlock * BlockSize;
-}
+uint8_t* SilentFrequencyBlock() { return songTables.frequencySequences + SilentBlock * BlockSize; }
 
 // The byte `offset` bytes after the start of `pattern`, which may lie in the
 // blocks after it; 0 past the end of the pattern area.
@@ -74,15 +68,9 @@ void ClearSongAreas()
     std::memset(t.frequencySequences, 0, sizeof t.frequencySequences);
 }
 
-void PlayerInit()
-{
-    InitPlayer(true);
-}
+void PlayerInit() { InitPlayer(true); }
 
-void PlayerInitWithoutOutput()
-{
-    InitPlayer(false);
-}
+void PlayerInitWithoutOutput() { InitPlayer(false); }
 
 void PlayerStart()
 {
@@ -172,10 +160,7 @@ void StepVoiceRow(int voice)
     V.patternPos += RowSize;
 }
 
-SongPass MeasureSongPass()
-{
-    return MeasureSongPasses(1, INT64_MAX);
-}
+SongPass MeasureSongPass() { return MeasureSongPasses(1, INT64_MAX); }
 
 SongPass MeasureSongPasses(int64_t passes, int64_t tickLimit)
 {
@@ -216,7 +201,8 @@ SongPass MeasureSongPasses(int64_t passes, int64_t tickLimit)
                     rowEndCount = 0;
                     wrapped = AdvanceSongPosition(songPosition, speed, speedCounter) || wrapped;
                 }
-                pattern[v] = t.patterns + t.sequenceTable[songPosition].voice[v].pattern * BlockSize;
+                pattern[v] =
+                    t.patterns + t.sequenceTable[songPosition].voice[v].pattern * BlockSize;
             }
             patternPos[v] += RowSize;
         }
@@ -228,10 +214,7 @@ SongPass MeasureSongPasses(int64_t passes, int64_t tickLimit)
     }
 }
 
-int32_t SongEntryCount()
-{
-    return songTables.sequenceCount > 0 ? songTables.sequenceCount : 1;
-}
+int32_t SongEntryCount() { return songTables.sequenceCount > 0 ? songTables.sequenceCount : 1; }
 
 bool SongWrappedThisTick()
 {

@@ -13,9 +13,9 @@
 #include "image/GifDecoder.h"
 #include "player/Player.h"
 
-int32_t WindowActive = 0;                // 0 or 1
-uint32_t LastFrameTime = 0;              // ms, wraps
-PlatformWindow MainWindow = nullptr;     // null until CreateMainWindow
+int32_t WindowActive = 0;             // 0 or 1
+uint32_t LastFrameTime = 0;           // ms, wraps
+PlatformWindow MainWindow = nullptr;  // null until CreateMainWindow
 
 namespace {
 
@@ -60,26 +60,25 @@ PlatformWindow CreateMainWindow(void* instance)
     return window;
 }
 
-intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam,
-                        intptr_t lParam)
+intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     switch (message) {
-    case PlatformMsgCreate:
-        return 0;
-    case PlatformMsgDestroy:
-        PlatformPostQuitMessage(0);
-        return 0;
-    case PlatformMsgActivate: {
-        uintptr_t state = wParam & 0xFFFF;  // the high word (minimised) is not looked at
-        WindowActive =
-            (state == PlatformActivateActive || state == PlatformActivateClick) ? 1 : 0;
-        return 0;
-    }
-    case PlatformMsgKeyDown:
-        if (wParam == PlatformKeyEscape) PlatformPostMessage(window, PlatformMsgClose, 0, 0);
-        return 0;
-    default:
-        return PlatformDefWindowProc(window, message, wParam, lParam);
+        case PlatformMsgCreate:
+            return 0;
+        case PlatformMsgDestroy:
+            PlatformPostQuitMessage(0);
+            return 0;
+        case PlatformMsgActivate: {
+            uintptr_t state = wParam & 0xFFFF;  // the high word (minimised) is not looked at
+            WindowActive =
+                (state == PlatformActivateActive || state == PlatformActivateClick) ? 1 : 0;
+            return 0;
+        }
+        case PlatformMsgKeyDown:
+            if (wParam == PlatformKeyEscape) PlatformPostMessage(window, PlatformMsgClose, 0, 0);
+            return 0;
+        default:
+            return PlatformDefWindowProc(window, message, wParam, lParam);
     }
 }
 

@@ -23,8 +23,7 @@ extern PlatformWindow MainWindow;
 PlatformWindow CreateMainWindow(void* instance);
 
 // The window procedure of class "SoundWindow".
-intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam,
-                        intptr_t lParam);
+intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Chooses the module the start-up hands to the loader in place of the
 // built-in ModuleImage: `size` bytes at `module`, which must stay in place

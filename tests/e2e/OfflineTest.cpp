@@ -27,8 +27,8 @@ struct Notice {
 };
 std::vector<Notice> notices;
 
-void RecordNotice(PlatformWaveDevice device, uint32_t message, uintptr_t instance,
-                  uintptr_t param1, uintptr_t)
+void RecordNotice(PlatformWaveDevice device, uint32_t message, uintptr_t instance, uintptr_t param1,
+                  uintptr_t)
 {
     notices.push_back(Notice{device, message, instance, reinterpret_cast<WaveHeader*>(param1)});
 }
@@ -79,8 +79,8 @@ TEST_F(OfflineWindowTest, ShowActivatesAndCloseDestroys)
     PlatformWindow w = PlatformCreateWindow("SoundWindow", "t", 0, 0, 240, 320);
     ASSERT_NE(w, nullptr);
     PlatformShowWindow(w);
-    EXPECT_EQ(procMessages,
-              (std::vector<uint32_t>{PlatformMsgCreate, PlatformMsgActivate, PlatformActivateActive}));
+    EXPECT_EQ(procMessages, (std::vector<uint32_t>{PlatformMsgCreate, PlatformMsgActivate,
+                                                   PlatformActivateActive}));
     procMessages.clear();
     PlatformPostMessage(w, PlatformMsgClose, 0, 0);
     ASSERT_TRUE(PlatformPeekMessage());

@@ -14,22 +14,24 @@ protected:
 using SineTableTest = FrameTest;
 using ClearFrameTest = FrameTest;
 
-TEST_F(SineTableTest, TellingRows) {
+TEST_F(SineTableTest, TellingRows)
+{
     FillSineTable();
     struct Row {
         int index;
         int32_t entry;
     };
     const Row rows[] = {
-        {0, 0},    {1, 1},    {2, 3},    {3, 5},     {16, 30},  {32, 56},   {63, 79},
-        {64, 79},  {65, 79},  {127, 1},  {128, 0},   {129, -1}, {192, -79}, {255, -1},
+        {0, 0},   {1, 1},   {2, 3},   {3, 5},   {16, 30},  {32, 56},   {63, 79},
+        {64, 79}, {65, 79}, {127, 1}, {128, 0}, {129, -1}, {192, -79}, {255, -1},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(SineTable[row.index], row.entry) << "entry " << row.index;
     }
 }
 
-TEST_F(SineTableTest, SecondHalfIsTheNegatedFirstAndEveryEntryWithin79) {
+TEST_F(SineTableTest, SecondHalfIsTheNegatedFirstAndEveryEntryWithin79)
+{
     FillSineTable();
     for (int k = 0; k < 128; ++k) {
         EXPECT_EQ(SineTable[128 + k], -SineTable[k]) << "entry " << 128 + k;
@@ -40,7 +42,8 @@ TEST_F(SineTableTest, SecondHalfIsTheNegatedFirstAndEveryEntryWithin79) {
     }
 }
 
-TEST_F(ClearFrameTest, WritesExactlyTheFramePixels) {
+TEST_F(ClearFrameTest, WritesExactlyTheFramePixels)
+{
     const int guard = 100;
     static Rgb565 storage[guard + FramePixels + guard];
     for (Rgb565& p : storage) p = 0x5A5A;

@@ -13,7 +13,8 @@
 // of the effects.
 class EffectsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FrameResetForTests();
         EffectsResetForTests();
     }

@@ -102,29 +102,29 @@ void CollectPitches(const Song& s, int f, std::vector<int>* relative, std::vecto
             continue;
         }
         switch (c) {
-        case 0xE2:
-        case 0xE4:
-            pitch(at(p + 2));
-            p += 3;
-            break;
-        case 0xE3:
-        case 0xE9:
-        case 0xEA:
-            pitch(at(p + 3));
-            p += 4;
-            break;
-        case 0xE7:
-            base = size_t(at(p + 1)) * 64;
-            p = 0;
-            ++hops;
-            break;
-        case 0xE8:
-            p += 2;
-            break;
-        default:
-            pitch(c);
-            p += 1;
-            break;
+            case 0xE2:
+            case 0xE4:
+                pitch(at(p + 2));
+                p += 3;
+                break;
+            case 0xE3:
+            case 0xE9:
+            case 0xEA:
+                pitch(at(p + 3));
+                p += 4;
+                break;
+            case 0xE7:
+                base = size_t(at(p + 1)) * 64;
+                p = 0;
+                ++hops;
+                break;
+            case 0xE8:
+                p += 2;
+                break;
+            default:
+                pitch(c);
+                p += 1;
+                break;
         }
     }
 }
@@ -206,14 +206,12 @@ TEST_F(BuiltInMusicTest, IsAVersion13ModuleThatTheCheckedLoaderTakes)
     EXPECT_EQ(0, std::memcmp(MusicModule(), "SMOD", 4));
     PlayerInit();
     ModuleProblem problem{};
-    EXPECT_EQ(0, PlayerLoadModuleChecked(MusicModule(), MusicModuleSize(), &problem)) << problem.text;
+    EXPECT_EQ(0, PlayerLoadModuleChecked(MusicModule(), MusicModuleSize(), &problem))
+        << problem.text;
     EXPECT_STREQ("", problem.text);
 }
 
-TEST_F(BuiltInMusicTest, IsSmallerThan16KiB)
-{
-    EXPECT_LT(MusicModuleSize(), 16u * 1024u);
-}
+TEST_F(BuiltInMusicTest, IsSmallerThan16KiB) { EXPECT_LT(MusicModuleSize(), 16u * 1024u); }
 
 TEST_F(BuiltInMusicTest, LastsOverAMinuteBeforeItStartsAgain)
 {
@@ -249,7 +247,8 @@ TEST_F(BuiltInMusicTest, LoopsWithoutASeam)
                                   << double(firstDifference) / SamplesPerSecond << " s in";
     // The song did not already repeat earlier: a minute in, it is not back at its start.
     const size_t minute = size_t(60) * SamplesPerSecond;
-    EXPECT_NE(0, std::memcmp(r.samples.data(), r.samples.data() + minute, 5 * SamplesPerSecond * 2));
+    EXPECT_NE(0,
+              std::memcmp(r.samples.data(), r.samples.data() + minute, 5 * SamplesPerSecond * 2));
 }
 
 TEST_F(BuiltInMusicTest, NeverFallsSilentForMoreThanASecond)

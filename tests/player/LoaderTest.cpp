@@ -21,7 +21,8 @@ Bytes Load(const Module& m, int expected = 0)
     PlayerInit();
     Bytes image = m.Build();
     ModuleProblem problem;
-    EXPECT_EQ(expected, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
+    EXPECT_EQ(expected, PlayerLoadModuleChecked(image.data(), image.size(), &problem))
+        << problem.text;
     return image;
 }
 
@@ -139,12 +140,12 @@ TEST_P(LoaderCounts, SequenceCountFollowsTheVersionsRule)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoaderCounts,
-    ::testing::Values(CountCase{false, 66, 0, 66},         // 858 bytes
-                      CountCase{false, 66, 860, 66},       // remainder ignored
+    ::testing::Values(CountCase{false, 66, 0, 66},            // 858 bytes
+                      CountCase{false, 66, 860, 66},          // remainder ignored
                       CountCase{false, 67, 13 * 67 - 1, 66},  // incomplete last entry not read
-                      CountCase{false, 256, 0, 0},         // 1.3 keeps the low 8 bits
+                      CountCase{false, 256, 0, 0},            // 1.3 keeps the low 8 bits
                       CountCase{false, 300, 0, 44},
-                      CountCase{true, 256, 0, 256},        // 1.4 takes the count whole
+                      CountCase{true, 256, 0, 256},  // 1.4 takes the count whole
                       CountCase{true, 3, 0, 3}));
 
 TEST_F(LoaderTest, AreaCountsAreTruncatedAndKeepTheirLow8Bits)
@@ -152,13 +153,13 @@ TEST_F(LoaderTest, AreaCountsAreTruncatedAndKeepTheirLow8Bits)
     Module m = SmallModule();
     m.patterns = {Pattern({{1, 1}}), Pattern({{2, 2}}), Pattern({{3, 3}})};
     Bytes image = m.Build();
-    testmodule::Put32(image, 12, 130);   // two whole patterns and two bytes
+    testmodule::Put32(image, 12, 130);  // two whole patterns and two bytes
     PlayerInit();
     ModuleProblem problem;
     ASSERT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
     EXPECT_EQ(2, songTables.patternCount);
     EXPECT_EQ(2, songTables.patterns[64]);
-    EXPECT_EQ(0, songTables.patterns[128]);   // the third pattern is not read
+    EXPECT_EQ(0, songTables.patterns[128]);  // the third pattern is not read
     EXPECT_EQ(1, songTables.frequencySequenceCount);
     EXPECT_EQ(1, songTables.volumeSequenceCount);
 }
@@ -266,9 +267,9 @@ TEST_F(LoaderTest, Version14WaveformLengths)
 {
     Module m = SmallModule();
     m.version14 = true;
-    m.samples[0] = {8, 0, 8, {}};   // 16 bytes and 2 further: S = 18
-    m.waveLengths[0] = 200;         // counts as 128 words
-    m.waveLengths[1] = 1;           // occupies nothing
+    m.samples[0] = {8, 0, 8, {}};  // 16 bytes and 2 further: S = 18
+    m.waveLengths[0] = 200;        // counts as 128 words
+    m.waveLengths[1] = 1;          // occupies nothing
     m.waveLengths[2] = 4;
     m.waveLengths[79] = 2;
     for (int i = 0; i < 256; ++i) m.waveData.push_back(uint8_t(i));
@@ -290,7 +291,7 @@ TEST_F(LoaderTest, Version14WaveformLengths)
     EXPECT_EQ(0, d[13].length);
     EXPECT_EQ(282u, d[10 + 79].offset);
     EXPECT_EQ(2, d[10 + 79].length);
-    EXPECT_EQ(0, d[90].length);   // past the 80 waveforms
+    EXPECT_EQ(0, d[90].length);  // past the 80 waveforms
     const int8_t* mem = songTables.sampleMemory;
     EXPECT_EQ(0, mem[18]);
     EXPECT_EQ(int8_t(255), mem[18 + 255]);
@@ -302,15 +303,15 @@ TEST_F(LoaderTest, Version14SoundDataAreCutAfter81920Bytes)
 {
     Module m = SmallModule();
     m.version14 = true;
-    m.samples[0] = {40000, 0, 40000, Bytes(80000, 0x11)};   // S = 80002
+    m.samples[0] = {40000, 0, 40000, Bytes(80000, 0x11)};  // S = 80002
     for (int k = 0; k < 9; ++k) {
         m.waveLengths[size_t(k)] = 128;
         for (int i = 0; i < 256; ++i) m.waveData.push_back(uint8_t(k * 16 + (i & 15)));
     }
     Load(m);
     const SampleEntry* d = songTables.sampleDirectory;
-    EXPECT_EQ(80002u + 7 * 256, d[17].offset);   // 81794: straddles the end
-    EXPECT_EQ(80002u + 8 * 256, d[18].offset);   // 82050: wholly past it, kept as computed
+    EXPECT_EQ(80002u + 7 * 256, d[17].offset);  // 81794: straddles the end
+    EXPECT_EQ(80002u + 8 * 256, d[18].offset);  // 82050: wholly past it, kept as computed
     EXPECT_EQ(128, d[18].length);
     // Byte 125 of waveform 7 is the last byte that fits.
     EXPECT_EQ(int8_t(7 * 16 + (125 & 15)), songTables.sampleMemory[81919]);
@@ -319,7 +320,11 @@ TEST_F(LoaderTest, Version14SoundDataAreCutAfter81920Bytes)
 TEST_F(BuiltInTablesTest, WaveLengths)
 {
     for (int k = 0; k < 47; ++k) {
-        int expected = k < 32 ? 16 : k < 40 ? 8 : (k == 41 || k == 44 || k == 45) ? 8 : k == 46 ? 24 : 16;
+        int expected = k < 32                            ? 16
+                       : k < 40                          ? 8
+                       : (k == 41 || k == 44 || k == 45) ? 8
+                       : k == 46                         ? 24
+                                                         : 16;
         EXPECT_EQ(expected, BuiltInWaveLengths[k]) << k;
     }
 }
@@ -340,7 +345,8 @@ TEST_F(BuiltInTablesTest, WaveformsFollowTheirRules)
     for (int k = 0; k < 16; ++k) {
         const uint8_t* w = wave(k);
         for (int j = 0; j < 16; ++j) EXPECT_EQ(first[j], w[j]) << k << ":" << j;
-        for (int j = 0; j < 16; ++j) EXPECT_EQ(j < k ? run[j] : second[j], w[16 + j]) << k << ":" << j;
+        for (int j = 0; j < 16; ++j)
+            EXPECT_EQ(j < k ? run[j] : second[j], w[16 + j]) << k << ":" << j;
     }
     for (int k = 16; k < 30; ++k) {
         for (int j = 0; j < 32; ++j) EXPECT_EQ(j < k ? 0x81 : 0x7F, wave(k)[j]) << k << ":" << j;
@@ -378,17 +384,16 @@ TEST_F(BuiltInTablesTest, Periods)
     const struct {
         int index;
         int period;
-    } cases[] = {{0, 1712}, {11, 906},  {12, 856},  {24, 428},  {35, 226},  {36, 214},
-                 {47, 113}, {48, 113},  {59, 113},  {60, 3424}, {71, 1812}, {72, 6848},
-                 {83, 3624}, {84, 1712}, {95, 906}, {96, 856},  {107, 453}, {108, 428},
-                 {119, 226}, {120, 214}, {127, 143}};
+    } cases[] = {{0, 1712}, {11, 906}, {12, 856},  {24, 428},  {35, 226},  {36, 214},  {47, 113},
+                 {48, 113}, {59, 113}, {60, 3424}, {71, 1812}, {72, 6848}, {83, 3624}, {84, 1712},
+                 {95, 906}, {96, 856}, {107, 453}, {108, 428}, {119, 226}, {120, 214}, {127, 143}};
     for (const auto& c : cases) EXPECT_EQ(c.period, PeriodTable[c.index]) << c.index;
 }
 
 struct BadCase {
     const char* what;
     int expectedResult;
-    const char* expectedText;   // a part of the problem's text
+    const char* expectedText;  // a part of the problem's text
 };
 
 void PrintTo(const BadCase& c, std::ostream* out) { *out << c.what; }
@@ -403,11 +408,11 @@ Bytes BadImage(const std::string& what)
     if (what == "v14 waveforms past the end" || what == "v14 300 entries") m.version14 = true;
     if (what == "v14 waveforms past the end") {
         m.waveLengths[0] = 16;
-        m.waveData = Bytes(30, 1);   // two bytes short
+        m.waveData = Bytes(30, 1);  // two bytes short
     }
     if (what == "v14 300 entries") m.sequence.resize(300);
     if (what == "v13 samples over 80576") {
-        m.samples[1] = {40287, 0, 1, Bytes(80574, 3)};   // 80576 bytes by the rule, plus 10
+        m.samples[1] = {40287, 0, 1, Bytes(80574, 3)};  // 80576 bytes by the rule, plus 10
     }
     Bytes image = m.Build();
     if (what == "v14 waveforms past the end" || what == "v14 300 entries" ||
@@ -415,7 +420,7 @@ Bytes BadImage(const std::string& what)
         return image;
     }
     if (what == "sample past the end") {
-        image.resize(image.size() - 3);   // the sample's last byte and the two after it
+        image.resize(image.size() - 3);  // the sample's last byte and the two after it
         return image;
     }
     if (what == "short header") {
@@ -441,7 +446,7 @@ Bytes BadImage(const std::string& what)
     } else if (what == "sample offset past the end") {
         testmodule::Put32(image, 32, 995);
     } else if (what == "negative 1.3 pattern count") {
-        testmodule::Put32(image, 12, uint32_t(-64));   // -1 keeps its low 8 bits: 255 patterns
+        testmodule::Put32(image, 12, uint32_t(-64));  // -1 keeps its low 8 bits: 255 patterns
     }
     return image;
 }
@@ -467,9 +472,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"three bytes", 1, "3 bytes"},
         BadCase{"short header", 2, "the 99-byte module is shorter than its 100-byte header"},
-        BadCase{"patterns past the end", 2,
-                "pattern data at offset 1234 (640 bytes) ends past the end of the 1000-byte module"},
-        BadCase{"patterns before the start", 2, "pattern data at offset -8 (64 bytes) begins before"},
+        BadCase{
+            "patterns past the end", 2,
+            "pattern data at offset 1234 (640 bytes) ends past the end of the 1000-byte module"},
+        BadCase{"patterns before the start", 2,
+                "pattern data at offset -8 (64 bytes) begins before"},
         BadCase{"frequency sequences past the end", 2,
                 "frequency sequences at offset 990 (64 bytes) ends past the end"},
         BadCase{"volume sequences past the end", 2, "volume sequences at offset"},
@@ -484,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CheckedLoaderTest, SamplesFillingExactly80576BytesAreAccepted)
 {
     Module m = SmallModule();
-    m.samples[0] = {40287, 0, 1, Bytes(80574, 3)};   // 2 * 40287 + 2 = 80576
+    m.samples[0] = {40287, 0, 1, Bytes(80574, 3)};  // 2 * 40287 + 2 = 80576
     Bytes image = m.Build();
     ModuleProblem problem;
     EXPECT_EQ(0, CheckModuleImage(image.data(), image.size(), &problem)) << problem.text;
@@ -499,7 +506,7 @@ TEST_F(CheckedLoaderTest, EmptyBlocksMayLieAnywhere)
     Module m = SmallModule();
     m.patterns.clear();
     Bytes image = m.Build();
-    testmodule::Put32(image, 8, 0x7FFFFFF0);   // no patterns: nothing is read there
+    testmodule::Put32(image, 8, 0x7FFFFFF0);  // no patterns: nothing is read there
     ModuleProblem problem;
     EXPECT_EQ(0, CheckModuleImage(image.data(), image.size(), &problem)) << problem.text;
 }

@@ -55,7 +55,8 @@ void Start(const Module& m)
 std::vector<int16_t> Mix(int buffers)
 {
     std::vector<int16_t> out(size_t(buffers) * BufferSamples);
-    for (int b = 0; b < buffers; ++b) MixSamples(out.data() + size_t(b) * BufferSamples, BufferSamples);
+    for (int b = 0; b < buffers; ++b)
+        MixSamples(out.data() + size_t(b) * BufferSamples, BufferSamples);
     return out;
 }
 
@@ -124,13 +125,14 @@ TEST_F(RestartTest, TheNextBufferIsTheNewModulesFirstEvenInTheMiddleOfATick)
     // ceil(128 * 4096 / 769) = 682 samples of 1024, then the one-word loop
     // ends the voice; the song's pass of 32 rows at speed 3 repeats at tick 96.
     std::vector<int16_t> out = Mix(8);
-    ExpectRuns(out, {{0, 682, 1024}, {682, 84672, 0}, {84672, 84672 + 682, 1024},
-                     {84672 + 682, 88200, 0}});
+    ExpectRuns(
+        out,
+        {{0, 682, 1024}, {682, 84672, 0}, {84672, 84672 + 682, 1024}, {84672 + 682, 88200, 0}});
 }
 
 TEST_F(RestartTest, AVoiceOfTheOldModuleDoesNotPlayOn)
 {
-    Start(OneNote(0, 1, true));   // sample 0 loops for ever: 1024 throughout
+    Start(OneNote(0, 1, true));  // sample 0 loops for ever: 1024 throughout
     ExpectRuns(Mix(2), {{0, 22050, 1024}});
     ModuleProblem problem;
     ASSERT_EQ(0, Restart(Quiet(), &problem)) << problem.text;
@@ -162,8 +164,7 @@ void PrintTo(const RefusedCase& c, std::ostream* out)
     *out << c.name << " (" << c.image.size() << " bytes)";
 }
 
-class RestartRefused : public RestartTest,
-                       public ::testing::WithParamInterface<RefusedCase> {};
+class RestartRefused : public RestartTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RestartRefused, ChangesNothing)
 {
@@ -181,7 +182,7 @@ TEST_P(RestartRefused, ChangesNothing)
 Bytes Truncated()
 {
     Bytes image = OneNote(0, 1, true).Build();
-    image.resize(image.size() - 100);   // the sample data runs past the end
+    image.resize(image.size() - 100);  // the sample data runs past the end
     return image;
 }
 

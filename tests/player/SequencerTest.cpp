@@ -37,10 +37,7 @@ bool Called(const std::string& call)
     return std::find(mixerCalls.begin(), mixerCalls.end(), call) != mixerCalls.end();
 }
 
-const uint8_t* PatternBlock(int n)
-{
-    return songTables.patterns + n * 64;
-}
+const uint8_t* PatternBlock(int n) { return songTables.patterns + n * 64; }
 
 }  // namespace
 
@@ -58,7 +55,7 @@ TEST_F(PlayerControlTest, InitMakesTheMixerWithTheTickAt50Hz)
     EXPECT_EQ(50, fakeTicksPerSecond);
     EXPECT_EQ(1, playerReady.load());
     EXPECT_EQ(0, playerStarted.load());
-    EXPECT_EQ(1, PlayerTick());   // ready but not started
+    EXPECT_EQ(1, PlayerTick());  // ready but not started
     PlayerStart();
     EXPECT_EQ((std::vector<std::string>{"init", "output"}), mixerCalls);
     EXPECT_EQ(1, playerStarted.load());
@@ -105,7 +102,7 @@ TEST_F(SequencerTest, RowStepsAtSpeed3ComeOnTicks1_4_7)
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0})};
     LoadAndStart(m);
-    const uint32_t expected[] = {2, 2, 2, 4, 4, 4, 6, 6};   // after ticks 1..8
+    const uint32_t expected[] = {2, 2, 2, 4, 4, 4, 6, 6};  // after ticks 1..8
     for (uint32_t pos : expected) {
         Ticks(1);
         EXPECT_EQ(pos, songTables.voices[0].patternPos);
@@ -150,23 +147,23 @@ TEST_F(SequencerTest, AnEarlyEndMarkPutsThatVoiceOutOfStep)
     Module m = QuietModule();
     Bytes marked = Pattern({});
     marked.resize(64, 0);
-    marked[32] = 0x49;   // row 16
+    marked[32] = 0x49;  // row 16
     m.patterns = {Pattern({}), marked, Pattern({}), Pattern({}), Pattern({})};
     m.sequence = {Entry({1, 0, 0, 0}, 1), Entry({2, 3, 3, 3}), Entry({4, 4, 4, 4})};
     LoadAndStart(m);
-    Ticks(16);   // rows 0..15
+    Ticks(16);  // rows 0..15
     EXPECT_EQ(0, songTables.songPosition);
-    Ticks(1);    // voice 0 finds the mark and plays row 0 of entry 1's pattern
+    Ticks(1);  // voice 0 finds the mark and plays row 0 of entry 1's pattern
     EXPECT_EQ(1, songTables.songPosition);
     EXPECT_EQ(PatternBlock(2), songTables.voices[0].pattern);
     EXPECT_EQ(2u, songTables.voices[0].patternPos);
     EXPECT_EQ(PatternBlock(0), songTables.voices[1].pattern);
-    Ticks(15);   // the others play their rows 17..31
+    Ticks(15);  // the others play their rows 17..31
     EXPECT_EQ(1, songTables.songPosition);
-    Ticks(1);    // the others end: the song moves again, to entry 2
+    Ticks(1);  // the others end: the song moves again, to entry 2
     EXPECT_EQ(2, songTables.songPosition);
     EXPECT_EQ(PatternBlock(2), songTables.voices[0].pattern);
-    EXPECT_EQ(34u, songTables.voices[0].patternPos);   // rows 0..16 of its pattern
+    EXPECT_EQ(34u, songTables.voices[0].patternPos);  // rows 0..16 of its pattern
     for (int v = 1; v < 4; ++v) EXPECT_EQ(PatternBlock(4), songTables.voices[v].pattern) << v;
 }
 
@@ -180,7 +177,7 @@ TEST_F(SequencerTest, FirstRowOfANewPatternIsPlayedEvenWhenItIsTheEndMark)
     EXPECT_EQ(73, songTables.voices[0].note);
     EXPECT_TRUE(Called("stop 0"));
     EXPECT_EQ(0, songTables.songPosition);
-    Ticks(3);   // row 1 is empty, not a mark
+    Ticks(3);  // row 1 is empty, not a mark
     EXPECT_EQ(4u, songTables.voices[0].patternPos);
 }
 
@@ -203,7 +200,7 @@ TEST_F(SequencerTest, NoteByte0x80ClearsThePitchOffsetButStartsNothing)
 
 struct PortamentoCase {
     uint8_t note, info, nextInfo;
-    int8_t expected;   // portamento after the row, from 9 before it
+    int8_t expected;  // portamento after the row, from 9 before it
 };
 
 void PrintTo(const PortamentoCase& c, std::ostream* out)
@@ -226,7 +223,7 @@ TEST_P(PortamentoRule, SetsTheValueFromTheFollowingRow)
     Ticks(1);
     EXPECT_EQ(c.expected, songTables.voices[0].portamento);
     const int8_t after = songTables.voices[0].portamento;
-    Ticks(1);   // the following row is an ordinary row
+    Ticks(1);  // the following row is an ordinary row
     const bool resets = (c.nextInfo & 0xC0) != 0;
     EXPECT_EQ(resets ? int8_t(0) : after, songTables.voices[0].portamento);
 }
@@ -260,7 +257,7 @@ TEST_F(PortamentoRuleTest, LastRowOfPattern255ReadsNothingPastTheArea)
     m.sequence = {Entry({255, 0, 0, 0}, 1)};
     LoadAndStart(m);
     songTables.patterns[255 * 64 + 63] = 0x80;
-    songTables.patternCount = 0x07070707;   // the bytes after the area, not used by the replay
+    songTables.patternCount = 0x07070707;  // the bytes after the area, not used by the replay
     Ticks(31);
     songTables.voices[0].portamento = 9;
     Ticks(1);
@@ -270,7 +267,7 @@ TEST_F(PortamentoRuleTest, LastRowOfPattern255ReadsNothingPastTheArea)
 struct InstrumentCase {
     uint8_t info;
     int8_t soundTranspose;
-    int expectedInstrument;   // -1: silent
+    int expectedInstrument;  // -1: silent
 };
 
 void PrintTo(const InstrumentCase& c, std::ostream* out)
@@ -304,7 +301,7 @@ TEST_P(InstrumentChoice, AddsTheSoundTransposeAndRefusesMissingInstruments)
     v.vibratoDepth = 99;
     v.vibratoDelay = 99;
     v.vibratoRising = 1;
-    songTables.rowEndCount = 4;   // as the tick sets it before the row steps
+    songTables.rowEndCount = 4;  // as the tick sets it before the row steps
     StepVoiceRow(0);
     EXPECT_EQ(12, v.note);
     EXPECT_EQ(0, v.volumeSeqPos);
@@ -333,11 +330,10 @@ TEST_P(InstrumentChoice, AddsTheSoundTransposeAndRefusesMissingInstruments)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstrumentChoice,
-                         ::testing::Values(InstrumentCase{0x03, 5, 8},
-                                           InstrumentCase{0x03, -4, -1},
-                                           InstrumentCase{0x0A, 0, -1},    // 10 instruments: 0..9
+                         ::testing::Values(InstrumentCase{0x03, 5, 8}, InstrumentCase{0x03, -4, -1},
+                                           InstrumentCase{0x0A, 0, -1},  // 10 instruments: 0..9
                                            InstrumentCase{0x09, 0, 9},
-                                           InstrumentCase{0xC4, -3, 1},    // bits 6, 7 not part of it
+                                           InstrumentCase{0xC4, -3, 1},  // bits 6, 7 not part of it
                                            InstrumentCase{0x3F, 127, -1},  // 63 + 127 wraps to -66
                                            InstrumentCase{0x02, -2, 0}));
 
@@ -367,12 +363,12 @@ TEST_F(SequencerTest, SpeedIsKeptAcrossTheWrapWhenEntryZeroHasNone)
     m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
     LoadAndStart(m);
     EXPECT_EQ(3, songTables.speed);
-    Ticks(96);   // 32 rows at speed 3
+    Ticks(96);  // 32 rows at speed 3
     EXPECT_EQ(0, songTables.songPosition);
     Ticks(1);
     EXPECT_EQ(1, songTables.songPosition);
     EXPECT_EQ(5, songTables.speed);
-    Ticks(5 * 31);   // the other 31 rows at speed 5
+    Ticks(5 * 31);  // the other 31 rows at speed 5
     EXPECT_EQ(1, songTables.songPosition);
     EXPECT_EQ(64u, songTables.voices[0].patternPos);
     Ticks(4);
@@ -406,7 +402,7 @@ TEST_F(SequencerTest, EmptySequencePlaysEntryZeroOfTheClearedTable)
         EXPECT_EQ(PatternBlock(0), songTables.voices[v].pattern);
         EXPECT_EQ(0x18, songTables.voices[v].note);
     }
-    Ticks(96);   // the next pass of the one pattern starts the note again
+    Ticks(96);  // the next pass of the one pattern starts the note again
     EXPECT_EQ(0, songTables.songPosition);
     EXPECT_EQ(2u, songTables.voices[0].patternPos);
 }
@@ -419,7 +415,7 @@ TEST_F(SongPassTest, CountsTheTicksAndRowsBeforeTheFirstLoop)
     SongPass pass = MeasureSongPass();
     EXPECT_EQ(96 + 32 * 5, pass.ticks);
     EXPECT_EQ(64, pass.rows);
-    EXPECT_EQ(2, songTables.songPosition);   // nothing changed
+    EXPECT_EQ(2, songTables.songPosition);  // nothing changed
     EXPECT_EQ(64u, songTables.voices[0].patternPos);
 }
 
@@ -428,7 +424,7 @@ TEST_F(SongPassTest, FollowsTheVoiceThatEndsFirst)
     Module m = QuietModule();
     Bytes marked = Pattern({});
     marked.resize(64, 0);
-    marked[32] = 0x49;   // row 16
+    marked[32] = 0x49;  // row 16
     m.patterns = {Pattern({}), marked};
     m.sequence = {Entry({0, 0, 1, 0}, 2)};
     LoadAndStart(m);
@@ -455,7 +451,7 @@ TEST_F(SongPassTest, CountsSeveralPassesWithTheSpeedKeptAcrossTheWrap)
     // Stopped by the limit: one tick past it.
     EXPECT_EQ(301, MeasureSongPasses(2, 300).ticks);
     EXPECT_EQ(576, MeasureSongPasses(2, 576).ticks);
-    EXPECT_EQ(2, songTables.songPosition);   // nothing changed
+    EXPECT_EQ(2, songTables.songPosition);  // nothing changed
 }
 
 TEST_F(JumpToSongEntryTest, StartsTheEntryAtTheSpeedInForceThere)
@@ -466,7 +462,7 @@ TEST_F(JumpToSongEntryTest, StartsTheEntryAtTheSpeedInForceThere)
     m.sequence = {Entry({0, 0, 0, 0}, 6), Entry({1, 1, 1, 1}, 4), Entry({2, 2, 1, 2}),
                   Entry({0, 0, 0, 0})};
     LoadAndStart(m);
-    Ticks(7);   // into entry 0
+    Ticks(7);  // into entry 0
     mixerCalls.clear();
     JumpToSongEntry(2);
     EXPECT_EQ((std::vector<std::string>{"stop 0", "stop 1", "stop 2", "stop 3"}), mixerCalls);
@@ -482,7 +478,7 @@ TEST_F(JumpToSongEntryTest, StartsTheEntryAtTheSpeedInForceThere)
     EXPECT_EQ(2u, songTables.voices[0].patternPos);
     Ticks(3);
     EXPECT_EQ(2u, songTables.voices[0].patternPos);
-    Ticks(1);   // the next row, 4 ticks on
+    Ticks(1);  // the next row, 4 ticks on
     EXPECT_EQ(4u, songTables.voices[0].patternPos);
 }
 
@@ -595,7 +591,7 @@ TEST_F(SongWrappedThisTickTest, AfterAJumpOnlyToEntryZero)
     LoadAndStart(m);
     Ticks(5);
     JumpToSongEntry(1);
-    EXPECT_EQ((std::vector<int>{65}), WrappingTicks(70));   // entry 1 lasts 32 rows at 2
+    EXPECT_EQ((std::vector<int>{65}), WrappingTicks(70));  // entry 1 lasts 32 rows at 2
     JumpToSongEntry(0);
     EXPECT_EQ((std::vector<int>{1}), WrappingTicks(3));
     EXPECT_FALSE(SongWrappedThisTick());

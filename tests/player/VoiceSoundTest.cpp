@@ -119,11 +119,11 @@ TEST_F(FrequencySequenceTest, PitchValueAfterTheOperandsIsTakenWhateverItIs)
 
 TEST_F(FrequencySequenceTest, ArpeggioWithALoop)
 {
-    LoadAndStart(NoteModule({0xE2, 0x00, 0xAF, 0xE2, 0x36, 0x00, 0x03, 0x07, 0xE0, 0x05},
-                            {0x40, 0xE1}));
+    LoadAndStart(
+        NoteModule({0xE2, 0x00, 0xAF, 0xE2, 0x36, 0x00, 0x03, 0x07, 0xE0, 0x05}, {0x40, 0xE1}));
     mixerCalls.clear();
     Ticks(1);
-    EXPECT_EQ((std::vector<int>{113}), PeriodsOf(0));   // fixed note 47
+    EXPECT_EQ((std::vector<int>{113}), PeriodsOf(0));  // fixed note 47
     mixerCalls.clear();
     Ticks(1);
     // Sound 54 is built-in waveform 44: 1264 bytes after the 38 of the samples.
@@ -173,15 +173,15 @@ TEST_F(FrequencySequenceTest, E3SetsVibratoSpeedAndDepthOnly)
     const VoiceState& v = songTables.voices[0];
     EXPECT_EQ(5, v.vibratoSpeed);
     EXPECT_EQ(6, v.vibratoDepth);
-    EXPECT_EQ(0, v.vibratoValue);   // position unchanged
-    EXPECT_EQ(8, v.vibratoDelay);   // delay only counted down
+    EXPECT_EQ(0, v.vibratoValue);  // position unchanged
+    EXPECT_EQ(8, v.vibratoDelay);  // delay only counted down
 }
 
 TEST_F(FrequencySequenceTest, PitchBendEveryOtherTickTenTimes)
 {
     LoadAndStart(NoteModule({0xE2, 0x00, 0x00, 0xEA, 0x03, 0x0A, 0x00, 0xE1}, {0x40, 0xE1}));
-    EXPECT_EQ((std::vector<int>{428, 428, 425, 425, 422, 422, 419, 419, 416, 416, 413, 413, 410,
-                                410, 407, 407, 404, 404, 401, 401, 398, 398, 398, 398}),
+    EXPECT_EQ((std::vector<int>{428, 428, 425, 425, 422, 422, 419, 419, 416, 416, 413, 413,
+                                410, 410, 407, 407, 404, 404, 401, 401, 398, 398, 398, 398}),
               PeriodsOverTicks(24));
     EXPECT_EQ(-30, songTables.voices[0].pitchOffset);
 }
@@ -213,11 +213,11 @@ TEST_P(NotePeriod, FromNoteTransposeAndPitchValue)
 INSTANTIATE_TEST_SUITE_P(Cases, NotePeriod,
                          ::testing::Values(PitchCase{24, -12, 0x00, 856},
                                            PitchCase{24, -12, 0x03, 720},
-                                           PitchCase{24, -12, 0xAF, 113},   // fixed: index 47
-                                           PitchCase{100, 40, 0x00, 856},   // 140 mod 128 = 12
-                                           PitchCase{72, 0, 0x00, 3424},    // 6848 limited
-                                           PitchCase{1, 0, 0x80, 1712},     // fixed: index 0
-                                           PitchCase{120, 0, 0x07, 143},    // index 127
+                                           PitchCase{24, -12, 0xAF, 113},  // fixed: index 47
+                                           PitchCase{100, 40, 0x00, 856},  // 140 mod 128 = 12
+                                           PitchCase{72, 0, 0x00, 3424},   // 6848 limited
+                                           PitchCase{1, 0, 0x80, 1712},    // fixed: index 0
+                                           PitchCase{120, 0, 0x07, 143},   // index 127
                                            PitchCase{60, 0, 0x00, 3424},
                                            PitchCase{48, 0, 0x00, 113}));
 
@@ -225,13 +225,13 @@ TEST_F(PeriodTest, IsLimitedTo113Through3424)
 {
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x40, 0xE1}));
     Ticks(1);
-    songTables.voices[0].pitchOffset = -400;   // 428 - 400 = 28
+    songTables.voices[0].pitchOffset = -400;  // 428 - 400 = 28
     EXPECT_EQ((std::vector<int>{113}), PeriodsOverTicks(1));
-    songTables.voices[0].pitchOffset = -315;   // 113 exactly
+    songTables.voices[0].pitchOffset = -315;  // 113 exactly
     EXPECT_EQ((std::vector<int>{113}), PeriodsOverTicks(1));
-    songTables.voices[0].pitchOffset = -316;   // 112
+    songTables.voices[0].pitchOffset = -316;  // 112
     EXPECT_EQ((std::vector<int>{113}), PeriodsOverTicks(1));
-    songTables.voices[0].pitchOffset = 2996;   // 3424 exactly
+    songTables.voices[0].pitchOffset = 2996;  // 3424 exactly
     EXPECT_EQ((std::vector<int>{3424}), PeriodsOverTicks(1));
     songTables.voices[0].pitchOffset = 5000;
     EXPECT_EQ((std::vector<int>{3424}), PeriodsOverTicks(1));
@@ -306,7 +306,8 @@ TEST_P(PortamentoSteps, MoveThePitchOffset)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PortamentoSteps,
                          ::testing::Values(PortamentoStepCase{false, 0x01, {427, 426, 425, 424}},
-                                           PortamentoStepCase{true, 0x01, {427, 427, 426, 426, 425}},
+                                           PortamentoStepCase{
+                                               true, 0x01, {427, 427, 426, 426, 425}},
                                            PortamentoStepCase{false, 0x25, {433, 438, 443}},
                                            PortamentoStepCase{false, 0xF0, {444, 460, 476}},
                                            PortamentoStepCase{true, 0x1F, {397, 397, 366}}));
@@ -314,8 +315,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PortamentoSteps,
 TEST_F(VolumeProgramTest, SlideDownInStepsOnEveryOtherTick)
 {
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x28, 0xEA, 0xFE, 0x0A, 0xE1}));
-    EXPECT_EQ((std::vector<int>{40, 38, 38, 36, 36, 34, 34, 32, 32, 30, 30, 28, 28, 26, 26, 24, 24,
-                                22, 22, 20, 20, 20, 20}),
+    EXPECT_EQ((std::vector<int>{40, 38, 38, 36, 36, 34, 34, 32, 32, 30, 30, 28,
+                                28, 26, 26, 24, 24, 22, 22, 20, 20, 20, 20}),
               VolumesOverTicks(23));
 }
 
@@ -362,8 +363,8 @@ TEST_F(VolumeProgramTest, SpeedZeroActsAs256)
     LoadAndStart(NoteModule({0xE2, 0x00, 0x00, 0xE1}, {0x10, 0x20, 0xE1}, 24, 0));
     std::vector<int> volumes = VolumesOverTicks(258);
     EXPECT_EQ(16, volumes[0]);
-    EXPECT_EQ(16, volumes[255]);   // tick 256
-    EXPECT_EQ(32, volumes[256]);   // tick 257
+    EXPECT_EQ(16, volumes[255]);  // tick 256
+    EXPECT_EQ(32, volumes[256]);  // tick 257
 }
 
 TEST_F(VolumeProgramTest, RunsOnIntoTheNextSequenceHeader)
@@ -372,7 +373,7 @@ TEST_F(VolumeProgramTest, RunsOnIntoTheNextSequenceHeader)
     m.volumeSequences.push_back(Instrument(0x22, 0x00, 0x23, 0x24, 0x25, {0xE1}));
     LoadAndStart(m);
     std::vector<int> volumes = VolumesOverTicks(66);
-    EXPECT_EQ(1, volumes[58]);   // tick 59: the last program byte
+    EXPECT_EQ(1, volumes[58]);  // tick 59: the last program byte
     EXPECT_EQ((std::vector<int>{0x22, 0x00, 0x23, 0x24, 0x25, 0x25, 0x25}),
               std::vector<int>(volumes.begin() + 59, volumes.end()));
 }
@@ -380,9 +381,9 @@ TEST_F(VolumeProgramTest, RunsOnIntoTheNextSequenceHeader)
 TEST_F(BoundsTest, EndlessJumpChainsEndTheTick)
 {
     const Bytes cases[] = {
-        {0xE7, 0x00},               // E7 back to itself
-        {0xE8, 0x00, 0xE0, 0x00},   // E8 00 and E0 back to the start
-        {0xE0, 0x02, 0xE7, 0x00},   // E0 onto an E7 to itself
+        {0xE7, 0x00},              // E7 back to itself
+        {0xE8, 0x00, 0xE0, 0x00},  // E8 00 and E0 back to the start
+        {0xE0, 0x02, 0xE7, 0x00},  // E0 onto an E7 to itself
     };
     for (const Bytes& frequency : cases) {
         LoadAndStart(NoteModule(frequency, {0x40, 0xE1}));
@@ -414,12 +415,12 @@ TEST_F(BoundsTest, FrequencyReadingStopsAtTheEndOfTheArea)
     uint8_t* area = songTables.frequencySequences;
     area[254 * 64 + 62] = 0xE9;
     for (int i = 1; i < 64; ++i) area[255 * 64 + i] = 0x01;
-    songTables.frequencySequenceCount = 0x05050505;   // the bytes after the area
+    songTables.frequencySequenceCount = 0x05050505;  // the bytes after the area
     songTables.voices[0].freqSeq = area + 254 * 64;
     songTables.voices[0].freqSeqPos = 62;
     std::vector<int> periods = PeriodsOverTicks(100);
-    EXPECT_EQ(404, periods[0]);    // note 24 + 1
-    EXPECT_EQ(404, periods[99]);   // not note 24 + 5
+    EXPECT_EQ(404, periods[0]);   // note 24 + 1
+    EXPECT_EQ(404, periods[99]);  // not note 24 + 5
 }
 
 TEST_F(BoundsTest, VolumeReadingStopsAtTheEndOfTheArea)
@@ -451,7 +452,7 @@ TEST_F(BoundsTest, EmptySoundDoesNotStartWhenTheLengthLatchedBeforeRunsPastTheEn
 {
     Module m = NoteModule({0xE2, 0x00, 0x00, 0xE2, 0x01, 0x00, 0xE1}, {0x40, 0xE1});
     m.samples = {};
-    m.samples[0] = {40287, 0, 40287, {}};   // 80574 bytes and 2: S = 80576
+    m.samples[0] = {40287, 0, 40287, {}};  // 80574 bytes and 2: S = 80576
     LoadAndStart(m);
     Ticks(1);
     EXPECT_EQ((Calls{"stop 0", "sample 0 +80576", "length 0 0", "sample 0 +80576", "length 0 0",
@@ -465,10 +466,10 @@ TEST_F(BoundsTest, LoopPastTheEndOfSampleMemoryIsCut)
         uint16_t loopStart, loopLength;
         Calls loopCalls;
     } cases[] = {
-        {1900, 30, {"sample 0 +81900", "length 0 10"}},   // 20 bytes of room
+        {1900, 30, {"sample 0 +81900", "length 0 10"}},  // 20 bytes of room
         {1910, 30, {"sample 0 +81910", "length 0 5"}},
-        {2000, 4, {"sample 0 +80000", "length 0 1"}},     // wholly past: first pass only
-        {1912, 4, {"sample 0 +81912", "length 0 4"}},     // fits exactly
+        {2000, 4, {"sample 0 +80000", "length 0 1"}},  // wholly past: first pass only
+        {1912, 4, {"sample 0 +81912", "length 0 4"}},  // fits exactly
     };
     for (const auto& c : cases) {
         Module m = NoteModule({0xE2, 0x01, 0x00, 0xE1}, {0x40, 0xE1});
@@ -485,11 +486,11 @@ TEST_F(BoundsTest, LoopPastTheEndOfSampleMemoryIsCut)
 
 TEST_F(BoundsTest, Version14SoundsCutAtTheEndOfSampleMemory)
 {
-    Module m = NoteModule({0xE2, 0x11, 0x00, 0xE2, 0x12, 0x00, 0xE4, 0x12, 0x00, 0xE1},
-                          {0x40, 0xE1});
+    Module m =
+        NoteModule({0xE2, 0x11, 0x00, 0xE2, 0x12, 0x00, 0xE4, 0x12, 0x00, 0xE1}, {0x40, 0xE1});
     m.version14 = true;
     m.samples = {};
-    m.samples[0] = {40000, 0, 1, {}};   // S = 80002
+    m.samples[0] = {40000, 0, 1, {}};  // S = 80002
     for (int k = 0; k < 9; ++k) m.waveLengths[size_t(k)] = 128;
     m.waveData = Bytes(9 * 256, 0x22);
     LoadAndStart(m);

@@ -90,9 +90,8 @@ int PlatformScreenHeight()
 PlatformWindow PlatformCreateWindow(const char* className, const char* title, int x, int y,
                                     int outerWidth, int outerHeight)
 {
-    Log(std::string("CreateWindow ") + className + " '" + title + "' " + std::to_string(x) +
-        " " + std::to_string(y) + " " + std::to_string(outerWidth) + "x" +
-        std::to_string(outerHeight));
+    Log(std::string("CreateWindow ") + className + " '" + title + "' " + std::to_string(x) + " " +
+        std::to_string(y) + " " + std::to_string(outerWidth) + "x" + std::to_string(outerHeight));
     if (windowCreationFails) return nullptr;
     MainWindowProc(fakeWindow, PlatformMsgCreate, 0, 0);
     return fakeWindow;
@@ -138,8 +137,7 @@ void PlatformWaitMessage()
         wakeScript.pop_front();
     }
 }
-void PlatformPostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
-                         intptr_t lParam)
+void PlatformPostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     Log("Post " + Hex(message) + " " + Hex(wParam) + " " + Hex(static_cast<uintptr_t>(lParam)) +
         (window == fakeWindow ? "" : " other window"));
@@ -216,8 +214,9 @@ GifDecoder::~GifDecoder() {}
 int GifDecoder::Decode(const uint8_t* gif, Rgb565* output)
 {
     std::string what = gif == FontPicture ? "font" : gif == LogoPicture ? "logo" : "other";
-    std::string into = output == FontImage ? "FontImage" : output == LogoImage ? "LogoImage"
-                                                                                 : "other";
+    std::string into = output == FontImage   ? "FontImage"
+                       : output == LogoImage ? "LogoImage"
+                                             : "other";
     Log("Decode " + what + " " + into);
     return 1;
 }
@@ -230,8 +229,8 @@ int PlayerLoadModule(const uint8_t*)
 int CheckModuleImage(const uint8_t*, size_t, ModuleProblem*) { return 0; }
 int PlayerLoadModuleChecked(const uint8_t* module, size_t size, ModuleProblem*)
 {
-    Log(std::string("PlayerLoadModuleChecked ") + (module == ModuleImage ? "ModuleImage " : "other ") +
-        std::to_string(size));
+    Log(std::string("PlayerLoadModuleChecked ") +
+        (module == ModuleImage ? "ModuleImage " : "other ") + std::to_string(size));
     return 0;
 }
 void PlayerStart() { Log("PlayerStart"); }
@@ -379,14 +378,10 @@ TEST_F(WindowProcTest, ActivationCodesLookOnlyAtTheLowWord)
         int32_t after;
     };
     const Case cases[] = {
-        {0, 1, 0},
-        {1, 0, 1},
-        {2, 0, 1},
-        {0x00010001, 0, 1},  // active though minimised
-        {0x00010002, 0, 1},
-        {0xFFFF0002, 0, 1},
-        {0x00010000, 1, 0},  // inactive and minimised
-        {3, 1, 0},           // anything else counts as inactive
+        {0, 1, 0},          {1, 0, 1},          {2, 0, 1},
+        {0x00010001, 0, 1},                                          // active though minimised
+        {0x00010002, 0, 1}, {0xFFFF0002, 0, 1}, {0x00010000, 1, 0},  // inactive and minimised
+        {3, 1, 0},  // anything else counts as inactive
         {0x10001, 1, 1},
     };
     for (const Case& c : cases) {
@@ -443,14 +438,12 @@ TEST_F(FrameLoopTest, DrawsOnlyWhenMoreThanTenMillisecondsHavePassed)
         bool draws;
     };
     const Case cases[] = {
-        {4294967290u, 5, true},    // the clock wrapped: 11 ms
-        {4294967295u, 9, false},   // wrapped: exactly 10 ms
-        {100, 110, false},         // exactly 10 ms
-        {100, 111, true},          // 11 ms
-        {0, 10, false},
-        {0, 11, true},
-        {500, 500, false},
-        {500, 499, true},          // a clock that went back is 4294967295 ms ahead
+        {4294967290u, 5, true},   // the clock wrapped: 11 ms
+        {4294967295u, 9, false},  // wrapped: exactly 10 ms
+        {100, 110, false},        // exactly 10 ms
+        {100, 111, true},         // 11 ms
+        {0, 10, false},          {0, 11, true},
+        {500, 500, false},       {500, 499, true},  // a clock that went back is 4294967295 ms ahead
     };
     for (const Case& c : cases) {
         calls.clear();
@@ -492,11 +485,11 @@ TEST_F(FrameLoopTest, EveryPendingMessageIsHandledBeforeAFrameOnePerPass)
     clockScript = {50};
     RunFrameLoop(fakeWindow);
     const std::vector<std::string> expected = {
-        "Peek", "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
-        "Peek", "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
-        "Peek", "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
-        "Peek", "Tick", "RenderFrame", "PresentFrame",
-        "Peek", "Get 0x12",
+        "Peek",     "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
+        "Peek",     "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
+        "Peek",     "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
+        "Peek",     "Tick",      "RenderFrame",     "PresentFrame",   "Peek",
+        "Get 0x12",
     };
     EXPECT_EQ(calls, expected);
 }
@@ -508,12 +501,10 @@ TEST_F(FrameLoopTest, InactiveWindowBlocksUntilActivated)
     clockScript = {700};
     RunFrameLoop(fakeWindow);
     const std::vector<std::string> expected = {
-        "Peek", "Wait",
-        "Peek", "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
-        "Peek", "Wait",
-        "Peek", "Get 0x6", "Translate 0x6", "Dispatch 0x6",
-        "Peek", "Tick", "RenderFrame", "PresentFrame",
-        "Peek", "Get 0x12",
+        "Peek",           "Wait",          "Peek",         "Get 0x200", "Translate 0x200",
+        "Dispatch 0x200", "Default 0x200", "Peek",         "Wait",      "Peek",
+        "Get 0x6",        "Translate 0x6", "Dispatch 0x6", "Peek",      "Tick",
+        "RenderFrame",    "PresentFrame",  "Peek",         "Get 0x12",
     };
     EXPECT_EQ(calls, expected);
 }
@@ -537,9 +528,9 @@ TEST_F(FrameLoopTest, EscapeEndsTheLoopThroughCloseAndDestroy)
     int code = RunFrameLoop(fakeWindow);
     EXPECT_EQ(code, 0);
     const std::vector<std::string> expected = {
-        "Peek", "Get 0x100", "Translate 0x100", "Dispatch 0x100", "Post 0x10 0 0",
-        "Peek", "Get 0x10", "Translate 0x10", "Dispatch 0x10", "Default 0x10", "PostQuit 0",
-        "Peek", "Get 0x12",
+        "Peek",       "Get 0x100", "Translate 0x100", "Dispatch 0x100", "Post 0x10 0 0",
+        "Peek",       "Get 0x10",  "Translate 0x10",  "Dispatch 0x10",  "Default 0x10",
+        "PostQuit 0", "Peek",      "Get 0x12",
     };
     EXPECT_EQ(calls, expected);
 }

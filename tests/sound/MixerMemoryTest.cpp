@@ -15,9 +15,9 @@
 
 namespace {
 
-int allocations;       // every operator new since the start
-int failFrom = -1;     // allocation number from which every new fails, -1 for none
-int failOnly = -1;     // the one allocation number that fails, -1 for none
+int allocations;    // every operator new since the start
+int failFrom = -1;  // allocation number from which every new fails, -1 for none
+int failOnly = -1;  // the one allocation number that fails, -1 for none
 
 __attribute__((noinline)) void* Allocate(std::size_t size)
 {
@@ -210,13 +210,13 @@ TEST_F(MixerMemoryTest, WithoutOutputOnlyTheMixerBlockIsTaken)
     writes = 0;
     threadsStarted = 0;
     ticks = 0;
-    static const MixerVoice* earlier;   // kept reachable, as in the case below
+    static const MixerVoice* earlier;  // kept reachable, as in the case below
     earlier = mixerVoices;
     failFrom = allocations;
     MixerInitWithoutOutput(BusyTick, 50);
     failFrom = -1;
     EXPECT_EQ(mixerReady, 0);
-    EXPECT_EQ(mixerVoices, earlier);   // nothing else is set
+    EXPECT_EQ(mixerVoices, earlier);  // nothing else is set
 
     std::vector<int16_t> buffer(11025);
     const int before = allocations;

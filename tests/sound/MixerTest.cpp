@@ -111,11 +111,20 @@ TEST_F(MixerInitTest, SetsUpRatesAndIdleVoices)
 
 TEST_F(MixerInitTest, TicksPerSecondGiveSamplesPerTick)
 {
-    struct Case { int ticksPerSecond; int samplesPerTick; };
+    struct Case {
+        int ticksPerSecond;
+        int samplesPerTick;
+    };
     const Case cases[] = {
-        {50, 882}, {60, 735}, {1, 44100}, {44100, 1}, {7, 6300},
+        {50, 882},
+        {60, 735},
+        {1, 44100},
+        {44100, 1},
+        {7, 6300},
         // Out of range: limited to one tick per second .. one per sample.
-        {0, 44100}, {-3, 44100}, {100000, 1},
+        {0, 44100},
+        {-3, 44100},
+        {100000, 1},
     };
     for (const Case& c : cases) {
         MixerResetForTests();
@@ -155,7 +164,7 @@ TEST_F(VoiceLevelTest, IsTheVolumeOfAPlayingVoiceAndZeroOtherwise)
     static const int8_t repeat[2] = {50, 50};
     for (int v = 0; v < 4; ++v) EXPECT_EQ(VoiceLevel(v), 0) << v;
     SetVoiceVolume(2, 40);
-    EXPECT_EQ(VoiceLevel(2), 0);   // idle, whatever its volume
+    EXPECT_EQ(VoiceLevel(2), 0);  // idle, whatever its volume
     PlayLooped(2, once, 4, OneBytePerSample, 40);
     EXPECT_EQ(VoiceLevel(2), 40);
     EXPECT_EQ(VoiceLevel(1), 0);
@@ -171,7 +180,7 @@ TEST_F(VoiceLevelTest, IsTheVolumeOfAPlayingVoiceAndZeroOtherwise)
     SetVoiceLength(2, 4);
     StartVoice(2);
     EXPECT_EQ(VoiceLevel(2), 7);
-    SetVoiceLength(2, 0);   // a stop
+    SetVoiceLength(2, 0);  // a stop
     EXPECT_EQ(VoiceLevel(2), 0);
 
     // A voice that ends by itself: its one-word repeat stops it after the
@@ -188,10 +197,14 @@ TEST_F(VoiceLevelTest, IsTheVolumeOfAPlayingVoiceAndZeroOtherwise)
 TEST_F(VolumeTablesTest, HoldVolumeTimesSignedByte)
 {
     Init();
-    struct Case { int table; int entry; int value; };
+    struct Case {
+        int table;
+        int entry;
+        int value;
+    };
     const Case cases[] = {
-        {5, 0x80, -640}, {5, 0x7F, 635}, {5, 0xFF, -5}, {5, 0x00, 0}, {5, 0x01, 5},
-        {64, 0x80, -8192}, {64, 0x7F, 8128}, {64, 0xFF, -64}, {1, 0x80, -128}, {1, 0x7F, 127},
+        {5, 0x80, -640},   {5, 0x7F, 635},   {5, 0xFF, -5},     {5, 0x00, 0},    {5, 0x01, 5},
+        {64, 0x80, -8192}, {64, 0x7F, 8128}, {64, 0xFF, -64},   {1, 0x80, -128}, {1, 0x7F, 127},
         {33, 0xC0, -2112}, {33, 0x40, 2112}, {63, 0x81, -8001},
     };
     for (const Case& c : cases) {
@@ -212,9 +225,12 @@ TEST_F(VolumeTablesTest, HoldVolumeTimesSignedByte)
 TEST_F(SetVoicePeriodTest, GivesRateFromTheAmigaClock)
 {
     Init();
-    struct Case { int period; int rate; };
+    struct Case {
+        int period;
+        int rate;
+    };
     const Case cases[] = {
-        {428, 8287}, {113, 31388}, {3424, 1035}, {64, 55420}, {63, 55420}, {-5, 55420},
+        {428, 8287},      {113, 31388}, {3424, 1035}, {64, 55420},  {63, 55420},    {-5, 55420},
         {INT_MIN, 55420}, {27392, 129}, {27393, 129}, {30000, 129}, {INT_MAX, 129},
     };
     for (const Case& c : cases) {
@@ -239,10 +255,14 @@ TEST_F(SetVoiceRateTest, KeepsTheLow16BitsAndStopsBelowTwo)
 {
     Init();
     static const int8_t sample[8] = {};
-    struct Case { unsigned rate; int stored; int playing; };
+    struct Case {
+        unsigned rate;
+        int stored;
+        int playing;
+    };
     const Case cases[] = {
         {2, 2, 1}, {15, 15, 1}, {44100, 44100, 1}, {65535, 65535, 1}, {65536 + 300, 300, 1},
-        {1, 0, 0}, {0, 0, 0}, {65536, 0, 0}, {65537, 0, 0},
+        {1, 0, 0}, {0, 0, 0},   {65536, 0, 0},     {65537, 0, 0},
     };
     for (const Case& c : cases) {
         PlayLooped(0, sample, 4, 100, 64);
@@ -255,9 +275,12 @@ TEST_F(SetVoiceRateTest, KeepsTheLow16BitsAndStopsBelowTwo)
 TEST_F(SetVoiceVolumeTest, LimitsToZeroTo64)
 {
     Init();
-    struct Case { int volume; int stored; };
-    const Case cases[] = {{-5, 0}, {INT_MIN, 0}, {0, 0}, {1, 1}, {33, 33}, {64, 64}, {65, 64}, {200, 64},
-                          {INT_MAX, 64}};
+    struct Case {
+        int volume;
+        int stored;
+    };
+    const Case cases[] = {{-5, 0},  {INT_MIN, 0}, {0, 0},    {1, 1},       {33, 33},
+                          {64, 64}, {65, 64},     {200, 64}, {INT_MAX, 64}};
     for (const Case& c : cases) {
         SetVoiceVolume(3, c.volume);
         EXPECT_EQ(mixerVoices[3].volume, c.stored) << c.volume;
@@ -416,11 +439,15 @@ TEST_F(MixSamplesTest, FourVoicesAtFullVolumeReachTheEndsOfTheRange)
     static int8_t high[64];
     std::memset(low, -128, sizeof(low));
     std::memset(high, 127, sizeof(high));
-    struct Case { const int8_t* sample; int16_t value; };
+    struct Case {
+        const int8_t* sample;
+        int16_t value;
+    };
     const Case cases[] = {{low, -32768}, {high, 32512}};
     for (const Case& c : cases) {
         ForEachSpanMode([&] {
-            for (int i = 0; i < 4; ++i) PlayLooped(i, c.sample, 32, OneBytePerSample - 1000u * unsigned(i), 64);
+            for (int i = 0; i < 4; ++i)
+                PlayLooped(i, c.sample, 32, OneBytePerSample - 1000u * unsigned(i), 64);
             std::vector<int16_t> out = Mix(3000);
             for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], c.value) << k;
         });
@@ -454,7 +481,13 @@ TEST_F(MixSpanTest, AddsTableEntriesAtEachStepAndReturnsTheNewPosition)
     Init();
     static int8_t ramp[256];
     for (int i = 0; i < 256; ++i) ramp[i] = int8_t(i);
-    struct Case { uint32_t position; uint32_t step; uint32_t n; int table; std::vector<int16_t> expected; };
+    struct Case {
+        uint32_t position;
+        uint32_t step;
+        uint32_t n;
+        int table;
+        std::vector<int16_t> expected;
+    };
     const std::vector<Case> cases = {
         {0, 4096, 5, 1, {0, 1, 2, 3, 4}},
         {0, 2048, 7, 2, {0, 0, 2, 2, 4, 4, 6}},
@@ -466,7 +499,8 @@ TEST_F(MixSpanTest, AddsTableEntriesAtEachStepAndReturnsTheNewPosition)
     };
     for (const Case& c : cases) {
         std::vector<int16_t> out(c.expected.size() + 1, 7);
-        const uint32_t end = MixSpan(ramp, out.data(), c.position, c.step, c.n, VolumeTables[c.table]);
+        const uint32_t end =
+            MixSpan(ramp, out.data(), c.position, c.step, c.n, VolumeTables[c.table]);
         EXPECT_EQ(end, c.position + c.n * c.step);
         for (size_t k = 0; k < c.expected.size(); ++k) {
             EXPECT_EQ(out[k], int16_t(c.expected[k] + 7)) << c.position << "/" << k;
@@ -547,7 +581,8 @@ TEST_F(MixSamplesTest, LoopOvershootCarriesIntoTheNextPass)
     const int16_t expected[16] = {1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 1, 2, 2, 3, 4};
     static const int8_t sample[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     Init();
-    const std::vector<std::vector<int>> splits = {{16}, {7, 9}, {11, 5}, {12, 4}, {1, 15}, {4, 4, 4, 4}};
+    const std::vector<std::vector<int>> splits = {{16},    {7, 9},  {11, 5},
+                                                  {12, 4}, {1, 15}, {4, 4, 4, 4}};
     ForEachSpanMode([&] {
         for (const std::vector<int>& split : splits) {
             PlayLooped(0, sample, 4, 33075, 1);
@@ -556,7 +591,8 @@ TEST_F(MixSamplesTest, LoopOvershootCarriesIntoTheNextPass)
                 std::vector<int16_t> piece = Mix(part);
                 out.insert(out.end(), piece.begin(), piece.end());
             }
-            for (int k = 0; k < 16; ++k) ASSERT_EQ(out[size_t(k)], expected[k]) << split[0] << "/" << k;
+            for (int k = 0; k < 16; ++k)
+                ASSERT_EQ(out[size_t(k)], expected[k]) << split[0] << "/" << k;
             EXPECT_EQ(mixerVoices[0].position, 4u * 4096u);  // 12 bytes in, 4 into the second pass
         }
     });
@@ -658,7 +694,7 @@ TEST_F(MixSamplesTest, MatchesThePerSampleRuleOverManySettings)
             const uint32_t loopWords = 1 + next() % (round % 3 == 0 ? 12 : 900);
             const uint32_t onceAt = next() % (4096 - 2 * onceWords + 1);
             const uint32_t loopAt = next() % (4096 - 2 * loopWords + 1);
-            ModelVoice m = {data + onceAt, 2 * onceWords, data + loopAt, 2 * loopWords,
+            ModelVoice m = {data + onceAt,       2 * onceWords,    data + loopAt, 2 * loopWords,
                             16 + next() % 65520, int(next() % 65), true};
             StartLikeThePlayer(m);
             const int count = int(1 + next() % 3000);
@@ -666,7 +702,8 @@ TEST_F(MixSamplesTest, MatchesThePerSampleRuleOverManySettings)
             const std::vector<int16_t> out = Mix(count);
             for (int k = 0; k < count; ++k) {
                 ASSERT_EQ(out[size_t(k)], expected[size_t(k)])
-                    << "round " << round << " sample " << k << " rate " << m.rate << " volume " << m.volume;
+                    << "round " << round << " sample " << k << " rate " << m.rate << " volume "
+                    << m.volume;
             }
             ASSERT_EQ(mixerVoices[0].playing, m.playing ? 1 : 0) << round;
         }
@@ -680,19 +717,22 @@ TEST_F(MixSamplesTest, ReadsNothingPastThePass)
     // must follow the rule at every pitch and length.
     Init();
     ForEachSpanMode([] {
-        for (uint32_t length : {4u, 6u, 8u, 10u, 14u, 16u, 18u, 30u, 32u, 34u, 48u, 64u, 128u, 250u, 254u,
-                                256u, 258u}) {
-            for (unsigned rate : {16u, 1035u, 8287u, 22050u, 31388u, 44100u, 48000u, 55420u, 65535u}) {
+        for (uint32_t length : {4u, 6u, 8u, 10u, 14u, 16u, 18u, 30u, 32u, 34u, 48u, 64u, 128u, 250u,
+                                254u, 256u, 258u}) {
+            for (unsigned rate :
+                 {16u, 1035u, 8287u, 22050u, 31388u, 44100u, 48000u, 55420u, 65535u}) {
                 std::vector<int8_t> once(length + 10);
                 std::vector<int8_t> loop(length);
                 for (size_t i = 0; i < once.size(); ++i) once[i] = int8_t(i * 37 + 1);
                 for (size_t i = 0; i < length; ++i) loop[i] = int8_t(200 - i * 11);
-                ModelVoice m = {once.data(), uint32_t(once.size()), loop.data(), length, rate, 64, true};
+                ModelVoice m = {once.data(), uint32_t(once.size()), loop.data(), length, rate, 64,
+                                true};
                 StartLikeThePlayer(m);
                 const std::vector<int16_t> expected = ModelSamples(m, 2000);
                 const std::vector<int16_t> out = Mix(2000);
                 for (int k = 0; k < 2000; ++k) {
-                    ASSERT_EQ(out[size_t(k)], expected[size_t(k)]) << length << " " << rate << " " << k;
+                    ASSERT_EQ(out[size_t(k)], expected[size_t(k)])
+                        << length << " " << rate << " " << k;
                 }
                 StopVoice(0);
             }
@@ -708,12 +748,23 @@ TEST_F(MixSamplesTest, ReadsNothingPastThePass)
 TEST_F(MixSamplesTest, ShortLoopsAcrossManyPasses)
 {
     Init();
-    struct Case { std::vector<int8_t> loop; unsigned rate; int volume; int count; std::vector<int16_t> expected;
-                  uint32_t position; };
+    struct Case {
+        std::vector<int8_t> loop;
+        unsigned rate;
+        int volume;
+        int count;
+        std::vector<int16_t> expected;
+        uint32_t position;
+    };
     const std::vector<Case> cases = {
         // 1.25 bytes a sample (rate 55125, step 5120) over 6 bytes: positions
         // 0, 1.25, 2.5, 3.75, 5, 0.25, 1.5, 2.75, 4, 5.25, 0.5, 1.75; then 3.
-        {{10, 20, 30, 40, 50, 60}, 55125, 1, 12, {10, 20, 30, 40, 60, 10, 20, 30, 50, 60, 10, 20}, 3 * 4096},
+        {{10, 20, 30, 40, 50, 60},
+         55125,
+         1,
+         12,
+         {10, 20, 30, 40, 60, 10, 20, 30, 50, 60, 10, 20},
+         3 * 4096},
         // A byte a sample over 4 bytes at volume 3, 10 samples: two and a half
         // passes; the last sample is byte 1, so the position is 2 bytes.
         {{-1, 2, -3, 4}, 44100, 3, 10, {-3, 6, -9, 12, -3, 6, -9, 12, -3, 6}, 2 * 4096},
@@ -724,7 +775,8 @@ TEST_F(MixSamplesTest, ShortLoopsAcrossManyPasses)
         for (const Case& c : cases) {
             PlayLooped(0, c.loop.data(), uint16_t(c.loop.size() / 2), c.rate, c.volume);
             std::vector<int16_t> out = Mix(c.count);
-            for (int k = 0; k < c.count; ++k) ASSERT_EQ(out[size_t(k)], c.expected[size_t(k)]) << c.loop.size() << "/" << k;
+            for (int k = 0; k < c.count; ++k)
+                ASSERT_EQ(out[size_t(k)], c.expected[size_t(k)]) << c.loop.size() << "/" << k;
             EXPECT_EQ(mixerVoices[0].position, c.position) << c.loop.size();
             EXPECT_EQ(mixerVoices[0].playing, 1);
         }
@@ -740,7 +792,10 @@ TEST_F(MixSamplesTest, WaveformLoopsOverLongCalls)
     Init();
     static int8_t wave[64];
     for (int i = 0; i < 64; ++i) wave[i] = int8_t(i * 9 - 128);
-    struct Rate { unsigned rate; uint32_t step; };
+    struct Rate {
+        unsigned rate;
+        uint32_t step;
+    };
     const Rate rates[] = {{11025, 1024}, {22050, 2048}, {44100, 4096}, {55125, 5120}};
     ForEachSpanMode([&] {
         for (uint32_t length : {16u, 32u, 48u, 64u}) {
@@ -765,10 +820,14 @@ TEST_F(MixSamplesTest, VolumeZeroLoopKeepsTime)
     // position moves on as if the samples were mixed, and nothing is added.
     Init();
     static const int8_t loop[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    struct Case { int count; uint32_t position; };
+    struct Case {
+        int count;
+        uint32_t position;
+    };
     // 25 samples: the last is byte 4, so 5 bytes; 30: the last is byte 9, so
     // the pass's end; 1: byte 0, so 1 byte.
-    const Case cases[] = {{25, 5 * 4096}, {30, 10 * 4096}, {1, 4096}, {9, 9 * 4096}, {11, 1 * 4096}};
+    const Case cases[] = {
+        {25, 5 * 4096}, {30, 10 * 4096}, {1, 4096}, {9, 9 * 4096}, {11, 1 * 4096}};
     for (const Case& c : cases) {
         PlayLooped(0, loop, 5, OneBytePerSample, 0);
         std::vector<int16_t> out = Mix(c.count);
@@ -801,7 +860,8 @@ TEST_F(MixSamplesTest, BlocksAtTheLongestStepsTheyTake)
                     std::vector<int16_t> out = Mix(700);
                     for (uint32_t k = 0; k < 700; ++k) {
                         const int byte = wave[((start + k * step) >> 12) % length];
-                        ASSERT_EQ(out[k], 64 * byte) << step << " " << length << " " << start << " " << k;
+                        ASSERT_EQ(out[k], 64 * byte)
+                            << step << " " << length << " " << start << " " << k;
                     }
                 }
             }
@@ -864,14 +924,16 @@ TEST_F(MixSamplesTest, TickCountFollowsTheSamplesAcrossOddCalls)
 {
     // The tick comes with the slice that makes the counter reach 882.
     MixerInit(CountingTick, 50);
-    struct Step { int count; int ticks; int counter; };
+    struct Step {
+        int count;
+        int ticks;
+        int counter;
+    };
     const Step steps[] = {
-        {1, 0, 1},        // one sample of 882: no period completes
-        {880, 0, 881},
-        {1, 1, 0},        // sample 881 completes the first period
-        {882, 2, 0},
-        {1763, 3, 881},   // 882 + 881
-        {44100, 53, 881}, // 1 completes a period, then 49 more, 881 left over
+        {1, 0, 1},                         // one sample of 882: no period completes
+        {880, 0, 881},    {1, 1, 0},       // sample 881 completes the first period
+        {882, 2, 0},      {1763, 3, 881},  // 882 + 881
+        {44100, 53, 881},                  // 1 completes a period, then 49 more, 881 left over
     };
     static int16_t buffer[44100];
     for (const Step& step : steps) {

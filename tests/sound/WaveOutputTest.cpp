@@ -19,7 +19,7 @@ enum class Call { Open, Prepare, Write, Unprepare, Fill, ThreadStart };
 
 struct Event {
     Call call;
-    const void* buffer;     // header data, or the buffer handed to the fill function
+    const void* buffer;  // header data, or the buffer handed to the fill function
     const WaveHeader* header;
     uint32_t size;
     std::thread::id thread;
@@ -74,7 +74,8 @@ void Fill(void* buffer, unsigned size)
 bool WaitForFills(int count)
 {
     std::unique_lock<std::mutex> hold(world.lock);
-    return world.changed.wait_for(hold, std::chrono::seconds(20), [count] { return world.fills >= count; });
+    return world.changed.wait_for(hold, std::chrono::seconds(20),
+                                  [count] { return world.fills >= count; });
 }
 
 bool WaitForEvents(size_t count)
@@ -122,7 +123,8 @@ std::vector<Event> FillsOf(const std::vector<Event>& events)
 
 // ------------------------------------------------------ fake platform ---
 
-uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callback, uintptr_t instance)
+uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callback,
+                          uintptr_t instance)
 {
     Record(Call::Open, nullptr, nullptr, 0);
     std::lock_guard<std::mutex> hold(world.lock);
@@ -267,8 +269,8 @@ TEST_F(WaveOutputTest, OpenFillsAndQueuesBothBuffersBeforeReturning)
     EXPECT_NE(output.buffers[0], output.buffers[1]);
 
     const std::thread::id caller = std::this_thread::get_id();
-    const Call order[] = {Call::Open, Call::Fill, Call::Prepare, Call::Write,
-                          Call::Fill, Call::Prepare, Call::Write, Call::ThreadStart};
+    const Call order[] = {Call::Open, Call::Fill,    Call::Prepare, Call::Write,
+                          Call::Fill, Call::Prepare, Call::Write,   Call::ThreadStart};
     ASSERT_EQ(events.size(), sizeof(order) / sizeof(order[0]));
     for (size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].call, order[i]) << i;
@@ -381,7 +383,10 @@ TEST_F(WaveOutputTest, DeviceThatRefusesGivesZeroWithoutBuffersOrFills)
 
 TEST_F(WaveOutputTest, BufferSizeIsLengthTimes44Point1)
 {
-    struct Case { int length; int bytes; };
+    struct Case {
+        int length;
+        int bytes;
+    };
     const Case cases[] = {{500, 22050}, {1000, 44100}, {1, 44}, {23, 1014}, {10, 441}};
     for (const Case& c : cases) {
         WaveOutput& output = *new WaveOutput;

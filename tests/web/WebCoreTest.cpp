@@ -40,16 +40,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KeyCase{"Escape", 0x1B}, KeyCase{"Esc", 0x1B}, KeyCase{"a", 0x41},
                       KeyCase{"z", 0x5A}, KeyCase{"Q", 0x51}, KeyCase{"0", 0x30},
                       KeyCase{"9", 0x39}, KeyCase{" ", 0x20}, KeyCase{"Enter", 0x0D},
-                      KeyCase{"Tab", 0x09}, KeyCase{"Backspace", 0x08},
-                      KeyCase{"ArrowLeft", 0x25}, KeyCase{"ArrowUp", 0x26},
-                      KeyCase{"ArrowRight", 0x27}, KeyCase{"ArrowDown", 0x28},
-                      KeyCase{"Shift", 0x10}, KeyCase{"Control", 0x11}, KeyCase{"Alt", 0x12},
-                      KeyCase{"F1", 0x70}, KeyCase{"F9", 0x78}, KeyCase{"F10", 0x79},
-                      KeyCase{"F12", 0x7B},
+                      KeyCase{"Tab", 0x09}, KeyCase{"Backspace", 0x08}, KeyCase{"ArrowLeft", 0x25},
+                      KeyCase{"ArrowUp", 0x26}, KeyCase{"ArrowRight", 0x27},
+                      KeyCase{"ArrowDown", 0x28}, KeyCase{"Shift", 0x10}, KeyCase{"Control", 0x11},
+                      KeyCase{"Alt", 0x12}, KeyCase{"F1", 0x70}, KeyCase{"F9", 0x78},
+                      KeyCase{"F10", 0x79}, KeyCase{"F12", 0x7B},
                       // Keys without a code here, and names that only look like one.
-                      KeyCase{"F13", 0}, KeyCase{"F0", 0}, KeyCase{"Fn", 0}, KeyCase{"F", 0x46}, KeyCase{"!", 0},
-                      KeyCase{"\xC3\xA9", 0}, KeyCase{"Dead", 0}, KeyCase{"escape", 0},
-                      KeyCase{"EscapeX", 0}, KeyCase{"", 0}),
+                      KeyCase{"F13", 0}, KeyCase{"F0", 0}, KeyCase{"Fn", 0}, KeyCase{"F", 0x46},
+                      KeyCase{"!", 0}, KeyCase{"\xC3\xA9", 0}, KeyCase{"Dead", 0},
+                      KeyCase{"escape", 0}, KeyCase{"EscapeX", 0}, KeyCase{"", 0}),
     [](const ::testing::TestParamInfo<KeyCase>& info) {
         std::string name;
         for (const char* p = info.param.key; *p; ++p) {
@@ -178,7 +177,8 @@ TEST(RgbaTable, EveryPixelComesBackFromTheTopBitsOfItsChannels)
     size_t wrong = 0;
     for (size_t p = 0; p < WebRgbaTableSize; ++p) {
         uint32_t w = table[p];
-        uint32_t back = ((w & 0xFF) >> 3) << 11 | (((w >> 8) & 0xFF) >> 2) << 5 | ((w >> 16) & 0xFF) >> 3;
+        uint32_t back =
+            ((w & 0xFF) >> 3) << 11 | (((w >> 8) & 0xFF) >> 2) << 5 | ((w >> 16) & 0xFF) >> 3;
         if (back != p || (w >> 24) != 0xFF) {
             if (wrong++ < 3) ADD_FAILURE() << "pixel " << p << " comes back as " << back;
         }

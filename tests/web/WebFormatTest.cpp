@@ -56,8 +56,8 @@ TEST(WebFormat, TheLoadersMessages)
     ExpectSame("%s at offset %lld (%lld bytes) begins before the start of the module",
                "sample data", -5LL, 64LL);
     ExpectSame("sequence size %d is negative", INT_MIN);
-    ExpectSame("%d entries, %lld rows, %lld ticks, %lld.%02lld seconds at 50 Hz before it loops", 66,
-               1056LL, 3168LL, 63LL, 36LL);
+    ExpectSame("%d entries, %lld rows, %lld ticks, %lld.%02lld seconds at 50 Hz before it loops",
+               66, 1056LL, 3168LL, 63LL, 36LL);
 }
 
 TEST(WebFormat, SignedIntegers)

@@ -11,7 +11,7 @@
 namespace {
 
 struct RampStop {
-    int row;           // 0..65535
+    int row;  // 0..65535
     ArtColour colour;
 };
 
@@ -29,20 +29,20 @@ struct Reader {
     int lineNumber = 0;              // 1..lines.size(): the line being read, for messages
     std::string error;               // "NAME:LINE: what" once something failed
 
-    int width = 0, height = 0;       // 1..65535 each once 'picture' is read
+    int width = 0, height = 0;  // 1..65535 each once 'picture' is read
     bool haveBackground = false;
-    ArtColour background{0, 0, 0};   // every channel 0..15
-    std::map<char, Ink> inks;        // symbol -> how it paints
+    ArtColour background{0, 0, 0};                       // every channel 0..15
+    std::map<char, Ink> inks;                            // symbol -> how it paints
     int cellWidth = 0, cellHeight = 0, cellsPerRow = 0;  // 0 until 'cells'
     int glyphWidth = 0, glyphHeight = 0;                 // 0 until 'glyphsize'
-    std::string order;               // cell i belongs to order[i]
-    std::vector<bool> glyphDone;     // one per character of order
-    int scale = 1;                   // 1..64: pixels per symbol in art blocks
+    std::string order;                                   // cell i belongs to order[i]
+    std::vector<bool> glyphDone;                         // one per character of order
+    int scale = 1;                                       // 1..64: pixels per symbol in art blocks
 
     std::vector<ArtColour> canvas;  // width * height
     std::vector<bool> painted;      // width * height; false: background
 
-    std::string keyword;            // the statement being read, for messages
+    std::string keyword;  // the statement being read, for messages
 
     bool Fail(const std::string& what)
     {
@@ -341,7 +341,8 @@ bool Reader::Statement(const std::string& line)
     std::istringstream args(line);
     keyword.clear();
     args >> keyword;
-    if (keyword != "picture" && width == 0) return Fail("the first statement must be 'picture W H'");
+    if (keyword != "picture" && width == 0)
+        return Fail("the first statement must be 'picture W H'");
     if (keyword == "picture") return ReadPicture(args);
     if (keyword == "background") return ReadBackground(args);
     if (keyword == "colour") return ReadColour(args);
@@ -412,8 +413,8 @@ bool Reader::ReadRamp(std::istringstream& args)
             return Fail("a ramp stop is written ROW:RRGGBB, not '" + stop + "'");
         if (!ink.stops.empty() && s.row <= ink.stops.back().row)
             return Fail("the rows of a ramp's stops must increase");
-        s.colour = ArtColour{RoundToStep(s.colour.r), RoundToStep(s.colour.g),
-                             RoundToStep(s.colour.b)};
+        s.colour =
+            ArtColour{RoundToStep(s.colour.r), RoundToStep(s.colour.g), RoundToStep(s.colour.b)};
         if (DecodesTransparent(s.colour))
             return Fail("the ramp colour " + ColourText(s.colour) +
                         " would decode as transparent (every channel below 10)");
@@ -431,8 +432,9 @@ bool Reader::ReadCells(std::istringstream& args)
     if (!(args >> a >> b >> c) || !ParseInt(a, 1, width, &cellWidth) ||
         !ParseInt(b, 1, height, &cellHeight) || !ParseInt(c, 1, 65535, &cellsPerRow) ||
         cellsPerRow * cellWidth > width)
-        return Fail("'cells' takes the cell width, the cell height and the cells per row, "
-                    "which must fit the picture's width");
+        return Fail(
+            "'cells' takes the cell width, the cell height and the cells per row, "
+            "which must fit the picture's width");
     return NoMoreArguments(args);
 }
 
@@ -454,7 +456,8 @@ bool Reader::ReadOrder(const std::string& line)
     size_t close = line.rfind('"');
     if (cellWidth == 0) return Fail("'order' needs 'cells' before it");
     if (!order.empty()) return Fail("'order' is given twice");
-    if (open == std::string::npos || close == open || line.find_first_not_of(" \t", close + 1) != std::string::npos)
+    if (open == std::string::npos || close == open ||
+        line.find_first_not_of(" \t", close + 1) != std::string::npos)
         return Fail("'order' takes one quoted string");
     order = line.substr(open + 1, close - open - 1);
     if (order.empty()) return Fail("the order string is empty");

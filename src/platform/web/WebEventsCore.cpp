@@ -11,11 +11,19 @@ struct NamedKey {
 };
 
 const NamedKey NamedKeys[] = {
-    {"Escape", PlatformKeyEscape}, {"Esc", PlatformKeyEscape},
-    {"Enter", 0x0D},     {"Tab", 0x09},        {"Backspace", 0x08},
-    {" ", 0x20},         {"Shift", 0x10},      {"Control", 0x11},
-    {"Alt", 0x12},       {"ArrowLeft", 0x25},  {"ArrowUp", 0x26},
-    {"ArrowRight", 0x27}, {"ArrowDown", 0x28},
+    {"Escape", PlatformKeyEscape},
+    {"Esc", PlatformKeyEscape},
+    {"Enter", 0x0D},
+    {"Tab", 0x09},
+    {"Backspace", 0x08},
+    {" ", 0x20},
+    {"Shift", 0x10},
+    {"Control", 0x11},
+    {"Alt", 0x12},
+    {"ArrowLeft", 0x25},
+    {"ArrowUp", 0x26},
+    {"ArrowRight", 0x27},
+    {"ArrowDown", 0x28},
 };
 
 enum : uintptr_t { KeyF1 = 0x70 };
@@ -53,10 +61,9 @@ bool WebPageChanged(WebPageState* state, bool visible, bool focused, PlatformWin
     const bool active = visible && focused;
     if (active == state->active) return false;
     state->active = active;
-    *message = PlatformMessage{window, PlatformMsgActivate,
-                               active ? uintptr_t(PlatformActivateActive)
-                                      : uintptr_t(PlatformActivateInactive),
-                               0};
+    *message = PlatformMessage{
+        window, PlatformMsgActivate,
+        active ? uintptr_t(PlatformActivateActive) : uintptr_t(PlatformActivateInactive), 0};
     return true;
 }
 

@@ -8,8 +8,8 @@ namespace {
 // Where the text goes: bytes past the room are counted, not written.
 struct Sink {
     char* out;
-    size_t room;   // bytes that may still be written, the NUL not counted
-    size_t length; // bytes of the whole text so far
+    size_t room;    // bytes that may still be written, the NUL not counted
+    size_t length;  // bytes of the whole text so far
 
     void Put(char c)
     {
@@ -78,12 +78,18 @@ int WebFormat(char* out, size_t size, const char* format, va_list args)
         Conversion conv;
         for (;; ++p) {
             char f = p[1];
-            if (f == '-') conv.left = true;
-            else if (f == '0') conv.zero = true;
-            else if (f == '+') conv.plus = true;
-            else if (f == ' ') conv.space = true;
-            else if (f == '#') conv.alternate = true;
-            else break;
+            if (f == '-')
+                conv.left = true;
+            else if (f == '0')
+                conv.zero = true;
+            else if (f == '+')
+                conv.plus = true;
+            else if (f == ' ')
+                conv.space = true;
+            else if (f == '#')
+                conv.alternate = true;
+            else
+                break;
         }
         ++p;
         if (*p == '*') {
@@ -126,100 +132,124 @@ int WebFormat(char* out, size_t size, const char* format, va_list args)
         const char c = *p;
         if (c == '\0') break;
         switch (c) {
-        case 'd':
-        case 'i': {
-            intmax_t v;
-            switch (length) {
-            case 1: v = va_arg(args, long); break;
-            case 2: v = va_arg(args, long long); break;
-            case 3: v = va_arg(args, intmax_t); break;
-            case 4: v = intmax_t(va_arg(args, size_t)); break;
-            case 5: v = va_arg(args, ptrdiff_t); break;
-            default: v = va_arg(args, int); break;
+            case 'd':
+            case 'i': {
+                intmax_t v;
+                switch (length) {
+                    case 1:
+                        v = va_arg(args, long);
+                        break;
+                    case 2:
+                        v = va_arg(args, long long);
+                        break;
+                    case 3:
+                        v = va_arg(args, intmax_t);
+                        break;
+                    case 4:
+                        v = intmax_t(va_arg(args, size_t));
+                        break;
+                    case 5:
+                        v = va_arg(args, ptrdiff_t);
+                        break;
+                    default:
+                        v = va_arg(args, int);
+                        break;
+                }
+                if (narrow == 8) v = static_cast<signed char>(v);
+                if (narrow == 16) v = static_cast<short>(v);
+                uintmax_t magnitude = v < 0 ? uintmax_t(0) - uintmax_t(v) : uintmax_t(v);
+                const char* sign = v < 0 ? "-" : conv.plus ? "+" : conv.space ? " " : "";
+                PutUnsigned(sink, conv, magnitude, 10, false, sign);
+                break;
             }
-            if (narrow == 8) v = static_cast<signed char>(v);
-            if (narrow == 16) v = static_cast<short>(v);
-            uintmax_t magnitude = v < 0 ? uintmax_t(0) - uintmax_t(v) : uintmax_t(v);
-            const char* sign = v < 0 ? "-" : conv.plus ? "+" : conv.space ? " " : "";
-            PutUnsigned(sink, conv, magnitude, 10, false, sign);
-            break;
-        }
-        case 'u':
-        case 'o':
-        case 'x':
-        case 'X': {
-            uintmax_t v;
-            switch (length) {
-            case 1: v = va_arg(args, unsigned long); break;
-            case 2: v = va_arg(args, unsigned long long); break;
-            case 3: v = va_arg(args, uintmax_t); break;
-            case 4: v = va_arg(args, size_t); break;
-            case 5: v = uintmax_t(va_arg(args, ptrdiff_t)); break;
-            default: v = va_arg(args, unsigned int); break;
+            case 'u':
+            case 'o':
+            case 'x':
+            case 'X': {
+                uintmax_t v;
+                switch (length) {
+                    case 1:
+                        v = va_arg(args, unsigned long);
+                        break;
+                    case 2:
+                        v = va_arg(args, unsigned long long);
+                        break;
+                    case 3:
+                        v = va_arg(args, uintmax_t);
+                        break;
+                    case 4:
+                        v = va_arg(args, size_t);
+                        break;
+                    case 5:
+                        v = uintmax_t(va_arg(args, ptrdiff_t));
+                        break;
+                    default:
+                        v = va_arg(args, unsigned int);
+                        break;
+                }
+                if (narrow == 8) v = static_cast<unsigned char>(v);
+                if (narrow == 16) v = static_cast<unsigned short>(v);
+                const unsigned base = c == 'u' ? 10 : c == 'o' ? 8 : 16;
+                const char* prefix = "";
+                if (conv.alternate && v != 0 && base == 16) prefix = c == 'x' ? "0x" : "0X";
+                if (conv.alternate && base == 8) {
+                    // The leading 0 of # is a digit: it counts towards the precision.
+                    uintmax_t t = v;
+                    int n = 0;
+                    do {
+                        ++n;
+                        t /= 8;
+                    } while (t != 0);
+                    if (v == 0) n = 0;
+                    if (conv.precision <= n) conv.precision = n + 1;
+                }
+                PutUnsigned(sink, conv, v, base, c == 'X', prefix);
+                break;
             }
-            if (narrow == 8) v = static_cast<unsigned char>(v);
-            if (narrow == 16) v = static_cast<unsigned short>(v);
-            const unsigned base = c == 'u' ? 10 : c == 'o' ? 8 : 16;
-            const char* prefix = "";
-            if (conv.alternate && v != 0 && base == 16) prefix = c == 'x' ? "0x" : "0X";
-            if (conv.alternate && base == 8) {
-                // The leading 0 of # is a digit: it counts towards the precision.
-                uintmax_t t = v;
+            case 'p': {
+                Conversion hex = conv;
+                hex.precision = -1;
+                PutUnsigned(sink, hex, uintptr_t(va_arg(args, void*)), 16, false, "0x");
+                break;
+            }
+            case 'c': {
+                char ch = char(va_arg(args, int));
+                Conversion text = conv;
+                text.precision = -1;
+                text.zero = false;
+                PutNumber(sink, text, "", &ch, 1);
+                break;
+            }
+            case 's': {
+                const char* s = va_arg(args, const char*);
+                if (!s) s = "(null)";
                 int n = 0;
-                do {
-                    ++n;
-                    t /= 8;
-                } while (t != 0);
-                if (v == 0) n = 0;
-                if (conv.precision <= n) conv.precision = n + 1;
+                while (s[n] && (conv.precision < 0 || n < conv.precision)) ++n;
+                Conversion text = conv;
+                text.precision = -1;
+                text.zero = false;
+                PutNumber(sink, text, "", s, n);
+                break;
             }
-            PutUnsigned(sink, conv, v, base, c == 'X', prefix);
-            break;
-        }
-        case 'p': {
-            Conversion hex = conv;
-            hex.precision = -1;
-            PutUnsigned(sink, hex, uintptr_t(va_arg(args, void*)), 16, false, "0x");
-            break;
-        }
-        case 'c': {
-            char ch = char(va_arg(args, int));
-            Conversion text = conv;
-            text.precision = -1;
-            text.zero = false;
-            PutNumber(sink, text, "", &ch, 1);
-            break;
-        }
-        case 's': {
-            const char* s = va_arg(args, const char*);
-            if (!s) s = "(null)";
-            int n = 0;
-            while (s[n] && (conv.precision < 0 || n < conv.precision)) ++n;
-            Conversion text = conv;
-            text.precision = -1;
-            text.zero = false;
-            PutNumber(sink, text, "", s, n);
-            break;
-        }
-        case 'f':
-        case 'F':
-        case 'e':
-        case 'E':
-        case 'g':
-        case 'G':
-        case 'a':
-        case 'A':
-            (void)va_arg(args, double);
-            sink.Put('?');
-            break;
-        case '%':
-            sink.Put('%');
-            break;
-        default:
-            // Not a conversion: the text as it stands.
-            sink.Put('%');
-            sink.Put(c);
-            break;
+            case 'f':
+            case 'F':
+            case 'e':
+            case 'E':
+            case 'g':
+            case 'G':
+            case 'a':
+            case 'A':
+                (void)va_arg(args, double);
+                sink.Put('?');
+                break;
+            case '%':
+                sink.Put('%');
+                break;
+            default:
+                // Not a conversion: the text as it stands.
+                sink.Put('%');
+                sink.Put(c);
+                break;
         }
     }
     if (size > 0) out[sink.length < sink.room ? sink.length : sink.room] = '\0';

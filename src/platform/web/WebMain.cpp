@@ -22,10 +22,7 @@ extern "C" {
 
 // The whole program: window, start-up, frame loop. 0 once the intro has
 // ended (Escape), 1 when the window could not be made.
-ORNAVEL_EXPORT(WebMain) int WebMain()
-{
-    return IntroMain(nullptr);
-}
+ORNAVEL_EXPORT(WebMain) int WebMain() { return IntroMain(nullptr); }
 
 // Memory for a module file of `size` bytes, which WebPlayModule takes over;
 // null when the file is larger than any module (the text buffer says so).
@@ -39,7 +36,8 @@ ORNAVEL_EXPORT(WebModuleBuffer) uint8_t* WebModuleBuffer(uint32_t size)
     }
     // An empty file too goes to the checked loader, which says what is wrong.
     uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
-    if (!buffer) std::snprintf(WebTextBuffer(), WebTextSize, "no memory for %u bytes", unsigned(size));
+    if (!buffer)
+        std::snprintf(WebTextBuffer(), WebTextSize, "no memory for %u bytes", unsigned(size));
     return buffer;
 }
 

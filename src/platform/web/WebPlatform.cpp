@@ -123,7 +123,8 @@ WebWindow webWindow;
 
 void Post(const PlatformMessage& m)
 {
-    if (EmulationWindowAlive(m.window)) PlatformPostMessage(m.window, m.message, m.wParam, m.lParam);
+    if (EmulationWindowAlive(m.window))
+        PlatformPostMessage(m.window, m.message, m.wParam, m.lParam);
 }
 
 // -------------------------------------------------------------- frame ---
@@ -149,10 +150,7 @@ WebWave webWave;
 
 }  // namespace
 
-char* WebTextBuffer()
-{
-    return textBuffer;
-}
+char* WebTextBuffer() { return textBuffer; }
 
 // ------------------------------------------------- calls from the page ---
 
@@ -170,10 +168,7 @@ ORNAVEL_EXPORT(WebThreadMain) void WebThreadMain(void* context)
     t->entry(t->argument);
 }
 
-ORNAVEL_EXPORT(WebText) char* WebText()
-{
-    return textBuffer;
-}
+ORNAVEL_EXPORT(WebText) char* WebText() { return textBuffer; }
 
 // A key went down; its `key` value is in the text buffer, `length` bytes.
 ORNAVEL_EXPORT(WebKeyDown) void WebKeyDown(uint32_t length)
@@ -196,10 +191,7 @@ ORNAVEL_EXPORT(WebMouseMove) void WebMouseMove(int x, int y)
 }
 
 // The sound output has played the oldest buffer handed to it.
-ORNAVEL_EXPORT(WebWaveDone) void WebWaveDone()
-{
-    EmulationWaveFinishOldest();
-}
+ORNAVEL_EXPORT(WebWaveDone) void WebWaveDone() { EmulationWaveFinishOldest(); }
 
 }  // extern "C"
 
@@ -211,15 +203,9 @@ int PlatformRegisterWindowClass(const char*, PlatformWindowProc proc)
     return 1;
 }
 
-int PlatformScreenWidth()
-{
-    return WebScreenSize(0);
-}
+int PlatformScreenWidth() { return WebScreenSize(0); }
 
-int PlatformScreenHeight()
-{
-    return WebScreenSize(1);
-}
+int PlatformScreenHeight() { return WebScreenSize(1); }
 
 // The window is the page's canvas, whatever the title and the size asked:
 // the page has the title, and the canvas is the 240 x 320 client area.
@@ -244,10 +230,7 @@ void PlatformUpdateWindow(PlatformWindow) {}
 
 // -------------------------------------------------------------- clock ---
 
-uint32_t PlatformTickCount()
-{
-    return uint32_t(uint64_t(WebNow()));
-}
+uint32_t PlatformTickCount() { return uint32_t(uint64_t(WebNow())); }
 
 // A sleep of 0 (the mixer's after every slice) gives nothing away: on the
 // page's one thread the fill it comes from is one short piece of work.
