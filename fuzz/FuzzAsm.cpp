@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& w : diagnostics.warnings) checkLine(w);
     std::string error;
     // The module and at most 65536 bytes of names after it.
-    if (module.size() > ModuleLimit + 65536) Fail("a module above the limit", std::to_string(module.size()));
+    if (module.size() > ModuleLimit + 65536)
+        Fail("a module above the limit", std::to_string(module.size()));
     if (CheckModuleImage(module.data(), module.size(), nullptr) == 0) {
         std::string listing;
         // The disassembler checks that its text assembles to these bytes, names included.

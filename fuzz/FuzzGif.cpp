@@ -20,7 +20,7 @@
 namespace {
 
 enum : size_t {
-    OutputPixels = 65536,   // room for pictures up to 256 x 256
+    OutputPixels = 65536,  // room for pictures up to 256 x 256
     // Decode copies a whole sub-block once its length byte is read, so it
     // gets the input with room for one sub-block behind it.
     DecodeSlack = 256,
@@ -39,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GifDecoder decoder;
     std::vector<Rgb565> first(OutputPixels, 0xDEAD);
     size_t firstCount = 0;
-    const GifStatus status = decoder.DecodeSized(data, size, first.data(), first.size(), &firstCount);
-    if (firstCount > first.size()) Fail("more pixels counted than the output holds", long(firstCount));
+    const GifStatus status =
+        decoder.DecodeSized(data, size, first.data(), first.size(), &firstCount);
+    if (firstCount > first.size())
+        Fail("more pixels counted than the output holds", long(firstCount));
     if (status == GifShortHeader || status == GifBadCodeSize || status == GifNoTables) {
         if (firstCount != 0) Fail("pixels written before the stream was started", long(firstCount));
     }
@@ -50,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<Rgb565> again(OutputPixels, 0xDEAD);
     size_t againCount = 0;
-    const GifStatus second = decoder.DecodeSized(data, size, again.data(), again.size(), &againCount);
+    const GifStatus second =
+        decoder.DecodeSized(data, size, again.data(), again.size(), &againCount);
     if (second != status) Fail("the second decode gives another result", long(second));
     if (againCount != firstCount) Fail("the second decode gives another count", long(againCount));
     if (std::memcmp(first.data(), again.data(), firstCount * sizeof(Rgb565)) != 0) {

@@ -40,7 +40,7 @@ enum : int {
     BufferSamples = WaveBufferSamples,  // one wave output buffer
     BufferCount = 240,                  // 240 x 11025 samples = 3000 ticks of 882
     ExpectedTicks = 3000,
-    TickBoundMs = 1000,      // a tick does a few table look-ups: far below this
+    TickBoundMs = 1000,  // a tick does a few table look-ups: far below this
 };
 
 long ticksSeen = 0;
@@ -101,7 +101,7 @@ void SetUpOnce()
     static bool done = false;
     if (done) return;
     done = true;
-    PlayerInitWithoutOutput();   // the target fills the buffers itself
+    PlayerInitWithoutOutput();  // the target fills the buffers itself
     PlayerStart();
     tickFunction = CheckedTick;
 }

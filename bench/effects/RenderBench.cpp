@@ -13,7 +13,8 @@ namespace {
 
 RenderWorkload load;
 
-void BM_ClearFrame(benchmark::State& state) {
+void BM_ClearFrame(benchmark::State& state)
+{
     for (auto _ : state) {
         ClearFrame(0);
         benchmark::DoNotOptimize(FrameBuffer);
@@ -22,7 +23,8 @@ void BM_ClearFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearFrame);
 
-void BM_RenderFrame(benchmark::State& state) {
+void BM_RenderFrame(benchmark::State& state)
+{
     for (auto _ : state) {
         RenderFrame();
         benchmark::DoNotOptimize(FrameBuffer);
@@ -38,7 +40,8 @@ BENCHMARK(BM_RenderFrame);
 // the last one seen: the mean).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& run : runs) {
             // A single run, or the mean of repetitions.
             const bool useIt = run.run_type == Run::RT_Iteration ||
@@ -57,7 +60,8 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     load = SetUpRenderWorkload();

@@ -9,15 +9,18 @@
 #include "effects/Effects.h"
 #include "frame/FrameBuffer.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc > 1 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-        std::printf("usage: effects_driver [frames]   (default 1000)\n"
-                    "Renders that many frames with the benchmark's pictures, then prints a checksum.\n");
+        std::printf(
+            "usage: effects_driver [frames]   (default 1000)\n"
+            "Renders that many frames with the benchmark's pictures, then prints a checksum.\n");
         return 0;
     }
     const long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000;
     if (frames <= 0) {
-        std::fprintf(stderr, "effects_driver: frame count '%s' is not a positive number\n", argv[1]);
+        std::fprintf(stderr, "effects_driver: frame count '%s' is not a positive number\n",
+                     argv[1]);
         return 1;
     }
     const RenderWorkload load = SetUpRenderWorkload();

@@ -16,14 +16,16 @@ namespace {
 
 Rgb565 framePixels[FramePixels];
 
-int CountLit(const Rgb565* pixels, int count) {
+int CountLit(const Rgb565* pixels, int count)
+{
     int lit = 0;
     for (int i = 0; i < count; ++i) lit += pixels[i] != 0;
     return lit;
 }
 
 // A fixed scramble of a few small numbers, for picture patterns.
-uint32_t Scramble(uint32_t a, uint32_t b, uint32_t c) {
+uint32_t Scramble(uint32_t a, uint32_t b, uint32_t c)
+{
     uint32_t h = a * 0x9E3779B1u ^ b * 0x85EBCA77u ^ c * 0xC2B2AE3Du;
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
@@ -32,7 +34,8 @@ uint32_t Scramble(uint32_t a, uint32_t b, uint32_t c) {
 }
 
 // Glyphs on lines 0..7 of cells 1..81, about 40 % of their pixels lit.
-void FillSyntheticFont() {
+void FillSyntheticFont()
+{
     for (int i = 0; i < FontImageWidth * FontImageHeight; ++i) FontImage[i] = 0;
     for (int cell = 1; cell < 82; ++cell) {
         const int left = (cell % 32) * 8, top = (cell / 32) * 10;
@@ -47,7 +50,8 @@ void FillSyntheticFont() {
 }
 
 // Block letters over the middle 64 rows: about half of the logo lit.
-void FillSyntheticLogo() {
+void FillSyntheticLogo()
+{
     for (int r = 0; r < LogoImageHeight; ++r) {
         for (int c = 0; c < LogoImageWidth; ++c) {
             const bool lit = r >= 8 && r < 72 && c >= 6 && c < 234 && (r / 8 + c / 12) % 3 != 0;
@@ -58,7 +62,8 @@ void FillSyntheticLogo() {
 
 }  // namespace
 
-RenderWorkload SetUpRenderWorkload() {
+RenderWorkload SetUpRenderWorkload()
+{
     FrameBuffer = framePixels;
     FillSineTable();
     TheStarfield.StarfieldInit(238, 300);

@@ -42,7 +42,8 @@ IndexedPicture ScenePicture(int width, int height)
                 v = (y * 64 / height) * 2;  // flat bands
             } else if (x < width / 2) {
                 // dithered gradient
-                v = ((x + y) * 128 / (width + height)) + static_cast<int>((random.Next() >> 30) & 1);
+                v = ((x + y) * 128 / (width + height)) +
+                    static_cast<int>((random.Next() >> 30) & 1);
             } else {
                 v = static_cast<int>(random.Next() >> 24);  // noise
             }
@@ -235,10 +236,7 @@ void Paired(benchmark::State& state, const Fixture& (*fixture)())
 
 // With --benchmark_repetitions=N, the fastest run is also reported ("_min"):
 // on a shared machine it is the steadiest figure.
-double Fastest(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 #define GIF_BENCH(function, name, fixture) \
     BENCHMARK_CAPTURE(function, name, fixture)->ComputeStatistics("min", Fastest)

@@ -35,7 +35,8 @@ void BM_IntroRefill(benchmark::State& state)
     // The loudest sample of the last buffer: 0 would mean nothing was mixed.
     int peak = 0;
     const int16_t* samples = reinterpret_cast<const int16_t*>(buffer.data());
-    for (int i = 0; i < WaveBufferSamples; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    for (int i = 0; i < WaveBufferSamples; ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
     state.counters["peak"] = peak;
     state.counters["budget_ms"] = WaveBufferMs;
     state.SetItemsProcessed(state.iterations() * WaveBufferSamples);

@@ -30,7 +30,8 @@ void MixBuffers(benchmark::State& state, int64_t spans)
     const double samples = double(state.iterations()) * WaveBufferSamples;
     state.SetItemsProcessed(int64_t(samples));
     // Seconds of sound per second of mixing.
-    state.counters["x_real_time"] = benchmark::Counter(samples / WaveSamplesPerSecond, benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] =
+        benchmark::Counter(samples / WaveSamplesPerSecond, benchmark::Counter::kIsRate);
     state.counters["ns_per_sample"] =
         benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -22,11 +22,12 @@ const char* SpanName(int level)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && (argv[1][0] == '-' )) {
-        std::printf("usage: mixer_driver [BUFFERS] [plain|ssse3]\n"
-                    "Mixes BUFFERS wave buffers (default 100) of 11025 samples with four voices;\n"
-                    "with 'plain', without the byte-shuffle spans, with 'ssse3' without their AVX\n"
-                    "encoding.\n");
+    if (argc > 1 && (argv[1][0] == '-')) {
+        std::printf(
+            "usage: mixer_driver [BUFFERS] [plain|ssse3]\n"
+            "Mixes BUFFERS wave buffers (default 100) of 11025 samples with four voices;\n"
+            "with 'plain', without the byte-shuffle spans, with 'ssse3' without their AVX\n"
+            "encoding.\n");
         return 0;
     }
     const int buffers = argc > 1 ? std::atoi(argv[1]) : 100;

@@ -55,14 +55,16 @@ bool ReadFile(const char* path, std::vector<uint8_t>* bytes)
 int main(int argc, char** argv)
 {
     if (argc < 2 || argc > 4 || argv[1][0] == '-') {
-        const bool help = argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+        const bool help =
+            argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
         PrintUsage(help ? stdout : stderr);
         return help ? 0 : 2;
     }
     char* end = nullptr;
     const long buffers = argc > 2 ? std::strtol(argv[2], &end, 10) : 100;
     if (argc > 2 && (*end != '\0' || buffers < 1 || buffers > 100000)) {
-        std::fprintf(stderr, "module_mix_driver: %s: not a number of buffers from 1 to 100000\n", argv[2]);
+        std::fprintf(stderr, "module_mix_driver: %s: not a number of buffers from 1 to 100000\n",
+                     argv[2]);
         return 2;
     }
     int level = 2;
@@ -72,7 +74,8 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[3], "ssse3") == 0) {
             level = 1;
         } else {
-            std::fprintf(stderr, "module_mix_driver: %s: unknown argument (plain or ssse3)\n", argv[3]);
+            std::fprintf(stderr, "module_mix_driver: %s: unknown argument (plain or ssse3)\n",
+                         argv[3]);
             return 2;
         }
     }
@@ -108,6 +111,7 @@ int main(int argc, char** argv)
         for (int16_t s : buffer) hash = (hash ^ uint16_t(s)) * 1099511628211ull;
     }
     std::printf("%s: %ld buffers, %ld samples, spans %s, output hash %016llx\n", argv[1], buffers,
-                buffers * long(WaveBufferSamples), SpanName(mixerWideSpans), (unsigned long long)hash);
+                buffers * long(WaveBufferSamples), SpanName(mixerWideSpans),
+                (unsigned long long)hash);
     return 0;
 }

@@ -5,6 +5,7 @@
 // that holds volume 0.
 #include "assets/Assets.h"
 
+// clang-format off
 const uint8_t ModuleImage[] = {
     // Header: magic, then size/offset pairs of the five areas (big-endian).
     'S', 'M', 'O', 'D',
@@ -41,6 +42,7 @@ const uint8_t ModuleImage[] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
+// clang-format on
 
 const size_t ModuleImageSize = sizeof(ModuleImage);
 

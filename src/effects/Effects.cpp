@@ -1,6 +1,8 @@
 // The logo, the blobs and the composition of a frame.
 #include "effects/Effects.h"
 
+#include <cstring>
+
 #include "effects/Scroller.h"
 #include "effects/Starfield.h"
 #include "frame/Images.h"
@@ -34,7 +36,8 @@ const BlobKind Blobs[3] = {
 // a select over pointers that cannot overlap, so that the compiler can do it
 // several pixels at a time; a transparent pixel stores back what the frame
 // already holds.
-void CopyLogoMasked(Rgb565* __restrict dst, const Rgb565* __restrict src) {
+void CopyLogoMasked(Rgb565* __restrict dst, const Rgb565* __restrict src)
+{
     for (int i = 0; i < LogoImageWidth * LogoImageHeight; ++i) {
         const Rgb565 v = src[i];
         dst[i] = v != 0 ? v : dst[i];
@@ -43,7 +46,8 @@ void CopyLogoMasked(Rgb565* __restrict dst, const Rgb565* __restrict src) {
 
 }  // namespace
 
-void DrawLogo() {
+void DrawLogo()
+{
     ScrollerStep(ScrollerBaseRow);
 
     const int top = (SineTable[LogoPhase] >> 1) + LogoBaseRow;  // halving rounds down
@@ -53,7 +57,8 @@ void DrawLogo() {
     if (++LogoPhase == 256) LogoPhase = 0;
 }
 
-void DrawBlob(int x, int y, Rgb565 colour) {
+void DrawBlob(int x, int y, Rgb565 colour)
+{
     Rgb565* p = FrameBuffer + y * FrameWidth + x;
     for (int k = -1; k <= 1; ++k) p[k] = colour;
     p += FrameWidth;
@@ -64,7 +69,8 @@ void DrawBlob(int x, int y, Rgb565 colour) {
     for (int k = -1; k <= 1; ++k) p[k] = colour;
 }
 
-void RenderFrame() {
+void RenderFrame()
+{
     if (FrameBuffer == nullptr) return;
 
     ClearFrame(0);
@@ -80,4 +86,23 @@ void RenderFrame() {
         const int y = SineTable[BlobPhases[2 * b + 1] & 255] + BlobCentreY;
         DrawBlob(x, y, Blobs[b].colour);
     }
+}
+
+// ------------------------------------------------------ for tests only ---
+
+void EffectsResetForTests()
+{
+    std::memset(ScrollStrip, 0, sizeof ScrollStrip);
+    ScrollCountdown = 8;
+    ScrollTextPos = 0;
+    ScrollPhase = 0;
+    ScrollAmplitude = 1.0f;
+    ScrollAmplitudeDir = 1;
+
+    LogoPhase = 0;
+    const uint32_t blobStarts[6] = {85, 92, 134, 201, 134, 201};
+    std::memcpy(BlobPhases, blobStarts, sizeof BlobPhases);
+
+    std::memset(&TheStarfield, 0, sizeof TheStarfield);
+    randomState = 1;
 }

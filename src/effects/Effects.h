@@ -26,3 +26,12 @@ extern int32_t LogoPhase;
 // blob 3 x, blob 3 y; start values 85, 92, 134, 201, 134, 201. They only
 // grow, wrapping modulo 2^32; their low 8 bits index the SineTable.
 extern uint32_t BlobPhases[6];
+
+// ------------------------------------------------------ for tests only ---
+
+// Puts every effect back to its state at process start: the scroller's strip
+// and counters, LogoPhase, BlobPhases, TheStarfield all zero and NextRandom's
+// generator at 1. The frame library has a reset of its own
+// (FrameResetForTests). The program never calls it; tests call it in their
+// fixtures so that a test binary passes however its cases are run.
+void EffectsResetForTests();

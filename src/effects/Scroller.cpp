@@ -31,7 +31,8 @@ const float AmplitudeLower = 0.2f;
 
 }  // namespace
 
-int GlyphOffset(char ch) {
+int GlyphOffset(char ch)
+{
     for (int i = 0; i < FontCharsetLength && FontCharset[i] != '\0'; ++i) {
         if (FontCharset[i] == ch) {
             return (i / FontCellsPerRow) * (GlyphHeight * FontImageWidth) +
@@ -41,7 +42,8 @@ int GlyphOffset(char ch) {
     return -1;
 }
 
-void CopyGlyphMasked(Rgb565* dst, int stride, const Rgb565* src) {
+void CopyGlyphMasked(Rgb565* dst, int stride, const Rgb565* src)
+{
     for (int r = 0; r < GlyphHeight; ++r) {
         for (int k = 0; k < GlyphWidth; ++k) {
             const Rgb565 v = src[r * FontImageWidth + k];
@@ -50,13 +52,15 @@ void CopyGlyphMasked(Rgb565* dst, int stride, const Rgb565* src) {
     }
 }
 
-void DrawGlyph(Rgb565* pixels, int stride, int x, int y, char ch) {
+void DrawGlyph(Rgb565* pixels, int stride, int x, int y, char ch)
+{
     const int offset = GlyphOffset(ch);
     if (offset < 0) return;
     CopyGlyphMasked(pixels + y * stride + x, stride, FontImage + offset);
 }
 
-void ScrollerStep(int baseRow) {
+void ScrollerStep(int baseRow)
+{
     // A new character every 8 frames; the end marker brings back the first.
     if (--ScrollCountdown == 0) {
         char ch = ScrollText[ScrollTextPos];

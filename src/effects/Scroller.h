@@ -17,11 +17,11 @@ enum : int {
 // 0..239 map onto frame columns 0..239; a new glyph lands at 240..247;
 // columns 248..255 are always 0.
 extern Rgb565 ScrollStrip[ScrollStripWidth * ScrollStripHeight];
-extern int32_t ScrollCountdown;    // 1..8: frames until the next glyph; 8 at start
-extern int32_t ScrollTextPos;      // index in ScrollText of the next character; 0 at start
-extern uint16_t ScrollPhase;       // wave phase, high byte a SineTable index; 0 at start
-extern float ScrollAmplitude;      // factor on the SineTable value, about 0.199..1.201; 1.0 at start
-extern int32_t ScrollAmplitudeDir; // +1 while the amplitude rises, -1 while it falls; +1 at start
+extern int32_t ScrollCountdown;  // 1..8: frames until the next glyph; 8 at start
+extern int32_t ScrollTextPos;    // index in ScrollText of the next character; 0 at start
+extern uint16_t ScrollPhase;     // wave phase, high byte a SineTable index; 0 at start
+extern float ScrollAmplitude;    // factor on the SineTable value, about 0.199..1.201; 1.0 at start
+extern int32_t ScrollAmplitudeDir;  // +1 while the amplitude rises, -1 while it falls; +1 at start
 
 // Advances the scroller by one frame and draws its band into the FrameBuffer
 // around `baseRow` (the text's top row where the wave is 0). `baseRow` needs

@@ -3,19 +3,16 @@
 
 Starfield TheStarfield;
 
-namespace {
-
-// State of NextRandom's generator, 1 at program start; never reseeded.
 uint32_t randomState = 1;
 
-}  // namespace
-
-int NextRandom() {
+int NextRandom()
+{
     randomState = randomState * 214013u + 2531011u;
     return static_cast<int>((randomState >> 16) & 32767u);
 }
 
-void Starfield::StarfieldInit(int width, int height) {
+void Starfield::StarfieldInit(int width, int height)
+{
     count = 400;
     this->width = width;
     this->height = height;
@@ -36,7 +33,8 @@ void Starfield::StarfieldInit(int width, int height) {
     }
 }
 
-void Starfield::StarfieldDraw(Rgb565* pixels, int stride) {
+void Starfield::StarfieldDraw(Rgb565* pixels, int stride)
+{
     const int32_t halfWidth = width / 2;
     const int32_t halfHeight = height / 2;
     for (int i = 0; i < count; ++i) {

@@ -25,18 +25,18 @@ public:
     // must have `height` rows of at least `width` + 1 pixels.
     void StarfieldDraw(Rgb565* pixels, int stride);
 
-    int32_t count;    // stars in use, 400 (at most StarfieldCapacity)
-    int32_t width;    // horizontal extent of star space and of the drawing area (238)
-    int32_t height;   // vertical extent of star space and of the drawing area (300)
-    int32_t minX;     // left visibility bound, exclusive (0)
-    int32_t maxX;     // right visibility bound, exclusive (width)
-    int32_t minY;     // top visibility bound, exclusive (0)
-    int32_t maxY;     // bottom visibility bound, exclusive (height)
-    int32_t centreX;  // screen column of the vanishing point (width/2 = 119)
-    int32_t centreY;  // screen row of the vanishing point (height/2 = 150)
-    int32_t stepX;    // change of x per frame (0)
-    int32_t stepY;    // change of y per frame (2)
-    int32_t stepZ;    // decrease of z per frame (4)
+    int32_t count;                  // stars in use, 400 (at most StarfieldCapacity)
+    int32_t width;                  // horizontal extent of star space and of the drawing area (238)
+    int32_t height;                 // vertical extent of star space and of the drawing area (300)
+    int32_t minX;                   // left visibility bound, exclusive (0)
+    int32_t maxX;                   // right visibility bound, exclusive (width)
+    int32_t minY;                   // top visibility bound, exclusive (0)
+    int32_t maxY;                   // bottom visibility bound, exclusive (height)
+    int32_t centreX;                // screen column of the vanishing point (width/2 = 119)
+    int32_t centreY;                // screen row of the vanishing point (height/2 = 150)
+    int32_t stepX;                  // change of x per frame (0)
+    int32_t stepY;                  // change of y per frame (2)
+    int32_t stepZ;                  // decrease of z per frame (4)
     Star stars[StarfieldCapacity];  // the first `count` are used
 };
 
@@ -46,3 +46,7 @@ extern Starfield TheStarfield;
 // The starfield's own generator: a linear congruential generator whose state
 // is 1 at program start. Returns 0..32767.
 int NextRandom();
+
+// State of NextRandom's generator: 1 at program start; nothing reseeds it
+// (only the tests' EffectsResetForTests puts it back to 1).
+extern uint32_t randomState;

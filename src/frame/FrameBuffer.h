@@ -26,3 +26,12 @@ void CreateFrameBuffer();
 void ClearFrame(Rgb565 colour);
 // Shows the whole frame one to one at the top-left of the window's client area.
 void PresentFrame(PlatformWindow window);
+
+// ------------------------------------------------------ for tests only ---
+
+// Puts the frame library back to its state at process start: no frame
+// buffer, the SineTable and both decoded pictures all 0. The pixels the
+// frame buffer pointed at belong to the platform and are left alone. The
+// program never calls it; tests call it in their fixtures so that a test
+// binary passes however its cases are run.
+void FrameResetForTests();

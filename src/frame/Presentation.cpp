@@ -2,10 +2,6 @@
 // drawing interface.
 #include "frame/FrameBuffer.h"
 
-void CreateFrameBuffer() {
-    FrameBuffer = PlatformCreateFrameBuffer();
-}
+void CreateFrameBuffer() { FrameBuffer = PlatformCreateFrameBuffer(); }
 
-void PresentFrame(PlatformWindow window) {
-    PlatformPresentFrame(window);
-}
+void PresentFrame(PlatformWindow window) { PlatformPresentFrame(window); }

@@ -6,7 +6,8 @@
 
 int32_t SineTable[256];
 
-void FillSineTable() {
+void FillSineTable()
+{
     // The step is the float nearest to 2*pi/256 (a shade larger than it);
     // everything after that is done in double precision.
     const uint32_t stepBits = 0x3CC90FDBu;

@@ -4,6 +4,20 @@
 #include <cstring>
 #include <new>
 
+// Each decode is one loop, written below in named pieces. They are always
+// inlined, so that the code reader, the table and the output cursor stay in
+// registers: left to itself the compiler calls the code reader for every
+// code of a checked decode, some 10% more instructions. Only the seldom
+// reads of a checked decode stay out of the loop. A build for size (the
+// Windows program) leaves the choice to the compiler.
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(__OPTIMIZE_SIZE__)
+#define GIF_LOOP_PIECE inline __attribute__((always_inline))
+#define GIF_OUT_OF_LOOP __attribute__((noinline))
+#else
+#define GIF_LOOP_PIECE inline
+#define GIF_OUT_OF_LOOP
+#endif
+
 namespace {
 
 // Palette entry (red, green, blue) to a pixel: the top 4 bits of each channel
@@ -73,7 +87,7 @@ inline bool NextDataByte(CodeReader& r, uint32_t& byte)
 // The next code of `width` bits, least significant bit first; -1 when a
 // sized read fails.
 template <bool Sized>
-inline int32_t ReadCodeFrom(CodeReader& r, int32_t width, int32_t mask)
+GIF_LOOP_PIECE int32_t ReadCodeFrom(CodeReader& r, int32_t width, int32_t mask)
 {
     uint32_t byte = 0;
     if (r.bitsLeft == 0) {
@@ -96,20 +110,227 @@ inline int32_t ReadCodeFrom(CodeReader& r, int32_t width, int32_t mask)
     return static_cast<int32_t>(value) & mask;
 }
 
+// A code that starts a table: the first of the stream and those after a
+// clear code. They come seldom, so a checked decode reads them out of its
+// loop, which keeps the loop small; the plain decode reads them in place.
+GIF_OUT_OF_LOOP int32_t ReadCheckedCodeOutOfLoop(CodeReader& r, int32_t width, int32_t mask)
+{
+    return ReadCodeFrom<true>(r, width, mask);
+}
+
+template <bool Sized>
+GIF_LOOP_PIECE int32_t ReadStartingCode(CodeReader& r, int32_t width, int32_t mask)
+{
+    return Sized ? ReadCheckedCodeOutOfLoop(r, width, mask) : ReadCodeFrom<false>(r, width, mask);
+}
+
+// The fixed codes of a stream with LZW minimum code size m.
+struct StreamCodes {
+    int32_t clear;         // 2^m
+    int32_t end;           // clear + 1
+    int32_t firstFree;     // clear + 2: the lowest code of a table string
+    int32_t initialWidth;  // m + 1: bits per code after a clear code
+    int32_t initialLimit;  // 2^initialWidth
+};
+
+// The string table's state, kept in registers by the decode loop.
+struct CodeTable {
+    int32_t width;      // initial width .. 12: bits per code
+    int32_t limit;      // 2^width: the next free code at which the codes widen
+    int32_t mask;       // 2^width - 1
+    int32_t nextFree;   // first free code .. 4096: code of the next entry
+    int32_t previous;   // the code before this one
+    int32_t firstChar;  // first character of the previous code's string
+};
+
+// The decoder's three tables and its code masks, as the decode loop uses them.
+struct Strings {
+    uint8_t* stack;            // one string, reversed
+    uint8_t* stackLast;        // the stack's last byte, kept for a string's first character
+    uint8_t* suffix;           // last character of code c
+    int32_t* prefix;           // code c less its last character
+    const int32_t* codeMasks;  // entry n is 2^n - 1
+};
+
+// Where the pixels go. With Sized, no pixel is written at or past end.
+struct PixelOutput {
+    Rgb565* next;           // the next pixel to write
+    Rgb565* end;            // one past the last pixel (sized decodes only)
+    const Rgb565* colours;  // 256 colours: every character by its low 8 bits
+};
+
+// Back to an empty table at the initial width, as after a clear code.
+GIF_LOOP_PIECE void EmptyTable(CodeTable& t, const StreamCodes& c, const int32_t* codeMasks)
+{
+    t.nextFree = c.firstFree;
+    t.width = c.initialWidth;
+    t.limit = c.initialLimit;
+    t.mask = codeMasks[t.width];
+}
+
+// One pixel of `character`; false when a sized output is full.
+template <bool Sized>
+GIF_LOOP_PIECE bool PutCharacter(PixelOutput& o, int32_t character)
+{
+    if (Sized && o.next == o.end) {
+        return false;
+    }
+    *o.next++ = o.colours[character & 0xFF];
+    return true;
+}
+
+// The pixels of table code `code` (above the end code), first character
+// first; `first` receives that character. A code equal to the next free code
+// is not in the table yet: it stands for the previous string and its own
+// first character. When a sized output lacks room for the whole string, it is
+// filled with the string's leading pixels.
+template <bool Sized>
+GIF_LOOP_PIECE GifStatus PutString(PixelOutput& o, const Strings& s, const CodeTable& t,
+                                   int32_t firstFree, int32_t code, int32_t& first)
+{
+    uint8_t* sp = s.stack;
+    int32_t cur = code;
+    if (code >= t.nextFree) {
+        if (Sized && code > t.nextFree) {
+            return GifCodeTooHigh;
+        }
+        *sp++ = static_cast<uint8_t>(t.firstChar);
+        cur = t.previous;
+    }
+    while (cur >= firstFree) {
+        if (sp == s.stackLast) {
+            return GifStringTooLong;
+        }
+        *sp++ = s.suffix[cur];
+        cur = s.prefix[cur];
+    }
+    *sp++ = static_cast<uint8_t>(cur);
+    first = cur;
+    // The string comes off the stack first character first.
+    if (Sized && static_cast<size_t>(o.end - o.next) < static_cast<size_t>(sp - s.stack)) {
+        while (o.next != o.end) {
+            *o.next++ = o.colours[*--sp];
+        }
+        return GifOutputFull;
+    }
+    do {
+        *o.next++ = o.colours[*--sp];
+    } while (sp != s.stack);
+    return GifOk;
+}
+
+// The table entry that `code` makes (the previous string plus `first`, the
+// first character of this code's string), while the table has room; the
+// codes widen when the table reaches 2^width entries, up to 12 bits. A full
+// table takes no entries and keeps its previous code until a clear code.
+GIF_LOOP_PIECE void AddTableEntry(CodeTable& t, const Strings& s, int32_t code, int32_t first)
+{
+    if (t.nextFree < t.limit) {
+        s.suffix[t.nextFree] = static_cast<uint8_t>(first);
+        s.prefix[t.nextFree] = t.previous;
+        ++t.nextFree;
+        t.previous = code;
+        t.firstChar = first;
+        if (t.nextFree == t.limit && t.width < 12) {
+            t.limit <<= 1;
+            ++t.width;
+            t.mask = s.codeMasks[t.width];
+        }
+    }
+}
+
+// The data codes after the first literal of a table: each literal or table
+// string is written and makes a table entry, until a clear code or the end
+// code, which is left in `code`.
+template <bool Sized>
+GIF_LOOP_PIECE GifStatus DecodeDataCodes(CodeReader& r, CodeTable& t, const Strings& s,
+                                         PixelOutput& o, const StreamCodes& c, int32_t& code)
+{
+    for (;;) {
+        code = ReadCodeFrom<Sized>(r, t.width, t.mask);
+        if (Sized && code < 0) {
+            return r.fault;
+        }
+        int32_t first;  // first character of this code's string
+        if (code < c.clear) {
+            // A literal: its string is the one character.
+            if (!PutCharacter<Sized>(o, code)) {
+                return GifOutputFull;
+            }
+            first = code;
+        } else if (code > c.end) {
+            const GifStatus status = PutString<Sized>(o, s, t, c.firstFree, code, first);
+            if (status != GifOk) {
+                return status;
+            }
+        } else {
+            return GifOk;  // a clear code or the end code
+        }
+        AddTableEntry(t, s, code, first);
+    }
+}
+
+// The code stream from its first code to the end code. It starts as if a
+// clear code had just been read. Each pass of the loop begins after a clear
+// code: a run of clear codes counts as one, the next code is a plain
+// literal, then data codes follow until the next clear code or the end code.
+template <bool Sized>
+GIF_LOOP_PIECE GifStatus DecodeCodeStream(CodeReader& r, CodeTable& t, const Strings& s,
+                                          PixelOutput& o, const StreamCodes& c)
+{
+    int32_t code = ReadStartingCode<Sized>(r, t.width, t.mask);
+    for (;;) {
+        while (code == c.clear) {
+            code = ReadStartingCode<Sized>(r, t.width, t.mask);
+        }
+        if (Sized && code < 0) {
+            return r.fault;
+        }
+        if (code == c.end) {
+            return GifOk;
+        }
+        if (code >= t.nextFree) {
+            code = 0;  // undefined right after a clear code
+        }
+        if (!PutCharacter<Sized>(o, code)) {
+            return GifOutputFull;
+        }
+        t.previous = code;
+        t.firstChar = code;
+
+        const GifStatus status = DecodeDataCodes<Sized>(r, t, s, o, c, code);
+        if (status != GifOk || code == c.end) {
+            return status;
+        }
+        // A clear code: back to an empty table and the initial width.
+        EmptyTable(t, c, s.codeMasks);
+        code = ReadStartingCode<Sized>(r, t.width, t.mask);
+    }
+}
+
 }  // namespace
 
 const char* GifStatusText(GifStatus status)
 {
     switch (status) {
-    case GifOk: return "ok";
-    case GifShortHeader: return "shorter than the fixed header";
-    case GifBadCodeSize: return "minimum code size outside 2..9";
-    case GifReadPastInput: return "data runs past the end of the input";
-    case GifOutputFull: return "more pixels than the image holds";
-    case GifCodeTooHigh: return "code more than one above the next free code";
-    case GifStringTooLong: return "string longer than the pixel stack";
-    case GifEarlyTerminator: return "block terminator before the end code";
-    case GifNoTables: return "decoder tables not allocated";
+        case GifOk:
+            return "ok";
+        case GifShortHeader:
+            return "shorter than the fixed header";
+        case GifBadCodeSize:
+            return "minimum code size outside 2..9";
+        case GifReadPastInput:
+            return "data runs past the end of the input";
+        case GifOutputFull:
+            return "more pixels than the image holds";
+        case GifCodeTooHigh:
+            return "code more than one above the next free code";
+        case GifStringTooLong:
+            return "string longer than the pixel stack";
+        case GifEarlyTerminator:
+            return "block terminator before the end code";
+        case GifNoTables:
+            return "decoder tables not allocated";
     }
     return "unknown fault";
 }
@@ -164,8 +385,8 @@ void GifDecoder::Reset()
 
 int32_t GifDecoder::ReadCode()
 {
-    CodeReader r{inputCursor, nullptr, blockCursor, blockBuffer, bytesLeftInBlock, bitsLeft,
-                 currentByte, GifOk};
+    CodeReader r{inputCursor,      nullptr,  blockCursor, blockBuffer,
+                 bytesLeftInBlock, bitsLeft, currentByte, GifOk};
     const int32_t width = codeWidth < 0 ? 0 : codeWidth > 12 ? 12 : codeWidth;
     const int32_t code = ReadCodeFrom<false>(r, width, codeMasks[width]);
     inputCursor = r.input;
@@ -187,12 +408,12 @@ GifStatus GifDecoder::DecodeSized(const uint8_t* gif, size_t gifSize, Rgb565* ou
     return Run<true>(gif, gifSize, output, outputCount, pixelsWritten);
 }
 
-// The one decode loop. Unsized it is the plain decoder for the built-in
-// pictures, which trusts the stream; Sized adds the checks for pictures from
-// outside. The pixel stack is guarded in both.
+// The one decode, with its loop in DecodeCodeStream. Unsized it is the plain
+// decoder for the built-in pictures, which trusts the stream; Sized adds the
+// checks for pictures from outside. The pixel stack is guarded in both.
 template <bool Sized>
-GifStatus GifDecoder::Run(const uint8_t* gif, size_t gifSize, Rgb565* output,
-                          size_t outputCount, size_t* pixelsWritten)
+GifStatus GifDecoder::Run(const uint8_t* gif, size_t gifSize, Rgb565* output, size_t outputCount,
+                          size_t* pixelsWritten)
 {
     if (pixelsWritten != nullptr) {
         *pixelsWritten = 0;
@@ -216,148 +437,39 @@ GifStatus GifDecoder::Run(const uint8_t* gif, size_t gifSize, Rgb565* output,
         colours[i] = PaletteColour(palette + 3 * i);
     }
 
-    const int32_t initialWidth = m + 1;
-    const int32_t initialLimit = 1 << initialWidth;
     const int32_t clear = 1 << m;
-    const int32_t end = clear + 1;
-    const int32_t firstFree = clear + 2;
-    clearCode = clear;
-    endCode = end;
-    firstFreeCode = firstFree;
+    const StreamCodes codes{clear, clear + 1, clear + 2, m + 1, 1 << (m + 1)};
+    clearCode = codes.clear;
+    endCode = codes.end;
+    firstFreeCode = codes.firstFree;
 
-    int32_t width = initialWidth;
-    int32_t limit = initialLimit;
-    int32_t mask = codeMasks[width];
-    int32_t nextFree = firstFree;
-    int32_t previous = 0;   // the code before this one
-    int32_t firstChar = 0;  // first character of the previous code's string
+    CodeTable table{0, 0, 0, 0, 0, 0};
+    EmptyTable(table, codes, codeMasks);
+    const Strings strings{pixelStack, pixelStack + GifPixelStackSize - 1, suffixTable, prefixTable,
+                          codeMasks};
+    PixelOutput pixels{output, Sized ? output + outputCount : nullptr, colours};
+    CodeReader r{gif + GifDataOffset,
+                 Sized ? gif + gifSize : nullptr,
+                 blockBuffer,
+                 blockBuffer,
+                 0,
+                 0,
+                 0,
+                 GifOk};
 
-    uint8_t* const stack = pixelStack;
-    uint8_t* const stackLast = pixelStack + GifPixelStackSize - 1;
-    uint8_t* const suffix = suffixTable;
-    int32_t* const prefix = prefixTable;
-    Rgb565* out = output;
-    Rgb565* const outEnd = Sized ? output + outputCount : nullptr;
+    const GifStatus status = DecodeCodeStream<Sized>(r, table, strings, pixels, codes);
 
-    CodeReader r{gif + GifDataOffset, Sized ? gif + gifSize : nullptr, blockBuffer, blockBuffer,
-                 0, 0, 0, GifOk};
-    GifStatus status = GifOk;
-
-    // The stream starts as if a clear code had just been read. Each pass of
-    // the outer loop begins after a clear code: a run of clear codes counts
-    // as one, the next code is a plain literal, then data codes follow until
-    // the next clear code or the end code.
-    int32_t code = ReadCodeFrom<Sized>(r, width, mask);
-    for (;;) {
-        while (code == clear) {
-            code = ReadCodeFrom<Sized>(r, width, mask);
-        }
-        if (Sized && code < 0) {
-            status = r.fault;
-            break;
-        }
-        if (code == end) {
-            break;
-        }
-        if (code >= nextFree) {
-            code = 0;  // undefined right after a clear code
-        }
-        if (Sized && out == outEnd) {
-            status = GifOutputFull;
-            break;
-        }
-        *out++ = colours[code & 0xFF];
-        previous = code;
-        firstChar = code;
-
-        for (;;) {
-            code = ReadCodeFrom<Sized>(r, width, mask);
-            if (Sized && code < 0) {
-                status = r.fault;
-                break;
-            }
-            int32_t cur;  // first character of this code's string
-            if (code < clear) {
-                // A literal: its string is the one character.
-                if (Sized && out == outEnd) {
-                    status = GifOutputFull;
-                    break;
-                }
-                *out++ = colours[code & 0xFF];
-                cur = code;
-            } else if (code > end) {
-                uint8_t* sp = stack;
-                cur = code;
-                if (code >= nextFree) {
-                    // Not in the table yet: the previous string and its own
-                    // first character.
-                    if (Sized && code > nextFree) {
-                        status = GifCodeTooHigh;
-                        break;
-                    }
-                    *sp++ = static_cast<uint8_t>(firstChar);
-                    cur = previous;
-                }
-                while (cur >= firstFree) {
-                    if (sp == stackLast) {
-                        status = GifStringTooLong;
-                        break;
-                    }
-                    *sp++ = suffix[cur];
-                    cur = prefix[cur];
-                }
-                if (status != GifOk) {
-                    break;
-                }
-                *sp++ = static_cast<uint8_t>(cur);
-                // The string comes off the stack first character first.
-                if (Sized && static_cast<size_t>(outEnd - out) < static_cast<size_t>(sp - stack)) {
-                    while (out != outEnd) {
-                        *out++ = colours[*--sp];
-                    }
-                    status = GifOutputFull;
-                    break;
-                }
-                do {
-                    *out++ = colours[*--sp];
-                } while (sp != stack);
-            } else {
-                break;  // a clear code or the end code
-            }
-            if (nextFree < limit) {
-                suffix[nextFree] = static_cast<uint8_t>(cur);
-                prefix[nextFree] = previous;
-                ++nextFree;
-                previous = code;
-                firstChar = cur;
-                if (nextFree == limit && width < 12) {
-                    limit <<= 1;
-                    ++width;
-                    mask = codeMasks[width];
-                }
-            }
-        }
-        if (status != GifOk || code == end) {
-            break;
-        }
-        // A clear code: back to an empty table and the initial width.
-        nextFree = firstFree;
-        width = initialWidth;
-        limit = initialLimit;
-        mask = codeMasks[width];
-        code = ReadCodeFrom<Sized>(r, width, mask);
-    }
-
-    codeWidth = width;
-    widthLimit = limit;
-    nextFreeCode = nextFree;
+    // The working copy back into the record.
+    codeWidth = table.width;
+    widthLimit = table.limit;
+    nextFreeCode = table.nextFree;
     inputCursor = r.input;
     blockCursor = r.block;
     bytesLeftInBlock = r.bytesLeft;
     bitsLeft = r.bitsLeft;
     currentByte = static_cast<uint8_t>(r.current);
     if (pixelsWritten != nullptr) {
-        *pixelsWritten = static_cast<size_t>(out - output);
+        *pixelsWritten = static_cast<size_t>(pixels.next - output);
     }
     return status;
 }

@@ -27,28 +27,28 @@
 
 // Outcome of GifDecoder::DecodeSized.
 enum GifStatus : int {
-    GifOk = 0,              // the end code was reached
-    GifShortHeader,         // fewer than the 792 bytes up to the first sub-block
-    GifBadCodeSize,         // LZW minimum code size outside 2..9
-    GifReadPastInput,       // the stream needs a byte beyond the input
-    GifOutputFull,          // the stream yields more pixels than the output holds
-    GifCodeTooHigh,         // a code more than one above the next free code
-    GifStringTooLong,       // a string longer than the pixel stack (see DecodeSized)
-    GifEarlyTerminator,     // a block terminator before the end code
-    GifNoTables,            // the decoder's tables could not be allocated
+    GifOk = 0,           // the end code was reached
+    GifShortHeader,      // fewer than the 792 bytes up to the first sub-block
+    GifBadCodeSize,      // LZW minimum code size outside 2..9
+    GifReadPastInput,    // the stream needs a byte beyond the input
+    GifOutputFull,       // the stream yields more pixels than the output holds
+    GifCodeTooHigh,      // a code more than one above the next free code
+    GifStringTooLong,    // a string longer than the pixel stack (see DecodeSized)
+    GifEarlyTerminator,  // a block terminator before the end code
+    GifNoTables,         // the decoder's tables could not be allocated
 };
 
 // A short lower-case phrase for an error line ("ok" for GifOk).
 const char* GifStatusText(GifStatus status);
 
 enum : int {
-    GifPaletteOffset = 13,     // 256 x (red, green, blue)
-    GifCodeSizeOffset = 791,   // LZW minimum code size m
-    GifDataOffset = 792,       // first data sub-block
-    GifPixelStackSize = 4097,  // bytes
-    GifSuffixTableSize = 4097,  // bytes
+    GifPaletteOffset = 13,       // 256 x (red, green, blue)
+    GifCodeSizeOffset = 791,     // LZW minimum code size m
+    GifDataOffset = 792,         // first data sub-block
+    GifPixelStackSize = 4097,    // bytes
+    GifSuffixTableSize = 4097,   // bytes
     GifPrefixTableSize = 16388,  // entries; only those below 4096 are used
-    GifMaxCodes = 4096,        // codes 0..4095, 12 bits at most
+    GifMaxCodes = 4096,          // codes 0..4095, 12 bits at most
 };
 
 class GifDecoder {
@@ -83,8 +83,8 @@ public:
     // code as palette index 0. Because such codes are refused, no string can
     // outgrow the pixel stack here: GifStringTooLong is only the outcome of
     // the stack's guard, which Decode can meet.
-    GifStatus DecodeSized(const uint8_t* gif, size_t gifSize, Rgb565* output,
-                          size_t outputCount, size_t* pixelsWritten);
+    GifStatus DecodeSized(const uint8_t* gif, size_t gifSize, Rgb565* output, size_t outputCount,
+                          size_t* pixelsWritten);
 
     // Empties the code reader: bytes left in block = 0, bits left = 0.
     void Reset();
@@ -95,26 +95,26 @@ public:
 
     // The decoder's record (Decode keeps its working copy in registers and
     // stores it back here when it ends).
-    int32_t codeWidth;          // 3..12: m + 1 up to 12
-    int32_t clearCode;          // 4..512: 2^m
-    int32_t endCode;            // clear code + 1
-    int32_t firstFreeCode;      // clear code + 2: lowest code of a table string
-    int32_t widthLimit;         // 8..4096: 2^codeWidth
-    int32_t nextFreeCode;       // first free code .. 4096: code of the next entry
-    int32_t bytesLeftInBlock;   // unread bytes of the current sub-block (may be < 0)
-    int32_t bitsLeft;           // 0..8: unread bits of currentByte
-    uint8_t currentByte;        // the data byte being taken apart
-    uint8_t blockBuffer[255];   // copy of the current data sub-block
+    int32_t codeWidth;           // 3..12: m + 1 up to 12
+    int32_t clearCode;           // 4..512: 2^m
+    int32_t endCode;             // clear code + 1
+    int32_t firstFreeCode;       // clear code + 2: lowest code of a table string
+    int32_t widthLimit;          // 8..4096: 2^codeWidth
+    int32_t nextFreeCode;        // first free code .. 4096: code of the next entry
+    int32_t bytesLeftInBlock;    // unread bytes of the current sub-block (may be < 0)
+    int32_t bitsLeft;            // 0..8: unread bits of currentByte
+    uint8_t currentByte;         // the data byte being taken apart
+    uint8_t blockBuffer[255];    // copy of the current data sub-block
     const uint8_t* inputCursor;  // next unread byte of the GIF data
     const uint8_t* blockCursor;  // next unread byte in blockBuffer
-    uint8_t* pixelStack;        // 4097 bytes, owned: one string, reversed
-    uint8_t* suffixTable;       // 4097 bytes, owned: last character of code c
-    int32_t* prefixTable;       // 16388 entries, owned: code c less its last character
-    uint8_t palette[768];       // 256 x (red, green, blue), file order
-    int32_t codeMasks[13];      // entry n is 2^n - 1
+    uint8_t* pixelStack;         // 4097 bytes, owned: one string, reversed
+    uint8_t* suffixTable;        // 4097 bytes, owned: last character of code c
+    int32_t* prefixTable;        // 16388 entries, owned: code c less its last character
+    uint8_t palette[768];        // 256 x (red, green, blue), file order
+    int32_t codeMasks[13];       // entry n is 2^n - 1
 
 private:
     template <bool Sized>
-    GifStatus Run(const uint8_t* gif, size_t gifSize, Rgb565* output,
-                  size_t outputCount, size_t* pixelsWritten);
+    GifStatus Run(const uint8_t* gif, size_t gifSize, Rgb565* output, size_t outputCount,
+                  size_t* pixelsWritten);
 };

@@ -21,15 +21,15 @@
 typedef void* PlatformWindow;  // opaque handle of a top-level window, null = none
 
 enum : uint32_t {
-    PlatformMsgCreate = 0x0001,    // the window is being created
-    PlatformMsgDestroy = 0x0002,   // the window has been destroyed
-    PlatformMsgActivate = 0x0006,  // wParam low word: 0 inactive, 1 active, 2 click-active;
-                                   // high word: non-zero while minimised
-    PlatformMsgPaint = 0x000F,     // part of the client area needs repainting
-    PlatformMsgClose = 0x0010,     // close requested (close box, Escape through the shell)
-    PlatformMsgQuit = 0x0012,      // ends the message loop; wParam is the exit code
-    PlatformMsgKeyDown = 0x0100,   // wParam: virtual key code (0x1B = Escape)
-    PlatformMsgMouseMove = 0x0200, // lParam: x in the low word, y in the high word
+    PlatformMsgCreate = 0x0001,     // the window is being created
+    PlatformMsgDestroy = 0x0002,    // the window has been destroyed
+    PlatformMsgActivate = 0x0006,   // wParam low word: 0 inactive, 1 active, 2 click-active;
+                                    // high word: non-zero while minimised
+    PlatformMsgPaint = 0x000F,      // part of the client area needs repainting
+    PlatformMsgClose = 0x0010,      // close requested (close box, Escape through the shell)
+    PlatformMsgQuit = 0x0012,       // ends the message loop; wParam is the exit code
+    PlatformMsgKeyDown = 0x0100,    // wParam: virtual key code (0x1B = Escape)
+    PlatformMsgMouseMove = 0x0200,  // lParam: x in the low word, y in the high word
 };
 
 enum : uint32_t {
@@ -48,8 +48,8 @@ struct PlatformMessage {
 };
 
 // Window procedure: every message of the main window goes through it.
-typedef intptr_t (*PlatformWindowProc)(PlatformWindow window, uint32_t message,
-                                       uintptr_t wParam, intptr_t lParam);
+typedef intptr_t (*PlatformWindowProc)(PlatformWindow window, uint32_t message, uintptr_t wParam,
+                                       intptr_t lParam);
 
 // Registers the window class `className` with the given window procedure.
 // Returns non-zero on success.
@@ -109,8 +109,8 @@ enum : int {
     PlatformFrameHeight = 320,
     PlatformFramePixels = PlatformFrameWidth * PlatformFrameHeight,  // 76 800
     PlatformFrameBitsPerPixel = 16,
-    PlatformFrameBytesPerRow = PlatformFrameWidth * 2,               // 480
-    PlatformFrameBytes = PlatformFramePixels * 2,                    // 153 600
+    PlatformFrameBytesPerRow = PlatformFrameWidth * 2,  // 480
+    PlatformFrameBytes = PlatformFramePixels * 2,       // 153 600
 };
 
 // Where each colour channel lies in a pixel.
@@ -138,13 +138,12 @@ enum : int {
     WaveSamplesPerSecond = 44100,
     WaveChannels = 1,
     WaveBitsPerSample = 16,
-    WaveBytesPerSample = 2,                                      // the block alignment
+    WaveBytesPerSample = 2,                                          // the block alignment
     WaveBytesPerSecond = WaveSamplesPerSecond * WaveBytesPerSample,  // 88 200
     WaveBufferMs = 250,
     WaveBufferSamples = WaveSamplesPerSecond * WaveBufferMs / 1000,  // 11 025
-    WaveBufferBytes = WaveBufferSamples * WaveBytesPerSample,       // 22 050
+    WaveBufferBytes = WaveBufferSamples * WaveBytesPerSample,        // 22 050
 };
-
 
 typedef void* PlatformWaveDevice;
 
@@ -177,12 +176,12 @@ enum : uint32_t {
 
 // Results of the wave functions: the Windows multimedia codes.
 enum : uint32_t {
-    WaveResultNoError = 0,         // MMSYSERR_NOERROR
-    WaveResultBadDevice = 2,       // MMSYSERR_BADDEVICEID: there is no device to open
-    WaveResultAllocated = 4,       // MMSYSERR_ALLOCATED: the device is open already
-    WaveResultInvalidHandle = 5,   // MMSYSERR_INVALHANDLE: not the handle of an open device
-    WaveResultStillPlaying = 33,   // WAVERR_STILLPLAYING: the buffer is still queued
-    WaveResultUnprepared = 34,     // WAVERR_UNPREPARED: the buffer has not been prepared
+    WaveResultNoError = 0,        // MMSYSERR_NOERROR
+    WaveResultBadDevice = 2,      // MMSYSERR_BADDEVICEID: there is no device to open
+    WaveResultAllocated = 4,      // MMSYSERR_ALLOCATED: the device is open already
+    WaveResultInvalidHandle = 5,  // MMSYSERR_INVALHANDLE: not the handle of an open device
+    WaveResultStillPlaying = 33,  // WAVERR_STILLPLAYING: the buffer is still queued
+    WaveResultUnprepared = 34,    // WAVERR_UNPREPARED: the buffer has not been prepared
 };
 
 // Notification function of an open device. It is called with
@@ -190,8 +189,8 @@ enum : uint32_t {
 // completely, in the order the buffers were written, on a thread of the
 // device's; `param1` is then the finished header. No wave function may be
 // called from inside it.
-typedef void (*WaveDeviceCallback)(PlatformWaveDevice device, uint32_t message,
-                                   uintptr_t instance, uintptr_t param1, uintptr_t param2);
+typedef void (*WaveDeviceCallback)(PlatformWaveDevice device, uint32_t message, uintptr_t instance,
+                                   uintptr_t param1, uintptr_t param2);
 
 // Opens the default device in the fixed format. Returns 0 on success
 // (and stores the handle in *device), any other value on failure.

@@ -14,7 +14,7 @@ namespace {
 // ever read outside it; an image of unknown size is trusted to be complete.
 struct ModuleImageView {
     const uint8_t* bytes;
-    size_t size;   // meaningful only when `sized`
+    size_t size;  // meaningful only when `sized`
     bool sized;
 
     void Copy(void* destination, int64_t offset, int64_t count) const
@@ -84,8 +84,8 @@ int LoadModuleImage(const ModuleImageView& image, const ModuleHeader& h)
         }
         // Samples and built-in waveforms together fit in a well-formed
         // module; an unchecked one with more is cut at the memory's end.
-        uint32_t copied = sampleBytes < uint32_t(SampleMemorySize) ? sampleBytes
-                                                                    : uint32_t(SampleMemorySize);
+        uint32_t copied =
+            sampleBytes < uint32_t(SampleMemorySize) ? sampleBytes : uint32_t(SampleMemorySize);
         image.Copy(t.sampleMemory, sampleOffset, copied);
         uint32_t room = uint32_t(SampleMemorySize) - copied;
         uint32_t waves = room < uint32_t(BuiltInWaveBytes) ? room : uint32_t(BuiltInWaveBytes);
@@ -137,15 +137,9 @@ void ResetVoiceStates()
     }
 }
 
-int LoadModuleV13(const uint8_t* module)
-{
-    return LoadTrustedModule(module, false);
-}
+int LoadModuleV13(const uint8_t* module) { return LoadTrustedModule(module, false); }
 
-int LoadModuleV14(const uint8_t* module)
-{
-    return LoadTrustedModule(module, true);
-}
+int LoadModuleV14(const uint8_t* module) { return LoadTrustedModule(module, true); }
 
 int PlayerLoadModule(const uint8_t* module)
 {

@@ -88,8 +88,7 @@ void ReadModuleHeaderFields(const uint8_t* m, bool version14, ModuleHeader* h)
     h->waveDataSize = waves;
 
     const int64_t sampleOffset = ReadU32BE(m + SampleOffsetField);
-    h->blocks[BlockOfSequence] = {"sequence", h->headerSize,
-                                  h->sequenceCount * SequenceEntrySize};
+    h->blocks[BlockOfSequence] = {"sequence", h->headerSize, h->sequenceCount * SequenceEntrySize};
     h->blocks[BlockOfPatterns] = {"pattern data", ReadU32BE(m + PatternOffsetField),
                                   int64_t(h->patternCount) * BlockSize};
     h->blocks[BlockOfFrequencySequences] = {"frequency sequences",

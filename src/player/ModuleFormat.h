@@ -17,7 +17,7 @@
 // ------------------------------------------------------------ header ---
 
 enum : int { ModuleMagicSize = 4 };
-inline constexpr char MagicV13[ModuleMagicSize + 1] = "SMOD";   // at offset 0
+inline constexpr char MagicV13[ModuleMagicSize + 1] = "SMOD";  // at offset 0
 inline constexpr char MagicV14[ModuleMagicSize + 1] = "FC14";
 
 // True when `module` begins with `magic`.
@@ -29,44 +29,44 @@ inline bool HasModuleMagic(const uint8_t* module, const char* magic)
 enum : int {
 
     // 32-bit fields, read as signed.
-    SequenceSizeField = 4,        // bytes of the sequence, 13 per entry
+    SequenceSizeField = 4,  // bytes of the sequence, 13 per entry
     PatternOffsetField = 8,
-    PatternSizeField = 12,        // 64 bytes per pattern
+    PatternSizeField = 12,  // 64 bytes per pattern
     FrequencyOffsetField = 16,
-    FrequencySizeField = 20,      // 64 bytes per frequency sequence
+    FrequencySizeField = 20,  // 64 bytes per frequency sequence
     VolumeOffsetField = 24,
-    VolumeSizeField = 28,         // 64 bytes per volume sequence
+    VolumeSizeField = 28,  // 64 bytes per volume sequence
     SampleOffsetField = 32,
-    Field36 = 36,                 // 1.3: sample data bytes; 1.4: waveform offset; never read
+    Field36 = 36,  // 1.3: sample data bytes; 1.4: waveform offset; never read
 
     // Ten sample definitions of three 16-bit fields each.
     SampleDefinitionsField = 40,
     SampleDefinitionSize = 6,
-    SampleLengthAt = 0,           // words played once from the start; 0 or 1: empty
-    SampleLoopStartAt = 2,        // bytes from the sample's start
-    SampleLoopLengthAt = 4,       // words repeated
+    SampleLengthAt = 0,      // words played once from the start; 0 or 1: empty
+    SampleLoopStartAt = 2,   // bytes from the sample's start
+    SampleLoopLengthAt = 4,  // words repeated
 
-    WaveLengthsField = 100,       // 1.4 only: one byte per waveform, in words
+    WaveLengthsField = 100,  // 1.4 only: one byte per waveform, in words
 
-    HeaderSizeV13 = 100,          // header bytes before the 1.3 sequence
-    HeaderSizeV14 = 180,          // header bytes before the 1.4 sequence
+    HeaderSizeV13 = 100,  // header bytes before the 1.3 sequence
+    HeaderSizeV14 = 180,  // header bytes before the 1.4 sequence
 };
 
 // ------------------------------------------------- entries and blocks ---
 
 enum : int {
     SequenceEntrySize = 13,
-    SequenceVoiceSize = 3,        // pattern, note transpose, sound transpose; voices 0..3 in turn
-    SequenceSpeedAt = 12,         // 0: unchanged; 1..255: ticks per row from this entry on
-    DefaultSpeed = 3,             // when the first entry's speed is 0
+    SequenceVoiceSize = 3,  // pattern, note transpose, sound transpose; voices 0..3 in turn
+    SequenceSpeedAt = 12,   // 0: unchanged; 1..255: ticks per row from this entry on
+    DefaultSpeed = 3,       // when the first entry's speed is 0
 
-    BlockSize = 64,               // bytes per pattern, frequency sequence and volume sequence
-    MaxBlocks = 255,              // counts keep their low 8 bits
+    BlockSize = 64,   // bytes per pattern, frequency sequence and volume sequence
+    MaxBlocks = 255,  // counts keep their low 8 bits
     PatternRows = 32,
-    RowSize = 2,                  // the note byte, then the info byte
+    RowSize = 2,  // the note byte, then the info byte
 
     // The head of a volume sequence; its program begins at byte 5.
-    VolumeSpeedAt = 0,            // ticks per volume step; 0 acts as 256
+    VolumeSpeedAt = 0,  // ticks per volume step; 0 acts as 256
     VolumeFrequencySequenceAt = 1,
     VolumeVibratoSpeedAt = 2,
     VolumeVibratoDepthAt = 3,
@@ -78,20 +78,20 @@ enum : int {
 // module's samples must leave room for the built-in waveforms, a 1.4
 // module's samples and waveforms are cut after this many bytes.
 enum : int {
-    SequenceCapacity = 256,       // entries; only a 1.4 module can ask for more
-    SampleMemorySize = 81920,     // bytes of sound data
+    SequenceCapacity = 256,    // entries; only a 1.4 module can ask for more
+    SampleMemorySize = 81920,  // bytes of sound data
 };
 
 // ------------------------------------------------ samples and waveforms ---
 
 enum : int {
-    SampleCount = 10,             // samples a module defines
-    SampleTailSize = 2,           // bytes after each non-empty sample's sound
-    ModuleWaveCount = 80,         // waveforms a 1.4 module defines
-    MaxModuleWaveLength = 128,    // words; longer 1.4 lengths count as this
-    BuiltInWaveCount = 47,        // the waveforms a 1.3 module plays
+    SampleCount = 10,           // samples a module defines
+    SampleTailSize = 2,         // bytes after each non-empty sample's sound
+    ModuleWaveCount = 80,       // waveforms a 1.4 module defines
+    MaxModuleWaveLength = 128,  // words; longer 1.4 lengths count as this
+    BuiltInWaveCount = 47,      // the waveforms a 1.3 module plays
     BuiltInWaveBytes = 1344,
-    MaxSamplesV13 = SampleMemorySize - BuiltInWaveBytes,   // 80576
+    MaxSamplesV13 = SampleMemorySize - BuiltInWaveBytes,  // 80576
 
     // Sound numbers, as E2 and E4 select them: 0..9 the samples, from 10 on
     // the waveforms (1.3: the built-in ones, 57..63 empty).
@@ -115,10 +115,7 @@ inline uint32_t ModuleWaveLength(uint8_t lengthByte)
 
 // Bytes a waveform of `length` words takes; waveforms follow one another
 // without gaps, and one of a word or less takes nothing.
-inline uint32_t WaveSlotSize(uint32_t length)
-{
-    return length > 1 ? 2u * length : 0u;
-}
+inline uint32_t WaveSlotSize(uint32_t length) { return length > 1 ? 2u * length : 0u; }
 
 // Waveforms that sound numbers can select: 47 built-in ones (1.3), or the
 // first 54 of the module's (1.4).
@@ -138,19 +135,16 @@ inline int64_t SequenceEntryCount(int32_t size, bool version14)
 }
 
 // Patterns, frequency or volume sequences in `size` bytes: 0..255.
-inline int32_t BlockCountOf(int32_t size)
-{
-    return (size / BlockSize) & 0xFF;
-}
+inline int32_t BlockCountOf(int32_t size) { return (size / BlockSize) & 0xFF; }
 
 // ------------------------------------------------------ pattern bytes ---
 
 enum : uint8_t {
-    PatternEndMark = 0x49,        // note byte: the pattern ends before this row
-    NoteMask = 0x7F,              // note byte: 0 starts nothing, 1..127 a note
-    InfoInstrumentMask = 0x3F,    // info byte: the instrument number
+    PatternEndMark = 0x49,      // note byte: the pattern ends before this row
+    NoteMask = 0x7F,            // note byte: 0 starts nothing, 1..127 a note
+    InfoInstrumentMask = 0x3F,  // info byte: the instrument number
     InfoPortamentoOff = 0x40,
-    InfoPortamentoOn = 0x80,      // the value is the info byte of the following row
+    InfoPortamentoOn = 0x80,  // the value is the info byte of the following row
 };
 
 // ------------------------------------------------- sequence byte codes ---
@@ -158,41 +152,45 @@ enum : uint8_t {
 // Frequency sequence codes; every other byte is a pitch value, relative for
 // 0..127 and a fixed note (FixedPitch set) for 128..255.
 enum : uint8_t {
-    FreqLoop = 0xE0,              // x: go on at byte x & 0x3F of this sequence
+    FreqLoop = 0xE0,  // x: go on at byte x & 0x3F of this sequence
     FreqEnd = 0xE1,
-    FreqStartSound = 0xE2,        // n: start sound n & 0x3F
-    FreqVibrato = 0xE3,           // s d: vibrato speed and depth
-    FreqChangeSound = 0xE4,       // n: latch sound n & 0x3F for the next pass
-    FreqGoto = 0xE7,              // n: go on with frequency sequence n
-    FreqWait = 0xE8,              // t: read nothing for t ticks
-    FreqStop = 0xE9,              // x y: stop the voice
-    FreqPitchBend = 0xEA,         // s t: pitch bend by s, t times
+    FreqStartSound = 0xE2,   // n: start sound n & 0x3F
+    FreqVibrato = 0xE3,      // s d: vibrato speed and depth
+    FreqChangeSound = 0xE4,  // n: latch sound n & 0x3F for the next pass
+    FreqGoto = 0xE7,         // n: go on with frequency sequence n
+    FreqWait = 0xE8,         // t: read nothing for t ticks
+    FreqStop = 0xE9,         // x y: stop the voice
+    FreqPitchBend = 0xEA,    // s t: pitch bend by s, t times
     FixedPitch = 0x80,
 };
 
 // Volume program codes; every other byte is a volume.
 enum : uint8_t {
-    VolumeLoop = 0xE0,            // x: go on at byte x & 0x3F of the volume sequence
+    VolumeLoop = 0xE0,  // x: go on at byte x & 0x3F of the volume sequence
     VolumeEnd = 0xE1,
-    VolumeSustain = 0xE8,         // t: rest for t ticks
-    VolumeSlide = 0xEA,           // s t: add s to the volume, t times
-    LoopTargetMask = 0x3F,        // of the operand of a loop, in both kinds of sequence
+    VolumeSustain = 0xE8,   // t: rest for t ticks
+    VolumeSlide = 0xEA,     // s t: add s to the volume, t times
+    LoopTargetMask = 0x3F,  // of the operand of a loop, in both kinds of sequence
 };
 
 // Operand bytes of a frequency sequence code, or -1 for a pitch value.
 inline int FrequencyCodeOperands(uint8_t code)
 {
     switch (code) {
-    case FreqEnd: return 0;
-    case FreqLoop:
-    case FreqStartSound:
-    case FreqChangeSound:
-    case FreqGoto:
-    case FreqWait: return 1;
-    case FreqVibrato:
-    case FreqStop:
-    case FreqPitchBend: return 2;
-    default: return -1;
+        case FreqEnd:
+            return 0;
+        case FreqLoop:
+        case FreqStartSound:
+        case FreqChangeSound:
+        case FreqGoto:
+        case FreqWait:
+            return 1;
+        case FreqVibrato:
+        case FreqStop:
+        case FreqPitchBend:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -200,38 +198,38 @@ inline int FrequencyCodeOperands(uint8_t code)
 
 // Big-endian reads of the format's fields.
 uint16_t ReadU16BE(const uint8_t* bytes);
-int32_t ReadU32BE(const uint8_t* bytes);   // read as signed
+int32_t ReadU32BE(const uint8_t* bytes);  // read as signed
 
 // One sample definition, as the header holds it.
 struct SampleDefinition {
-    uint16_t length;              // words played once; 0 or 1: empty, takes no room
-    uint16_t loopStart;           // bytes from the sample's start
-    uint16_t loopLength;          // words repeated; 0 silences the note, 1 repeats nothing
+    uint16_t length;      // words played once; 0 or 1: empty, takes no room
+    uint16_t loopStart;   // bytes from the sample's start
+    uint16_t loopLength;  // words repeated; 0 silences the note, 1 repeats nothing
 };
 
 // The parts of a module that its header places, in the order they are checked.
 enum ModuleBlockIndex : int {
-    BlockOfSequence,              // right after the header
+    BlockOfSequence,  // right after the header
     BlockOfPatterns,
     BlockOfFrequencySequences,
     BlockOfVolumeSequences,
-    BlockOfSamples,               // up to the end of the last sample's sound
-    BlockOfWaveforms,             // 1.4: right after the sample data; empty in 1.3
+    BlockOfSamples,    // up to the end of the last sample's sound
+    BlockOfWaveforms,  // 1.4: right after the sample data; empty in 1.3
     ModuleBlockCount,
 };
 
 // Where one part lies and how many of its bytes the player reads: a part of
 // 0 bytes (or fewer) reads nothing and may lie anywhere.
 struct ModuleBlock {
-    const char* name;             // for messages: "pattern data"
+    const char* name;  // for messages: "pattern data"
     int64_t offset;
     int64_t bytes;
 };
 
 // What a module's header says and what the player makes of it.
 struct ModuleHeader {
-    bool version14;               // "FC14"; false for "SMOD"
-    int32_t headerSize;           // HeaderSizeV13 or HeaderSizeV14: where the sequence begins
+    bool version14;      // "FC14"; false for "SMOD"
+    int32_t headerSize;  // HeaderSizeV13 or HeaderSizeV14: where the sequence begins
 
     // The fields as the module holds them.
     int32_t sequenceSize;
@@ -240,18 +238,18 @@ struct ModuleHeader {
     int32_t volumeSequenceSize;
     int32_t field36;
     SampleDefinition samples[SampleCount];
-    uint8_t waveLengths[ModuleWaveCount];   // 1.4: the length bytes; all 0 in 1.3
+    uint8_t waveLengths[ModuleWaveCount];  // 1.4: the length bytes; all 0 in 1.3
 
     // The counts by the version's rules.
-    int64_t sequenceCount;        // 1.3: 0..255; 1.4: size / 13 taken whole
-    int32_t patternCount;         // 0..255
-    int32_t frequencySequenceCount;   // 0..255
-    int32_t volumeSequenceCount;  // 0..255
+    int64_t sequenceCount;           // 1.3: 0..255; 1.4: size / 13 taken whole
+    int32_t patternCount;            // 0..255
+    int32_t frequencySequenceCount;  // 0..255
+    int32_t volumeSequenceCount;     // 0..255
 
     // The sound data.
-    uint32_t sampleDataSize;      // bytes of the samples by the layout rule (SampleSlotSize)
-    uint32_t sampleSoundExtent;   // bytes up to the end of the last sample's sound
-    uint32_t waveDataSize;        // 1.4: bytes of the waveforms; 0 in 1.3
+    uint32_t sampleDataSize;     // bytes of the samples by the layout rule (SampleSlotSize)
+    uint32_t sampleSoundExtent;  // bytes up to the end of the last sample's sound
+    uint32_t waveDataSize;       // 1.4: bytes of the waveforms; 0 in 1.3
 
     ModuleBlock blocks[ModuleBlockCount];
 };

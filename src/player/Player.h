@@ -30,6 +30,17 @@ int CheckModuleImage(const uint8_t* module, size_t size, ModuleProblem* problem)
 // Everything that reads a module from outside goes through here.
 int PlayerLoadModuleChecked(const uint8_t* module, size_t size, ModuleProblem* problem);
 
+// Replaces the music with a module whose size is known, from its top: the
+// module is checked as PlayerLoadModuleChecked checks it, and when accepted
+// the song tables, the voices and the mixer's voices and tick count start
+// over as after PlayerInit, so that the next MixSamples is exactly the first
+// buffer a fresh player makes of that module (its first tick before its
+// first sample). A refused module changes nothing. Returns as
+// CheckModuleImage; 2 when PlayerInit has not run. Call it between two
+// fills, on the thread that fills: where the wave output refills its buffers
+// in turn, the buffer filled next is the new module's first.
+int PlayerRestartWithModule(const uint8_t* module, size_t size, ModuleProblem* problem);
+
 // Starts the sound output and lets the ticks through. Called once, after
 // loading.
 void PlayerStart();

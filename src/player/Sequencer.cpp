@@ -12,15 +12,9 @@ std::atomic<int32_t> playerStarted{0};
 
 namespace {
 
-uint8_t* SilentVolumeBlock()
-{
-    return songTables.volumeSequences + SilentBlock * BlockSize;
-}
+uint8_t* SilentVolumeBlock() { return songTables.volumeSequences + SilentBlock * BlockSize; }
 
-uint8_t* SilentFrequencyBlock()
-{
-    return songTables.frequencySequences + SilentBlock * BlockSize;
-}
+uint8_t* SilentFrequencyBlock() { return songTables.frequencySequences + SilentBlock * BlockSize; }
 
 // The byte `offset` bytes after the start of `pattern`, which may lie in the
 // blocks after it; 0 past the end of the pattern area.
@@ -58,26 +52,25 @@ void InitPlayer(bool withOutput)
     } else {
         MixerInitWithoutOutput(PlayerTick, 50);
     }
+    ClearSongAreas();
+    playerReady.store(1);
+}
+
+}  // namespace
+
+void ClearSongAreas()
+{
     SongTables& t = songTables;
     std::memset(t.sampleDirectory, 0, sizeof t.sampleDirectory);
     std::memset(t.sequenceTable, 0, sizeof t.sequenceTable);
     std::memset(t.patterns, 0, sizeof t.patterns);
     std::memset(t.volumeSequences, 0, sizeof t.volumeSequences);
     std::memset(t.frequencySequences, 0, sizeof t.frequencySequences);
-    playerReady.store(1);
 }
 
-}  // namespace
+void PlayerInit() { InitPlayer(true); }
 
-void PlayerInit()
-{
-    InitPlayer(true);
-}
-
-void PlayerInitWithoutOutput()
-{
-    InitPlayer(false);
-}
+void PlayerInitWithoutOutput() { InitPlayer(false); }
 
 void PlayerStart()
 {
@@ -167,10 +160,7 @@ void StepVoiceRow(int voice)
     V.patternPos += RowSize;
 }
 
-SongPass MeasureSongPass()
-{
-    return MeasureSongPasses(1, INT64_MAX);
-}
+SongPass MeasureSongPass() { return MeasureSongPasses(1, INT64_MAX); }
 
 SongPass MeasureSongPasses(int64_t passes, int64_t tickLimit)
 {
@@ -211,7 +201,8 @@ SongPass MeasureSongPasses(int64_t passes, int64_t tickLimit)
                     rowEndCount = 0;
                     wrapped = AdvanceSongPosition(songPosition, speed, speedCounter) || wrapped;
                 }
-                pattern[v] = t.patterns + t.sequenceTable[songPosition].voice[v].pattern * BlockSize;
+                pattern[v] =
+                    t.patterns + t.sequenceTable[songPosition].voice[v].pattern * BlockSize;
             }
             patternPos[v] += RowSize;
         }
@@ -223,10 +214,7 @@ SongPass MeasureSongPasses(int64_t passes, int64_t tickLimit)
     }
 }
 
-int32_t SongEntryCount()
-{
-    return songTables.sequenceCount > 0 ? songTables.sequenceCount : 1;
-}
+int32_t SongEntryCount() { return songTables.sequenceCount > 0 ? songTables.sequenceCount : 1; }
 
 bool SongWrappedThisTick()
 {
@@ -250,4 +238,14 @@ void JumpToSongEntry(int32_t entry)
     t.rowEndCount = 0;
     ResetVoiceStates();
     for (int v = 0; v < 4; ++v) StopVoice(v);
+}
+
+// ------------------------------------------------------ for tests only ---
+
+void PlayerResetForTests()
+{
+    playerReady.store(0);
+    playerStarted.store(0);
+    std::memset(&songTables, 0, sizeof songTables);
+    ResetVoiceSoundState();
 }

@@ -2,6 +2,7 @@
 // play and the Amiga periods of the 128 note indices.
 #include "player/SongTables.h"
 
+// clang-format off
 const uint8_t BuiltInWaveLengths[BuiltInWaveCount] = {
     16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16,   // 0..15
     16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16,   // 16..31
@@ -160,3 +161,4 @@ const uint16_t PeriodTable[128] = {
     428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,             // 108..119
     214, 202, 190, 180, 170, 160, 151, 143,                                 // 120..127
 };
+// clang-format on

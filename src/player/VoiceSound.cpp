@@ -101,56 +101,56 @@ void StepFrequencySequence(int voice, VoiceState& V)
             p = FrequencyByte(V, p + 1) & LoopTargetMask;
             c = FrequencyByte(V, p);
         }
-        bool again = false;   // back to reading at p in this same tick
-        bool pitch = true;    // a pitch value follows in this tick
+        bool again = false;  // back to reading at p in this same tick
+        bool pitch = true;   // a pitch value follows in this tick
         switch (c) {
-        case FreqStartSound: {
-            const SampleEntry& e = SoundOf(FrequencyByte(V, p + 1));
-            StopVoice(voice);
-            LatchSound(voice, e, true);
-            V.volumeSeqPos = 0;
-            V.volumeCounter = 1;
-            p += 2;
-            break;
-        }
-        case FreqChangeSound: {
-            const SampleEntry& e = SoundOf(FrequencyByte(V, p + 1));
-            LatchSound(voice, e, false);
-            p += 2;
-            break;
-        }
-        case FreqStop:
-            StopVoice(voice);
-            p += 3;
-            break;
-        case FreqGoto:
-            V.freqSeq = songTables.frequencySequences + FrequencyByte(V, p + 1) * BlockSize;
-            p = 0;
-            again = true;
-            break;
-        case FreqPitchBend:
-            V.bendSpeed = int8_t(FrequencyByte(V, p + 1));
-            V.bendTime = FrequencyByte(V, p + 2);
-            p += 3;
-            break;
-        case FreqWait: {
-            uint8_t wait = FrequencyByte(V, p + 1);
-            p += 2;
-            if (wait != 0) {
-                V.freqSustain = uint8_t(wait - 1);
-                pitch = false;
-            } else {
-                again = true;
+            case FreqStartSound: {
+                const SampleEntry& e = SoundOf(FrequencyByte(V, p + 1));
+                StopVoice(voice);
+                LatchSound(voice, e, true);
+                V.volumeSeqPos = 0;
+                V.volumeCounter = 1;
+                p += 2;
+                break;
             }
-            break;
-        }
-        case FreqVibrato:
-            V.vibratoSpeed = FrequencyByte(V, p + 1);
-            V.vibratoDepth = int8_t(FrequencyByte(V, p + 2));
-            p += 3;
-            break;
-        default:
-            break;
+            case FreqChangeSound: {
+                const SampleEntry& e = SoundOf(FrequencyByte(V, p + 1));
+                LatchSound(voice, e, false);
+                p += 2;
+                break;
+            }
+            case FreqStop:
+                StopVoice(voice);
+                p += 3;
+                break;
+            case FreqGoto:
+                V.freqSeq = songTables.frequencySequences + FrequencyByte(V, p + 1) * BlockSize;
+                p = 0;
+                again = true;
+                break;
+            case FreqPitchBend:
+                V.bendSpeed = int8_t(FrequencyByte(V, p + 1));
+                V.bendTime = FrequencyByte(V, p + 2);
+                p += 3;
+                break;
+            case FreqWait: {
+                uint8_t wait = FrequencyByte(V, p + 1);
+                p += 2;
+                if (wait != 0) {
+                    V.freqSustain = uint8_t(wait - 1);
+                    pitch = false;
+                } else {
+                    again = true;
+                }
+                break;
+            }
+            case FreqVibrato:
+                V.vibratoSpeed = FrequencyByte(V, p + 1);
+                V.vibratoDepth = int8_t(FrequencyByte(V, p + 2));
+                p += 3;
+                break;
+            default:
+                break;
         }
         if (again) {
             // A chain of jumps that does not come to a step within the

@@ -2,6 +2,8 @@
 // and frame loop.
 #include "shell/Shell.h"
 
+#include <new>
+
 #include "assets/Assets.h"
 #include "effects/Effects.h"
 #include "effects/Starfield.h"
@@ -11,9 +13,9 @@
 #include "image/GifDecoder.h"
 #include "player/Player.h"
 
-int32_t WindowActive = 0;                // 0 or 1
-uint32_t LastFrameTime = 0;              // ms, wraps
-PlatformWindow MainWindow = nullptr;     // null until CreateMainWindow
+int32_t WindowActive = 0;             // 0 or 1
+uint32_t LastFrameTime = 0;           // ms, wraps
+PlatformWindow MainWindow = nullptr;  // null until CreateMainWindow
 
 namespace {
 
@@ -58,26 +60,25 @@ PlatformWindow CreateMainWindow(void* instance)
     return window;
 }
 
-intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam,
-                        intptr_t lParam)
+intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     switch (message) {
-    case PlatformMsgCreate:
-        return 0;
-    case PlatformMsgDestroy:
-        PlatformPostQuitMessage(0);
-        return 0;
-    case PlatformMsgActivate: {
-        uintptr_t state = wParam & 0xFFFF;  // the high word (minimised) is not looked at
-        WindowActive =
-            (state == PlatformActivateActive || state == PlatformActivateClick) ? 1 : 0;
-        return 0;
-    }
-    case PlatformMsgKeyDown:
-        if (wParam == PlatformKeyEscape) PlatformPostMessage(window, PlatformMsgClose, 0, 0);
-        return 0;
-    default:
-        return PlatformDefWindowProc(window, message, wParam, lParam);
+        case PlatformMsgCreate:
+            return 0;
+        case PlatformMsgDestroy:
+            PlatformPostQuitMessage(0);
+            return 0;
+        case PlatformMsgActivate: {
+            uintptr_t state = wParam & 0xFFFF;  // the high word (minimised) is not looked at
+            WindowActive =
+                (state == PlatformActivateActive || state == PlatformActivateClick) ? 1 : 0;
+            return 0;
+        }
+        case PlatformMsgKeyDown:
+            if (wParam == PlatformKeyEscape) PlatformPostMessage(window, PlatformMsgClose, 0, 0);
+            return 0;
+        default:
+            return PlatformDefWindowProc(window, message, wParam, lParam);
     }
 }
 
@@ -142,4 +143,21 @@ int IntroMain(void* instance)
     if (!window) return 1;
     StartIntro();
     return RunFrameLoop(window);
+}
+
+// ------------------------------------------------------ for tests only ---
+
+void ShellResetForTests()
+{
+    WindowActive = 0;
+    LastFrameTime = 0;
+    MainWindow = nullptr;
+#if !ORNAVEL_BUILT_IN_MODULE_ONLY
+    introModule = nullptr;
+    introModuleSize = 0;
+#endif
+    // A new decoder in place of the old one: its record and tables as made
+    // before the entry point.
+    IntroDecoder.~GifDecoder();
+    new (&IntroDecoder) GifDecoder();
 }

@@ -23,8 +23,7 @@ extern PlatformWindow MainWindow;
 PlatformWindow CreateMainWindow(void* instance);
 
 // The window procedure of class "SoundWindow".
-intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam,
-                        intptr_t lParam);
+intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Chooses the module the start-up hands to the loader in place of the
 // built-in ModuleImage: `size` bytes at `module`, which must stay in place
@@ -45,3 +44,13 @@ int RunFrameLoop(PlatformWindow window);
 // The whole program: window, start-up, frame loop. Returns the process exit
 // code: 1 when the window cannot be made, else the quit message's code (0).
 int IntroMain(void* instance);
+
+// ------------------------------------------------------ for tests only ---
+
+// Puts the shell back to its state at process start: WindowActive,
+// LastFrameTime and MainWindow at 0, the built-in module as the one to load,
+// and the one picture decoder as it is constructed before the entry point
+// runs. The subsystems it starts have
+// resets of their own. The program never calls it; tests call it in their
+// fixtures so that a test binary passes however its cases are run.
+void ShellResetForTests();

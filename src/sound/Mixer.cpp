@@ -3,6 +3,7 @@
 // tick function called every samplesPerTick output samples.
 #include "sound/Mixer.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -35,11 +36,11 @@ struct MixerBlock {
 };
 
 enum : uint32_t {
-    PositionShift = 12,            // 20.12 fixed point
+    PositionShift = 12,  // 20.12 fixed point
     PositionOne = 1u << PositionShift,
 };
 
-const uint32_t PeriodRate = 55420;     // rate of period 64, used for any period below it
+const uint32_t PeriodRate = 55420;  // rate of period 64, used for any period below it
 const int MinimumPeriod = 64;
 const int MaximumPeriod = 27392;
 const uint32_t AmigaClock = 3546895;
@@ -225,7 +226,8 @@ __attribute__((target("ssse3"), always_inline)) inline uint32_t MixLoopBlocks(
             if (--left == 0) break;
         }
         if (Seamed && left > 0 && p < end) {
-            MixBlock<Size>(seam + ((p >> PositionShift) - lastDirect), p & (PositionOne - 1), lanes, o);
+            MixBlock<Size>(seam + ((p >> PositionShift) - lastDirect), p & (PositionOne - 1), lanes,
+                           o);
             p += advance;
             o += Size;
             --left;
@@ -300,7 +302,8 @@ __attribute__((target("ssse3"), always_inline)) inline uint32_t ShuffledLoopBloc
 }
 
 __attribute__((target("ssse3"), always_inline)) inline uint32_t ShuffledLoopBlocks(
-    const LoopWindows& loop, int16_t* out, uint32_t* position, uint32_t step, uint32_t n, uint32_t e)
+    const LoopWindows& loop, int16_t* out, uint32_t* position, uint32_t step, uint32_t n,
+    uint32_t e)
 {
     if (step > 2 * PositionOne) return 0;
     const BlockLanes lanes = MakeBlockLanes(step, e);
@@ -310,17 +313,18 @@ __attribute__((target("ssse3"), always_inline)) inline uint32_t ShuffledLoopBloc
 
 // Each built twice from the same code: with SSSE3's instructions, and with
 // AVX's encoding of the same instructions (level 2 of mixerWideSpans).
-__attribute__((target("ssse3"))) uint32_t ShuffledSpanBlocksSsse3(const int8_t* data, uint32_t length,
-                                                                  int16_t* out, uint32_t position,
-                                                                  uint32_t step, uint32_t n,
-                                                                  uint32_t e)
+__attribute__((target("ssse3"))) uint32_t ShuffledSpanBlocksSsse3(const int8_t* data,
+                                                                  uint32_t length, int16_t* out,
+                                                                  uint32_t position, uint32_t step,
+                                                                  uint32_t n, uint32_t e)
 {
     return ShuffledSpanBlocks(data, length, out, position, step, n, e);
 }
 
-__attribute__((target("ssse3"))) uint32_t ShuffledLoopBlocksSsse3(const LoopWindows& loop, int16_t* out,
-                                                                  uint32_t* position, uint32_t step,
-                                                                  uint32_t n, uint32_t e)
+__attribute__((target("ssse3"))) uint32_t ShuffledLoopBlocksSsse3(const LoopWindows& loop,
+                                                                  int16_t* out, uint32_t* position,
+                                                                  uint32_t step, uint32_t n,
+                                                                  uint32_t e)
 {
     return ShuffledLoopBlocks(loop, out, position, step, n, e);
 }
@@ -356,7 +360,8 @@ uint32_t MixShuffledBlocks(const int8_t* data, uint32_t length, int16_t* out, ui
 #if ORNAVEL_AVX_SPANS
     if (mixerWideSpans >= 2) return ShuffledSpanBlocksAvx(data, length, out, position, step, n, e);
 #endif
-    if (mixerWideSpans >= 1) return ShuffledSpanBlocksSsse3(data, length, out, position, step, n, e);
+    if (mixerWideSpans >= 1)
+        return ShuffledSpanBlocksSsse3(data, length, out, position, step, n, e);
 #else
     (void)data, (void)length, (void)out, (void)position, (void)step, (void)n, (void)e;
 #endif
@@ -397,8 +402,8 @@ uint32_t MixShuffledLoop(const LoopWindows& loop, int16_t* out, uint32_t* positi
 //   bytes, each span holding many passes. A longer loop it mixes pass by
 //   pass; those spans are long enough.
 enum : uint32_t {
-    RingPeriod = 256,   // loops shorter than this are mixed from a ring
-    ShuffleRingPeriod = 64,   // the shortest period of a ring for the byte-shuffle blocks
+    RingPeriod = 256,        // loops shorter than this are mixed from a ring
+    ShuffleRingPeriod = 64,  // the shortest period of a ring for the byte-shuffle blocks
     RingSpare = 16,
     // A period is below 2 * RingPeriod, and the last piece of 16 laid out past
     // it begins less than RingSpare bytes after it.
@@ -435,7 +440,8 @@ void BuildRing(const int8_t* data, uint32_t length, uint32_t shortest, LoopRing*
     while (period < shortest) period += length;
     // Then on in pieces of 16, each copied from `laid` bytes (a whole number
     // of loops, at least 16) before it, from bytes already in place.
-    for (uint32_t i = laid; i < period + RingSpare; i += 16) std::memcpy(bytes + i, bytes + i - laid, 16);
+    for (uint32_t i = laid; i < period + RingSpare; i += 16)
+        std::memcpy(bytes + i, bytes + i - laid, 16);
     ring->period = period;
 }
 
@@ -452,8 +458,8 @@ bool MixesAsLoop(uint32_t length, uint32_t step)
 // `position` below the loop's end, at a volume e above 0 (table T[e]).
 // Returns the position as the pass-by-pass mixing leaves it: that of the last
 // sample in its pass, plus one step.
-uint32_t MixLoop(const int8_t* data, uint32_t length, int16_t* out, uint32_t position, uint32_t step,
-                 uint32_t n, uint32_t e, const int16_t* table)
+uint32_t MixLoop(const int8_t* data, uint32_t length, int16_t* out, uint32_t position,
+                 uint32_t step, uint32_t n, uint32_t e, const int16_t* table)
 {
     LoopRing ring;
     // The position of the next sample, below the end of the ring or loop.
@@ -644,10 +650,10 @@ void MixVoice(MixerVoice* voice, int16_t* out, int count)
         if (e == 0) {
             position += n * step;
         } else {
-            const uint32_t done =
-                n >= 8 ? MixShuffledBlocks(voice->currentStart, voice->currentLength, out, position,
-                                           step, n, e)
-                       : 0;
+            const uint32_t done = n >= 8
+                                      ? MixShuffledBlocks(voice->currentStart, voice->currentLength,
+                                                          out, position, step, n, e)
+                                      : 0;
             position = MixSpan(voice->currentStart, out + done, position + done * step, step,
                                n - done, table);
         }
@@ -671,7 +677,7 @@ void MixSamplesRouted(int16_t* first, int16_t* second, const uint8_t routes[4], 
     if (second) std::memset(second, 0, size_t(count) * sizeof(int16_t));
     int16_t* outputs[MixerVoiceCount];
     for (int i = 0; i < MixerVoiceCount; ++i) {
-        outputs[i] = routes[i] == MixerRouteFirst ? first
+        outputs[i] = routes[i] == MixerRouteFirst    ? first
                      : routes[i] == MixerRouteSecond ? second
                                                      : nullptr;
     }
@@ -790,4 +796,29 @@ int VoiceLevel(int voice)
     const MixerVoice* v = VoiceAt(voice);
     if (!v || !v->playing) return 0;
     return v->volume;
+}
+
+// ------------------------------------------------------ for tests only ---
+
+void MixerResetForTests()
+{
+    if (mixerOutput) {
+        delete[] mixerOutput->buffers[0];
+        delete[] mixerOutput->buffers[1];
+        delete mixerOutput;
+    }
+    // The voices are the first member of the block that MixerInit made.
+    static_assert(offsetof(MixerBlock, voices) == 0, "the block starts with its voices");
+    delete reinterpret_cast<MixerBlock*>(mixerVoices);
+
+    mixerReady = 0;
+    mixerVoices = nullptr;
+    VolumeTables = nullptr;
+    idleSample = nullptr;
+    tickFunction = nullptr;
+    outputRate = WaveSamplesPerSecond;
+    samplesPerTick = 882;
+    tickCounter = 0;
+    mixerOutput = nullptr;
+    mixerWideSpans = 0;
 }

@@ -21,9 +21,9 @@ void MixSamples(int16_t* buffer, int count);
 
 // Where MixSamplesRouted adds a voice.
 enum MixerRoute : uint8_t {
-    MixerRouteFirst = 0,    // into the first output
-    MixerRouteSecond = 1,   // into the second output
-    MixerRouteNone = 2,     // nowhere: the voice plays on unheard
+    MixerRouteFirst = 0,   // into the first output
+    MixerRouteSecond = 1,  // into the second output
+    MixerRouteNone = 2,    // nowhere: the voice plays on unheard
 };
 
 // MixSamples with each voice routed: overwrites `count` samples at `first`

@@ -25,12 +25,12 @@ public:
     static void OnDeviceMessage(PlatformWaveDevice device, uint32_t message, uintptr_t instance,
                                 uintptr_t param1, uintptr_t param2);
 
-    int32_t isOpen;            // 0 or 1
-    int32_t bufferSize;        // bytes per buffer
-    int32_t nextBuffer;        // 0 or 1: the buffer QueueNextBuffer handles next
+    int32_t isOpen;      // 0 or 1
+    int32_t bufferSize;  // bytes per buffer
+    int32_t nextBuffer;  // 0 or 1: the buffer QueueNextBuffer handles next
     PlatformWaveDevice device;
     WaveHeader headers[2];
     char* buffers[2];
-    WaveFillFunction fillFunction;  // or null
+    WaveFillFunction fillFunction;      // or null
     PlatformSemaphore finishedBuffers;  // released once per finished buffer
 };

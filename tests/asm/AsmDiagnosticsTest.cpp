@@ -39,16 +39,17 @@ TEST(FcasmDiagnostics, ReportsEveryErrorInTheOrderOfTheSource)
     // Four faults on four lines; each line is taken up again after its fault,
     // so nothing else is reported (the pattern keeps its row count of 32 with
     // the bad row counted).
-    const Outcome o = Asm("version 1.3\n"
-                          "sequence\n"
-                          "  a | a | nowhere | a speed 300\n"   // 3:29: the line's names go with it
-                          "  a | a | a | missing\n"             // 4:15 unknown pattern
-                          "pattern a\n"
-                          "  C-3 0 wobble\n"                    // 6:9
-                          "  --- *30\n"
-                          "  D-3 0\n"
-                          "volseq\n"
-                          "  64 200 -1 end\n");                 // 10:10
+    const Outcome o =
+        Asm("version 1.3\n"
+            "sequence\n"
+            "  a | a | nowhere | a speed 300\n"  // 3:29: the line's names go with it
+            "  a | a | a | missing\n"            // 4:15 unknown pattern
+            "pattern a\n"
+            "  C-3 0 wobble\n"  // 6:9
+            "  --- *30\n"
+            "  D-3 0\n"
+            "volseq\n"
+            "  64 200 -1 end\n");  // 10:10
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.module.empty());
     EXPECT_EQ(o.diagnostics.errors,
@@ -77,15 +78,17 @@ TEST(FcasmDiagnostics, StopsAfterTheLimit)
 // give no errors of their own.
 TEST(FcasmDiagnostics, ASectionAtFaultIsPassedOver)
 {
-    const Outcome o = Asm("version 1.3\n"
-                          "pattern 300\n"
-                          "  C-3 nothing\n"
-                          "  nonsense here\n"
-                          "volseq\n"
-                          "  64 end wibble\n");
-    EXPECT_EQ(o.diagnostics.errors,
-              (std::vector<std::string>{"t.fcs:2:9: pattern 300 is out of range 0..254",
-                                        "t.fcs:6:10: unknown item in a volume sequence: 'wibble'"}));
+    const Outcome o =
+        Asm("version 1.3\n"
+            "pattern 300\n"
+            "  C-3 nothing\n"
+            "  nonsense here\n"
+            "volseq\n"
+            "  64 end wibble\n");
+    EXPECT_EQ(
+        o.diagnostics.errors,
+        (std::vector<std::string>{"t.fcs:2:9: pattern 300 is out of range 0..254",
+                                  "t.fcs:6:10: unknown item in a volume sequence: 'wibble'"}));
 }
 
 // The rest is read as 1.3; the section the first statement began is passed over.
@@ -102,9 +105,9 @@ TEST(FcasmDiagnostics, AFirstStatementOtherThanVersionIsReportedOnce)
 
 struct PatternCase {
     const char* name;
-    const char* sequence;           // the sequence line; the source defines patterns 0 and 2
-    const char* error;              // "" for none
-    std::vector<uint8_t> entry;     // the 12 voice bytes when it assembles
+    const char* sequence;        // the sequence line; the source defines patterns 0 and 2
+    const char* error;           // "" for none
+    std::vector<uint8_t> entry;  // the 12 voice bytes when it assembles
 };
 
 void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
@@ -130,20 +133,25 @@ TEST_P(FcasmPatternNumbers, OnlyDefinedPatternsOrEmpty)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FcasmPatternNumbers,
     testing::Values(
-        PatternCase{"DefinedNumbersAndNames", "0 | 2 | a | b", "",
-                    {0, 0, 0, 2, 0, 0, 0, 0, 0, 2, 0, 0}},
-        PatternCase{"PastTheLast", "0 | 3 | a | b",
+        PatternCase{
+            "DefinedNumbersAndNames", "0 | 2 | a | b", "", {0, 0, 0, 2, 0, 0, 0, 0, 0, 2, 0, 0}},
+        PatternCase{"PastTheLast",
+                    "0 | 3 | a | b",
                     "t.fcs:3:7: pattern 3 is not defined (the source defines patterns 0 and 2); "
                     "write 'empty' for a voice that plays nothing",
                     {}},
-        PatternCase{"Skipped", "0 | 1 | a | b",
+        PatternCase{"Skipped",
+                    "0 | 1 | a | b",
                     "t.fcs:3:7: pattern 1 is not defined (the source defines patterns 0 and 2); "
                     "write 'empty' for a voice that plays nothing",
                     {}},
         // empty: pattern byte 255, or the number given; transposes as usual.
-        PatternCase{"Empty", "empty | empty 5 | empty 200 -3 4 | empty 1", "",
+        PatternCase{"Empty",
+                    "empty | empty 5 | empty 200 -3 4 | empty 1",
+                    "",
                     {255, 0, 0, 5, 0, 0, 200, 253, 4, 1, 0, 0}},
-        PatternCase{"EmptyOfADefinedPattern", "0 | empty 2 | a | b",
+        PatternCase{"EmptyOfADefinedPattern",
+                    "0 | empty 2 | a | b",
                     "t.fcs:3:13: pattern 2 is defined; 'empty' takes a number the source does "
                     "not define",
                     {}}),
@@ -214,18 +222,20 @@ INSTANTIATE_TEST_SUITE_P(
 // patterns beside 31-row ones cut both entries to 4 rows.
 TEST(FcasmDiagnostics, TheOldClosingExampleIsCutShort)
 {
-    const Outcome o = Asm("version 1.3\nsequence\n"
-                          "  melody 0 0 | bass 0 0 | drums | 0     speed 6\n"
-                          "  melody 5 0 | bass 5 0 | drums | 0\n"
-                          "pattern melody\n  C-3 t\n  ---\n  E-3 t\n  ---\n  G-3 t porta 2\n  ---\n"
-                          "  --- *25\n  end\n"
-                          "pattern bass\n  C-1 t *4\n  end\n"
-                          "pattern drums\n  C-2 t\n  ---\n  C-2 t\n  ---\n  end\n"
-                          "volseq t\n  64 end\n");
+    const Outcome o =
+        Asm("version 1.3\nsequence\n"
+            "  melody 0 0 | bass 0 0 | drums | 0     speed 6\n"
+            "  melody 5 0 | bass 5 0 | drums | 0\n"
+            "pattern melody\n  C-3 t\n  ---\n  E-3 t\n  ---\n  G-3 t porta 2\n  ---\n"
+            "  --- *25\n  end\n"
+            "pattern bass\n  C-1 t *4\n  end\n"
+            "pattern drums\n  C-2 t\n  ---\n  C-2 t\n  ---\n  end\n"
+            "volseq t\n  64 end\n");
     ASSERT_TRUE(o.ok) << o.diagnostics.errors[0];
-    const std::string lost = " lasts only 4 rows: the end mark in pattern bass (voice 1) ends it "
-                             "for all four voices; rows lost: 27 of the 31 rows of pattern melody "
-                             "(voices 0 and 3)";
+    const std::string lost =
+        " lasts only 4 rows: the end mark in pattern bass (voice 1) ends it "
+        "for all four voices; rows lost: 27 of the 31 rows of pattern melody "
+        "(voices 0 and 3)";
     EXPECT_EQ(o.diagnostics.warnings,
               (std::vector<std::string>{"t.fcs:3:16: warning: sequence entry 0" + lost,
                                         "t.fcs:4:16: warning: sequence entry 1" + lost}));
@@ -262,7 +272,8 @@ TEST(FcasmNames, AreKeptAfterTheModuleAndGivenBack)
     ASSERT_TRUE(named.ok) << named.diagnostics.errors[0];
     // The module's bytes come first, unchanged; the names follow.
     ASSERT_GT(named.module.size(), plain.module.size());
-    EXPECT_EQ(std::vector<uint8_t>(named.module.begin(), named.module.begin() + long(plain.module.size())),
+    EXPECT_EQ(std::vector<uint8_t>(named.module.begin(),
+                                   named.module.begin() + long(plain.module.size())),
               plain.module);
     ModuleNames names;
     size_t moduleSize = 0;
@@ -279,11 +290,12 @@ TEST(FcasmNames, AreKeptAfterTheModuleAndGivenBack)
     EXPECT_EQ(names.labels[std::make_pair('v', 0)], start);
 
     std::string text, error;
-    ASSERT_TRUE(DisassembleModule(named.module.data(), named.module.size(), &text, &error)) << error;
-    for (const char* line : {"  song    0    0 | song    0    0 | song    0    0 | empty",
-                             "\npattern 0 song\n  C-3 lead\n", "\nfreqseq 0 arp\n  sound kick 0 top: 4 7 loop top\n",
-                             "\nvolseq 0 lead speed 1 freq arp\n  start: 64 60 loop start\n",
-                             "\nsample 0 kick\n"}) {
+    ASSERT_TRUE(DisassembleModule(named.module.data(), named.module.size(), &text, &error))
+        << error;
+    for (const char* line :
+         {"  song    0    0 | song    0    0 | song    0    0 | empty",
+          "\npattern 0 song\n  C-3 lead\n", "\nfreqseq 0 arp\n  sound kick 0 top: 4 7 loop top\n",
+          "\nvolseq 0 lead speed 1 freq arp\n  start: 64 60 loop start\n", "\nsample 0 kick\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
     EXPECT_EQ(text.find("layout"), std::string::npos) << text;
@@ -311,11 +323,11 @@ TEST(FcasmNames, ABlockThatDoesNotFitIsTrailingData)
     Outcome named = Asm(kNamed, true);
     ASSERT_TRUE(named.ok);
     std::vector<uint8_t> broken = named.module;
-    broken[broken.size() - 12] ^= 0x20;   // a letter of the last name: still a block
+    broken[broken.size() - 12] ^= 0x20;  // a letter of the last name: still a block
     ModuleNames names;
     size_t moduleSize = 0;
     EXPECT_TRUE(DecodeModuleNames(broken.data(), broken.size(), &names, &moduleSize));
-    broken[broken.size() - 5] ^= 1;       // the size: no block
+    broken[broken.size() - 5] ^= 1;  // the size: no block
     EXPECT_FALSE(DecodeModuleNames(broken.data(), broken.size(), &names, &moduleSize));
     EXPECT_EQ(moduleSize, broken.size());
     std::string text, error;
@@ -338,9 +350,10 @@ TEST(FcasmNames, TooManyAreLeftOutWithAWarning)
     ASSERT_EQ(named.diagnostics.warnings.size(), 1u);
     EXPECT_EQ(named.diagnostics.warnings[0].rfind("t.fcs:1:1: warning: the names take ", 0), 0u)
         << named.diagnostics.warnings[0];
-    EXPECT_NE(named.diagnostics.warnings[0].find("more than the 65536 a module file keeps; they are "
-                                                 "left out"),
-              std::string::npos);
+    EXPECT_NE(
+        named.diagnostics.warnings[0].find("more than the 65536 a module file keeps; they are "
+                                           "left out"),
+        std::string::npos);
 }
 
 // ---------------------------------------------------- WAV samples ---
@@ -349,17 +362,18 @@ TEST(FcasmWavSamples, AreReadAsSignedPoints)
 {
     const std::string dir = testing::TempDir();
     // 16-bit mono: 256 -> 1, -32768 -> -128, 127 -> 0, 384 -> 2.
-    const uint8_t wav[] = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                           16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0,
-                           'd', 'a', 't', 'a', 8, 0, 0, 0, 0x00, 0x01, 0x00, 0x80, 0x7F, 0x00, 0x80, 0x01};
+    const uint8_t wav[] = {
+        'R', 'I', 'F', 'F', 44, 0, 0,    0,    'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ', 16, 0,
+        0,   0,   1,   0,   1,  0, 0x44, 0xAC, 0,    0,    0x88, 0x58, 1,    0,    2,    0,   16, 0,
+        'd', 'a', 't', 'a', 8,  0, 0,    0,    0x00, 0x01, 0x00, 0x80, 0x7F, 0x00, 0x80, 0x01};
     {
         std::ofstream f(dir + "fcasm_wav_case.WAV", std::ios::binary);
         f.write(reinterpret_cast<const char*>(wav), sizeof wav);
     }
     std::vector<uint8_t> module;
     std::string error;
-    ASSERT_TRUE(Assemble("version 1.3\nsample\n  file \"fcasm_wav_case.WAV\"\n", &module, &error, true,
-                         dir + "song.fcs"))
+    ASSERT_TRUE(Assemble("version 1.3\nsample\n  file \"fcasm_wav_case.WAV\"\n", &module, &error,
+                         true, dir + "song.fcs"))
         << error;
     // Sample 0: length 2 words, its 4 points at the start of the sample data (offset 100).
     ASSERT_GE(module.size(), 104u);
@@ -379,10 +393,11 @@ TEST(FcasmWavSamples, AFaultyWavFileNamesItsFault)
     }
     std::vector<uint8_t> module;
     std::string error;
-    EXPECT_FALSE(Assemble("version 1.3\nsample\n  file \"fcasm_not_wav.wav\"\n", &module, &error, true,
-                          dir + "song.fcs"));
-    EXPECT_EQ(error, dir + "song.fcs:3:8: 'fcasm_not_wav.wav': not a WAV file (no \"RIFF\" ... "
-                           "\"WAVE\" header)");
+    EXPECT_FALSE(Assemble("version 1.3\nsample\n  file \"fcasm_not_wav.wav\"\n", &module, &error,
+                          true, dir + "song.fcs"));
+    EXPECT_EQ(error, dir +
+                         "song.fcs:3:8: 'fcasm_not_wav.wav': not a WAV file (no \"RIFF\" ... "
+                         "\"WAVE\" header)");
     std::remove((dir + "fcasm_not_wav.wav").c_str());
 }
 

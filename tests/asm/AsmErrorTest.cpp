@@ -60,13 +60,14 @@ TEST(FcasmErrors, LineAndColumnOfTheFault)
         {"version 1.3\nsample\n  length 1\n  data 00 11\n", "4:3", "is empty and has no data"},
         {"version 1.3\nsample\n  data 0x00\n", "3:8", "expected a hex byte"},
         {"version 1.3\nsample\n  gen sine\n", "3:3", "'gen' needs a 'length'"},
-        {"version 1.3\nsample\n  length 4\n  gen sine duty 20\n", "4:12", "has no parameter 'duty'"},
+        {"version 1.3\nsample\n  length 4\n  gen sine duty 20\n", "4:12",
+         "has no parameter 'duty'"},
         {"version 1.3\nsample\n  length 4\n  gen wobble\n", "4:7", "unknown shape"},
-        {"version 1.3\nsample\n  length 4\n  gen sine amp 128\n", "4:16", "amp 128 is out of range"},
+        {"version 1.3\nsample\n  length 4\n  gen sine amp 128\n", "4:16",
+         "amp 128 is out of range"},
         {"version 1.3\nsample\n  file \"kick.raw\"\n", "3:8", "reading files is not allowed"},
         {"version 1.3\nsample\n  file \"kick.raw\n", "3:8", "closing"},
-        {"version 1.3\nsample\n  length 2\n  data 00 00 00 00\n  gen sine\n", "5:3",
-         "given twice"},
+        {"version 1.3\nsample\n  length 2\n  data 00 00 00 00\n  gen sine\n", "5:3", "given twice"},
         {"version 1.3\nsample\nsample\nsample\nsample\nsample\nsample\nsample\nsample\nsample\n"
          "sample\nsample\n",
          "12:1", "at most 10 samples"},
@@ -131,12 +132,14 @@ layout
         for (int e = 0; e < edits; ++e) {
             size_t at = next() % (src.size() + 1);
             switch (next() % 3) {
-            case 0: src.insert(at, 1, alphabet[next() % (sizeof alphabet - 1)]); break;
-            case 1:
-                if (at < src.size()) src.erase(at, 1 + next() % 6);
-                break;
-            default:
-                if (at < src.size()) src[at] = char(next() & 0xFF);
+                case 0:
+                    src.insert(at, 1, alphabet[next() % (sizeof alphabet - 1)]);
+                    break;
+                case 1:
+                    if (at < src.size()) src.erase(at, 1 + next() % 6);
+                    break;
+                default:
+                    if (at < src.size()) src[at] = char(next() & 0xFF);
             }
         }
         std::vector<uint8_t> out;

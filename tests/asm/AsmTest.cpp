@@ -44,8 +44,8 @@ ModuleBytes SmallV13Bytes()
     m.Put(113 + 62, {0x49, 0x00});
     m.Put(177, {0xE2, 0x00, 0x00, 0xE4, 0x0D, 0x02, 0xE3, 0x02, 0xFD, 0xA4, 0xEA, 0xFF, 0x0A,
                 0x00, 0xE8, 0x04, 0xE9, 0x00, 0x00, 0x07, 0xE7, 0x00, 0xE0, 0x16, 0xE1});
-    m.Put(241, {0x02, 0x00, 0x01, 0x02, 0x03, 0x40, 0xE8, 0x05, 0xEA, 0xFE, 0x0A, 0x1E, 0xE0,
-                0x0B, 0xE1});
+    m.Put(241, {0x02, 0x00, 0x01, 0x02, 0x03, 0x40, 0xE8, 0x05, 0xEA, 0xFE, 0x0A, 0x1E, 0xE0, 0x0B,
+                0xE1});
     m.Resize(305);
     m.Put(305, {0x01, 0x02, 0x03, 0x04, 0x11, 0x22});
     return m;
@@ -129,8 +129,8 @@ TEST(FcasmAssembler, PatternRows)
         {"D#3 inst", 0x27, 0x07},  // inst is volume sequence 7
     };
     for (const RowCase& c : rows) {
-        std::string src = std::string("version 1.3\npattern\n  ") + c.row +
-                          "\n  --- *31\nvolseq 7 inst\n";
+        std::string src =
+            std::string("version 1.3\npattern\n  ") + c.row + "\n  --- *31\nvolseq 7 inst\n";
         std::vector<uint8_t> out;
         std::string error;
         ASSERT_TRUE(Assemble(src, &out, &error)) << c.row << ": " << error;
@@ -145,9 +145,10 @@ TEST(FcasmAssembler, PortaCarriesItsValueInTheNextRowsInfoByte)
 {
     std::vector<uint8_t> out;
     std::string error;
-    ASSERT_TRUE(Assemble("version 1.3\npattern\n  G-2 4 porta -16\n  ---\n  C-2 4 porta 37\n"
-                         "  ---\n  end\n",
-                         &out, &error))
+    ASSERT_TRUE(
+        Assemble("version 1.3\npattern\n  G-2 4 porta -16\n  ---\n  C-2 4 porta 37\n"
+                 "  ---\n  end\n",
+                 &out, &error))
         << error;
     const uint8_t expected[] = {0x1F, 0x84, 0x00, 0xF0, 0x18, 0x84, 0x00, 0x25, 0x49, 0x00};
     ASSERT_GE(out.size(), 164u);
@@ -162,9 +163,8 @@ TEST(FcasmAssembler, FrequencySequencePitchValues)
         const char* item;
         uint8_t byte;
     } cases[] = {
-        {"0", 0x00},   {"+7", 0x07},   {"12", 0x0C},   {"-1", 0x7F},  {"-12", 0x74},
-        {"-127", 0x01}, {"C-3", 0xA4}, {"C-0", 0x80},  {"B-9", 0xF7}, {"0xFF", 0xFF},
-        {"200", 0xC8}, {"F#2", 0x9E},
+        {"0", 0x00},   {"+7", 0x07},  {"12", 0x0C},  {"-1", 0x7F},   {"-12", 0x74}, {"-127", 0x01},
+        {"C-3", 0xA4}, {"C-0", 0x80}, {"B-9", 0xF7}, {"0xFF", 0xFF}, {"200", 0xC8}, {"F#2", 0x9E},
     };
     for (const Case& c : cases) {
         std::string src = std::string("version 1.3\nfreqseq\n  ") + c.item + "\n";
@@ -208,10 +208,10 @@ sample 4 hat
     EXPECT_EQ(out[113 + 64], 0x18);  // C-2
     EXPECT_EQ(out[113 + 65], 0x00);  // v2 is volume sequence 0
     EXPECT_EQ(out[241], 0xE7);
-    EXPECT_EQ(out[242], 0x01);       // "second" is frequency sequence 1
+    EXPECT_EQ(out[242], 0x01);  // "second" is frequency sequence 1
     EXPECT_EQ(out[305], 0xE2);
-    EXPECT_EQ(out[306], 0x04);       // "hat" is sample 4
-    EXPECT_EQ(out[369], 0x01);       // default speed
+    EXPECT_EQ(out[306], 0x04);  // "hat" is sample 4
+    EXPECT_EQ(out[369], 0x01);  // default speed
     EXPECT_EQ(out[370], 0x01);
     // Samples 0 to 3 are empty; sample 4's definition at 40 + 24.
     EXPECT_EQ(out[64], 0x00);
@@ -224,7 +224,8 @@ TEST(FcasmAssembler, VersionByMagic)
         const char* line;
         const char* magic;
         size_t size;
-    } cases[] = {{"version SMOD", "SMOD", 100}, {"version FC14", "FC14", 180}, {"version 1.4", "FC14", 180}};
+    } cases[] = {
+        {"version SMOD", "SMOD", 100}, {"version FC14", "FC14", 180}, {"version 1.4", "FC14", 180}};
     for (const auto& c : cases) {
         std::vector<uint8_t> out;
         std::string error;
@@ -296,8 +297,8 @@ layout
         << error;
     ModuleBytes m;
     PutHeader(&m, "SMOD", 0, 100, 0, 100, 0, 100, 0, 100, 10);
-    m.Put(40, {0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00,
-               0x03, 0x00, 0x02, 0x00, 0x02});
+    m.Put(40, {0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x03,
+               0x00, 0x02, 0x00, 0x02});
     m.Put(100, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A});
     EXPECT_EQ(out, m.bytes);
 }

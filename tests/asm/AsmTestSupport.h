@@ -41,7 +41,7 @@ inline void PutHeader(ModuleBytes* m, const char* magic, uint32_t seqSize, uint3
                       uint32_t volSize, uint32_t sampleOff, uint32_t field36)
 {
     m->Text(0, magic);
-    const uint32_t f[9] = {seqSize, patOff, patSize, freqOff, freqSize,
+    const uint32_t f[9] = {seqSize, patOff,  patSize,   freqOff, freqSize,
                            volOff,  volSize, sampleOff, field36};
     for (int i = 0; i < 9; ++i) m->BE32(4 + 4 * size_t(i), f[i]);
     m->Resize(std::string(magic) == "FC14" ? 180 : 100);

@@ -51,35 +51,33 @@ ModuleBytes EveryCodeV13()
                0x00, 0x00, 0x00, 0x10, 0x00, 0x01});  // sample 2: length 0, empty
     m.Put(100, {0x00, 0x0C, 0xFF, 0x01, 0xF4, 0x01, 0x00, 0x00, 0x00, 0x01, 0x80, 0x7F, 0x06,
                 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
-    m.Put(126, {0x24, 0x81,    // C-3, instrument 1, portamento on ...
-                0x00, 0xF0,    // ... with value -16
-                0x30, 0xC2,    // note 48, instrument 2, portamento on and off ...
-                0x00, 0x40,    // ... value 0x40
-                0x80, 0x05,    // note byte 0x80: starts nothing
-                0x78, 0x00,    // note 120
-                0x49, 0x00,    // end mark with rows after it
-                0x1E, 0x01,    // F#2
-                0x2B, 0x80,    // portamento on, the next row has a note
-                0x2D, 0x03,
-                0x00, 0x00, 0x00, 0x00,
-                0x49, 0x00});  // end mark, only zeros after it
+    m.Put(126, {0x24, 0x81,  // C-3, instrument 1, portamento on ...
+                0x00, 0xF0,  // ... with value -16
+                0x30, 0xC2,  // note 48, instrument 2, portamento on and off ...
+                0x00, 0x40,  // ... value 0x40
+                0x80, 0x05,  // note byte 0x80: starts nothing
+                0x78, 0x00,  // note 120
+                0x49, 0x00,  // end mark with rows after it
+                0x1E, 0x01,  // F#2
+                0x2B, 0x80,  // portamento on, the next row has a note
+                0x2D, 0x03, 0x00, 0x00, 0x00, 0x00, 0x49, 0x00});  // end mark, only zeros after it
     for (int row = 0; row < 31; ++row) m.Put(190 + 2 * size_t(row), {0x0C, 0x02});
-    m.Put(190 + 62, {0x00, 0x80});  // portamento on in the last row
-    m.Put(254, {0xE2, 0x05, 0xE1,         // start sound 5; E1 taken as a pitch value
-                0xE4, 0x0A, 0x07,         // change sound 10
-                0xE3, 0x01, 0xFE, 0x64,   // vibrato 1 -2, pitch 100
-                0xEA, 0x02, 0x05, 0x80,   // bend 2 5, fixed pitch 0
-                0xE8, 0x03,               // wait 3
-                0xE9, 0x00, 0x00, 0xC5,   // stop
-                0xE9, 0x01, 0x02, 0x03,   // stop with operand bytes
-                0xE5, 0xE6, 0xEB, 0x7F,   // no codes: pitch values
-                0xE7, 0x01,               // goto 1
-                0xE0, 0x02, 0xE1,         // loop 2, end
-                0xE8, 0x00});             // wait 0
+    m.Put(190 + 62, {0x00, 0x80});       // portamento on in the last row
+    m.Put(254, {0xE2, 0x05, 0xE1,        // start sound 5; E1 taken as a pitch value
+                0xE4, 0x0A, 0x07,        // change sound 10
+                0xE3, 0x01, 0xFE, 0x64,  // vibrato 1 -2, pitch 100
+                0xEA, 0x02, 0x05, 0x80,  // bend 2 5, fixed pitch 0
+                0xE8, 0x03,              // wait 3
+                0xE9, 0x00, 0x00, 0xC5,  // stop
+                0xE9, 0x01, 0x02, 0x03,  // stop with operand bytes
+                0xE5, 0xE6, 0xEB, 0x7F,  // no codes: pitch values
+                0xE7, 0x01,              // goto 1
+                0xE0, 0x02, 0xE1,        // loop 2, end
+                0xE8, 0x00});            // wait 0
     m.Put(318, {0x10});
     m.Put(318 + 63, {0xE2});  // its operand is byte 0 of the next block
-    m.Put(382, {0x03, 0x01, 0x02, 0xFD, 0x04, 0x40, 0x41, 0x80, 0xE8, 0x02, 0xEA, 0xFC, 0x05,
-                0xE0, 0x05, 0xE1, 0xE2});
+    m.Put(382, {0x03, 0x01, 0x02, 0xFD, 0x04, 0x40, 0x41, 0x80, 0xE8, 0x02, 0xEA, 0xFC, 0x05, 0xE0,
+                0x05, 0xE1, 0xE2});
     m.Put(382 + 63, {0xE0});
     m.Put(446, {0x00, 0x05, 0x00, 0x00, 0x00, 0x20});
     m.Put(446 + 61, {0xEA, 0x01, 0x02});
@@ -92,20 +90,23 @@ TEST(FcasmDisassembler, EveryCodeOfAV13ModuleRoundTrips)
     const std::string text = RoundTrip(EveryCodeV13().bytes);
     EXPECT_FALSE(Has(text, "layout")) << text;
     // Pattern rows, note names and the portamento carried by the next row.
-    EXPECT_TRUE(Has(text, "  C-3 1 porta -16\n  ---\n  C-4 2 porta 64 portaoff\n  ---\n"
-                          "  0x80 5\n  120 0\n  end\n  F#2 1\n  G-3 0 portaon\n  A-3 3\n"
-                          "  --- *2\n  end\n"))
+    EXPECT_TRUE(Has(text,
+                    "  C-3 1 porta -16\n  ---\n  C-4 2 porta 64 portaoff\n  ---\n"
+                    "  0x80 5\n  120 0\n  end\n  F#2 1\n  G-3 0 portaon\n  A-3 3\n"
+                    "  --- *2\n  end\n"))
         << text;
     EXPECT_TRUE(Has(text, "  C-1 2 *31\n  --- portaon\n")) << text;
     // 0xE1 after a sound is a pitch: fixed note 0x61 = 97 = C#8.
     // E5, E6 and EB are no codes: fixed pitches F-8, F#8, B-8.
     // The loop to byte 2 gets a label there.
-    EXPECT_TRUE(Has(Flat(text), "freqseq 0 sound 5 l2: C#8 change w0 7 vibrato 1 -2 -28 bend 2 5 "
-                                "C-0 wait 3 stop A-5 0xE9 1 2 3 F-8 F#8 B-8 -1 goto 1 loop l2 end "
-                                "wait 0 freqseq 1 16 0 "))
+    EXPECT_TRUE(Has(Flat(text),
+                    "freqseq 0 sound 5 l2: C#8 change w0 7 vibrato 1 -2 -28 bend 2 5 "
+                    "C-0 wait 3 stop A-5 0xE9 1 2 3 F-8 F#8 B-8 -1 goto 1 loop l2 end "
+                    "wait 0 freqseq 1 16 0 "))
         << text;
-    EXPECT_TRUE(Has(Flat(text), " 0 0xE2 volseq 0 speed 3 freq 1 vibrato 2 -3 delay 4 l5: 64 65 "
-                                "0x80 sustain 2 slide -4 5 loop l5 end 0xE2 0 "))
+    EXPECT_TRUE(Has(Flat(text),
+                    " 0 0xE2 volseq 0 speed 3 freq 1 vibrato 2 -3 delay 4 l5: 64 65 "
+                    "0x80 sustain 2 slide -4 5 loop l5 end 0xE2 0 "))
         << text;
     EXPECT_TRUE(Has(Flat(text), " 0 0xE0 volseq 1 speed 0 freq 5 32 0 ")) << text;
     EXPECT_TRUE(Has(Flat(text), " 0 slide 1 2 sample 0 ")) << text;
@@ -165,7 +166,7 @@ TEST(FcasmDisassembler, BlocksInAnotherOrderWithGapsAndTrailingBytes)
     PutHeader(&m, "SMOD", 13, 186, 64, 250, 64, 116, 64, 180, 6);
     m.Put(40, {0x00, 0x02, 0x00, 0x00, 0x00, 0x01});
     m.Put(100, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
-    m.Put(113, {0x11, 0x22, 0x33});               // a gap before the volume sequences
+    m.Put(113, {0x11, 0x22, 0x33});  // a gap before the volume sequences
     m.Put(116, {0x01, 0x00, 0x00, 0x00, 0x00, 0x30, 0xE1});
     m.Put(180, {0x01, 0x02, 0x03, 0x04, 0x00, 0x00});
     m.Put(186, {0x18, 0x00, 0x49, 0x00});
@@ -202,8 +203,8 @@ TEST(FcasmDisassembler, SizeFieldsThatAreNotMultiplesOfTheirUnit)
     // Sequence 15 bytes (1 entry and 2 more), patterns 100 bytes (1 and 36
     // more), frequency sequences 63 bytes (none), 1 volume sequence.
     PutHeader(&m, "SMOD", 15, 115, 100, 215, 63, 278, 64, 342, 0);
-    m.Put(100, {0x00, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                0xEE, 0xFF});
+    m.Put(100, {0x00, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEE,
+                0xFF});
     m.Put(115, {0x18, 0x00, 0x49, 0x00});
     m.Put(179, {0x99});
     m.Put(214, {0x98});
@@ -222,24 +223,26 @@ TEST(FcasmDisassembler, V13SequenceCountKeepsItsLow8Bits)
     ModuleBytes m;
     // 300 entries' worth of bytes: the player reads 300 & 255 = 44.
     PutHeader(&m, "SMOD", 3900, 4000, 0, 4000, 0, 4000, 0, 4000, 0);
-    for (size_t e = 0; e < 300; ++e) m.Put(100 + 13 * e, {uint8_t(e), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(e)});
+    for (size_t e = 0; e < 300; ++e)
+        m.Put(100 + 13 * e, {uint8_t(e), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(e)});
     m.Resize(4000);
     const std::string text = RoundTrip(m.bytes);
     EXPECT_TRUE(Has(text, "size sequence 3900")) << text;
     // Entry 43 is the last one printed; entry 44 is filler. The module has no
     // patterns, so every voice plays an empty one.
-    EXPECT_TRUE(Has(text, "  empty  43    0    0 | empty   0    0    0 | empty   0    0    0 | "
-                          "empty   0    0    0   speed 43\n\n"))
+    EXPECT_TRUE(Has(text,
+                    "  empty  43    0    0 | empty   0    0    0 | empty   0    0    0 | "
+                    "empty   0    0    0   speed 43\n\n"))
         << text;
 }
 
 TEST(FcasmDisassembler, V14WaveformOffsetFieldAndTailsAndLongLengths)
 {
     ModuleBytes m = CanonicalV14();
-    m.BE32(36, 0);                 // the waveform offset field says 0
-    m.Put(389, {0x5A, 0xA5});      // tail bytes of sample 0
-    m.Put(100, {255});             // length byte 255 counts as 128 words
-    m.Text(657, "xyz");            // trailing bytes
+    m.BE32(36, 0);             // the waveform offset field says 0
+    m.Put(389, {0x5A, 0xA5});  // tail bytes of sample 0
+    m.Put(100, {255});         // length byte 255 counts as 128 words
+    m.Text(657, "xyz");        // trailing bytes
     const std::string text = RoundTrip(m.bytes);
     EXPECT_TRUE(Has(text, "field36 0x0")) << text;
     EXPECT_TRUE(Has(text, "tail 5A A5")) << text;

@@ -92,7 +92,8 @@ protected:
         std::vector<uint8_t> module;
         AsmDiagnostics d;
         EXPECT_TRUE(AssembleModule(text, "fcasm.md", options, &module, &d))
-            << (d.errors.empty() ? "" : d.errors[0]) << "\n" << text;
+            << (d.errors.empty() ? "" : d.errors[0]) << "\n"
+            << text;
         EXPECT_TRUE(d.warnings.empty()) << d.warnings[0] << "\n" << text;
         return module;
     }

@@ -91,8 +91,9 @@ TEST(FctoolDis, PrintsTextThatAssemblesBack)
 {
     const std::string src = Dir() + "rt.fcs", mod = Dir() + "rt.fc", txt = Dir() + "rt.txt",
                       again = Dir() + "rt2.fc";
-    WriteText(src, "version 1.3\nsequence\n  a | a | a | a speed 4\npattern a\n  C-3 v\n  end\n"
-                   "freqseq f\n  sound w3 0 end\nvolseq v freq f\n  50 end\n");
+    WriteText(src,
+              "version 1.3\nsequence\n  a | a | a | a speed 4\npattern a\n  C-3 v\n  end\n"
+              "freqseq f\n  sound w3 0 end\nvolseq v freq f\n  50 end\n");
     ASSERT_EQ(Fctool("asm " + src + " -o " + mod), 0);
     std::string out;
     ASSERT_EQ(Fctool("dis " + mod, &out), 0);
@@ -166,9 +167,9 @@ TEST(FctoolAsm, StandardInputAndOutput)
 
 struct RefusalCase {
     const char* name;
-    std::string arguments;    // after "asm "; SRC is the prepared input
-    std::string input;        // written to SRC ("" to leave it out)
-    std::string expected;     // the whole of stderr, SRC standing for the input's path
+    std::string arguments;  // after "asm "; SRC is the prepared input
+    std::string input;      // written to SRC ("" to leave it out)
+    std::string expected;   // the whole of stderr, SRC standing for the input's path
 };
 
 TEST(FctoolAsm, RefusesInputThatIsNoSource)
@@ -187,7 +188,8 @@ TEST(FctoolAsm, RefusesInputThatIsNoSource)
         {"DevZero", "/dev/zero -o OUT", "",
          "fctool asm: /dev/zero: more than 16777216 bytes: larger than any module text (at most "
          "16 MiB)\n"},
-        {"NoOutput", "SRC", kSource, "fctool asm: --output is required (try 'fctool asm --help')\n"},
+        {"NoOutput", "SRC", kSource,
+         "fctool asm: --output is required (try 'fctool asm --help')\n"},
     };
     for (const RefusalCase& c : cases) {
         const std::string src = Dir() + c.name + ".in", out = Dir() + c.name + ".fc";
@@ -196,7 +198,8 @@ TEST(FctoolAsm, RefusesInputThatIsNoSource)
         std::string args = c.arguments, expected = c.expected, err;
         for (size_t at; (at = args.find("SRC")) != std::string::npos;) args.replace(at, 3, src);
         for (size_t at; (at = args.find("OUT")) != std::string::npos;) args.replace(at, 3, out);
-        for (size_t at; (at = expected.find("SRC")) != std::string::npos;) expected.replace(at, 3, src);
+        for (size_t at; (at = expected.find("SRC")) != std::string::npos;)
+            expected.replace(at, 3, src);
         EXPECT_EQ(Fctool("asm " + args, nullptr, &err), 2) << c.name;
         EXPECT_EQ(err, expected) << c.name;
         EXPECT_FALSE(std::ifstream(out).good()) << c.name;
@@ -206,13 +209,15 @@ TEST(FctoolAsm, RefusesInputThatIsNoSource)
 TEST(FctoolAsm, ReportsEveryErrorAndWritesNothing)
 {
     const std::string src = Dir() + "errors.fcs", mod = Dir() + "errors.fc";
-    WriteText(src, "version 1.3\nsequence\n  a | 9 | a | a\npattern a\n  C-3 0 x\n  --- *31\n"
-                   "volseq\n  -5\n");
+    WriteText(src,
+              "version 1.3\nsequence\n  a | 9 | a | a\npattern a\n  C-3 0 x\n  --- *31\n"
+              "volseq\n  -5\n");
     WriteText(mod, "old");
     std::string err;
     EXPECT_EQ(Fctool("asm " + src + " -o " + mod, nullptr, &err), 2);
-    EXPECT_EQ(err, src + ":3:7: pattern 9 is not defined (the source defines pattern 0); write "
-                         "'empty' for a voice that plays nothing\n" +
+    EXPECT_EQ(err, src +
+                       ":3:7: pattern 9 is not defined (the source defines pattern 0); write "
+                       "'empty' for a voice that plays nothing\n" +
                        src + ":5:9: unexpected 'x' in a row\n" + src +
                        ":8:3: volume -5 is out of range 0..255\n");
     EXPECT_EQ(ReadText(mod), "old");
@@ -237,8 +242,9 @@ TEST(FctoolAsm, WarnsAndWritesTheModule)
     std::remove(mod.c_str());
     std::string err;
     EXPECT_EQ(Fctool("asm " + src + " -o " + mod, nullptr, &err), 0);
-    EXPECT_EQ(err, src + ":5:7: warning: pattern p, row 0: instrument 2 has no volume sequence (the "
-                         "module has none), so the note is silent\n");
+    EXPECT_EQ(err, src +
+                       ":5:7: warning: pattern p, row 0: instrument 2 has no volume sequence (the "
+                       "module has none), so the note is silent\n");
     EXPECT_TRUE(std::ifstream(mod).good());
     // fctool info shows the same warning for the module.
     std::string out;
@@ -254,9 +260,10 @@ TEST(FctoolAsm, NamesGoThroughTheModuleFile)
 {
     const std::string src = Dir() + "named.fcs", mod = Dir() + "named.fc", bare = Dir() + "bare.fc",
                       txt = Dir() + "named.txt", again = Dir() + "again.fc";
-    WriteText(src, "version 1.3\nsequence\n  tune | tune | tune | tune speed 3\npattern tune\n"
-                   "  C-3 voice\n  end\nfreqseq shape\n  sound w3 0 end\nvolseq voice freq shape\n"
-                   "  50 end\n");
+    WriteText(src,
+              "version 1.3\nsequence\n  tune | tune | tune | tune speed 3\npattern tune\n"
+              "  C-3 voice\n  end\nfreqseq shape\n  sound w3 0 end\nvolseq voice freq shape\n"
+              "  50 end\n");
     ASSERT_EQ(Fctool("asm " + src + " -o " + mod), 0);
     ASSERT_EQ(Fctool("asm --no-names " + src + " -o " + bare), 0);
     const std::string named = ReadText(mod), plain = ReadText(bare);
@@ -267,8 +274,9 @@ TEST(FctoolAsm, NamesGoThroughTheModuleFile)
     std::string out;
     ASSERT_EQ(Fctool("dis " + mod + " -o " + txt), 0);
     out = ReadText(txt);
-    for (const char* part : {"pattern 0 tune\n", "freqseq 0 shape\n", "volseq 0 voice speed 1 freq shape\n",
-                             "  C-3 voice\n", "  tune    0    0 | tune"}) {
+    for (const char* part :
+         {"pattern 0 tune\n", "freqseq 0 shape\n", "volseq 0 voice speed 1 freq shape\n",
+          "  C-3 voice\n", "  tune    0    0 | tune"}) {
         EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
     }
     ASSERT_EQ(Fctool("asm " + txt + " -o " + again), 0);
@@ -288,15 +296,17 @@ TEST(FctoolDis, WritesSamplesAsWavFiles)
                       txt = Dir() + "samples.txt", again = Dir() + "samples-again.fc",
                       dir = Dir() + "sounds";
     std::system(("rm -rf '" + dir + "'").c_str());
-    WriteText(src, "version 1.3\nsample kick\n  data 00 40 7F 40 00 C0 81 C0\n  loop 0 2\n"
-                   "sample 3\n  data 01 02 03 04\n  tail 05 06\n");
+    WriteText(src,
+              "version 1.3\nsample kick\n  data 00 40 7F 40 00 C0 81 C0\n  loop 0 2\n"
+              "sample 3\n  data 01 02 03 04\n  tail 05 06\n");
     ASSERT_EQ(Fctool("asm " + src + " -o " + mod), 0);
     ASSERT_EQ(Fctool("dis " + mod + " --samples " + dir + " -o " + txt), 0);
     const std::string text = ReadText(txt);
     // The folder is beside the text: the text names it by its last part.
     const std::string leaf = dir.substr(dir.find_last_of('/') + 1);
-    EXPECT_NE(text.find("sample 0 kick\n  length 4\n  loop 0 2\n  file \"" + leaf + "/kick.wav\"\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("sample 0 kick\n  length 4\n  loop 0 2\n  file \"" + leaf + "/kick.wav\"\n"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("sample 3\n  length 2\n  loop 0 1\n  file \"" + leaf +
                         "/sample3.wav\"\n  tail 05 06\n"),

@@ -35,8 +35,8 @@ std::vector<uint8_t> Generated(const std::string& length, const std::string& gen
 {
     std::vector<uint8_t> out;
     std::string error;
-    EXPECT_TRUE(Assemble("version 1.3\nsample\n  length " + length + "\n  gen " + gen + "\n",
-                         &out, &error))
+    EXPECT_TRUE(
+        Assemble("version 1.3\nsample\n  length " + length + "\n  gen " + gen + "\n", &out, &error))
         << error;
     if (out.size() < 102) return {};
     return std::vector<uint8_t>(out.begin() + 100, out.end() - 2);  // without the tail
@@ -51,7 +51,8 @@ TEST(FcasmGenerator, ShapesGiveTheHandWorkedPoints)
     } cases[] = {
         // p_i = 4096·i; SIN(8192) = 23129 → floor((2312900 + 16384) / 32768) = 71;
         // SIN(4096) = 12568 → 38; SIN(12288) = 30230 → 92.
-        {"8", "sine amp 100",
+        {"8",
+         "sine amp 100",
          {0, 38, 71, 92, 100, 92, 71, 38, 0, 0xDA, 0xB9, 0xA4, 0x9C, 0xA4, 0xB9, 0xDA}},
         // Threshold floor(25·65536/100) = 16384: points 0 and 1 high.
         // 32767·127 + 16384 = 4177793 → 127; −32767·127 + 16384 → −127.

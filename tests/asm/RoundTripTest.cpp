@@ -25,9 +25,12 @@ public:
     {
         // Favour the codes and small values so that programs are dense in codes.
         switch (Below(4)) {
-        case 0: return uint8_t(0xE0 + Below(11));
-        case 1: return uint8_t(Below(8));
-        default: return uint8_t(Next());
+            case 0:
+                return uint8_t(0xE0 + Below(11));
+            case 1:
+                return uint8_t(Below(8));
+            default:
+                return uint8_t(Next());
         }
     }
 
@@ -108,12 +111,17 @@ std::vector<uint8_t> RandomModule(Random& r)
     }
     // Field 36: what the version makes canonical, the plain sample sum
     // (packed), or anything.
-    const uint32_t sampleOffset = uint32_t(m.bytes[32] << 24 | m.bytes[33] << 16 |
-                                           m.bytes[34] << 8 | m.bytes[35]);
+    const uint32_t sampleOffset =
+        uint32_t(m.bytes[32] << 24 | m.bytes[33] << 16 | m.bytes[34] << 8 | m.bytes[35]);
     switch (r.Below(4)) {
-    case 0: m.BE32(36, v14 ? sampleOffset + plainSum : plainSum); break;
-    case 1: m.BE32(36, r.Next()); break;
-    default: m.BE32(36, v14 ? sampleOffset + tailSum : tailSum);
+        case 0:
+            m.BE32(36, v14 ? sampleOffset + plainSum : plainSum);
+            break;
+        case 1:
+            m.BE32(36, r.Next());
+            break;
+        default:
+            m.BE32(36, v14 ? sampleOffset + tailSum : tailSum);
     }
     if (r.Chance(25)) {
         size_t extra = 1 + r.Below(20);

@@ -22,10 +22,7 @@ void Le32(std::vector<uint8_t>& out, uint32_t v)
     Le16(out, v >> 16);
 }
 
-void Tag(std::vector<uint8_t>& out, const char* tag)
-{
-    out.insert(out.end(), tag, tag + 4);
-}
+void Tag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 // A WAV file with the given format and data bytes; `extra` chunks come
 // between the format and the data.
@@ -100,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                        Signed({-128, -127, -1, 0, 1, 127})},
         // 16 bits: floor((v + 128) / 256), limited.
         ConversionCase{"Mono16",
-                       Wav(1, 16, Points16({0, 127, 128, -128, -129, 383, 384, 32639, 32640, 32767,
-                                            -32768, -32640, -32641})),
+                       Wav(1, 16,
+                           Points16({0, 127, 128, -128, -129, 383, 384, 32639, 32640, 32767, -32768,
+                                     -32640, -32641})),
                        // 0, 255/256, 256/256, 0/256, -1/256, 511/256, 512/256, 32767/256,
                        // 32768/256 = 128 -> 127, 32895/256 -> 127, -32640/256 = -127.5,
                        // -32512/256 = -127, -32513/256 = -127.00...
@@ -112,12 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                        // (254+1)/2 = 127.5 -> 127, (-1+0+1)/2 = 0
                        Signed({1, 0, -128, 127, 0})},
         // Stereo 16 bits: floor((l + r + 256) / 512).
-        ConversionCase{"Stereo16",
-                       Wav(2, 16, Points16({256, 0, 255, 0, -256, -1, 32767, 32767, -32768, -32768,
-                                            1000, -1000})),
-                       // 512/512 = 1, 511/512 = 0, -1/512 -> -1, 65790/512 = 128.49 -> 127,
-                       // -65280/512 = -127.5 -> -128, 256/512 = 0
-                       Signed({1, 0, -1, 127, -128, 0})},
+        ConversionCase{
+            "Stereo16",
+            Wav(2, 16,
+                Points16({256, 0, 255, 0, -256, -1, 32767, 32767, -32768, -32768, 1000, -1000})),
+            // 512/512 = 1, 511/512 = 0, -1/512 -> -1, 65790/512 = 128.49 -> 127,
+            // -65280/512 = -127.5 -> -128, 256/512 = 0
+            Signed({1, 0, -1, 127, -128, 0})},
         // Other chunks before the data are skipped, an odd one with its pad byte.
         ConversionCase{"OtherChunks",
                        Wav(1, 8, {130}, 1, {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0}),
@@ -154,14 +153,14 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> v, size_t n)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WavRefusal,
-    testing::Values(BadCase{"NotRiff", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'},
-                            "not a WAV file"},
-                    BadCase{"Float", Wav(1, 32, {0, 0, 0, 0}, 3), "not plain PCM (format 3)"},
-                    BadCase{"Bits24", Wav(1, 24, {0, 0, 0}), "24 bits per point"},
-                    BadCase{"Channels6", Wav(6, 16, {}), "6 channels"},
-                    BadCase{"DataCutShort", Cut(Wav(1, 8, {1, 2, 3, 4}), 46), "cut short: 2 of 4"},
-                    BadCase{"HalfAFrame", Wav(2, 16, {0, 0, 0}), "not a whole number"},
-                    BadCase{"NoData", Cut(Wav(1, 8, {}), 36), "no data chunk"}),
+    testing::Values(
+        BadCase{"NotRiff", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not a WAV file"},
+        BadCase{"Float", Wav(1, 32, {0, 0, 0, 0}, 3), "not plain PCM (format 3)"},
+        BadCase{"Bits24", Wav(1, 24, {0, 0, 0}), "24 bits per point"},
+        BadCase{"Channels6", Wav(6, 16, {}), "6 channels"},
+        BadCase{"DataCutShort", Cut(Wav(1, 8, {1, 2, 3, 4}), 46), "cut short: 2 of 4"},
+        BadCase{"HalfAFrame", Wav(2, 16, {0, 0, 0}), "not a whole number"},
+        BadCase{"NoData", Cut(Wav(1, 8, {}), 36), "no data chunk"}),
     [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
 TEST(SampleWav, WritesAnEightBitMonoFileThatReadsBackTheSamePoints)
@@ -171,11 +170,11 @@ TEST(SampleWav, WritesAnEightBitMonoFileThatReadsBackTheSamePoints)
     // 44-byte header, 5 data bytes and a pad byte.
     ASSERT_EQ(file.size(), 50u);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
-    EXPECT_EQ(file[4], 42);                              // 36 + 5 + 1
-    EXPECT_EQ(file[22], 1);                              // mono
-    EXPECT_EQ(file[24] | file[25] << 8, 8287);           // 3546895 / 428
-    EXPECT_EQ(file[34], 8);                              // bits
-    EXPECT_EQ(file[40], 5);                              // data bytes
+    EXPECT_EQ(file[4], 42);                     // 36 + 5 + 1
+    EXPECT_EQ(file[22], 1);                     // mono
+    EXPECT_EQ(file[24] | file[25] << 8, 8287);  // 3546895 / 428
+    EXPECT_EQ(file[34], 8);                     // bits
+    EXPECT_EQ(file[40], 5);                     // data bytes
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 44, file.begin() + 49),
               (std::vector<uint8_t>{0, 127, 128, 129, 255}));
     std::vector<uint8_t> back;

@@ -103,7 +103,8 @@ TEST(ArtSource, GlyphsFillTheirCellsAndRampByLineOfTheCell)
         "glyph C\n"
         "##\n"
         "..\n");
-    EXPECT_EQ(Indices(p), (std::vector<std::string>{"..a.", "...b", "....", "aa..", "....", "...."}));
+    EXPECT_EQ(Indices(p),
+              (std::vector<std::string>{"..a.", "...b", "....", "aa..", "....", "...."}));
     EXPECT_EQ(At(p, 2, 0), (ArtColour{0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(At(p, 3, 1), (ArtColour{0xFF, 0x00, 0x00}));
     EXPECT_EQ(At(p, 0, 3), (ArtColour{0xFF, 0xFF, 0xFF}));
@@ -199,8 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "t.art:5: the drawing runs outside the 4 x 4 picture"},
         BadSource{"picture 4 4\nbackground 000000\ncolour x FFFFFF\nart 0 0\nx\n",
                   "t.art:4: this 'art' block has no 'end'"},
-        BadSource{"picture 4 4\nbackground 000000\nwibble 3\n", "t.art:3: unknown statement 'wibble'"},
-        BadSource{"picture 4 4\ncolour x FFFFFF\n", "t.art:2: the source gives no 'background' colour"},
+        BadSource{"picture 4 4\nbackground 000000\nwibble 3\n",
+                  "t.art:3: unknown statement 'wibble'"},
+        BadSource{"picture 4 4\ncolour x FFFFFF\n",
+                  "t.art:2: the source gives no 'background' colour"},
         BadSource{"picture 4 4\nbackground 000000\ncolour x FFFFFF\nglyph A\n",
                   "t.art:4: 'glyph' needs 'cells', 'glyphsize' and 'order' before it"},
         BadSource{"picture 4 4\nbackground 000000\ncolour x FFFFFF\ncells 2 2 2\nglyphsize 2 2\n"
@@ -243,7 +246,8 @@ TEST(ArtSource, RefusesMoreThan255ColoursBesidesTheBackground)
     EXPECT_EQ(error, "t.art:36: the picture uses more than 255 colours besides the background");
 
     // One symbol fewer (240 colours) is accepted.
-    text.replace(text.find("ramp P"), text.find('\n', text.find("ramp P")) - text.find("ramp P") + 1, "");
+    text.replace(text.find("ramp P"),
+                 text.find('\n', text.find("ramp P")) - text.find("ramp P") + 1, "");
     for (size_t at = text.find("P\n"); at != std::string::npos; at = text.find("P\n", at))
         text[at] = '.';
     ArtPicture fewer;

@@ -28,9 +28,7 @@ ArtPicture SmallPicture()
     p.width = 5;
     p.height = 3;
     p.palette = {{0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF}, {0x80, 0x40, 0x20}};
-    p.pixels = {0, 1, 1, 2, 0,
-                2, 2, 2, 2, 2,
-                1, 0, 0, 0, 1};
+    p.pixels = {0, 1, 1, 2, 0, 2, 2, 2, 2, 2, 1, 0, 0, 0, 1};
     return p;
 }
 
@@ -41,21 +39,21 @@ TEST(GifWriter, WritesTheAcceptedLayout)
     ASSERT_TRUE(EncodeGif87a(SmallPicture(), &gif, &error)) << error;
     ASSERT_GT(gif.size(), 794u);
     EXPECT_EQ(std::memcmp(gif.data(), "GIF87a", 6), 0);
-    EXPECT_EQ(gif[6] | (gif[7] << 8), 5);   // screen width
-    EXPECT_EQ(gif[8] | (gif[9] << 8), 3);   // screen height
-    EXPECT_EQ(gif[10], 0xF7);               // 256-entry global table, 8-bit resolution
+    EXPECT_EQ(gif[6] | (gif[7] << 8), 5);  // screen width
+    EXPECT_EQ(gif[8] | (gif[9] << 8), 3);  // screen height
+    EXPECT_EQ(gif[10], 0xF7);              // 256-entry global table, 8-bit resolution
     // The palette, then black for the unused entries.
     const uint8_t table[9] = {0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x80, 0x40, 0x20};
     EXPECT_EQ(std::memcmp(&gif[13], table, 9), 0);
     for (int i = 13 + 9; i < 781; ++i) ASSERT_EQ(gif[i], 0) << "table byte " << i;
-    EXPECT_EQ(gif[781], 0x2C);              // image separator, no extension before it
+    EXPECT_EQ(gif[781], 0x2C);  // image separator, no extension before it
     for (int i = 782; i < 786; ++i) EXPECT_EQ(gif[i], 0);  // left, top
     EXPECT_EQ(gif[786] | (gif[787] << 8), 5);
     EXPECT_EQ(gif[788] | (gif[789] << 8), 3);
-    EXPECT_EQ(gif[790], 0x00);              // no local table, not interlaced
-    EXPECT_EQ(gif[791], 8);                 // LZW minimum code size
-    EXPECT_EQ(gif.back(), 0x3B);            // trailer
-    EXPECT_EQ(gif[gif.size() - 2], 0x00);   // block terminator
+    EXPECT_EQ(gif[790], 0x00);             // no local table, not interlaced
+    EXPECT_EQ(gif[791], 8);                // LZW minimum code size
+    EXPECT_EQ(gif.back(), 0x3B);           // trailer
+    EXPECT_EQ(gif[gif.size() - 2], 0x00);  // block terminator
     // The stream opens with a clear code (256, 9 bits, least significant
     // bit first).
     ASSERT_GT(gif[792], 1);

@@ -38,7 +38,8 @@ TEST(BuiltInModule, EveryBlockLiesInsideTheImage)
         const char* name;
         size_t offsetField;
     };
-    for (Area a : {Area{"patterns", 8}, Area{"frequency sequences", 16}, Area{"volume sequences", 24}}) {
+    for (Area a :
+         {Area{"patterns", 8}, Area{"frequency sequences", 16}, Area{"volume sequences", 24}}) {
         const uint64_t offset = Be32(a.offsetField);
         const uint64_t bytes = Be32(a.offsetField + 4) / 64 % 256 * 64;
         EXPECT_GE(bytes, 64u) << a.name;

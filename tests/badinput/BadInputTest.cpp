@@ -35,7 +35,8 @@ const std::string kFontPath = std::string(ORNAVEL_SOURCE_DIR) + "/src/assets/bui
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)),
+                                std::istreambuf_iterator<char>());
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -56,8 +57,8 @@ std::string ReadText(const std::string& path)
 
 int64_t S32(const std::vector<uint8_t>& m, size_t at)
 {
-    uint32_t v = (uint32_t(m[at]) << 24) | (uint32_t(m[at + 1]) << 16) | (uint32_t(m[at + 2]) << 8) |
-                 uint32_t(m[at + 3]);
+    uint32_t v = (uint32_t(m[at]) << 24) | (uint32_t(m[at + 1]) << 16) |
+                 (uint32_t(m[at + 2]) << 8) | uint32_t(m[at + 3]);
     return int32_t(v);
 }
 
@@ -157,8 +158,8 @@ enum class Kind {
 struct Case {
     std::string name;
     Kind kind;
-    std::vector<uint8_t> bytes;   // Module, Picture: the file's contents
-    int expected;                 // -1: worked out by WellFormed; else 0 or 2
+    std::vector<uint8_t> bytes;  // Module, Picture: the file's contents
+    int expected;                // -1: worked out by WellFormed; else 0 or 2
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -171,7 +172,7 @@ std::vector<Case> ModuleCases()
 {
     std::vector<Case> cases;
     const std::vector<uint8_t> module = ReadBytes(kModulePath);
-    if (module.size() < 200) return cases;   // the built-in module is missing: see MissingInputs
+    if (module.size() < 200) return cases;  // the built-in module is missing: see MissingInputs
 
     // Cut short: a 1.3 module's last block is its sample data, which reach
     // to byte 9454 of the 9456 (4648 + 1602 + 1402 + 1002 + 800, the last
@@ -192,7 +193,8 @@ std::vector<Case> ModuleCases()
     for (size_t at = 0; at < module.size(); at = at < 200 ? at + 1 : at + 97) {
         std::vector<uint8_t> m = module;
         m[at] ^= uint8_t(1u << (at % 8));
-        cases.push_back({"Flip" + std::to_string(at) + "_" + std::to_string(at % 8), Kind::Module, m, -1});
+        cases.push_back(
+            {"Flip" + std::to_string(at) + "_" + std::to_string(at % 8), Kind::Module, m, -1});
     }
 
     // Header offsets and sizes pointing outside the file or negative.
@@ -204,8 +206,11 @@ std::vector<Case> ModuleCases()
     const Field sizes[] = {{"Sequence", 4}, {"Patterns", 12}, {"FreqSeqs", 20}, {"VolSeqs", 28}};
     const int64_t size = int64_t(module.size());
     for (const Field& f : offsets) {
-        const std::pair<const char*, int64_t> values[] = {
-            {"AtEnd", size}, {"Minus1", -1}, {"Minus64", -64}, {"Max", 0x7FFFFFFF}, {"Min", INT32_MIN}};
+        const std::pair<const char*, int64_t> values[] = {{"AtEnd", size},
+                                                          {"Minus1", -1},
+                                                          {"Minus64", -64},
+                                                          {"Max", 0x7FFFFFFF},
+                                                          {"Min", INT32_MIN}};
         for (const auto& v : values) {
             std::vector<uint8_t> m = module;
             PutS32(m, f.at, v.second);
@@ -261,7 +266,8 @@ std::vector<Case> PictureCases()
         g[791] = uint8_t(m);
         cases.push_back({"GifCodeSize" + std::to_string(m), Kind::Picture, g, 2});
     }
-    for (size_t n : {size_t(792), size_t(793), font.size() / 2, font.size() - 3, size_t(100), size_t(0)}) {
+    for (size_t n :
+         {size_t(792), size_t(793), font.size() / 2, font.size() - 3, size_t(100), size_t(0)}) {
         cases.push_back({"GifCut" + std::to_string(n), Kind::Picture,
                          std::vector<uint8_t>(font.begin(), font.begin() + long(n)), 2});
     }
@@ -422,7 +428,9 @@ TEST_P(BadInput, ToolsRefuseOrHandleIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return info.param.name;
+                         });
 
 // Without the built-in files there would be no module or picture cases at all.
 TEST(BadInputFiles, BuiltInFilesArePresent)

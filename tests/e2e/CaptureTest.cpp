@@ -12,9 +12,8 @@ TEST(CaptureFrameRate, ReadsTheAcceptedForms)
         uint64_t numerator, denominator;
     };
     const Case cases[] = {
-        {"50", 50, 1},        {"1000/11", 1000, 11}, {"29.97", 2997, 100},
-        {"25/1", 25, 1},      {"90.5", 905, 10},     {"1", 1, 1},
-        {"100/1.1", 1000, 11},
+        {"50", 50, 1},     {"1000/11", 1000, 11}, {"29.97", 2997, 100},  {"25/1", 25, 1},
+        {"90.5", 905, 10}, {"1", 1, 1},           {"100/1.1", 1000, 11},
     };
     for (const Case& c : cases) {
         FrameRate rate{0, 0};
@@ -27,8 +26,8 @@ TEST(CaptureFrameRate, ReadsTheAcceptedForms)
 
 TEST(CaptureFrameRate, RefusesNonsenseAndRatesAboveThePacing)
 {
-    const char* bad[] = {"", "0", "abc", "50fps", "-5", "1/0", "0/5", "90.91", "91", "1000/10",
-                         "5.", ".", "1/2/3", "1e3"};
+    const char* bad[] = {"",      "0",  "abc",     "50fps", "-5", "1/0",   "0/5",
+                         "90.91", "91", "1000/10", "5.",    ".",  "1/2/3", "1e3"};
     for (const char* text : bad) {
         FrameRate rate{0, 0};
         std::string error;
@@ -49,7 +48,7 @@ TEST(CaptureTime, FrameOffsetsAndSampleCounts)
     EXPECT_EQ(FrameOffsetMs(1, ntsc), 33u);
     EXPECT_EQ(FrameOffsetMs(3, ntsc), 100u);  // 100.1
     EXPECT_EQ(SamplesInMs(250), 11025u);
-    EXPECT_EQ(SamplesInMs(1), 44u);           // 44.1
+    EXPECT_EQ(SamplesInMs(1), 44u);  // 44.1
     EXPECT_EQ(SamplesInMs(1470), 64827u);
 }
 
@@ -61,30 +60,31 @@ TEST(CaptureTime, SecondsBecomeTheFramesThatCoverThem)
         uint64_t frames;
     };
     const Case cases[] = {
-        {"10", {1000, 11}, 910},    // 909.09... rounded up: 910 frames of 11 ms
+        {"10", {1000, 11}, 910},  // 909.09... rounded up: 910 frames of 11 ms
         {"1", {1000, 11}, 91},
-        {"0.011", {1000, 11}, 1},   // exactly one frame
+        {"0.011", {1000, 11}, 1},  // exactly one frame
         {"0.012", {1000, 11}, 2},
         {"10", {50, 1}, 500},
         {"2.5", {60, 1}, 150},
-        {"0.001", {50, 1}, 1},      // any time above 0 is at least one frame
-        {"1", {2997, 100}, 30},     // 29.97
-        {"60", {30000, 1001}, 1799},  // 1798.2
+        {"0.001", {50, 1}, 1},                // any time above 0 is at least one frame
+        {"1", {2997, 100}, 30},               // 29.97
+        {"60", {30000, 1001}, 1799},          // 1798.2
         {"19999999.98", {50, 1}, 999999999},  // exactly the largest capture
     };
     for (const Case& c : cases) {
         uint64_t frames = 0;
         std::string error;
-        ASSERT_TRUE(FramesForSeconds(c.seconds, c.rate, &frames, &error)) << c.seconds << ": " << error;
-        EXPECT_EQ(frames, c.frames) << c.seconds << " s at " << c.rate.numerator << "/"
-                                    << c.rate.denominator;
+        ASSERT_TRUE(FramesForSeconds(c.seconds, c.rate, &frames, &error))
+            << c.seconds << ": " << error;
+        EXPECT_EQ(frames, c.frames)
+            << c.seconds << " s at " << c.rate.numerator << "/" << c.rate.denominator;
     }
 }
 
 TEST(CaptureTime, RefusesTimesThatAreNotAPositiveDecimalOrTooLong)
 {
-    const char* bad[] = {"", "0", "0.0", "-1", "abc", "1/2", "1e3", "5.", ".", "20000000.02",
-                         "999999999"};
+    const char* bad[] = {"",    "0",  "0.0", "-1",          "abc",      "1/2",
+                         "1e3", "5.", ".",   "20000000.02", "999999999"};
     for (const char* text : bad) {
         uint64_t frames = 0;
         std::string error;
@@ -103,7 +103,7 @@ TEST(CaptureFiles, OnlyTheCapturesOwnNamesAreFrames)
     const Case cases[] = {
         {"frame-000000.png", true, false},
         {"frame-123456789.png", true, false},
-        {"frame-00000.png", false, false},     // five digits: not a name the capture writes
+        {"frame-00000.png", false, false},  // five digits: not a name the capture writes
         {"frame-00000a.png", false, false},
         {"frame-000000.PNG", false, false},
         {"Frame-000000.png", false, false},

@@ -27,8 +27,8 @@ struct Notice {
 };
 std::vector<Notice> notices;
 
-void RecordNotice(PlatformWaveDevice device, uint32_t message, uintptr_t instance,
-                  uintptr_t param1, uintptr_t)
+void RecordNotice(PlatformWaveDevice device, uint32_t message, uintptr_t instance, uintptr_t param1,
+                  uintptr_t)
 {
     notices.push_back(Notice{device, message, instance, reinterpret_cast<WaveHeader*>(param1)});
 }
@@ -41,9 +41,25 @@ WaveHeader MakeHeader(char* data, uint32_t length)
     return h;
 }
 
+// Every case starts from the platform's start state with nothing recorded.
+class OfflineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OfflineResetForTests();
+        procMessages.clear();
+        notices.clear();
+    }
+};
+using OfflineClockTest = OfflineTest;
+using OfflineWindowTest = OfflineTest;
+using OfflineFrameTest = OfflineTest;
+using OfflineWaveTest = OfflineTest;
+using OfflineThreadsTest = OfflineTest;
+
 }  // namespace
 
-TEST(OfflineClock, MovesOnlyBySleepsAndTheOwner)
+TEST_F(OfflineClockTest, MovesOnlyBySleepsAndTheOwner)
 {
     EXPECT_EQ(PlatformTickCount(), 0u);
     PlatformSleep(150);
@@ -57,14 +73,14 @@ TEST(OfflineClock, MovesOnlyBySleepsAndTheOwner)
     EXPECT_EQ(PlatformTickCount(), 5u);  // wraps like a 32-bit millisecond clock
 }
 
-TEST(OfflineWindow, ShowActivatesAndCloseDestroys)
+TEST_F(OfflineWindowTest, ShowActivatesAndCloseDestroys)
 {
     PlatformRegisterWindowClass("SoundWindow", RecordingProc);
     PlatformWindow w = PlatformCreateWindow("SoundWindow", "t", 0, 0, 240, 320);
     ASSERT_NE(w, nullptr);
     PlatformShowWindow(w);
-    EXPECT_EQ(procMessages,
-              (std::vector<uint32_t>{PlatformMsgCreate, PlatformMsgActivate, PlatformActivateActive}));
+    EXPECT_EQ(procMessages, (std::vector<uint32_t>{PlatformMsgCreate, PlatformMsgActivate,
+                                                   PlatformActivateActive}));
     procMessages.clear();
     PlatformPostMessage(w, PlatformMsgClose, 0, 0);
     ASSERT_TRUE(PlatformPeekMessage());
@@ -84,7 +100,7 @@ TEST(OfflineWindow, ShowActivatesAndCloseDestroys)
     EXPECT_EQ(m.wParam, 3u);
 }
 
-TEST(OfflineWindow, CreationFailureAndNoActivation)
+TEST_F(OfflineWindowTest, CreationFailureAndNoActivation)
 {
     PlatformRegisterWindowClass("SoundWindow", RecordingProc);
     OfflineSetWindowCreationFails(true);
@@ -96,7 +112,7 @@ TEST(OfflineWindow, CreationFailureAndNoActivation)
     EXPECT_EQ(procMessages, std::vector<uint32_t>{PlatformMsgCreate});
 }
 
-TEST(OfflineFrame, PresentationsReachTheHookWithTheFrame)
+TEST_F(OfflineFrameTest, PresentationsReachTheHookWithTheFrame)
 {
     PlatformRegisterWindowClass("SoundWindow", RecordingProc);
     PlatformWindow w = PlatformCreateWindow("SoundWindow", "t", 0, 0, 240, 320);
@@ -106,7 +122,8 @@ TEST(OfflineFrame, PresentationsReachTheHookWithTheFrame)
     for (int i = 0; i < 240 * 320; ++i) ASSERT_EQ(frame[i], 0) << "not black at " << i;
     frame[0] = 0xF800;
     frame[240 * 320 - 1] = 0x001F;
-    static std::vector<uint16_t> seen;
+    static std::vector<uint16_t> seen;  // reached from the hook, which captures nothing
+    seen.clear();
     OfflineSetPresentHook(
         [](const uint16_t* f, void*) {
             seen.push_back(f[0]);
@@ -119,7 +136,7 @@ TEST(OfflineFrame, PresentationsReachTheHookWithTheFrame)
     EXPECT_EQ(OfflineFrame(), frame);
 }
 
-TEST(OfflineWave, RecordsBuffersAndFinishesThemInOrderWhenTold)
+TEST_F(OfflineWaveTest, RecordsBuffersAndFinishesThemInOrderWhenTold)
 {
     PlatformWaveDevice device = nullptr;
     OfflineSetClock(40);
@@ -160,7 +177,7 @@ TEST(OfflineWave, RecordsBuffersAndFinishesThemInOrderWhenTold)
     EXPECT_FALSE(OfflineWaveWaitWritten(3, 10));
 }
 
-TEST(OfflineWave, UnpreparedBuffersAreRefused)
+TEST_F(OfflineWaveTest, UnpreparedBuffersAreRefused)
 {
     PlatformWaveDevice device = nullptr;
     ASSERT_EQ(PlatformWaveOpen(&device, RecordNotice, 1), 0u);
@@ -170,7 +187,7 @@ TEST(OfflineWave, UnpreparedBuffersAreRefused)
     EXPECT_EQ(OfflineWaveWrittenCount(), 0u);
 }
 
-TEST(OfflineWave, OpenCanBeMadeToFail)
+TEST_F(OfflineWaveTest, OpenCanBeMadeToFail)
 {
     OfflineSetWaveOpenResult(2);
     PlatformWaveDevice device = nullptr;
@@ -179,7 +196,7 @@ TEST(OfflineWave, OpenCanBeMadeToFail)
     EXPECT_EQ(device, nullptr);
 }
 
-TEST(OfflineThreads, SemaphoreCountsEveryRelease)
+TEST_F(OfflineThreadsTest, SemaphoreCountsEveryRelease)
 {
     PlatformSemaphore s = PlatformCreateSemaphore();
     ASSERT_NE(s, nullptr);

@@ -20,17 +20,17 @@ int active = 0;
 intptr_t ProbeProc(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     switch (message) {
-    case PlatformMsgActivate:
-        active = (wParam & 0xFFFF) != 0;
-        return 0;
-    case PlatformMsgKeyDown:
-        if (wParam == PlatformKeyEscape) PlatformPostMessage(window, PlatformMsgClose, 0, 0);
-        return 0;
-    case PlatformMsgDestroy:
-        PlatformPostQuitMessage(0);
-        return 0;
-    default:
-        return PlatformDefWindowProc(window, message, wParam, lParam);
+        case PlatformMsgActivate:
+            active = (wParam & 0xFFFF) != 0;
+            return 0;
+        case PlatformMsgKeyDown:
+            if (wParam == PlatformKeyEscape) PlatformPostMessage(window, PlatformMsgClose, 0, 0);
+            return 0;
+        case PlatformMsgDestroy:
+            PlatformPostQuitMessage(0);
+            return 0;
+        default:
+            return PlatformDefWindowProc(window, message, wParam, lParam);
     }
 }
 

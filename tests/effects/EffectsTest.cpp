@@ -12,12 +12,17 @@
 
 namespace {
 
+using DrawLogoTest = EffectsTest;
+using DrawBlobTest = EffectsTest;
+using RenderFrameTest = EffectsTest;
+
 const Rgb565 Sentinel = 0x7777;
 
 // A logo pixel that tells row and column apart, never 0.
 Rgb565 LogoValue(int r, int c) { return static_cast<Rgb565>(0x8000 | (r << 8) | c); }
 
-void FillLogo() {
+void FillLogo()
+{
     for (int r = 0; r < 80; ++r) {
         for (int c = 0; c < 240; ++c) LogoImage[r * 240 + c] = LogoValue(r, c);
     }
@@ -33,13 +38,12 @@ struct Pixel {
 //   X X X X X
 //   . X X X .
 const Pixel BlobAt100[16] = {
-    {99, 100}, {100, 100}, {101, 100},
-    {98, 101}, {99, 101}, {100, 101}, {101, 101}, {102, 101},
-    {98, 102}, {99, 102}, {100, 102}, {101, 102}, {102, 102},
-    {99, 103}, {100, 103}, {101, 103},
+    {99, 100}, {100, 100}, {101, 100}, {98, 101},  {99, 101},  {100, 101}, {101, 101}, {102, 101},
+    {98, 102}, {99, 102},  {100, 102}, {101, 102}, {102, 102}, {99, 103},  {100, 103}, {101, 103},
 };
 
-TEST(DrawLogo, FirstFrameCoversRows50To129) {
+TEST_F(DrawLogoTest, FirstFrameCoversRows50To129)
+{
     FillSineTable();
     FillLogo();
     static GuardedFrame frame;
@@ -57,7 +61,8 @@ TEST(DrawLogo, FirstFrameCoversRows50To129) {
     EXPECT_EQ(LogoPhase, 1);
 }
 
-TEST(DrawLogo, TopRowIsHalfTheTableEntryRoundedDownPlus50) {
+TEST_F(DrawLogoTest, TopRowIsHalfTheTableEntryRoundedDownPlus50)
+{
     struct Case {
         int32_t phase;
         int top;  // from the entries 79, -79, -1, 1, 0, 5, 30, 56
@@ -83,7 +88,8 @@ TEST(DrawLogo, TopRowIsHalfTheTableEntryRoundedDownPlus50) {
     }
 }
 
-TEST(DrawLogo, LogoLiesOverTheScrollerBand) {
+TEST_F(DrawLogoTest, LogoLiesOverTheScrollerBand)
+{
     // Entry 64 puts the logo on rows 89..168; amplitude 1.2 and phase 49152
     // (entries 192/193, -79) lift the scroller's first columns to 163..172.
     FillSineTable();
@@ -99,7 +105,8 @@ TEST(DrawLogo, LogoLiesOverTheScrollerBand) {
     for (int y = 169; y <= 172; ++y) EXPECT_EQ(frame.At(0, y), 0x0101) << y;
 }
 
-TEST(DrawLogo, TransparentPixelsLeaveTheFrame) {
+TEST_F(DrawLogoTest, TransparentPixelsLeaveTheFrame)
+{
     FillSineTable();
     for (int r = 0; r < 80; ++r) {
         for (int c = 0; c < 240; ++c) LogoImage[r * 240 + c] = (r + c) % 2 ? 0 : LogoValue(r, c);
@@ -115,7 +122,8 @@ TEST(DrawLogo, TransparentPixelsLeaveTheFrame) {
     }
 }
 
-TEST(DrawLogo, PhaseRunsThrough256Values) {
+TEST_F(DrawLogoTest, PhaseRunsThrough256Values)
+{
     FillSineTable();
     static GuardedFrame frame;
     UseFrame(frame, 0);
@@ -127,7 +135,8 @@ TEST(DrawLogo, PhaseRunsThrough256Values) {
     EXPECT_EQ(LogoPhase, 1);
 }
 
-TEST(DrawBlob, WritesTheSixteenPixelsOfTheShapeOverAnything) {
+TEST_F(DrawBlobTest, WritesTheSixteenPixelsOfTheShapeOverAnything)
+{
     static GuardedFrame frame;
     UseFrame(frame, 0xFFFF);
     frame.At(100, 101) = 0;  // a black pixel under the blob is covered too
@@ -146,7 +155,8 @@ TEST(DrawBlob, WritesTheSixteenPixelsOfTheShapeOverAnything) {
     EXPECT_EQ(frame.At(102, 103), 0xFFFF);
 }
 
-TEST(RenderFrame, FirstFramePlacesTheBlobsAtTheirAnchors) {
+TEST_F(RenderFrameTest, FirstFramePlacesTheBlobsAtTheirAnchors)
+{
     // No pictures and no stars: the frame is black but for the blobs.
     FillSineTable();
     static GuardedFrame frame;
@@ -162,17 +172,14 @@ TEST(RenderFrame, FirstFramePlacesTheBlobsAtTheirAnchors) {
 
     // Blob 1 at (196, 179), alone.
     const Pixel blob1[16] = {
-        {195, 179}, {196, 179}, {197, 179},
-        {194, 180}, {195, 180}, {196, 180}, {197, 180}, {198, 180},
-        {194, 181}, {195, 181}, {196, 181}, {197, 181}, {198, 181},
-        {195, 182}, {196, 182}, {197, 182},
+        {195, 179}, {196, 179}, {197, 179}, {194, 180}, {195, 180}, {196, 180},
+        {197, 180}, {198, 180}, {194, 181}, {195, 181}, {196, 181}, {197, 181},
+        {198, 181}, {195, 182}, {196, 182}, {197, 182},
     };
     // Blob 3 at (117, 45), drawn last: all of it shows.
     const Pixel blob3[16] = {
-        {116, 45}, {117, 45}, {118, 45},
-        {115, 46}, {116, 46}, {117, 46}, {118, 46}, {119, 46},
-        {115, 47}, {116, 47}, {117, 47}, {118, 47}, {119, 47},
-        {116, 48}, {117, 48}, {118, 48},
+        {116, 45}, {117, 45}, {118, 45}, {115, 46}, {116, 46}, {117, 46}, {118, 46}, {119, 46},
+        {115, 47}, {116, 47}, {117, 47}, {118, 47}, {119, 47}, {116, 48}, {117, 48}, {118, 48},
     };
     // Blob 2 at (115, 45): what blob 3 leaves of it.
     const Pixel blob2[8] = {
@@ -190,7 +197,8 @@ TEST(RenderFrame, FirstFramePlacesTheBlobsAtTheirAnchors) {
     EXPECT_EQ(frame.storage[GuardedFrame::GuardPixels + FramePixels], Sentinel);
 }
 
-TEST(RenderFrame, BlobPhasesWrapModulo2To32) {
+TEST_F(RenderFrameTest, BlobPhasesWrapModulo2To32)
+{
     FillSineTable();
     static GuardedFrame frame;
     UseFrame(frame, 0);
@@ -207,7 +215,8 @@ TEST(RenderFrame, BlobPhasesWrapModulo2To32) {
     EXPECT_EQ(frame.At(129, 122), 0xF58C);
 }
 
-TEST(RenderFrame, LayersFromBottomToTop) {
+TEST_F(RenderFrameTest, LayersFromBottomToTop)
+{
     FillSineTable();
     static GuardedFrame frame;
     UseFrame(frame, Sentinel);
@@ -250,16 +259,15 @@ TEST(RenderFrame, LayersFromBottomToTop) {
         int x, y;
         Rgb565 value;
     } expected[] = {
-        {1, 163, logo}, {2, 163, logo},    // logo over lit strip, star kept out
-        {1, 164, logo}, {2, 164, logo},    // logo over a black strip pixel
-        {1, 165, lit},  {2, 165, lit},     // lit strip, star kept out
-        {1, 166, star}, {2, 166, star},    // black strip pixel, no logo: star
-        {1, 167, 0},    {2, 167, 0},
-        {1, 150, star}, {2, 150, star},    // background
-        {128, 120, logo}, {132, 120, logo}, {128, 123, logo}, {132, 123, logo},
+        {1, 163, logo},     {2, 163, logo},  // logo over lit strip, star kept out
+        {1, 164, logo},     {2, 164, logo},  // logo over a black strip pixel
+        {1, 165, lit},      {2, 165, lit},   // lit strip, star kept out
+        {1, 166, star},     {2, 166, star},  // black strip pixel, no logo: star
+        {1, 167, 0},        {2, 167, 0},        {1, 150, star},   {2, 150, star},  // background
+        {128, 120, logo},   {132, 120, logo},   {128, 123, logo}, {132, 123, logo},
         {129, 121, 0xF58C}, {130, 121, 0xF58C},  // the blob covers the star
         {130, 120, 0xF58C},                      // and the logo
-        {0, 0, 0},      {239, 319, 0},     // cleared
+        {0, 0, 0},          {239, 319, 0},       // cleared
     };
     for (const Expected& e : expected) {
         EXPECT_EQ(frame.At(e.x, e.y), e.value) << e.x << "," << e.y;
@@ -273,7 +281,8 @@ TEST(RenderFrame, LayersFromBottomToTop) {
     EXPECT_EQ(nonZero, 54);
 }
 
-TEST(RenderFrame, FirstFrameWithTheRealFieldShowsItsFirstStar) {
+TEST_F(RenderFrameTest, FirstFrameWithTheRealFieldShowsItsFirstStar)
+{
     FillSineTable();
     TheStarfield.StarfieldInit(238, 300);
     static GuardedFrame frame;
@@ -285,7 +294,8 @@ TEST(RenderFrame, FirstFrameWithTheRealFieldShowsItsFirstStar) {
     EXPECT_EQ(TheStarfield.stars[0].z, 210);
 }
 
-TEST(RenderFrame, WithoutAFrameBufferNothingChanges) {
+TEST_F(RenderFrameTest, WithoutAFrameBufferNothingChanges)
+{
     FillSineTable();
     FillTestFont();
     FillLogo();
@@ -313,7 +323,8 @@ TEST(RenderFrame, WithoutAFrameBufferNothingChanges) {
     EXPECT_EQ(std::memcmp(&fieldBefore, &TheStarfield, sizeof fieldBefore), 0);
 }
 
-TEST(RenderFrame, EveryEffectAdvancesOneStepPerFrame) {
+TEST_F(RenderFrameTest, EveryEffectAdvancesOneStepPerFrame)
+{
     FillSineTable();
     TheStarfield.StarfieldInit(238, 300);
     static GuardedFrame frame;

@@ -6,22 +6,32 @@
 
 namespace {
 
-TEST(SineTable, TellingRows) {
+// Every case starts from the frame library's start state.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override { FrameResetForTests(); }
+};
+using SineTableTest = FrameTest;
+using ClearFrameTest = FrameTest;
+
+TEST_F(SineTableTest, TellingRows)
+{
     FillSineTable();
     struct Row {
         int index;
         int32_t entry;
     };
     const Row rows[] = {
-        {0, 0},    {1, 1},    {2, 3},    {3, 5},     {16, 30},  {32, 56},   {63, 79},
-        {64, 79},  {65, 79},  {127, 1},  {128, 0},   {129, -1}, {192, -79}, {255, -1},
+        {0, 0},   {1, 1},   {2, 3},   {3, 5},   {16, 30},  {32, 56},   {63, 79},
+        {64, 79}, {65, 79}, {127, 1}, {128, 0}, {129, -1}, {192, -79}, {255, -1},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(SineTable[row.index], row.entry) << "entry " << row.index;
     }
 }
 
-TEST(SineTable, SecondHalfIsTheNegatedFirstAndEveryEntryWithin79) {
+TEST_F(SineTableTest, SecondHalfIsTheNegatedFirstAndEveryEntryWithin79)
+{
     FillSineTable();
     for (int k = 0; k < 128; ++k) {
         EXPECT_EQ(SineTable[128 + k], -SineTable[k]) << "entry " << 128 + k;
@@ -32,7 +42,8 @@ TEST(SineTable, SecondHalfIsTheNegatedFirstAndEveryEntryWithin79) {
     }
 }
 
-TEST(ClearFrame, WritesExactlyTheFramePixels) {
+TEST_F(ClearFrameTest, WritesExactlyTheFramePixels)
+{
     const int guard = 100;
     static Rgb565 storage[guard + FramePixels + guard];
     for (Rgb565& p : storage) p = 0x5A5A;

@@ -12,9 +12,15 @@
 
 namespace {
 
+using GlyphOffsetTest = EffectsTest;
+using CopyGlyphMaskedTest = EffectsTest;
+using DrawGlyphTest = EffectsTest;
+using ScrollerStepTest = EffectsTest;
+
 const Rgb565 Sentinel = 0x7777;
 
-void SetWholeSineTable(int32_t value) {
+void SetWholeSineTable(int32_t value)
+{
     for (int32_t& entry : SineTable) entry = value;
 }
 
@@ -22,14 +28,16 @@ void SetWholeSineTable(int32_t value) {
 Rgb565 StripValue(int c, int j) { return static_cast<Rgb565>(0x4000 | (c << 4) | j); }
 
 // Fills strip columns 0..254 with StripValue; column 255 stays 0.
-void FillStrip() {
+void FillStrip()
+{
     for (int j = 0; j < 10; ++j) {
         for (int c = 0; c < 255; ++c) ScrollStrip[j * 256 + c] = StripValue(c, j);
         ScrollStrip[j * 256 + 255] = 0;
     }
 }
 
-bool StripIsEmpty() {
+bool StripIsEmpty()
+{
     for (const Rgb565 p : ScrollStrip) {
         if (p != 0) return false;
     }
@@ -37,7 +45,8 @@ bool StripIsEmpty() {
 }
 
 // True when strip columns left..left+7 hold the glyph of `cell` (0 in its holes).
-::testing::AssertionResult StripHoldsGlyph(int cell, int left) {
+::testing::AssertionResult StripHoldsGlyph(int cell, int left)
+{
     for (int r = 0; r < 10; ++r) {
         for (int k = 0; k < 8; ++k) {
             const Rgb565 got = ScrollStrip[r * 256 + left + k];
@@ -50,14 +59,16 @@ bool StripIsEmpty() {
     return ::testing::AssertionSuccess();
 }
 
-int LitStripPixels() {
+int LitStripPixels()
+{
     int lit = 0;
     for (const Rgb565 p : ScrollStrip) lit += p != 0;
     return lit;
 }
 
 // Number of non-zero pixels of the test glyph of `cell`.
-int GlyphPixels(int cell) {
+int GlyphPixels(int cell)
+{
     int n = 0;
     for (int r = 0; r < 10; ++r) {
         for (int k = 0; k < 8; ++k) n += TestGlyphPixel(cell, r, k) != 0;
@@ -65,20 +76,22 @@ int GlyphPixels(int cell) {
     return n;
 }
 
-TEST(GlyphOffset, CellRowTimes2560PlusCellColumnTimes8) {
+TEST_F(GlyphOffsetTest, CellRowTimes2560PlusCellColumnTimes8)
+{
     struct Case {
         char ch;
         int offset;
     };
     const Case cases[] = {
-        {' ', 0},     {'A', 8},     {'Z', 208},   {'-', 216},   {')', 248},
-        {'@', 2560},  {'a', 2568},  {'z', 2768},  {'0', 2776},  {'4', 2808},
-        {'5', 5120},  {'9', 5152},  {'!', 5160},  {'#', 5184},  {'>', 5256},
+        {' ', 0},    {'A', 8},    {'Z', 208},  {'-', 216},  {')', 248},
+        {'@', 2560}, {'a', 2568}, {'z', 2768}, {'0', 2776}, {'4', 2808},
+        {'5', 5120}, {'9', 5152}, {'!', 5160}, {'#', 5184}, {'>', 5256},
     };
     for (const Case& c : cases) EXPECT_EQ(GlyphOffset(c.ch), c.offset) << "'" << c.ch << "'";
 }
 
-TEST(CopyGlyphMasked, CopiesEightByTenSkippingZeros) {
+TEST_F(CopyGlyphMaskedTest, CopiesEightByTenSkippingZeros)
+{
     FillTestFont();
     const int stride = 20;
     Rgb565 dst[stride * 12];
@@ -97,7 +110,8 @@ TEST(CopyGlyphMasked, CopiesEightByTenSkippingZeros) {
     }
 }
 
-TEST(DrawGlyph, DrawsTheCellOfTheCharacterAtXY) {
+TEST_F(DrawGlyphTest, DrawsTheCellOfTheCharacterAtXY)
+{
     FillTestFont();
     const int stride = 30;
     Rgb565 dst[stride * 16] = {};
@@ -115,7 +129,8 @@ TEST(DrawGlyph, DrawsTheCellOfTheCharacterAtXY) {
     EXPECT_EQ(lit, GlyphPixels(81));
 }
 
-TEST(DrawGlyph, CharacterOutsideTheCharsetDrawsNothing) {
+TEST_F(DrawGlyphTest, CharacterOutsideTheCharsetDrawsNothing)
+{
     // Fill the whole sheet, the unused cells 82..95 and the space included,
     // so that any read of it would show.
     for (Rgb565& p : FontImage) p = 0x3333;
@@ -127,7 +142,8 @@ TEST(DrawGlyph, CharacterOutsideTheCharsetDrawsNothing) {
     }
 }
 
-TEST(ScrollerStep, FirstSevenFramesWriteOnlyZerosIntoTheBand) {
+TEST_F(ScrollerStepTest, FirstSevenFramesWriteOnlyZerosIntoTheBand)
+{
     FillSineTable();
     FillTestFont();
     static GuardedFrame frame;
@@ -141,7 +157,8 @@ TEST(ScrollerStep, FirstSevenFramesWriteOnlyZerosIntoTheBand) {
                 if (y < 163 || y > 266) {
                     ASSERT_EQ(v, Sentinel) << "frame " << n << " at " << x << "," << y;
                 } else {
-                    ASSERT_TRUE(v == 0 || v == Sentinel) << "frame " << n << " at " << x << "," << y;
+                    ASSERT_TRUE(v == 0 || v == Sentinel)
+                        << "frame " << n << " at " << x << "," << y;
                 }
             }
         }
@@ -150,7 +167,8 @@ TEST(ScrollerStep, FirstSevenFramesWriteOnlyZerosIntoTheBand) {
     EXPECT_EQ(ScrollTextPos, 0);
 }
 
-TEST(ScrollerStep, ZeroStripPixelsOverwriteTheFrame) {
+TEST_F(ScrollerStepTest, ZeroStripPixelsOverwriteTheFrame)
+{
     FillSineTable();
     static GuardedFrame frame;
     UseFrame(frame, Sentinel);
@@ -169,7 +187,8 @@ TEST(ScrollerStep, ZeroStripPixelsOverwriteTheFrame) {
     }
 }
 
-TEST(ScrollerStep, FirstCharacterOnFrame8AndSecondOnFrame16) {
+TEST_F(ScrollerStepTest, FirstCharacterOnFrame8AndSecondOnFrame16)
+{
     SetWholeSineTable(0);
     FillTestFont();
     static GuardedFrame frame;
@@ -203,7 +222,8 @@ TEST(ScrollerStep, FirstCharacterOnFrame8AndSecondOnFrame16) {
     }
 }
 
-TEST(ScrollerStep, EndMarkerBringsBackTheFirstCharacterWithoutAGap) {
+TEST_F(ScrollerStepTest, EndMarkerBringsBackTheFirstCharacterWithoutAGap)
+{
     SetWholeSineTable(0);
     FillTestFont();
     static GuardedFrame frame;
@@ -225,7 +245,8 @@ TEST(ScrollerStep, EndMarkerBringsBackTheFirstCharacterWithoutAGap) {
     EXPECT_EQ(LitStripPixels(), 2 * GlyphPixels(1) + GlyphPixels(2));
 }
 
-TEST(ScrollerStep, ShiftsTheStripOneColumnLeft) {
+TEST_F(ScrollerStepTest, ShiftsTheStripOneColumnLeft)
+{
     SetWholeSineTable(0);
     static GuardedFrame frame;
     UseFrame(frame, Sentinel);
@@ -240,16 +261,17 @@ TEST(ScrollerStep, ShiftsTheStripOneColumnLeft) {
     }
 }
 
-TEST(ScrollerStep, OffsetIsTheTruncatedProductHalvedDownward) {
+TEST_F(ScrollerStepTest, OffsetIsTheTruncatedProductHalvedDownward)
+{
     struct Case {
         int32_t sine;
         float amplitude;
         int offset;
     };
     const Case cases[] = {
-        {-79, 1.0f, -40}, {79, 1.0f, 39}, {-5, 1.0f, -3}, {5, 1.0f, 2},
-        {0, 1.0f, 0},     {-1, 1.0f, -1}, {1, 1.0f, 0},   {-3, 1.5f, -2},  // -4.5 -> -4 -> -2
-        {79, 1.2f, 47},   {-79, 1.2f, -47}, {79, 0.2f, 7}, {-79, 0.2f, -8},
+        {-79, 1.0f, -40}, {79, 1.0f, 39},   {-5, 1.0f, -3}, {5, 1.0f, 2},
+        {0, 1.0f, 0},     {-1, 1.0f, -1},   {1, 1.0f, 0},   {-3, 1.5f, -2},  // -4.5 -> -4 -> -2
+        {79, 1.2f, 47},   {-79, 1.2f, -47}, {79, 0.2f, 7},  {-79, 0.2f, -8},
     };
     static GuardedFrame frame;
     for (const Case& t : cases) {
@@ -274,7 +296,8 @@ TEST(ScrollerStep, OffsetIsTheTruncatedProductHalvedDownward) {
     }
 }
 
-TEST(ScrollerStep, PhaseMovesOnBy16AfterEveryPixel) {
+TEST_F(ScrollerStepTest, PhaseMovesOnBy16AfterEveryPixel)
+{
     // Entry 1 alone is non-zero: 20 gives an offset of 10. With phase 0,
     // pixels 16..31 (column 1 rows 6..9, column 2, column 3 rows 0..1) use it.
     SetWholeSineTable(0);
@@ -297,7 +320,8 @@ TEST(ScrollerStep, PhaseMovesOnBy16AfterEveryPixel) {
     EXPECT_EQ(frame.At(3, 211), Sentinel);
 }
 
-TEST(ScrollerStep, LaterStripRowWinsWhereTwoPixelsShareARow) {
+TEST_F(ScrollerStepTest, LaterStripRowWinsWhereTwoPixelsShareARow)
+{
     // Entry 1 of -10 lifts column 1's rows 6..9 by 5 onto rows 211..214,
     // which its rows 1..4 have just written.
     SetWholeSineTable(0);
@@ -312,7 +336,8 @@ TEST(ScrollerStep, LaterStripRowWinsWhereTwoPixelsShareARow) {
     EXPECT_EQ(frame.At(1, 216), Sentinel);
 }
 
-TEST(ScrollerStep, PhaseFallsBy768PerFrameAndReturnsAfter256) {
+TEST_F(ScrollerStepTest, PhaseFallsBy768PerFrameAndReturnsAfter256)
+{
     SetWholeSineTable(0);
     static GuardedFrame frame;
     UseFrame(frame, 0);
@@ -324,7 +349,8 @@ TEST(ScrollerStep, PhaseFallsBy768PerFrameAndReturnsAfter256) {
     EXPECT_EQ(ScrollPhase, 0);
 }
 
-TEST(ScrollerStep, WorkingPhaseStartsAtScrollPhase) {
+TEST_F(ScrollerStepTest, WorkingPhaseStartsAtScrollPhase)
+{
     // Phase 0x4000 puts column 0 on entry 64, the next columns' first
     // pixels on 64 + 0.625 per column.
     SetWholeSineTable(0);
@@ -339,7 +365,8 @@ TEST(ScrollerStep, WorkingPhaseStartsAtScrollPhase) {
     EXPECT_EQ(ScrollPhase, 0x4000 - 768);
 }
 
-TEST(ScrollerStep, AmplitudeTurnsAtItsBounds) {
+TEST_F(ScrollerStepTest, AmplitudeTurnsAtItsBounds)
+{
     FillSineTable();
     static GuardedFrame frame;
     UseFrame(frame, 0);
@@ -380,7 +407,8 @@ TEST(ScrollerStep, AmplitudeTurnsAtItsBounds) {
     }
 }
 
-TEST(ScrollerStep, BandStaysWithinRows163To266) {
+TEST_F(ScrollerStepTest, BandStaysWithinRows163To266)
+{
     FillSineTable();
     FillTestFont();
     static GuardedFrame frame;

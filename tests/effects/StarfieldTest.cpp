@@ -6,12 +6,18 @@
 
 namespace {
 
-TEST(NextRandom, FirstResultsFromStartState) {
+using NextRandomTest = EffectsTest;
+using StarfieldInitTest = EffectsTest;
+using StarfieldDrawTest = EffectsTest;
+
+TEST_F(NextRandomTest, FirstResultsFromStartState)
+{
     const int expected[] = {41, 18467, 6334, 26500, 19169, 15724};
     for (int value : expected) EXPECT_EQ(NextRandom(), value);
 }
 
-TEST(StarfieldInit, SetsTheFieldsForTheBuiltInArguments) {
+TEST_F(StarfieldInitTest, SetsTheFieldsForTheBuiltInArguments)
+{
     TheStarfield.StarfieldInit(238, 300);
     const Starfield& f = TheStarfield;
     EXPECT_EQ(f.count, 400);
@@ -28,7 +34,8 @@ TEST(StarfieldInit, SetsTheFieldsForTheBuiltInArguments) {
     EXPECT_EQ(f.stepZ, 4);
 }
 
-TEST(StarfieldInit, ScattersStarsFromTheGenerator) {
+TEST_F(StarfieldInitTest, ScattersStarsFromTheGenerator)
+{
     TheStarfield.StarfieldInit(238, 300);
     struct Expected {
         int index;
@@ -52,7 +59,8 @@ TEST(StarfieldInit, ScattersStarsFromTheGenerator) {
     EXPECT_EQ(NextRandom(), static_cast<int>((state >> 16) & 32767u));
 }
 
-TEST(StarfieldInit, EveryStarInItsRanges) {
+TEST_F(StarfieldInitTest, EveryStarInItsRanges)
+{
     TheStarfield.StarfieldInit(238, 300);
     for (int i = 0; i < 400; ++i) {
         const Star& s = TheStarfield.stars[i];
@@ -62,7 +70,8 @@ TEST(StarfieldInit, EveryStarInItsRanges) {
     }
 }
 
-TEST(StarfieldDraw, FirstFrameDrawsTheFirstStarAt73And74OfRow160) {
+TEST_F(StarfieldDrawTest, FirstFrameDrawsTheFirstStarAt73And74OfRow160)
+{
     static GuardedFrame frame;
     UseFrame(frame, 0);
     TheStarfield.StarfieldInit(238, 300);
@@ -77,7 +86,8 @@ TEST(StarfieldDraw, FirstFrameDrawsTheFirstStarAt73And74OfRow160) {
     EXPECT_EQ(s.z, 210);
 }
 
-TEST(StarfieldDraw, TouchesOnlyColumns1To238AndRows1To299) {
+TEST_F(StarfieldDrawTest, TouchesOnlyColumns1To238AndRows1To299)
+{
     static GuardedFrame frame;
     UseFrame(frame, 0);
     TheStarfield.StarfieldInit(238, 300);
@@ -100,7 +110,8 @@ TEST(StarfieldDraw, TouchesOnlyColumns1To238AndRows1To299) {
 }
 
 // One star of a field set up with the built-in arguments, placed by hand.
-Star& OnlyStar(int32_t x, int32_t y, int32_t z) {
+Star& OnlyStar(int32_t x, int32_t y, int32_t z)
+{
     TheStarfield.StarfieldInit(238, 300);
     TheStarfield.count = 1;
     Star& s = TheStarfield.stars[0];
@@ -111,26 +122,26 @@ Star& OnlyStar(int32_t x, int32_t y, int32_t z) {
     return s;
 }
 
-TEST(StarfieldDraw, WrapsBeforeProjectingAndMovesAfter) {
+TEST_F(StarfieldDrawTest, WrapsBeforeProjectingAndMovesAfter)
+{
     struct Case {
-        int32_t x, y, z;           // before the frame
-        int32_t x1, y1, z1;        // after it
+        int32_t x, y, z;     // before the frame
+        int32_t x1, y1, z1;  // after it
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 2, 251},         // depth 0 is drawn at 255
-        {0, 0, -3, 0, 2, 251},        // any depth below 1 likewise
-        {0, 0, 256, 0, 2, -3},        // above 255 becomes 1
-        {0, 0, 255, 0, 2, 251},       // 255 stays
-        {0, 0, 1, 0, 2, -3},          // 1 stays
-        {-120, 0, 100, 119, 2, 96},   // left of -119 becomes 119
-        {-119, 0, 100, -119, 2, 96},  // -119 stays
-        {120, 0, 100, -119, 2, 96},   // right of 119 becomes -119
-        {119, 0, 100, 119, 2, 96},    // 119 stays
-        {0, 150, 100, 0, 152, 96},    // 150 is not wrapped
-        {0, 151, 100, 0, -148, 96},   // above 150 becomes -150
-        {0, 152, 100, 0, -148, 96},
-        {0, -151, 100, 0, 152, 96},   // below -150 becomes 150
-        {0, -150, 100, 0, -148, 96},  // -150 stays
+        {0, 0, 0, 0, 2, 251},                                     // depth 0 is drawn at 255
+        {0, 0, -3, 0, 2, 251},                                    // any depth below 1 likewise
+        {0, 0, 256, 0, 2, -3},                                    // above 255 becomes 1
+        {0, 0, 255, 0, 2, 251},                                   // 255 stays
+        {0, 0, 1, 0, 2, -3},                                      // 1 stays
+        {-120, 0, 100, 119, 2, 96},                               // left of -119 becomes 119
+        {-119, 0, 100, -119, 2, 96},                              // -119 stays
+        {120, 0, 100, -119, 2, 96},                               // right of 119 becomes -119
+        {119, 0, 100, 119, 2, 96},                                // 119 stays
+        {0, 150, 100, 0, 152, 96},                                // 150 is not wrapped
+        {0, 151, 100, 0, -148, 96},                               // above 150 becomes -150
+        {0, 152, 100, 0, -148, 96},  {0, -151, 100, 0, 152, 96},  // below -150 becomes 150
+        {0, -150, 100, 0, -148, 96},                              // -150 stays
     };
     static GuardedFrame frame;
     for (const Case& c : cases) {
@@ -143,7 +154,8 @@ TEST(StarfieldDraw, WrapsBeforeProjectingAndMovesAfter) {
     }
 }
 
-TEST(StarfieldDraw, DepthZeroProjectsAsDepth255) {
+TEST_F(StarfieldDrawTest, DepthZeroProjectsAsDepth255)
+{
     static GuardedFrame frame;
     UseFrame(frame, 0);
     OnlyStar(10, 10, 0);
@@ -153,7 +165,8 @@ TEST(StarfieldDraw, DepthZeroProjectsAsDepth255) {
     EXPECT_EQ(frame.At(125, 155), 4226);
 }
 
-TEST(StarfieldDraw, ProjectionTruncatesTowardZero) {
+TEST_F(StarfieldDrawTest, ProjectionTruncatesTowardZero)
+{
     static GuardedFrame frame;
     UseFrame(frame, 0);
     // -50 * 128 / 100 = -64; -7 * 128 / 100 = -8.96, truncated to -8
@@ -166,13 +179,14 @@ TEST(StarfieldDraw, ProjectionTruncatesTowardZero) {
     EXPECT_EQ(frame.At(54, 142), 0);
 }
 
-TEST(StarfieldDraw, ColourBandsOfDepth) {
+TEST_F(StarfieldDrawTest, ColourBandsOfDepth)
+{
     struct Band {
         int32_t z;
         Rgb565 colour;
     };
     const Band bands[] = {
-        {1, 0},      {8, 0},      {15, 0},     {16, 63390}, {31, 63390}, {32, 59164},
+        {1, 0},      {8, 0},      {15, 0},      {16, 63390}, {31, 63390}, {32, 59164},
         {47, 59164}, {48, 54938}, {100, 42260}, {239, 8452}, {240, 4226}, {255, 4226},
     };
     static GuardedFrame frame;
@@ -187,7 +201,8 @@ TEST(StarfieldDraw, ColourBandsOfDepth) {
     }
 }
 
-TEST(StarfieldDraw, NearestBandLeavesNoMark) {
+TEST_F(StarfieldDrawTest, NearestBandLeavesNoMark)
+{
     static GuardedFrame frame;
     UseFrame(frame, 0);
     OnlyStar(0, 0, 9);
@@ -196,7 +211,8 @@ TEST(StarfieldDraw, NearestBandLeavesNoMark) {
     EXPECT_EQ(TheStarfield.stars[0].colour, 0);
 }
 
-TEST(StarfieldDraw, VisibilityBoundsAreStrict) {
+TEST_F(StarfieldDrawTest, VisibilityBoundsAreStrict)
+{
     // Depth 128 maps star space one to one: column x + 119, row y + 150,
     // level 8 (33808).
     struct Case {
@@ -234,9 +250,10 @@ TEST(StarfieldDraw, VisibilityBoundsAreStrict) {
     }
 }
 
-TEST(StarfieldDraw, KeepsPixelsThatAreNotZero) {
+TEST_F(StarfieldDrawTest, KeepsPixelsThatAreNotZero)
+{
     struct Case {
-        Rgb565 left, right;        // before
+        Rgb565 left, right;  // before
         Rgb565 leftAfter, rightAfter;
     };
     const Case cases[] = {
@@ -258,7 +275,8 @@ TEST(StarfieldDraw, KeepsPixelsThatAreNotZero) {
     }
 }
 
-TEST(StarfieldDraw, RowsAreStridePixelsApart) {
+TEST_F(StarfieldDrawTest, RowsAreStridePixelsApart)
+{
     const int stride = 300;
     static Rgb565 pixels[stride * 300];
     OnlyStar(-50, -7, 100);  // column 55, row 142 (see the truncation case)
@@ -270,7 +288,8 @@ TEST(StarfieldDraw, RowsAreStridePixelsApart) {
     EXPECT_EQ(lit, 2);
 }
 
-TEST(StarfieldDraw, StarsDriftDownAndComeNearer) {
+TEST_F(StarfieldDrawTest, StarsDriftDownAndComeNearer)
+{
     static GuardedFrame frame;
     UseFrame(frame, 0);
     Star& s = OnlyStar(0, 148, 6);

@@ -9,12 +9,14 @@ extern const char FontCharset[] =
 
 extern const char ScrollText[] = " AB|";
 
-Rgb565 TestGlyphPixel(int cell, int r, int k) {
+Rgb565 TestGlyphPixel(int cell, int r, int k)
+{
     if (cell == 0 || r >= 8 || (r + k) % 3 == 0) return 0;
     return static_cast<Rgb565>(0x8000 | (cell << 6) | (r << 3) | k);
 }
 
-void FillTestFont() {
+void FillTestFont()
+{
     for (int cell = 0; cell < 96; ++cell) {
         const int left = (cell % 32) * 8;
         const int top = (cell / 32) * 10;
@@ -26,7 +28,8 @@ void FillTestFont() {
     }
 }
 
-void UseFrame(GuardedFrame& frame, Rgb565 value) {
+void UseFrame(GuardedFrame& frame, Rgb565 value)
+{
     for (Rgb565& p : frame.storage) p = value;
     FrameBuffer = frame.Pixels();
 }

@@ -1,9 +1,24 @@
-// Built-in data and small pictures of the effects tests' own.
+// Built-in data and small pictures of the effects tests' own, and their
+// fixture.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 
+#include "effects/Effects.h"
 #include "frame/FrameBuffer.h"
+
+// Every case starts from the program's start state of the frame library and
+// of the effects.
+class EffectsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FrameResetForTests();
+        EffectsResetForTests();
+    }
+};
 
 // The test message: a space, 'A', 'B', then the end marker.
 //   frame 8: ' ' (cell 0, empty), frame 16: 'A', frame 24: 'B',

@@ -134,11 +134,20 @@ TEST(GifDecoder, ConvertsEachColourThroughTheTopFourBits)
         Rgb565 pixel;
     };
     const Case cases[] = {
-        {255, 255, 255, 0xF79E}, {128, 64, 32, 0x8204}, {255, 0, 0, 0xF000},
-        {0, 255, 0, 0x0780},     {0, 0, 255, 0x001E},   {15, 15, 15, 0},
-        {0, 0, 0, 0},            {16, 0, 0, 0x1000},    {0, 16, 0, 0x0080},
-        {0, 0, 16, 0x0002},      {15, 15, 16, 0x0002},  {16, 16, 16, 0x1082},
-        {0xAB, 0xCD, 0xEF, 0xA61C}, {0x1F, 0x2F, 0x3F, 0x1106},
+        {255, 255, 255, 0xF79E},
+        {128, 64, 32, 0x8204},
+        {255, 0, 0, 0xF000},
+        {0, 255, 0, 0x0780},
+        {0, 0, 255, 0x001E},
+        {15, 15, 15, 0},
+        {0, 0, 0, 0},
+        {16, 0, 0, 0x1000},
+        {0, 16, 0, 0x0080},
+        {0, 0, 16, 0x0002},
+        {15, 15, 16, 0x0002},
+        {16, 16, 16, 0x1082},
+        {0xAB, 0xCD, 0xEF, 0xA61C},
+        {0x1F, 0x2F, 0x3F, 0x1106},
     };
     std::vector<PaletteColourEntry> colours;
     std::vector<int> codes = {256};
@@ -486,9 +495,9 @@ TEST(GifDecodeSized, PixelsWrittenMayBeLeftOut)
 
 TEST(GifDecodeSized, StatusTextsAreShortLowerCasePhrases)
 {
-    const GifStatus all[] = {GifOk,          GifShortHeader,   GifBadCodeSize,
-                             GifReadPastInput, GifOutputFull,  GifCodeTooHigh,
-                             GifStringTooLong, GifEarlyTerminator, GifNoTables};
+    const GifStatus all[] = {GifOk,         GifShortHeader, GifBadCodeSize,   GifReadPastInput,
+                             GifOutputFull, GifCodeTooHigh, GifStringTooLong, GifEarlyTerminator,
+                             GifNoTables};
     std::vector<std::string> seen;
     for (GifStatus status : all) {
         const std::string text = GifStatusText(status);

@@ -13,14 +13,14 @@
 namespace {
 
 enum class Content {
-    Solid,       // one colour
-    Noise256,    // every pixel random over 256 colours
-    Noise16,     // random over 16 colours
-    Noise2,      // random over 2 colours
-    Runs,        // horizontal runs of random length and colour
-    Gradient,    // smooth bands
-    Glyphs,      // font-sheet-like: background 0 with blocky shapes
-    Mixed,       // runs in some bands, noise in others
+    Solid,     // one colour
+    Noise256,  // every pixel random over 256 colours
+    Noise16,   // random over 16 colours
+    Noise2,    // random over 2 colours
+    Runs,      // horizontal runs of random length and colour
+    Gradient,  // smooth bands
+    Glyphs,    // font-sheet-like: background 0 with blocky shapes
+    Mixed,     // runs in some bands, noise in others
 };
 
 IndexedPicture MakePicture(int width, int height, Content content, uint32_t seed)
@@ -44,29 +44,39 @@ IndexedPicture MakePicture(int width, int height, Content content, uint32_t seed
         for (int x = 0; x < width; ++x) {
             uint8_t v = 0;
             switch (content) {
-            case Content::Solid: v = 77; break;
-            case Content::Noise256: v = static_cast<uint8_t>(random.Next() >> 24); break;
-            case Content::Noise16: v = static_cast<uint8_t>(random.Below(16)); break;
-            case Content::Noise2: v = static_cast<uint8_t>(random.Below(2) * 200); break;
-            case Content::Runs:
-            case Content::Mixed:
-                if (content == Content::Mixed && (y / 16) % 3 == 1) {
+                case Content::Solid:
+                    v = 77;
+                    break;
+                case Content::Noise256:
                     v = static_cast<uint8_t>(random.Next() >> 24);
                     break;
-                }
-                if (runLeft == 0) {
-                    runLeft = 1 + random.Below(40);
-                    runColour = static_cast<uint8_t>(random.Below(256));
-                }
-                --runLeft;
-                v = runColour;
-                break;
-            case Content::Gradient: v = static_cast<uint8_t>((x / 3 + y / 5) & 0xFF); break;
-            case Content::Glyphs:
-                v = ((x / 4) % 2 == 0 && ((x * 7 + y * 3) / 5) % 3 != 0 && y % 30 < 26)
-                        ? static_cast<uint8_t>(1 + (x / 8) % 12)
-                        : 0;
-                break;
+                case Content::Noise16:
+                    v = static_cast<uint8_t>(random.Below(16));
+                    break;
+                case Content::Noise2:
+                    v = static_cast<uint8_t>(random.Below(2) * 200);
+                    break;
+                case Content::Runs:
+                case Content::Mixed:
+                    if (content == Content::Mixed && (y / 16) % 3 == 1) {
+                        v = static_cast<uint8_t>(random.Next() >> 24);
+                        break;
+                    }
+                    if (runLeft == 0) {
+                        runLeft = 1 + random.Below(40);
+                        runColour = static_cast<uint8_t>(random.Below(256));
+                    }
+                    --runLeft;
+                    v = runColour;
+                    break;
+                case Content::Gradient:
+                    v = static_cast<uint8_t>((x / 3 + y / 5) & 0xFF);
+                    break;
+                case Content::Glyphs:
+                    v = ((x / 4) % 2 == 0 && ((x * 7 + y * 3) / 5) % 3 != 0 && y % 30 < 26)
+                            ? static_cast<uint8_t>(1 + (x / 8) % 12)
+                            : 0;
+                    break;
             }
             picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) +
                            static_cast<size_t>(x)] = v;
@@ -196,8 +206,8 @@ TEST(GifOracle, StreamWithoutLeadingClearAsGiflibReadsIt)
     for (int code : {65, 66, 258, 257}) {
         writer.Put(code, 9);
     }
-    std::vector<uint8_t> gif = MakeGif(8, {{65, 255, 0, 0}, {66, 0, 0, 255}},
-                                       SubBlocks(writer.bytes));
+    std::vector<uint8_t> gif =
+        MakeGif(8, {{65, 255, 0, 0}, {66, 0, 0, 255}}, SubBlocks(writer.bytes));
     gif[6] = 4;  // screen 4 x 1
     gif[8] = 1;
     gif[786] = 4;  // image 4 x 1
@@ -246,7 +256,7 @@ std::vector<uint8_t> RandomStream(Random& random, int m, size_t* pixelCount)
             code = firstFree + random.Below(top - firstFree + 1);
         }
         writer.Put(code, schedule.width);
-        const int pixels = code < clear ? 1
+        const int pixels = code < clear                ? 1
                            : code == schedule.nextFree ? length[previous] + 1
                                                        : length[code];
         count += static_cast<size_t>(pixels);
@@ -300,7 +310,8 @@ TEST(GifOracle, RandomStreamsAsGiflibReadsThem)
         EXPECT_EQ(out[count], 0xDEAD);
         std::vector<Rgb565> sized(count);
         size_t written = 0;
-        EXPECT_EQ(decoder.DecodeSized(gif.data(), gif.size(), sized.data(), count, &written), GifOk);
+        EXPECT_EQ(decoder.DecodeSized(gif.data(), gif.size(), sized.data(), count, &written),
+                  GifOk);
         EXPECT_EQ(sized, expected);
         ++decoded;
     }
@@ -350,12 +361,12 @@ TEST(GifOracle, DamagedPicturesStayInsideTheirBuffers)
         std::vector<uint8_t> damaged = gif;
         const int flips = 1 + random.Below(8);
         for (int i = 0; i < flips; ++i) {
-            const size_t at = 791 + static_cast<size_t>(random.Below(
-                                        static_cast<int>(damaged.size() - 791)));
+            const size_t at =
+                791 + static_cast<size_t>(random.Below(static_cast<int>(damaged.size() - 791)));
             damaged[at] = static_cast<uint8_t>(random.Next() >> 24);
         }
-        damaged.resize(792 + static_cast<size_t>(
-                                 random.Below(static_cast<int>(damaged.size() - 792 + 1))));
+        damaged.resize(
+            792 + static_cast<size_t>(random.Below(static_cast<int>(damaged.size() - 792 + 1))));
         // An exactly sized copy, so that any over-read leaves the allocation.
         std::vector<uint8_t> input(damaged.begin(), damaged.end());
         std::vector<Rgb565> out(1200 + 8, 0xDEAD);

@@ -93,8 +93,7 @@ inline std::vector<uint8_t> GiflibEncode(const IndexedPicture& picture)
     EGifSetGifVersion(file, false);
     bool ok = map != nullptr &&
               EGifPutScreenDesc(file, picture.width, picture.height, 8, 0, map) == GIF_OK &&
-              EGifPutImageDesc(file, 0, 0, picture.width, picture.height, false, nullptr) ==
-                  GIF_OK;
+              EGifPutImageDesc(file, 0, 0, picture.width, picture.height, false, nullptr) == GIF_OK;
     std::vector<GifPixelType> row(static_cast<size_t>(picture.width));
     for (int y = 0; ok && y < picture.height; ++y) {
         std::copy(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width,

@@ -11,6 +11,7 @@
 
 #include "music/MusicModule.h"
 #include "player/Player.h"
+#include "player/SongTables.h"
 #include "sound/MixerState.h"
 
 namespace {
@@ -101,29 +102,29 @@ void CollectPitches(const Song& s, int f, std::vector<int>* relative, std::vecto
             continue;
         }
         switch (c) {
-        case 0xE2:
-        case 0xE4:
-            pitch(at(p + 2));
-            p += 3;
-            break;
-        case 0xE3:
-        case 0xE9:
-        case 0xEA:
-            pitch(at(p + 3));
-            p += 4;
-            break;
-        case 0xE7:
-            base = size_t(at(p + 1)) * 64;
-            p = 0;
-            ++hops;
-            break;
-        case 0xE8:
-            p += 2;
-            break;
-        default:
-            pitch(c);
-            p += 1;
-            break;
+            case 0xE2:
+            case 0xE4:
+                pitch(at(p + 2));
+                p += 3;
+                break;
+            case 0xE3:
+            case 0xE9:
+            case 0xEA:
+                pitch(at(p + 3));
+                p += 4;
+                break;
+            case 0xE7:
+                base = size_t(at(p + 1)) * 64;
+                p = 0;
+                ++hops;
+                break;
+            case 0xE8:
+                p += 2;
+                break;
+            default:
+                pitch(c);
+                p += 1;
+                break;
         }
     }
 }
@@ -183,22 +184,36 @@ Rendering Render(long ticks)
 
 // ------------------------------------------------------------------ tests ---
 
-TEST(BuiltInMusic, IsAVersion13ModuleThatTheCheckedLoaderTakes)
+// Every case starts from the start state of the player and the mixer, and
+// gives back what the mixer made.
+class BuiltInMusicTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlayerResetForTests();
+        MixerResetForTests();
+    }
+    void TearDown() override
+    {
+        MixerResetForTests();
+        PlayerResetForTests();
+    }
+};
+
+TEST_F(BuiltInMusicTest, IsAVersion13ModuleThatTheCheckedLoaderTakes)
 {
     ASSERT_GE(MusicModuleSize(), 100u);
     EXPECT_EQ(0, std::memcmp(MusicModule(), "SMOD", 4));
     PlayerInit();
     ModuleProblem problem{};
-    EXPECT_EQ(0, PlayerLoadModuleChecked(MusicModule(), MusicModuleSize(), &problem)) << problem.text;
+    EXPECT_EQ(0, PlayerLoadModuleChecked(MusicModule(), MusicModuleSize(), &problem))
+        << problem.text;
     EXPECT_STREQ("", problem.text);
 }
 
-TEST(BuiltInMusic, IsSmallerThan16KiB)
-{
-    EXPECT_LT(MusicModuleSize(), 16u * 1024u);
-}
+TEST_F(BuiltInMusicTest, IsSmallerThan16KiB) { EXPECT_LT(MusicModuleSize(), 16u * 1024u); }
 
-TEST(BuiltInMusic, LastsOverAMinuteBeforeItStartsAgain)
+TEST_F(BuiltInMusicTest, LastsOverAMinuteBeforeItStartsAgain)
 {
     const Song s = ReadSong();
     ASSERT_GT(s.entries, 0);
@@ -210,7 +225,7 @@ TEST(BuiltInMusic, LastsOverAMinuteBeforeItStartsAgain)
 
 // Once every voice has started its first note of the second pass, the sound is
 // the same sample for sample as in the first pass: the song ends where it began.
-TEST(BuiltInMusic, LoopsWithoutASeam)
+TEST_F(BuiltInMusicTest, LoopsWithoutASeam)
 {
     const Song s = ReadSong();
     bool inStep = false;
@@ -232,10 +247,11 @@ TEST(BuiltInMusic, LoopsWithoutASeam)
                                   << double(firstDifference) / SamplesPerSecond << " s in";
     // The song did not already repeat earlier: a minute in, it is not back at its start.
     const size_t minute = size_t(60) * SamplesPerSecond;
-    EXPECT_NE(0, std::memcmp(r.samples.data(), r.samples.data() + minute, 5 * SamplesPerSecond * 2));
+    EXPECT_NE(0,
+              std::memcmp(r.samples.data(), r.samples.data() + minute, 5 * SamplesPerSecond * 2));
 }
 
-TEST(BuiltInMusic, NeverFallsSilentForMoreThanASecond)
+TEST_F(BuiltInMusicTest, NeverFallsSilentForMoreThanASecond)
 {
     const Song s = ReadSong();
     bool inStep = false;
@@ -261,7 +277,7 @@ TEST(BuiltInMusic, NeverFallsSilentForMoreThanASecond)
         << "quiet until " << double(longestEnd) / SamplesPerSecond << " s";
 }
 
-TEST(BuiltInMusic, AtLeastThreeVoicesSoundThroughMostOfTheSong)
+TEST_F(BuiltInMusicTest, AtLeastThreeVoicesSoundThroughMostOfTheSong)
 {
     const Song s = ReadSong();
     bool inStep = false;
@@ -278,7 +294,7 @@ TEST(BuiltInMusic, AtLeastThreeVoicesSoundThroughMostOfTheSong)
 // instrument's frequency sequence, lands in the four tuned octaves 0..47 of the
 // period table: none falls into the 113 plateau (48..59), the very low octaves
 // (60..83) or wraps around.
-TEST(BuiltInMusic, PlaysOnlyNotesOfTheTunedOctaves)
+TEST_F(BuiltInMusicTest, PlaysOnlyNotesOfTheTunedOctaves)
 {
     const Song s = ReadSong();
     int notes = 0;

@@ -200,8 +200,8 @@ struct Notice {
 };
 std::vector<Notice> notices;
 
-void RecordNotice(PlatformWaveDevice device, uint32_t message, uintptr_t instance,
-                  uintptr_t param1, uintptr_t)
+void RecordNotice(PlatformWaveDevice device, uint32_t message, uintptr_t instance, uintptr_t param1,
+                  uintptr_t)
 {
     notices.push_back(Notice{device, message, instance, reinterpret_cast<WaveHeader*>(param1)});
 }
@@ -337,13 +337,13 @@ TEST_F(WaveEmulationTest, TheNotificationMayReachTheDevice)
     PlatformWaveDevice device = nullptr;
     static WaveHeader* oldestSeen;
     static uint32_t unprepareResult;
-    ASSERT_EQ(EmulationWaveOpen(&layer, &device,
-                                [](PlatformWaveDevice d, uint32_t, uintptr_t, uintptr_t h, uintptr_t) {
-                                    oldestSeen = EmulationWaveOldest();
-                                    unprepareResult =
-                                        PlatformWaveUnprepare(d, reinterpret_cast<WaveHeader*>(h));
-                                },
-                                1),
+    ASSERT_EQ(EmulationWaveOpen(
+                  &layer, &device,
+                  [](PlatformWaveDevice d, uint32_t, uintptr_t, uintptr_t h, uintptr_t) {
+                      oldestSeen = EmulationWaveOldest();
+                      unprepareResult = PlatformWaveUnprepare(d, reinterpret_cast<WaveHeader*>(h));
+                  },
+                  1),
               0u);
     char a[3] = "a";
     WaveHeader h = Header(a);
@@ -375,13 +375,14 @@ TEST_F(WaveEmulationTest, AWriterAndAPlayerOnTwoThreadsKeepTheOrder)
     refillsWanted = 0;
     played.clear();
     PlatformWaveDevice device = nullptr;
-    ASSERT_EQ(EmulationWaveOpen(&quiet, &device,
-                                [](PlatformWaveDevice, uint32_t, uintptr_t, uintptr_t h, uintptr_t) {
-                                    played.push_back(reinterpret_cast<WaveHeader*>(h)->data[0]);
-                                    ++doneCount;
-                                    ++refillsWanted;
-                                },
-                                1),
+    ASSERT_EQ(EmulationWaveOpen(
+                  &quiet, &device,
+                  [](PlatformWaveDevice, uint32_t, uintptr_t, uintptr_t h, uintptr_t) {
+                      played.push_back(reinterpret_cast<WaveHeader*>(h)->data[0]);
+                      ++doneCount;
+                      ++refillsWanted;
+                  },
+                  1),
               0u);
     const int Rounds = 2000;
     auto queue = [device](int n) {

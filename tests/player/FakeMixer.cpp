@@ -25,6 +25,13 @@ void Record(const char* op, int voice, long long value)
 
 }  // namespace
 
+void FakeMixerReset()
+{
+    mixerCalls.clear();
+    fakeTickFunction = nullptr;
+    fakeTicksPerSecond = 0;
+}
+
 std::vector<std::string> CallsForVoice(int voice)
 {
     std::vector<std::string> out;

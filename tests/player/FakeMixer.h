@@ -9,8 +9,11 @@
 
 // The calls made since the start of the process (or the last clear).
 extern std::vector<std::string> mixerCalls;
-extern MixerTickFunction fakeTickFunction;   // as given to MixerInit (or MixerInitWithoutOutput)
-extern int fakeTicksPerSecond;               // as given to MixerInit (or MixerInitWithoutOutput)
+extern MixerTickFunction fakeTickFunction;  // as given to MixerInit (or MixerInitWithoutOutput)
+extern int fakeTicksPerSecond;              // as given to MixerInit (or MixerInitWithoutOutput)
+
+// Forgets every call and what MixerInit was given.
+void FakeMixerReset();
 
 // The calls that name voice `voice`, in order.
 std::vector<std::string> CallsForVoice(int voice);

@@ -12,12 +12,17 @@ using testmodule::Pattern;
 
 namespace {
 
+using LoaderTest = PlayerTest;
+using BuiltInTablesTest = PlayerTest;
+using CheckedLoaderTest = PlayerTest;
+
 Bytes Load(const Module& m, int expected = 0)
 {
     PlayerInit();
     Bytes image = m.Build();
     ModuleProblem problem;
-    EXPECT_EQ(expected, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
+    EXPECT_EQ(expected, PlayerLoadModuleChecked(image.data(), image.size(), &problem))
+        << problem.text;
     return image;
 }
 
@@ -51,7 +56,7 @@ bool NothingLoaded()
 
 }  // namespace
 
-TEST(Loader, ReadsBigEndianFields)
+TEST_F(LoaderTest, ReadsBigEndianFields)
 {
     const uint8_t bytes[] = {0x12, 0x34, 0xFF, 0xFE};
     EXPECT_EQ(0x1234, ReadU16BE(bytes));
@@ -61,7 +66,7 @@ TEST(Loader, ReadsBigEndianFields)
     EXPECT_EQ(-64, ReadU32BE(negative));
 }
 
-TEST(Loader, UnknownMagicLeavesEveryTableCleared)
+TEST_F(LoaderTest, UnknownMagicLeavesEveryTableCleared)
 {
     PlayerInit();
     Bytes image = SmallModule().Build();
@@ -73,7 +78,7 @@ TEST(Loader, UnknownMagicLeavesEveryTableCleared)
     EXPECT_TRUE(NothingLoaded());
 }
 
-TEST(Loader, UncheckedLoadOfAWellFormedModuleWorks)
+TEST_F(LoaderTest, UncheckedLoadOfAWellFormedModuleWorks)
 {
     PlayerInit();
     Bytes image = SmallModule().Build();
@@ -92,7 +97,18 @@ struct CountCase {
     int expectedCount;
 };
 
-class LoaderCounts : public ::testing::TestWithParam<CountCase> {};
+void PrintTo(const CountCase& c, std::ostream* out)
+{
+    *out << (c.version14 ? "1.4" : "1.3") << " module of " << c.entries << " entries, size field ";
+    if (c.sequenceSize) {
+        *out << c.sequenceSize;
+    } else {
+        *out << "13 * entries";
+    }
+    *out << ", count " << c.expectedCount;
+}
+
+class LoaderCounts : public PlayerTest, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(LoaderCounts, SequenceCountFollowsTheVersionsRule)
 {
@@ -124,31 +140,31 @@ TEST_P(LoaderCounts, SequenceCountFollowsTheVersionsRule)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoaderCounts,
-    ::testing::Values(CountCase{false, 66, 0, 66},         // 858 bytes
-                      CountCase{false, 66, 860, 66},       // remainder ignored
+    ::testing::Values(CountCase{false, 66, 0, 66},            // 858 bytes
+                      CountCase{false, 66, 860, 66},          // remainder ignored
                       CountCase{false, 67, 13 * 67 - 1, 66},  // incomplete last entry not read
-                      CountCase{false, 256, 0, 0},         // 1.3 keeps the low 8 bits
+                      CountCase{false, 256, 0, 0},            // 1.3 keeps the low 8 bits
                       CountCase{false, 300, 0, 44},
-                      CountCase{true, 256, 0, 256},        // 1.4 takes the count whole
+                      CountCase{true, 256, 0, 256},  // 1.4 takes the count whole
                       CountCase{true, 3, 0, 3}));
 
-TEST(Loader, AreaCountsAreTruncatedAndKeepTheirLow8Bits)
+TEST_F(LoaderTest, AreaCountsAreTruncatedAndKeepTheirLow8Bits)
 {
     Module m = SmallModule();
     m.patterns = {Pattern({{1, 1}}), Pattern({{2, 2}}), Pattern({{3, 3}})};
     Bytes image = m.Build();
-    testmodule::Put32(image, 12, 130);   // two whole patterns and two bytes
+    testmodule::Put32(image, 12, 130);  // two whole patterns and two bytes
     PlayerInit();
     ModuleProblem problem;
     ASSERT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
     EXPECT_EQ(2, songTables.patternCount);
     EXPECT_EQ(2, songTables.patterns[64]);
-    EXPECT_EQ(0, songTables.patterns[128]);   // the third pattern is not read
+    EXPECT_EQ(0, songTables.patterns[128]);  // the third pattern is not read
     EXPECT_EQ(1, songTables.frequencySequenceCount);
     EXPECT_EQ(1, songTables.volumeSequenceCount);
 }
 
-TEST(Loader, StartingSpeedComesFromTheFirstEntry)
+TEST_F(LoaderTest, StartingSpeedComesFromTheFirstEntry)
 {
     const struct {
         uint8_t speedByte;
@@ -164,7 +180,7 @@ TEST(Loader, StartingSpeedComesFromTheFirstEntry)
     }
 }
 
-TEST(Loader, VoicesStartSoThatTheFirstTickTakesUpEntryZero)
+TEST_F(LoaderTest, VoicesStartSoThatTheFirstTickTakesUpEntryZero)
 {
     Load(SmallModule());
     const SongTables& t = songTables;
@@ -183,7 +199,7 @@ TEST(Loader, VoicesStartSoThatTheFirstTickTakesUpEntryZero)
     }
 }
 
-TEST(Loader, SampleLayoutOfVersion13FollowsTheWorkedExample)
+TEST_F(LoaderTest, SampleLayoutOfVersion13FollowsTheWorkedExample)
 {
     Module m = SmallModule();
     m.samples = {};
@@ -228,7 +244,7 @@ TEST(Loader, SampleLayoutOfVersion13FollowsTheWorkedExample)
     EXPECT_EQ(0, std::memcmp(mem + 304, BuiltInWaveforms, 1344));
 }
 
-TEST(Loader, SampleBytesPastTheImageReadAsZeroNotLeftOvers)
+TEST_F(LoaderTest, SampleBytesPastTheImageReadAsZeroNotLeftOvers)
 {
     // The sample ends the file without the two further bytes.
     Module m = SmallModule();
@@ -247,13 +263,13 @@ TEST(Loader, SampleBytesPastTheImageReadAsZeroNotLeftOvers)
     EXPECT_EQ(0, std::memcmp(mem + 10, BuiltInWaveforms, 1344));
 }
 
-TEST(Loader, Version14WaveformLengths)
+TEST_F(LoaderTest, Version14WaveformLengths)
 {
     Module m = SmallModule();
     m.version14 = true;
-    m.samples[0] = {8, 0, 8, {}};   // 16 bytes and 2 further: S = 18
-    m.waveLengths[0] = 200;         // counts as 128 words
-    m.waveLengths[1] = 1;           // occupies nothing
+    m.samples[0] = {8, 0, 8, {}};  // 16 bytes and 2 further: S = 18
+    m.waveLengths[0] = 200;        // counts as 128 words
+    m.waveLengths[1] = 1;          // occupies nothing
     m.waveLengths[2] = 4;
     m.waveLengths[79] = 2;
     for (int i = 0; i < 256; ++i) m.waveData.push_back(uint8_t(i));
@@ -275,7 +291,7 @@ TEST(Loader, Version14WaveformLengths)
     EXPECT_EQ(0, d[13].length);
     EXPECT_EQ(282u, d[10 + 79].offset);
     EXPECT_EQ(2, d[10 + 79].length);
-    EXPECT_EQ(0, d[90].length);   // past the 80 waveforms
+    EXPECT_EQ(0, d[90].length);  // past the 80 waveforms
     const int8_t* mem = songTables.sampleMemory;
     EXPECT_EQ(0, mem[18]);
     EXPECT_EQ(int8_t(255), mem[18 + 255]);
@@ -283,33 +299,37 @@ TEST(Loader, Version14WaveformLengths)
     EXPECT_EQ(int8_t(0xC3), mem[285]);
 }
 
-TEST(Loader, Version14SoundDataAreCutAfter81920Bytes)
+TEST_F(LoaderTest, Version14SoundDataAreCutAfter81920Bytes)
 {
     Module m = SmallModule();
     m.version14 = true;
-    m.samples[0] = {40000, 0, 40000, Bytes(80000, 0x11)};   // S = 80002
+    m.samples[0] = {40000, 0, 40000, Bytes(80000, 0x11)};  // S = 80002
     for (int k = 0; k < 9; ++k) {
         m.waveLengths[size_t(k)] = 128;
         for (int i = 0; i < 256; ++i) m.waveData.push_back(uint8_t(k * 16 + (i & 15)));
     }
     Load(m);
     const SampleEntry* d = songTables.sampleDirectory;
-    EXPECT_EQ(80002u + 7 * 256, d[17].offset);   // 81794: straddles the end
-    EXPECT_EQ(80002u + 8 * 256, d[18].offset);   // 82050: wholly past it, kept as computed
+    EXPECT_EQ(80002u + 7 * 256, d[17].offset);  // 81794: straddles the end
+    EXPECT_EQ(80002u + 8 * 256, d[18].offset);  // 82050: wholly past it, kept as computed
     EXPECT_EQ(128, d[18].length);
     // Byte 125 of waveform 7 is the last byte that fits.
     EXPECT_EQ(int8_t(7 * 16 + (125 & 15)), songTables.sampleMemory[81919]);
 }
 
-TEST(BuiltInTables, WaveLengths)
+TEST_F(BuiltInTablesTest, WaveLengths)
 {
     for (int k = 0; k < 47; ++k) {
-        int expected = k < 32 ? 16 : k < 40 ? 8 : (k == 41 || k == 44 || k == 45) ? 8 : k == 46 ? 24 : 16;
+        int expected = k < 32                            ? 16
+                       : k < 40                          ? 8
+                       : (k == 41 || k == 44 || k == 45) ? 8
+                       : k == 46                         ? 24
+                                                         : 16;
         EXPECT_EQ(expected, BuiltInWaveLengths[k]) << k;
     }
 }
 
-TEST(BuiltInTables, WaveformsFollowTheirRules)
+TEST_F(BuiltInTablesTest, WaveformsFollowTheirRules)
 {
     auto wave = [](int k) {
         int at = 0;
@@ -325,7 +345,8 @@ TEST(BuiltInTables, WaveformsFollowTheirRules)
     for (int k = 0; k < 16; ++k) {
         const uint8_t* w = wave(k);
         for (int j = 0; j < 16; ++j) EXPECT_EQ(first[j], w[j]) << k << ":" << j;
-        for (int j = 0; j < 16; ++j) EXPECT_EQ(j < k ? run[j] : second[j], w[16 + j]) << k << ":" << j;
+        for (int j = 0; j < 16; ++j)
+            EXPECT_EQ(j < k ? run[j] : second[j], w[16 + j]) << k << ":" << j;
     }
     for (int k = 16; k < 30; ++k) {
         for (int j = 0; j < 32; ++j) EXPECT_EQ(j < k ? 0x81 : 0x7F, wave(k)[j]) << k << ":" << j;
@@ -358,25 +379,26 @@ TEST(BuiltInTables, WaveformsFollowTheirRules)
     EXPECT_EQ(0x83, wave(43)[31]);
 }
 
-TEST(BuiltInTables, Periods)
+TEST_F(BuiltInTablesTest, Periods)
 {
     const struct {
         int index;
         int period;
-    } cases[] = {{0, 1712}, {11, 906},  {12, 856},  {24, 428},  {35, 226},  {36, 214},
-                 {47, 113}, {48, 113},  {59, 113},  {60, 3424}, {71, 1812}, {72, 6848},
-                 {83, 3624}, {84, 1712}, {95, 906}, {96, 856},  {107, 453}, {108, 428},
-                 {119, 226}, {120, 214}, {127, 143}};
+    } cases[] = {{0, 1712}, {11, 906}, {12, 856},  {24, 428},  {35, 226},  {36, 214},  {47, 113},
+                 {48, 113}, {59, 113}, {60, 3424}, {71, 1812}, {72, 6848}, {83, 3624}, {84, 1712},
+                 {95, 906}, {96, 856}, {107, 453}, {108, 428}, {119, 226}, {120, 214}, {127, 143}};
     for (const auto& c : cases) EXPECT_EQ(c.period, PeriodTable[c.index]) << c.index;
 }
 
 struct BadCase {
     const char* what;
     int expectedResult;
-    const char* expectedText;   // a part of the problem's text
+    const char* expectedText;  // a part of the problem's text
 };
 
-class CheckedLoader : public ::testing::TestWithParam<BadCase> {};
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.what; }
+
+class CheckedLoader : public PlayerTest, public ::testing::WithParamInterface<BadCase> {};
 
 // Builds the case's module: the small module, padded to 1000 bytes, with one
 // field or size changed.
@@ -386,11 +408,11 @@ Bytes BadImage(const std::string& what)
     if (what == "v14 waveforms past the end" || what == "v14 300 entries") m.version14 = true;
     if (what == "v14 waveforms past the end") {
         m.waveLengths[0] = 16;
-        m.waveData = Bytes(30, 1);   // two bytes short
+        m.waveData = Bytes(30, 1);  // two bytes short
     }
     if (what == "v14 300 entries") m.sequence.resize(300);
     if (what == "v13 samples over 80576") {
-        m.samples[1] = {40287, 0, 1, Bytes(80574, 3)};   // 80576 bytes by the rule, plus 10
+        m.samples[1] = {40287, 0, 1, Bytes(80574, 3)};  // 80576 bytes by the rule, plus 10
     }
     Bytes image = m.Build();
     if (what == "v14 waveforms past the end" || what == "v14 300 entries" ||
@@ -398,7 +420,7 @@ Bytes BadImage(const std::string& what)
         return image;
     }
     if (what == "sample past the end") {
-        image.resize(image.size() - 3);   // the sample's last byte and the two after it
+        image.resize(image.size() - 3);  // the sample's last byte and the two after it
         return image;
     }
     if (what == "short header") {
@@ -424,7 +446,7 @@ Bytes BadImage(const std::string& what)
     } else if (what == "sample offset past the end") {
         testmodule::Put32(image, 32, 995);
     } else if (what == "negative 1.3 pattern count") {
-        testmodule::Put32(image, 12, uint32_t(-64));   // -1 keeps its low 8 bits: 255 patterns
+        testmodule::Put32(image, 12, uint32_t(-64));  // -1 keeps its low 8 bits: 255 patterns
     }
     return image;
 }
@@ -450,9 +472,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"three bytes", 1, "3 bytes"},
         BadCase{"short header", 2, "the 99-byte module is shorter than its 100-byte header"},
-        BadCase{"patterns past the end", 2,
-                "pattern data at offset 1234 (640 bytes) ends past the end of the 1000-byte module"},
-        BadCase{"patterns before the start", 2, "pattern data at offset -8 (64 bytes) begins before"},
+        BadCase{
+            "patterns past the end", 2,
+            "pattern data at offset 1234 (640 bytes) ends past the end of the 1000-byte module"},
+        BadCase{"patterns before the start", 2,
+                "pattern data at offset -8 (64 bytes) begins before"},
         BadCase{"frequency sequences past the end", 2,
                 "frequency sequences at offset 990 (64 bytes) ends past the end"},
         BadCase{"volume sequences past the end", 2, "volume sequences at offset"},
@@ -464,10 +488,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"v14 waveforms past the end", 2, "waveform data at offset"},
         BadCase{"v14 300 entries", 2, "300 entries is more than the 256"}));
 
-TEST(CheckedLoader, SamplesFillingExactly80576BytesAreAccepted)
+TEST_F(CheckedLoaderTest, SamplesFillingExactly80576BytesAreAccepted)
 {
     Module m = SmallModule();
-    m.samples[0] = {40287, 0, 1, Bytes(80574, 3)};   // 2 * 40287 + 2 = 80576
+    m.samples[0] = {40287, 0, 1, Bytes(80574, 3)};  // 2 * 40287 + 2 = 80576
     Bytes image = m.Build();
     ModuleProblem problem;
     EXPECT_EQ(0, CheckModuleImage(image.data(), image.size(), &problem)) << problem.text;
@@ -477,12 +501,12 @@ TEST(CheckedLoader, SamplesFillingExactly80576BytesAreAccepted)
     EXPECT_EQ(0, std::memcmp(songTables.sampleMemory + 80576, BuiltInWaveforms, 1344));
 }
 
-TEST(CheckedLoader, EmptyBlocksMayLieAnywhere)
+TEST_F(CheckedLoaderTest, EmptyBlocksMayLieAnywhere)
 {
     Module m = SmallModule();
     m.patterns.clear();
     Bytes image = m.Build();
-    testmodule::Put32(image, 8, 0x7FFFFFF0);   // no patterns: nothing is read there
+    testmodule::Put32(image, 8, 0x7FFFFFF0);  // no patterns: nothing is read there
     ModuleProblem problem;
     EXPECT_EQ(0, CheckModuleImage(image.data(), image.size(), &problem)) << problem.text;
 }

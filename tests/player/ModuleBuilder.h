@@ -15,10 +15,10 @@ namespace testmodule {
 using Bytes = std::vector<uint8_t>;
 
 struct Sample {
-    uint16_t length = 0;       // words
-    uint16_t loopStart = 0;    // bytes
-    uint16_t loopLength = 0;   // words
-    Bytes data;                // the sound; padded with zeros to 2 * length when shorter
+    uint16_t length = 0;      // words
+    uint16_t loopStart = 0;   // bytes
+    uint16_t loopLength = 0;  // words
+    Bytes data;               // the sound; padded with zeros to 2 * length when shorter
 };
 
 // A sequence entry: pattern, note transpose and sound transpose per voice,
@@ -61,13 +61,13 @@ inline Bytes Instrument(uint8_t speed, uint8_t frequencySequence, uint8_t vibrat
 struct Module {
     bool version14 = false;
     std::vector<std::array<uint8_t, 13>> sequence;
-    std::vector<Bytes> patterns;              // each padded with zeros to 64 bytes
-    std::vector<Bytes> frequencySequences;    // each padded with zeros to 64 bytes
-    std::vector<Bytes> volumeSequences;       // each padded with zeros to 64 bytes
+    std::vector<Bytes> patterns;            // each padded with zeros to 64 bytes
+    std::vector<Bytes> frequencySequences;  // each padded with zeros to 64 bytes
+    std::vector<Bytes> volumeSequences;     // each padded with zeros to 64 bytes
     std::array<Sample, 10> samples;
-    bool extraSampleBytes = true;             // the two bytes after each sample longer than a word
-    std::array<uint8_t, 80> waveLengths{};    // 1.4 only, in words as stored
-    Bytes waveData;                           // 1.4 only, placed right after the samples
+    bool extraSampleBytes = true;           // the two bytes after each sample longer than a word
+    std::array<uint8_t, 80> waveLengths{};  // 1.4 only, in words as stored
+    Bytes waveData;                         // 1.4 only, placed right after the samples
 
     // Offsets of the blocks in the last built image.
     mutable uint32_t patternOffset = 0, frequencyOffset = 0, volumeOffset = 0, sampleOffset = 0;

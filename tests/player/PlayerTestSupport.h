@@ -3,10 +3,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "player/FakeMixer.h"
 #include "player/ModuleBuilder.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
+
+// Every case starts from the player's start state, with nothing recorded by
+// the mixer.
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlayerResetForTests();
+        FakeMixerReset();
+    }
+};
+
+// A byte as two hexadecimal digits after 0x, for the names of table cases.
+inline std::string HexByte(unsigned value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
+    return text;
+}
 
 // PlayerInit, the checked load and PlayerStart; the calls made so far are
 // then forgotten, so mixerCalls holds only what the ticks do.

@@ -11,6 +11,7 @@
 #include "player/Player.h"
 #include "player/SongTables.h"
 #include "sound/Mixer.h"
+#include "sound/MixerState.h"
 
 using testmodule::Bytes;
 using testmodule::Entry;
@@ -19,6 +20,22 @@ using testmodule::Module;
 using testmodule::Pattern;
 
 namespace {
+
+// Every case starts from the start state of the player and the mixer, and
+// gives back what the mixer made.
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlayerResetForTests();
+        MixerResetForTests();
+    }
+    void TearDown() override
+    {
+        MixerResetForTests();
+        PlayerResetForTests();
+    }
+};
 
 std::vector<int16_t> Render(const Module& m, int buffers)
 {
@@ -54,23 +71,24 @@ void ExpectRuns(const std::vector<int16_t>& samples, const std::vector<Run>& run
 
 }  // namespace
 
-TEST(Render, OneNoteOfAConstantSampleWithoutLoop)
+TEST_F(RenderTest, OneNoteOfAConstantSampleWithoutLoop)
 {
     Module m;
-    m.sequence = {Entry({0, 1, 1, 1})};   // speed 3: 96 ticks per pass
+    m.sequence = {Entry({0, 1, 1, 1})};  // speed 3: 96 ticks per pass
     m.patterns = {Pattern({{24, 0x00}}), Pattern({})};
     m.frequencySequences = {{0xE2, 0x00, 0x00, 0xE1}};
     m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0x40, 0xE1})};
     m.samples[0] = {64, 0, 1, Bytes(128, 0x10)};
-    m.extraSampleBytes = false;   // the sample ends the file
+    m.extraSampleBytes = false;  // the sample ends the file
     // 128 bytes at step 769: ceil(128 * 4096 / 769) = 682 samples of 64 * 16,
     // then the one-word loop ends the voice. The pass repeats at tick 96.
     std::vector<int16_t> out = Render(m, 8);
-    ExpectRuns(out, {{0, 682, 1024}, {682, 84672, 0}, {84672, 84672 + 682, 1024},
-                     {84672 + 682, 88200, 0}});
+    ExpectRuns(
+        out,
+        {{0, 682, 1024}, {682, 84672, 0}, {84672, 84672 + 682, 1024}, {84672 + 682, 88200, 0}});
 }
 
-TEST(Render, TwoLoopingVoicesWithVolumeChanges)
+TEST_F(RenderTest, TwoLoopingVoicesWithVolumeChanges)
 {
     Module m;
     m.sequence = {Entry({0, 1, 2, 2})};
@@ -83,18 +101,18 @@ TEST(Render, TwoLoopingVoicesWithVolumeChanges)
     // Voice 0: 32 * 64 from tick 0, 48 * 64 from tick 4 (after E8 02).
     // Voice 1: 10 * -127 from its note on row 1, tick 3.
     std::vector<int16_t> out = Render(m, 2);
-    ExpectRuns(out, {{0, 3 * 882, 2048}, {3 * 882, 4 * 882, 2048 - 1270},
-                     {4 * 882, 22050, 3072 - 1270}});
+    ExpectRuns(
+        out, {{0, 3 * 882, 2048}, {3 * 882, 4 * 882, 2048 - 1270}, {4 * 882, 22050, 3072 - 1270}});
 }
 
-TEST(Render, E4TakesOverAtTheEndOfThePassBeingPlayed)
+TEST_F(RenderTest, E4TakesOverAtTheEndOfThePassBeingPlayed)
 {
     Module m;
     m.sequence = {Entry({0, 1, 1, 1})};
     m.patterns = {Pattern({{24, 0x00}}), Pattern({})};
     m.frequencySequences = {{0xE2, 0x00, 0x00, 0xE4, 0x01, 0x00, 0xE1}};
     m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0x40, 0xE1})};
-    m.samples[0] = {64, 0, 64, Bytes(128, 0x10)};   // loops whole
+    m.samples[0] = {64, 0, 64, Bytes(128, 0x10)};  // loops whole
     m.samples[1] = {8, 0, 8, Bytes(16, 0x20)};
     // Pass 1 of sample 0 takes 682 samples and leaves the position 170 into
     // pass 2, which ends after 682 more (170 + 682 * 769 >= 128 * 4096); the
@@ -103,15 +121,15 @@ TEST(Render, E4TakesOverAtTheEndOfThePassBeingPlayed)
     ExpectRuns(out, {{0, 1364, 1024}, {1364, 22050, 2048}});
 }
 
-TEST(Render, Version14WaveformPlaysAtTheStepOfItsPeriod)
+TEST_F(RenderTest, Version14WaveformPlaysAtTheStepOfItsPeriod)
 {
     Module m;
     m.version14 = true;
     m.sequence = {Entry({0, 1, 1, 1})};
     m.patterns = {Pattern({{24, 0x00}}), Pattern({})};
-    m.frequencySequences = {{0xE2, 0x0A, 0x00, 0xE1}};   // sound 10: waveform 0
+    m.frequencySequences = {{0xE2, 0x0A, 0x00, 0xE1}};  // sound 10: waveform 0
     m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0x40, 0xE1})};
-    m.samples[0] = {4, 0, 1, Bytes(8, 0x55)};   // not played; the waveform follows it
+    m.samples[0] = {4, 0, 1, Bytes(8, 0x55)};  // not played; the waveform follows it
     m.waveLengths[0] = 2;
     m.waveData = {0x7F, 0x7F, 0x80, 0x80};
     std::vector<int16_t> out = Render(m, 2);
@@ -126,7 +144,7 @@ TEST(Render, Version14WaveformPlaysAtTheStepOfItsPeriod)
     EXPECT_EQ(0u, wrong);
 }
 
-TEST(Render, NothingIsHeardWithoutAModule)
+TEST_F(RenderTest, NothingIsHeardWithoutAModule)
 {
     PlayerInitWithoutOutput();
     Bytes junk(300, 0x11);

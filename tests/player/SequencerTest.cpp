@@ -13,6 +13,14 @@ using testmodule::Pattern;
 
 namespace {
 
+using PlayerControlTest = PlayerTest;
+using SequencerTest = PlayerTest;
+using PortamentoRuleTest = PlayerTest;
+using InstrumentChoiceTest = PlayerTest;
+using SongPassTest = PlayerTest;
+using JumpToSongEntryTest = PlayerTest;
+using SongWrappedThisTickTest = PlayerTest;
+
 // Instruments that read the silent program: no sound calls besides the
 // period and volume of every tick.
 Module QuietModule()
@@ -29,20 +37,17 @@ bool Called(const std::string& call)
     return std::find(mixerCalls.begin(), mixerCalls.end(), call) != mixerCalls.end();
 }
 
-const uint8_t* PatternBlock(int n)
-{
-    return songTables.patterns + n * 64;
-}
+const uint8_t* PatternBlock(int n) { return songTables.patterns + n * 64; }
 
 }  // namespace
 
-TEST(PlayerControl, TickBeforeInitDoesNothing)
+TEST_F(PlayerControlTest, TickBeforeInitDoesNothing)
 {
     EXPECT_EQ(1, PlayerTick());
     EXPECT_TRUE(mixerCalls.empty());
 }
 
-TEST(PlayerControl, InitMakesTheMixerWithTheTickAt50Hz)
+TEST_F(PlayerControlTest, InitMakesTheMixerWithTheTickAt50Hz)
 {
     PlayerInit();
     EXPECT_EQ(std::vector<std::string>{"init"}, mixerCalls);
@@ -50,13 +55,13 @@ TEST(PlayerControl, InitMakesTheMixerWithTheTickAt50Hz)
     EXPECT_EQ(50, fakeTicksPerSecond);
     EXPECT_EQ(1, playerReady.load());
     EXPECT_EQ(0, playerStarted.load());
-    EXPECT_EQ(1, PlayerTick());   // ready but not started
+    EXPECT_EQ(1, PlayerTick());  // ready but not started
     PlayerStart();
     EXPECT_EQ((std::vector<std::string>{"init", "output"}), mixerCalls);
     EXPECT_EQ(1, playerStarted.load());
 }
 
-TEST(PlayerControl, InitWithoutOutputMakesTheMixerWithoutOne)
+TEST_F(PlayerControlTest, InitWithoutOutputMakesTheMixerWithoutOne)
 {
     mixerCalls.clear();
     PlayerInitWithoutOutput();
@@ -74,14 +79,14 @@ TEST(PlayerControl, InitWithoutOutputMakesTheMixerWithoutOne)
     EXPECT_EQ(0, PlayerTick());
 }
 
-TEST(PlayerControl, StartBeforeInitDoesNothing)
+TEST_F(PlayerControlTest, StartBeforeInitDoesNothing)
 {
     PlayerStart();
     EXPECT_TRUE(mixerCalls.empty());
     EXPECT_EQ(0, playerStarted.load());
 }
 
-TEST(PlayerControl, TickWithoutAModuleLeavesTheVoicesAlone)
+TEST_F(PlayerControlTest, TickWithoutAModuleLeavesTheVoicesAlone)
 {
     PlayerInit();
     Bytes junk(200, 0);
@@ -92,12 +97,12 @@ TEST(PlayerControl, TickWithoutAModuleLeavesTheVoicesAlone)
     EXPECT_TRUE(mixerCalls.empty());
 }
 
-TEST(Sequencer, RowStepsAtSpeed3ComeOnTicks1_4_7)
+TEST_F(SequencerTest, RowStepsAtSpeed3ComeOnTicks1_4_7)
 {
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0})};
     LoadAndStart(m);
-    const uint32_t expected[] = {2, 2, 2, 4, 4, 4, 6, 6};   // after ticks 1..8
+    const uint32_t expected[] = {2, 2, 2, 4, 4, 4, 6, 6};  // after ticks 1..8
     for (uint32_t pos : expected) {
         Ticks(1);
         EXPECT_EQ(pos, songTables.voices[0].patternPos);
@@ -105,7 +110,7 @@ TEST(Sequencer, RowStepsAtSpeed3ComeOnTicks1_4_7)
     }
 }
 
-TEST(Sequencer, FirstTickTakesUpEntryZeroOnEveryVoice)
+TEST_F(SequencerTest, FirstTickTakesUpEntryZeroOnEveryVoice)
 {
     Module m = QuietModule();
     m.patterns.resize(4);
@@ -123,7 +128,7 @@ TEST(Sequencer, FirstTickTakesUpEntryZeroOnEveryVoice)
     }
 }
 
-TEST(Sequencer, PatternsEndingTogetherMoveTheSongByOneEntry)
+TEST_F(SequencerTest, PatternsEndingTogetherMoveTheSongByOneEntry)
 {
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0}, 1), Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0})};
@@ -137,32 +142,32 @@ TEST(Sequencer, PatternsEndingTogetherMoveTheSongByOneEntry)
     EXPECT_EQ(2, songTables.songPosition);
 }
 
-TEST(Sequencer, AnEarlyEndMarkPutsThatVoiceOutOfStep)
+TEST_F(SequencerTest, AnEarlyEndMarkPutsThatVoiceOutOfStep)
 {
     Module m = QuietModule();
     Bytes marked = Pattern({});
     marked.resize(64, 0);
-    marked[32] = 0x49;   // row 16
+    marked[32] = 0x49;  // row 16
     m.patterns = {Pattern({}), marked, Pattern({}), Pattern({}), Pattern({})};
     m.sequence = {Entry({1, 0, 0, 0}, 1), Entry({2, 3, 3, 3}), Entry({4, 4, 4, 4})};
     LoadAndStart(m);
-    Ticks(16);   // rows 0..15
+    Ticks(16);  // rows 0..15
     EXPECT_EQ(0, songTables.songPosition);
-    Ticks(1);    // voice 0 finds the mark and plays row 0 of entry 1's pattern
+    Ticks(1);  // voice 0 finds the mark and plays row 0 of entry 1's pattern
     EXPECT_EQ(1, songTables.songPosition);
     EXPECT_EQ(PatternBlock(2), songTables.voices[0].pattern);
     EXPECT_EQ(2u, songTables.voices[0].patternPos);
     EXPECT_EQ(PatternBlock(0), songTables.voices[1].pattern);
-    Ticks(15);   // the others play their rows 17..31
+    Ticks(15);  // the others play their rows 17..31
     EXPECT_EQ(1, songTables.songPosition);
-    Ticks(1);    // the others end: the song moves again, to entry 2
+    Ticks(1);  // the others end: the song moves again, to entry 2
     EXPECT_EQ(2, songTables.songPosition);
     EXPECT_EQ(PatternBlock(2), songTables.voices[0].pattern);
-    EXPECT_EQ(34u, songTables.voices[0].patternPos);   // rows 0..16 of its pattern
+    EXPECT_EQ(34u, songTables.voices[0].patternPos);  // rows 0..16 of its pattern
     for (int v = 1; v < 4; ++v) EXPECT_EQ(PatternBlock(4), songTables.voices[v].pattern) << v;
 }
 
-TEST(Sequencer, FirstRowOfANewPatternIsPlayedEvenWhenItIsTheEndMark)
+TEST_F(SequencerTest, FirstRowOfANewPatternIsPlayedEvenWhenItIsTheEndMark)
 {
     Module m = QuietModule();
     m.patterns = {Pattern({{0x49, 0x00}})};
@@ -172,11 +177,11 @@ TEST(Sequencer, FirstRowOfANewPatternIsPlayedEvenWhenItIsTheEndMark)
     EXPECT_EQ(73, songTables.voices[0].note);
     EXPECT_TRUE(Called("stop 0"));
     EXPECT_EQ(0, songTables.songPosition);
-    Ticks(3);   // row 1 is empty, not a mark
+    Ticks(3);  // row 1 is empty, not a mark
     EXPECT_EQ(4u, songTables.voices[0].patternPos);
 }
 
-TEST(Sequencer, NoteByte0x80ClearsThePitchOffsetButStartsNothing)
+TEST_F(SequencerTest, NoteByte0x80ClearsThePitchOffsetButStartsNothing)
 {
     Module m = QuietModule();
     m.patterns = {Pattern({{0x18, 0x00}, {0x80, 0x00}})};
@@ -195,10 +200,16 @@ TEST(Sequencer, NoteByte0x80ClearsThePitchOffsetButStartsNothing)
 
 struct PortamentoCase {
     uint8_t note, info, nextInfo;
-    int8_t expected;   // portamento after the row, from 9 before it
+    int8_t expected;  // portamento after the row, from 9 before it
 };
 
-class PortamentoRule : public ::testing::TestWithParam<PortamentoCase> {};
+void PrintTo(const PortamentoCase& c, std::ostream* out)
+{
+    *out << "note " << HexByte(c.note) << " info " << HexByte(c.info) << ", next info "
+         << HexByte(c.nextInfo) << ": portamento " << int(c.expected);
+}
+
+class PortamentoRule : public PlayerTest, public ::testing::WithParamInterface<PortamentoCase> {};
 
 TEST_P(PortamentoRule, SetsTheValueFromTheFollowingRow)
 {
@@ -212,7 +223,7 @@ TEST_P(PortamentoRule, SetsTheValueFromTheFollowingRow)
     Ticks(1);
     EXPECT_EQ(c.expected, songTables.voices[0].portamento);
     const int8_t after = songTables.voices[0].portamento;
-    Ticks(1);   // the following row is an ordinary row
+    Ticks(1);  // the following row is an ordinary row
     const bool resets = (c.nextInfo & 0xC0) != 0;
     EXPECT_EQ(resets ? int8_t(0) : after, songTables.voices[0].portamento);
 }
@@ -227,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PortamentoCase{0x00, 0xC0, 0x07, 7},      // bit 7 wins over bit 6
                       PortamentoCase{0x80, 0x80, 0xF0, -16}));  // 0x80 counts as a note byte
 
-TEST(PortamentoRule, LastRowLooksAtTheNextPatternsFirstRow)
+TEST_F(PortamentoRuleTest, LastRowLooksAtTheNextPatternsFirstRow)
 {
     Module m = QuietModule();
     Bytes first = Pattern({});
@@ -240,13 +251,13 @@ TEST(PortamentoRule, LastRowLooksAtTheNextPatternsFirstRow)
     EXPECT_EQ(0x13, songTables.voices[0].portamento);
 }
 
-TEST(PortamentoRule, LastRowOfPattern255ReadsNothingPastTheArea)
+TEST_F(PortamentoRuleTest, LastRowOfPattern255ReadsNothingPastTheArea)
 {
     Module m = QuietModule();
     m.sequence = {Entry({255, 0, 0, 0}, 1)};
     LoadAndStart(m);
     songTables.patterns[255 * 64 + 63] = 0x80;
-    songTables.patternCount = 0x07070707;   // the bytes after the area, not used by the replay
+    songTables.patternCount = 0x07070707;  // the bytes after the area, not used by the replay
     Ticks(31);
     songTables.voices[0].portamento = 9;
     Ticks(1);
@@ -256,10 +267,20 @@ TEST(PortamentoRule, LastRowOfPattern255ReadsNothingPastTheArea)
 struct InstrumentCase {
     uint8_t info;
     int8_t soundTranspose;
-    int expectedInstrument;   // -1: silent
+    int expectedInstrument;  // -1: silent
 };
 
-class InstrumentChoice : public ::testing::TestWithParam<InstrumentCase> {};
+void PrintTo(const InstrumentCase& c, std::ostream* out)
+{
+    *out << "info " << HexByte(c.info) << ", sound transpose " << int(c.soundTranspose) << ": ";
+    if (c.expectedInstrument < 0) {
+        *out << "silent";
+    } else {
+        *out << "instrument " << c.expectedInstrument;
+    }
+}
+
+class InstrumentChoice : public PlayerTest, public ::testing::WithParamInterface<InstrumentCase> {};
 
 TEST_P(InstrumentChoice, AddsTheSoundTransposeAndRefusesMissingInstruments)
 {
@@ -280,7 +301,7 @@ TEST_P(InstrumentChoice, AddsTheSoundTransposeAndRefusesMissingInstruments)
     v.vibratoDepth = 99;
     v.vibratoDelay = 99;
     v.vibratoRising = 1;
-    songTables.rowEndCount = 4;   // as the tick sets it before the row steps
+    songTables.rowEndCount = 4;  // as the tick sets it before the row steps
     StepVoiceRow(0);
     EXPECT_EQ(12, v.note);
     EXPECT_EQ(0, v.volumeSeqPos);
@@ -309,15 +330,14 @@ TEST_P(InstrumentChoice, AddsTheSoundTransposeAndRefusesMissingInstruments)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstrumentChoice,
-                         ::testing::Values(InstrumentCase{0x03, 5, 8},
-                                           InstrumentCase{0x03, -4, -1},
-                                           InstrumentCase{0x0A, 0, -1},    // 10 instruments: 0..9
+                         ::testing::Values(InstrumentCase{0x03, 5, 8}, InstrumentCase{0x03, -4, -1},
+                                           InstrumentCase{0x0A, 0, -1},  // 10 instruments: 0..9
                                            InstrumentCase{0x09, 0, 9},
-                                           InstrumentCase{0xC4, -3, 1},    // bits 6, 7 not part of it
+                                           InstrumentCase{0xC4, -3, 1},  // bits 6, 7 not part of it
                                            InstrumentCase{0x3F, 127, -1},  // 63 + 127 wraps to -66
                                            InstrumentCase{0x02, -2, 0}));
 
-TEST(InstrumentChoice, MissingFrequencySequenceFallsBackToTheLastOne)
+TEST_F(InstrumentChoiceTest, MissingFrequencySequenceFallsBackToTheLastOne)
 {
     const struct {
         int frequencySequences;
@@ -337,18 +357,18 @@ TEST(InstrumentChoice, MissingFrequencySequenceFallsBackToTheLastOne)
     }
 }
 
-TEST(Sequencer, SpeedIsKeptAcrossTheWrapWhenEntryZeroHasNone)
+TEST_F(SequencerTest, SpeedIsKeptAcrossTheWrapWhenEntryZeroHasNone)
 {
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
     LoadAndStart(m);
     EXPECT_EQ(3, songTables.speed);
-    Ticks(96);   // 32 rows at speed 3
+    Ticks(96);  // 32 rows at speed 3
     EXPECT_EQ(0, songTables.songPosition);
     Ticks(1);
     EXPECT_EQ(1, songTables.songPosition);
     EXPECT_EQ(5, songTables.speed);
-    Ticks(5 * 31);   // the other 31 rows at speed 5
+    Ticks(5 * 31);  // the other 31 rows at speed 5
     EXPECT_EQ(1, songTables.songPosition);
     EXPECT_EQ(64u, songTables.voices[0].patternPos);
     Ticks(4);
@@ -359,7 +379,7 @@ TEST(Sequencer, SpeedIsKeptAcrossTheWrapWhenEntryZeroHasNone)
     EXPECT_EQ(2u, songTables.voices[0].patternPos);
 }
 
-TEST(Sequencer, SpeedOneMakesEveryTickARowStep)
+TEST_F(SequencerTest, SpeedOneMakesEveryTickARowStep)
 {
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0}, 1)};
@@ -370,7 +390,7 @@ TEST(Sequencer, SpeedOneMakesEveryTickARowStep)
     }
 }
 
-TEST(Sequencer, EmptySequencePlaysEntryZeroOfTheClearedTable)
+TEST_F(SequencerTest, EmptySequencePlaysEntryZeroOfTheClearedTable)
 {
     Module m = QuietModule();
     m.patterns = {Pattern({{0x18, 0x00}})};
@@ -382,12 +402,12 @@ TEST(Sequencer, EmptySequencePlaysEntryZeroOfTheClearedTable)
         EXPECT_EQ(PatternBlock(0), songTables.voices[v].pattern);
         EXPECT_EQ(0x18, songTables.voices[v].note);
     }
-    Ticks(96);   // the next pass of the one pattern starts the note again
+    Ticks(96);  // the next pass of the one pattern starts the note again
     EXPECT_EQ(0, songTables.songPosition);
     EXPECT_EQ(2u, songTables.voices[0].patternPos);
 }
 
-TEST(SongPass, CountsTheTicksAndRowsBeforeTheFirstLoop)
+TEST_F(SongPassTest, CountsTheTicksAndRowsBeforeTheFirstLoop)
 {
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
@@ -395,16 +415,16 @@ TEST(SongPass, CountsTheTicksAndRowsBeforeTheFirstLoop)
     SongPass pass = MeasureSongPass();
     EXPECT_EQ(96 + 32 * 5, pass.ticks);
     EXPECT_EQ(64, pass.rows);
-    EXPECT_EQ(2, songTables.songPosition);   // nothing changed
+    EXPECT_EQ(2, songTables.songPosition);  // nothing changed
     EXPECT_EQ(64u, songTables.voices[0].patternPos);
 }
 
-TEST(SongPass, FollowsTheVoiceThatEndsFirst)
+TEST_F(SongPassTest, FollowsTheVoiceThatEndsFirst)
 {
     Module m = QuietModule();
     Bytes marked = Pattern({});
     marked.resize(64, 0);
-    marked[32] = 0x49;   // row 16
+    marked[32] = 0x49;  // row 16
     m.patterns = {Pattern({}), marked};
     m.sequence = {Entry({0, 0, 1, 0}, 2)};
     LoadAndStart(m);
@@ -413,7 +433,7 @@ TEST(SongPass, FollowsTheVoiceThatEndsFirst)
     EXPECT_EQ(16, pass.rows);
 }
 
-TEST(SongPass, CountsSeveralPassesWithTheSpeedKeptAcrossTheWrap)
+TEST_F(SongPassTest, CountsSeveralPassesWithTheSpeedKeptAcrossTheWrap)
 {
     // Pass 1: 32 rows at speed 3, then 32 at 5 (entry 1's speed): 256 ticks.
     // Pass 2: entry 0 has no speed, so 5 stays: 64 rows at 5, 320 ticks.
@@ -431,10 +451,10 @@ TEST(SongPass, CountsSeveralPassesWithTheSpeedKeptAcrossTheWrap)
     // Stopped by the limit: one tick past it.
     EXPECT_EQ(301, MeasureSongPasses(2, 300).ticks);
     EXPECT_EQ(576, MeasureSongPasses(2, 576).ticks);
-    EXPECT_EQ(2, songTables.songPosition);   // nothing changed
+    EXPECT_EQ(2, songTables.songPosition);  // nothing changed
 }
 
-TEST(JumpToSongEntry, StartsTheEntryAtTheSpeedInForceThere)
+TEST_F(JumpToSongEntryTest, StartsTheEntryAtTheSpeedInForceThere)
 {
     // Entry 1 sets speed 4, entry 2 has none: a jump to entry 2 plays it at 4.
     Module m = QuietModule();
@@ -442,7 +462,7 @@ TEST(JumpToSongEntry, StartsTheEntryAtTheSpeedInForceThere)
     m.sequence = {Entry({0, 0, 0, 0}, 6), Entry({1, 1, 1, 1}, 4), Entry({2, 2, 1, 2}),
                   Entry({0, 0, 0, 0})};
     LoadAndStart(m);
-    Ticks(7);   // into entry 0
+    Ticks(7);  // into entry 0
     mixerCalls.clear();
     JumpToSongEntry(2);
     EXPECT_EQ((std::vector<std::string>{"stop 0", "stop 1", "stop 2", "stop 3"}), mixerCalls);
@@ -458,11 +478,11 @@ TEST(JumpToSongEntry, StartsTheEntryAtTheSpeedInForceThere)
     EXPECT_EQ(2u, songTables.voices[0].patternPos);
     Ticks(3);
     EXPECT_EQ(2u, songTables.voices[0].patternPos);
-    Ticks(1);   // the next row, 4 ticks on
+    Ticks(1);  // the next row, 4 ticks on
     EXPECT_EQ(4u, songTables.voices[0].patternPos);
 }
 
-TEST(JumpToSongEntry, ClearsWhatTheVoicesWerePlaying)
+TEST_F(JumpToSongEntryTest, ClearsWhatTheVoicesWerePlaying)
 {
     Module m = QuietModule();
     m.patterns = {Pattern({{0x18, 0x00}})};
@@ -483,7 +503,7 @@ TEST(JumpToSongEntry, ClearsWhatTheVoicesWerePlaying)
     }
 }
 
-TEST(JumpToSongEntry, ToEntryZeroIsTheStartAfterLoading)
+TEST_F(JumpToSongEntryTest, ToEntryZeroIsTheStartAfterLoading)
 {
     Module m = QuietModule();
     m.patterns = {Pattern({{0x18, 0x00}, {0, 0}, {0x1A, 0x00}}), Pattern({{0x20, 0x00}})};
@@ -502,7 +522,7 @@ TEST(JumpToSongEntry, ToEntryZeroIsTheStartAfterLoading)
     EXPECT_EQ(fromLoad, mixerCalls);
 }
 
-TEST(JumpToSongEntry, IgnoresEntriesOutsideTheSong)
+TEST_F(JumpToSongEntryTest, IgnoresEntriesOutsideTheSong)
 {
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
@@ -518,7 +538,7 @@ TEST(JumpToSongEntry, IgnoresEntriesOutsideTheSong)
     EXPECT_EQ(2, SongEntryCount());
 }
 
-TEST(JumpToSongEntry, AModuleWithoutEntriesHasEntryZero)
+TEST_F(JumpToSongEntryTest, AModuleWithoutEntriesHasEntryZero)
 {
     Module m = QuietModule();
     LoadAndStart(m);
@@ -540,7 +560,7 @@ std::vector<int> WrappingTicks(int ticks)
     return wrapped;
 }
 
-TEST(SongWrappedThisTick, HoldsWhereEachPassBegins)
+TEST_F(SongWrappedThisTickTest, HoldsWhereEachPassBegins)
 {
     // Passes of 256 and then 320 ticks (as SongPass counts them): the wraps
     // come with ticks 1, 257, 577 and 897.
@@ -550,7 +570,7 @@ TEST(SongWrappedThisTick, HoldsWhereEachPassBegins)
     EXPECT_EQ((std::vector<int>{1, 257, 577, 897}), WrappingTicks(900));
 }
 
-TEST(SongWrappedThisTick, HoldsAtEveryEndOfASongOfOneEntry)
+TEST_F(SongWrappedThisTickTest, HoldsAtEveryEndOfASongOfOneEntry)
 {
     // One entry at speed 1 with an end mark on row 2 of voice 3: the song
     // moves on, and wraps, every second tick.
@@ -564,14 +584,14 @@ TEST(SongWrappedThisTick, HoldsAtEveryEndOfASongOfOneEntry)
     EXPECT_EQ((std::vector<int>{1, 3, 5, 7, 9}), WrappingTicks(10));
 }
 
-TEST(SongWrappedThisTick, AfterAJumpOnlyToEntryZero)
+TEST_F(SongWrappedThisTickTest, AfterAJumpOnlyToEntryZero)
 {
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0}, 2), Entry({0, 0, 0, 0})};
     LoadAndStart(m);
     Ticks(5);
     JumpToSongEntry(1);
-    EXPECT_EQ((std::vector<int>{65}), WrappingTicks(70));   // entry 1 lasts 32 rows at 2
+    EXPECT_EQ((std::vector<int>{65}), WrappingTicks(70));  // entry 1 lasts 32 rows at 2
     JumpToSongEntry(0);
     EXPECT_EQ((std::vector<int>{1}), WrappingTicks(3));
     EXPECT_FALSE(SongWrappedThisTick());

@@ -15,6 +15,12 @@ using testmodule::Pattern;
 
 namespace {
 
+using FrequencySequenceTest = PlayerTest;
+using PeriodTest = PlayerTest;
+using VibratoTest = PlayerTest;
+using VolumeProgramTest = PlayerTest;
+using BoundsTest = PlayerTest;
+
 using Calls = std::vector<std::string>;
 
 struct Vibrato {
@@ -65,7 +71,7 @@ std::vector<int> VolumesOverTicks(int count)
 
 }  // namespace
 
-TEST(FrequencySequence, E2StartsTheSoundAndLatchesItsLoop)
+TEST_F(FrequencySequenceTest, E2StartsTheSoundAndLatchesItsLoop)
 {
     LoadAndStart(NoteModule({0xE2, 0x00, 0x00, 0xE1}, {0x40, 0xE1}));
     mixerCalls.clear();
@@ -80,7 +86,7 @@ TEST(FrequencySequence, E2StartsTheSoundAndLatchesItsLoop)
     EXPECT_EQ((Calls{"period 0 428", "volume 0 64"}), LastTickOfVoice0(1));
 }
 
-TEST(FrequencySequence, E4ChangesTheSoundWithoutARestart)
+TEST_F(FrequencySequenceTest, E4ChangesTheSoundWithoutARestart)
 {
     LoadAndStart(NoteModule({0xE2, 0x00, 0x00, 0xE4, 0x01, 0x05, 0xE1}, {0x40, 0xE1}));
     Ticks(1);
@@ -89,14 +95,14 @@ TEST(FrequencySequence, E4ChangesTheSoundWithoutARestart)
               LastTickOfVoice0(1));
 }
 
-TEST(FrequencySequence, E9StopsTheVoice)
+TEST_F(FrequencySequenceTest, E9StopsTheVoice)
 {
     LoadAndStart(NoteModule({0xE2, 0x00, 0x00, 0xE9, 0x01, 0x02, 0x07, 0xE1}, {0x40, 0xE1}));
     Ticks(1);
     EXPECT_EQ((Calls{"stop 0", "period 0 285", "volume 0 64"}), LastTickOfVoice0(1));
 }
 
-TEST(FrequencySequence, PitchValueAfterTheOperandsIsTakenWhateverItIs)
+TEST_F(FrequencySequenceTest, PitchValueAfterTheOperandsIsTakenWhateverItIs)
 {
     // E2 05 E1: the E1 is the pitch value 0xE1, fixed note 0x61 (period 808);
     // reading goes on after it on the next tick.
@@ -111,13 +117,13 @@ TEST(FrequencySequence, PitchValueAfterTheOperandsIsTakenWhateverItIs)
     EXPECT_EQ((std::vector<int>{360, 360}), PeriodsOverTicks(2));
 }
 
-TEST(FrequencySequence, ArpeggioWithALoop)
+TEST_F(FrequencySequenceTest, ArpeggioWithALoop)
 {
-    LoadAndStart(NoteModule({0xE2, 0x00, 0xAF, 0xE2, 0x36, 0x00, 0x03, 0x07, 0xE0, 0x05},
-                            {0x40, 0xE1}));
+    LoadAndStart(
+        NoteModule({0xE2, 0x00, 0xAF, 0xE2, 0x36, 0x00, 0x03, 0x07, 0xE0, 0x05}, {0x40, 0xE1}));
     mixerCalls.clear();
     Ticks(1);
-    EXPECT_EQ((std::vector<int>{113}), PeriodsOf(0));   // fixed note 47
+    EXPECT_EQ((std::vector<int>{113}), PeriodsOf(0));  // fixed note 47
     mixerCalls.clear();
     Ticks(1);
     // Sound 54 is built-in waveform 44: 1264 bytes after the 38 of the samples.
@@ -127,26 +133,26 @@ TEST(FrequencySequence, ArpeggioWithALoop)
     EXPECT_EQ((std::vector<int>{360, 285, 428, 360, 285, 428, 360}), PeriodsOverTicks(7));
 }
 
-TEST(FrequencySequence, LoopTakesE1FoundThereAsAPitchValue)
+TEST_F(FrequencySequenceTest, LoopTakesE1FoundThereAsAPitchValue)
 {
     LoadAndStart(NoteModule({0x05, 0xE0, 0x04, 0x00, 0xE1}, {0x40, 0xE1}));
     // note 24 + 5, then the E1 at byte 4 as fixed note 0x61, then byte 5 (0).
     EXPECT_EQ((std::vector<int>{320, 808, 428, 428}), PeriodsOverTicks(4));
 }
 
-TEST(FrequencySequence, E8WaitsTicksInAll)
+TEST_F(FrequencySequenceTest, E8WaitsTicksInAll)
 {
     LoadAndStart(NoteModule({0xE8, 0x03, 0x05, 0xE1}, {0x40, 0xE1}));
     EXPECT_EQ((std::vector<int>{428, 428, 428, 320, 320}), PeriodsOverTicks(5));
 }
 
-TEST(FrequencySequence, E8WithZeroGoesOnAtOnce)
+TEST_F(FrequencySequenceTest, E8WithZeroGoesOnAtOnce)
 {
     LoadAndStart(NoteModule({0xE8, 0x00, 0x05, 0xE1}, {0x40, 0xE1}));
     EXPECT_EQ((std::vector<int>{320, 320}), PeriodsOverTicks(2));
 }
 
-TEST(FrequencySequence, E7GoesOnWithAnotherSequenceInTheSameTick)
+TEST_F(FrequencySequenceTest, E7GoesOnWithAnotherSequenceInTheSameTick)
 {
     Module m = NoteModule({0xE7, 0x01}, {0x40, 0xE1});
     m.frequencySequences.push_back({0xE2, 0x00, 0x07, 0xE1});
@@ -160,22 +166,22 @@ TEST(FrequencySequence, E7GoesOnWithAnotherSequenceInTheSameTick)
     EXPECT_EQ(3, songTables.voices[0].freqSeqPos);
 }
 
-TEST(FrequencySequence, E3SetsVibratoSpeedAndDepthOnly)
+TEST_F(FrequencySequenceTest, E3SetsVibratoSpeedAndDepthOnly)
 {
     LoadAndStart(NoteModule({0xE3, 0x05, 0x06, 0x00, 0xE1}, {0x40, 0xE1}, 24, 1, {0, 0, 9}));
     Ticks(1);
     const VoiceState& v = songTables.voices[0];
     EXPECT_EQ(5, v.vibratoSpeed);
     EXPECT_EQ(6, v.vibratoDepth);
-    EXPECT_EQ(0, v.vibratoValue);   // position unchanged
-    EXPECT_EQ(8, v.vibratoDelay);   // delay only counted down
+    EXPECT_EQ(0, v.vibratoValue);  // position unchanged
+    EXPECT_EQ(8, v.vibratoDelay);  // delay only counted down
 }
 
-TEST(FrequencySequence, PitchBendEveryOtherTickTenTimes)
+TEST_F(FrequencySequenceTest, PitchBendEveryOtherTickTenTimes)
 {
     LoadAndStart(NoteModule({0xE2, 0x00, 0x00, 0xEA, 0x03, 0x0A, 0x00, 0xE1}, {0x40, 0xE1}));
-    EXPECT_EQ((std::vector<int>{428, 428, 425, 425, 422, 422, 419, 419, 416, 416, 413, 413, 410,
-                                410, 407, 407, 404, 404, 401, 401, 398, 398, 398, 398}),
+    EXPECT_EQ((std::vector<int>{428, 428, 425, 425, 422, 422, 419, 419, 416, 416, 413, 413,
+                                410, 410, 407, 407, 404, 404, 401, 401, 398, 398, 398, 398}),
               PeriodsOverTicks(24));
     EXPECT_EQ(-30, songTables.voices[0].pitchOffset);
 }
@@ -187,7 +193,13 @@ struct PitchCase {
     int period;
 };
 
-class NotePeriod : public ::testing::TestWithParam<PitchCase> {};
+void PrintTo(const PitchCase& c, std::ostream* out)
+{
+    *out << "note " << int(c.note) << ", note transpose " << int(c.noteTranspose)
+         << ", pitch value " << HexByte(c.pitchValue) << ": period " << c.period;
+}
+
+class NotePeriod : public PlayerTest, public ::testing::WithParamInterface<PitchCase> {};
 
 TEST_P(NotePeriod, FromNoteTransposeAndPitchValue)
 {
@@ -201,25 +213,25 @@ TEST_P(NotePeriod, FromNoteTransposeAndPitchValue)
 INSTANTIATE_TEST_SUITE_P(Cases, NotePeriod,
                          ::testing::Values(PitchCase{24, -12, 0x00, 856},
                                            PitchCase{24, -12, 0x03, 720},
-                                           PitchCase{24, -12, 0xAF, 113},   // fixed: index 47
-                                           PitchCase{100, 40, 0x00, 856},   // 140 mod 128 = 12
-                                           PitchCase{72, 0, 0x00, 3424},    // 6848 limited
-                                           PitchCase{1, 0, 0x80, 1712},     // fixed: index 0
-                                           PitchCase{120, 0, 0x07, 143},    // index 127
+                                           PitchCase{24, -12, 0xAF, 113},  // fixed: index 47
+                                           PitchCase{100, 40, 0x00, 856},  // 140 mod 128 = 12
+                                           PitchCase{72, 0, 0x00, 3424},   // 6848 limited
+                                           PitchCase{1, 0, 0x80, 1712},    // fixed: index 0
+                                           PitchCase{120, 0, 0x07, 143},   // index 127
                                            PitchCase{60, 0, 0x00, 3424},
                                            PitchCase{48, 0, 0x00, 113}));
 
-TEST(Period, IsLimitedTo113Through3424)
+TEST_F(PeriodTest, IsLimitedTo113Through3424)
 {
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x40, 0xE1}));
     Ticks(1);
-    songTables.voices[0].pitchOffset = -400;   // 428 - 400 = 28
+    songTables.voices[0].pitchOffset = -400;  // 428 - 400 = 28
     EXPECT_EQ((std::vector<int>{113}), PeriodsOverTicks(1));
-    songTables.voices[0].pitchOffset = -315;   // 113 exactly
+    songTables.voices[0].pitchOffset = -315;  // 113 exactly
     EXPECT_EQ((std::vector<int>{113}), PeriodsOverTicks(1));
-    songTables.voices[0].pitchOffset = -316;   // 112
+    songTables.voices[0].pitchOffset = -316;  // 112
     EXPECT_EQ((std::vector<int>{113}), PeriodsOverTicks(1));
-    songTables.voices[0].pitchOffset = 2996;   // 3424 exactly
+    songTables.voices[0].pitchOffset = 2996;  // 3424 exactly
     EXPECT_EQ((std::vector<int>{3424}), PeriodsOverTicks(1));
     songTables.voices[0].pitchOffset = 5000;
     EXPECT_EQ((std::vector<int>{3424}), PeriodsOverTicks(1));
@@ -230,7 +242,12 @@ struct VibratoCase {
     std::vector<int> periods;
 };
 
-class VibratoOffsets : public ::testing::TestWithParam<VibratoCase> {};
+void PrintTo(const VibratoCase& c, std::ostream* out)
+{
+    *out << "note " << int(c.note) << ", " << c.periods.size() << " periods";
+}
+
+class VibratoOffsets : public PlayerTest, public ::testing::WithParamInterface<VibratoCase> {};
 
 TEST_P(VibratoOffsets, DepthTwoSpeedOne)
 {
@@ -253,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
         // index 24 (428): two shifts
         VibratoCase{24, {424, 420, 420, 424, 428, 432, 436, 436}}));
 
-TEST(Vibrato, DelayLeavesThePeriodAloneAtFirst)
+TEST_F(VibratoTest, DelayLeavesThePeriodAloneAtFirst)
 {
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x40, 0xE1}, 40, 1, {1, 2, 15}));
     std::vector<int> periods = PeriodsOverTicks(17);
@@ -268,7 +285,14 @@ struct PortamentoStepCase {
     std::vector<int> periods;
 };
 
-class PortamentoSteps : public ::testing::TestWithParam<PortamentoStepCase> {};
+void PrintTo(const PortamentoStepCase& c, std::ostream* out)
+{
+    *out << (c.version14 ? "1.4" : "1.3") << ", portamento " << HexByte(c.value) << ", "
+         << c.periods.size() << " periods";
+}
+
+class PortamentoSteps : public PlayerTest,
+                        public ::testing::WithParamInterface<PortamentoStepCase> {};
 
 TEST_P(PortamentoSteps, MoveThePitchOffset)
 {
@@ -282,83 +306,84 @@ TEST_P(PortamentoSteps, MoveThePitchOffset)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PortamentoSteps,
                          ::testing::Values(PortamentoStepCase{false, 0x01, {427, 426, 425, 424}},
-                                           PortamentoStepCase{true, 0x01, {427, 427, 426, 426, 425}},
+                                           PortamentoStepCase{
+                                               true, 0x01, {427, 427, 426, 426, 425}},
                                            PortamentoStepCase{false, 0x25, {433, 438, 443}},
                                            PortamentoStepCase{false, 0xF0, {444, 460, 476}},
                                            PortamentoStepCase{true, 0x1F, {397, 397, 366}}));
 
-TEST(VolumeProgram, SlideDownInStepsOnEveryOtherTick)
+TEST_F(VolumeProgramTest, SlideDownInStepsOnEveryOtherTick)
 {
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x28, 0xEA, 0xFE, 0x0A, 0xE1}));
-    EXPECT_EQ((std::vector<int>{40, 38, 38, 36, 36, 34, 34, 32, 32, 30, 30, 28, 28, 26, 26, 24, 24,
-                                22, 22, 20, 20, 20, 20}),
+    EXPECT_EQ((std::vector<int>{40, 38, 38, 36, 36, 34, 34, 32, 32, 30, 30, 28,
+                                28, 26, 26, 24, 24, 22, 22, 20, 20, 20, 20}),
               VolumesOverTicks(23));
 }
 
-TEST(VolumeProgram, SlideBelowZeroStopsAtZero)
+TEST_F(VolumeProgramTest, SlideBelowZeroStopsAtZero)
 {
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x04, 0xEA, 0xFD, 0x05, 0x30, 0xE1}));
     EXPECT_EQ((std::vector<int>{4, 1, 1, 0, 0x30, 0x30}), VolumesOverTicks(6));
     EXPECT_EQ(0, songTables.voices[0].slideTime);
 }
 
-TEST(VolumeProgram, SustainRestsForItsTicks)
+TEST_F(VolumeProgramTest, SustainRestsForItsTicks)
 {
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x2F, 0xE8, 0x05, 0x1C, 0xE1}));
     EXPECT_EQ((std::vector<int>{47, 47, 47, 47, 47, 47, 47, 28, 28}), VolumesOverTicks(9));
 }
 
-TEST(VolumeProgram, LoopJumpsWithinTheSequence)
+TEST_F(VolumeProgramTest, LoopJumpsWithinTheSequence)
 {
     // Program bytes 5.. are 10 20 30 E0 06: after 30 it goes on at byte 6.
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x10, 0x20, 0x30, 0xE0, 0x06}));
     EXPECT_EQ((std::vector<int>{0x10, 0x20, 0x30, 0x20, 0x30, 0x20}), VolumesOverTicks(6));
 }
 
-TEST(VolumeProgram, LoopOntoAnEndStops)
+TEST_F(VolumeProgramTest, LoopOntoAnEndStops)
 {
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x10, 0xE0, 0x08, 0xE1}));
     EXPECT_EQ((std::vector<int>{0x10, 0x10, 0x10}), VolumesOverTicks(3));
 }
 
-TEST(VolumeProgram, ValuesAboveSixtyFourAndCodesAreVolumes)
+TEST_F(VolumeProgramTest, ValuesAboveSixtyFourAndCodesAreVolumes)
 {
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x41, 0x7F, 0x80, 0xC8, 0xE2, 0xE9, 0xFF, 0xE1}));
     EXPECT_EQ((std::vector<int>{65, 127, -128, -56, -30, -23, -1, -1}), VolumesOverTicks(8));
 }
 
-TEST(VolumeProgram, SpeedCountsTicksPerStep)
+TEST_F(VolumeProgramTest, SpeedCountsTicksPerStep)
 {
     LoadAndStart(NoteModule({0xE2, 0x00, 0x00, 0xE1}, {0x10, 0x20, 0x30, 0xE1}, 24, 3));
     EXPECT_EQ((std::vector<int>{16, 16, 16, 32, 32, 32, 48, 48}), VolumesOverTicks(8));
 }
 
-TEST(VolumeProgram, SpeedZeroActsAs256)
+TEST_F(VolumeProgramTest, SpeedZeroActsAs256)
 {
     LoadAndStart(NoteModule({0xE2, 0x00, 0x00, 0xE1}, {0x10, 0x20, 0xE1}, 24, 0));
     std::vector<int> volumes = VolumesOverTicks(258);
     EXPECT_EQ(16, volumes[0]);
-    EXPECT_EQ(16, volumes[255]);   // tick 256
-    EXPECT_EQ(32, volumes[256]);   // tick 257
+    EXPECT_EQ(16, volumes[255]);  // tick 256
+    EXPECT_EQ(32, volumes[256]);  // tick 257
 }
 
-TEST(VolumeProgram, RunsOnIntoTheNextSequenceHeader)
+TEST_F(VolumeProgramTest, RunsOnIntoTheNextSequenceHeader)
 {
     Module m = NoteModule({0x00, 0xE1}, Bytes(59, 0x01));
     m.volumeSequences.push_back(Instrument(0x22, 0x00, 0x23, 0x24, 0x25, {0xE1}));
     LoadAndStart(m);
     std::vector<int> volumes = VolumesOverTicks(66);
-    EXPECT_EQ(1, volumes[58]);   // tick 59: the last program byte
+    EXPECT_EQ(1, volumes[58]);  // tick 59: the last program byte
     EXPECT_EQ((std::vector<int>{0x22, 0x00, 0x23, 0x24, 0x25, 0x25, 0x25}),
               std::vector<int>(volumes.begin() + 59, volumes.end()));
 }
 
-TEST(Bounds, EndlessJumpChainsEndTheTick)
+TEST_F(BoundsTest, EndlessJumpChainsEndTheTick)
 {
     const Bytes cases[] = {
-        {0xE7, 0x00},               // E7 back to itself
-        {0xE8, 0x00, 0xE0, 0x00},   // E8 00 and E0 back to the start
-        {0xE0, 0x02, 0xE7, 0x00},   // E0 onto an E7 to itself
+        {0xE7, 0x00},              // E7 back to itself
+        {0xE8, 0x00, 0xE0, 0x00},  // E8 00 and E0 back to the start
+        {0xE0, 0x02, 0xE7, 0x00},  // E0 onto an E7 to itself
     };
     for (const Bytes& frequency : cases) {
         LoadAndStart(NoteModule(frequency, {0x40, 0xE1}));
@@ -367,7 +392,7 @@ TEST(Bounds, EndlessJumpChainsEndTheTick)
     }
 }
 
-TEST(Bounds, TwoSequencesJumpingToEachOtherEndTheTick)
+TEST_F(BoundsTest, TwoSequencesJumpingToEachOtherEndTheTick)
 {
     Module m = NoteModule({0xE7, 0x01}, {0x40, 0xE1});
     m.frequencySequences.push_back({0xE7, 0x00});
@@ -375,14 +400,14 @@ TEST(Bounds, TwoSequencesJumpingToEachOtherEndTheTick)
     EXPECT_EQ((Calls{"stop 0", "period 0 428", "volume 0 64"}), LastTickOfVoice0(1));
 }
 
-TEST(Bounds, VolumeLoopOntoItselfEndsTheTick)
+TEST_F(BoundsTest, VolumeLoopOntoItselfEndsTheTick)
 {
     // E0 05 jumps to byte 5, which is that E0.
     LoadAndStart(NoteModule({0x00, 0xE1}, {0xE0, 0x05}));
     EXPECT_EQ((std::vector<int>{0, 0}), VolumesOverTicks(2));
 }
 
-TEST(Bounds, FrequencyReadingStopsAtTheEndOfTheArea)
+TEST_F(BoundsTest, FrequencyReadingStopsAtTheEndOfTheArea)
 {
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x40, 0xE1}));
     Ticks(1);
@@ -390,15 +415,15 @@ TEST(Bounds, FrequencyReadingStopsAtTheEndOfTheArea)
     uint8_t* area = songTables.frequencySequences;
     area[254 * 64 + 62] = 0xE9;
     for (int i = 1; i < 64; ++i) area[255 * 64 + i] = 0x01;
-    songTables.frequencySequenceCount = 0x05050505;   // the bytes after the area
+    songTables.frequencySequenceCount = 0x05050505;  // the bytes after the area
     songTables.voices[0].freqSeq = area + 254 * 64;
     songTables.voices[0].freqSeqPos = 62;
     std::vector<int> periods = PeriodsOverTicks(100);
-    EXPECT_EQ(404, periods[0]);    // note 24 + 1
-    EXPECT_EQ(404, periods[99]);   // not note 24 + 5
+    EXPECT_EQ(404, periods[0]);   // note 24 + 1
+    EXPECT_EQ(404, periods[99]);  // not note 24 + 5
 }
 
-TEST(Bounds, VolumeReadingStopsAtTheEndOfTheArea)
+TEST_F(BoundsTest, VolumeReadingStopsAtTheEndOfTheArea)
 {
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x40, 0xE1}));
     Ticks(1);
@@ -412,7 +437,7 @@ TEST(Bounds, VolumeReadingStopsAtTheEndOfTheArea)
     EXPECT_EQ(7, volumes[99]);
 }
 
-TEST(Bounds, EmptySoundStartsWithTheLengthLatchedBeforeWhenItFits)
+TEST_F(BoundsTest, EmptySoundStartsWithTheLengthLatchedBeforeWhenItFits)
 {
     // Sound 57 of a 1.3 module is empty at offset 0: the voice starts there
     // with the 4 bytes latched by the loop of sample 0.
@@ -423,11 +448,11 @@ TEST(Bounds, EmptySoundStartsWithTheLengthLatchedBeforeWhenItFits)
               LastTickOfVoice0(1));
 }
 
-TEST(Bounds, EmptySoundDoesNotStartWhenTheLengthLatchedBeforeRunsPastTheEnd)
+TEST_F(BoundsTest, EmptySoundDoesNotStartWhenTheLengthLatchedBeforeRunsPastTheEnd)
 {
     Module m = NoteModule({0xE2, 0x00, 0x00, 0xE2, 0x01, 0x00, 0xE1}, {0x40, 0xE1});
     m.samples = {};
-    m.samples[0] = {40287, 0, 40287, {}};   // 80574 bytes and 2: S = 80576
+    m.samples[0] = {40287, 0, 40287, {}};  // 80574 bytes and 2: S = 80576
     LoadAndStart(m);
     Ticks(1);
     EXPECT_EQ((Calls{"stop 0", "sample 0 +80576", "length 0 0", "sample 0 +80576", "length 0 0",
@@ -435,16 +460,16 @@ TEST(Bounds, EmptySoundDoesNotStartWhenTheLengthLatchedBeforeRunsPastTheEnd)
               LastTickOfVoice0(1));
 }
 
-TEST(Bounds, LoopPastTheEndOfSampleMemoryIsCut)
+TEST_F(BoundsTest, LoopPastTheEndOfSampleMemoryIsCut)
 {
     const struct {
         uint16_t loopStart, loopLength;
         Calls loopCalls;
     } cases[] = {
-        {1900, 30, {"sample 0 +81900", "length 0 10"}},   // 20 bytes of room
+        {1900, 30, {"sample 0 +81900", "length 0 10"}},  // 20 bytes of room
         {1910, 30, {"sample 0 +81910", "length 0 5"}},
-        {2000, 4, {"sample 0 +80000", "length 0 1"}},     // wholly past: first pass only
-        {1912, 4, {"sample 0 +81912", "length 0 4"}},     // fits exactly
+        {2000, 4, {"sample 0 +80000", "length 0 1"}},  // wholly past: first pass only
+        {1912, 4, {"sample 0 +81912", "length 0 4"}},  // fits exactly
     };
     for (const auto& c : cases) {
         Module m = NoteModule({0xE2, 0x01, 0x00, 0xE1}, {0x40, 0xE1});
@@ -459,13 +484,13 @@ TEST(Bounds, LoopPastTheEndOfSampleMemoryIsCut)
     }
 }
 
-TEST(Bounds, Version14SoundsCutAtTheEndOfSampleMemory)
+TEST_F(BoundsTest, Version14SoundsCutAtTheEndOfSampleMemory)
 {
-    Module m = NoteModule({0xE2, 0x11, 0x00, 0xE2, 0x12, 0x00, 0xE4, 0x12, 0x00, 0xE1},
-                          {0x40, 0xE1});
+    Module m =
+        NoteModule({0xE2, 0x11, 0x00, 0xE2, 0x12, 0x00, 0xE4, 0x12, 0x00, 0xE1}, {0x40, 0xE1});
     m.version14 = true;
     m.samples = {};
-    m.samples[0] = {40000, 0, 1, {}};   // S = 80002
+    m.samples[0] = {40000, 0, 1, {}};  // S = 80002
     for (int k = 0; k < 9; ++k) m.waveLengths[size_t(k)] = 128;
     m.waveData = Bytes(9 * 256, 0x22);
     LoadAndStart(m);

@@ -90,9 +90,8 @@ int PlatformScreenHeight()
 PlatformWindow PlatformCreateWindow(const char* className, const char* title, int x, int y,
                                     int outerWidth, int outerHeight)
 {
-    Log(std::string("CreateWindow ") + className + " '" + title + "' " + std::to_string(x) +
-        " " + std::to_string(y) + " " + std::to_string(outerWidth) + "x" +
-        std::to_string(outerHeight));
+    Log(std::string("CreateWindow ") + className + " '" + title + "' " + std::to_string(x) + " " +
+        std::to_string(y) + " " + std::to_string(outerWidth) + "x" + std::to_string(outerHeight));
     if (windowCreationFails) return nullptr;
     MainWindowProc(fakeWindow, PlatformMsgCreate, 0, 0);
     return fakeWindow;
@@ -138,8 +137,7 @@ void PlatformWaitMessage()
         wakeScript.pop_front();
     }
 }
-void PlatformPostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
-                         intptr_t lParam)
+void PlatformPostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     Log("Post " + Hex(message) + " " + Hex(wParam) + " " + Hex(static_cast<uintptr_t>(lParam)) +
         (window == fakeWindow ? "" : " other window"));
@@ -216,8 +214,9 @@ GifDecoder::~GifDecoder() {}
 int GifDecoder::Decode(const uint8_t* gif, Rgb565* output)
 {
     std::string what = gif == FontPicture ? "font" : gif == LogoPicture ? "logo" : "other";
-    std::string into = output == FontImage ? "FontImage" : output == LogoImage ? "LogoImage"
-                                                                                 : "other";
+    std::string into = output == FontImage   ? "FontImage"
+                       : output == LogoImage ? "LogoImage"
+                                             : "other";
     Log("Decode " + what + " " + into);
     return 1;
 }
@@ -230,8 +229,8 @@ int PlayerLoadModule(const uint8_t*)
 int CheckModuleImage(const uint8_t*, size_t, ModuleProblem*) { return 0; }
 int PlayerLoadModuleChecked(const uint8_t* module, size_t size, ModuleProblem*)
 {
-    Log(std::string("PlayerLoadModuleChecked ") + (module == ModuleImage ? "ModuleImage " : "other ") +
-        std::to_string(size));
+    Log(std::string("PlayerLoadModuleChecked ") +
+        (module == ModuleImage ? "ModuleImage " : "other ") + std::to_string(size));
     return 0;
 }
 void PlayerStart() { Log("PlayerStart"); }
@@ -244,7 +243,33 @@ void RenderFrame()
 
 // -------------------------------------------------------------- tests ---
 
-TEST(StartUp, RunsEveryStepInOrderAndEndsWithTheQuitCode)
+namespace {
+
+// Every case starts from the shell's start state, with nothing recorded,
+// nothing queued or scripted and the fake screen and window as they begin.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ShellResetForTests();
+        calls.clear();
+        queue.clear();
+        clockScript.clear();
+        wakeScript.clear();
+        windowCreationFails = false;
+        activateOnShow = false;
+        screenWidth = 1024;
+        screenHeight = 768;
+        lastFrameTimeAtRender.clear();
+    }
+};
+using StartUpTest = ShellTest;
+using WindowProcTest = ShellTest;
+using FrameLoopTest = ShellTest;
+
+}  // namespace
+
+TEST_F(StartUpTest, RunsEveryStepInOrderAndEndsWithTheQuitCode)
 {
     activateOnShow = true;
     clockScript = {1000};  // one idle pass draws the first frame, then the script ends
@@ -281,7 +306,7 @@ TEST(StartUp, RunsEveryStepInOrderAndEndsWithTheQuitCode)
     EXPECT_EQ(LastFrameTime, 1000u);
 }
 
-TEST(StartUp, LoadsAChosenModuleInPlaceOfTheBuiltInOneAtTheSameStep)
+TEST_F(StartUpTest, LoadsAChosenModuleInPlaceOfTheBuiltInOneAtTheSameStep)
 {
     const uint8_t chosen[7] = {'S', 'M', 'O', 'D', 0, 0, 0};
     SetIntroModule(chosen, sizeof chosen);
@@ -303,7 +328,7 @@ TEST(StartUp, LoadsAChosenModuleInPlaceOfTheBuiltInOneAtTheSameStep)
               "PlayerLoadModuleChecked ModuleImage 24480");
 }
 
-TEST(StartUp, WindowFailureReturnsOneAndSetsNothingUp)
+TEST_F(StartUpTest, WindowFailureReturnsOneAndSetsNothingUp)
 {
     windowCreationFails = true;
     int code = IntroMain(nullptr);
@@ -316,7 +341,7 @@ TEST(StartUp, WindowFailureReturnsOneAndSetsNothingUp)
     EXPECT_EQ(MainWindow, nullptr);
 }
 
-TEST(StartUp, WindowIsCentredWithTruncatingDivision)
+TEST_F(StartUpTest, WindowIsCentredWithTruncatingDivision)
 {
     struct Case {
         int width, height;
@@ -338,14 +363,14 @@ TEST(StartUp, WindowIsCentredWithTruncatingDivision)
     }
 }
 
-TEST(StartUp, ActivationDuringShowCountsBeforeTheStartUpRuns)
+TEST_F(StartUpTest, ActivationDuringShowCountsBeforeTheStartUpRuns)
 {
     activateOnShow = true;
     CreateMainWindow(nullptr);
     EXPECT_EQ(WindowActive, 1);
 }
 
-TEST(WindowProc, ActivationCodesLookOnlyAtTheLowWord)
+TEST_F(WindowProcTest, ActivationCodesLookOnlyAtTheLowWord)
 {
     struct Case {
         uintptr_t wParam;
@@ -353,14 +378,10 @@ TEST(WindowProc, ActivationCodesLookOnlyAtTheLowWord)
         int32_t after;
     };
     const Case cases[] = {
-        {0, 1, 0},
-        {1, 0, 1},
-        {2, 0, 1},
-        {0x00010001, 0, 1},  // active though minimised
-        {0x00010002, 0, 1},
-        {0xFFFF0002, 0, 1},
-        {0x00010000, 1, 0},  // inactive and minimised
-        {3, 1, 0},           // anything else counts as inactive
+        {0, 1, 0},          {1, 0, 1},          {2, 0, 1},
+        {0x00010001, 0, 1},                                          // active though minimised
+        {0x00010002, 0, 1}, {0xFFFF0002, 0, 1}, {0x00010000, 1, 0},  // inactive and minimised
+        {3, 1, 0},  // anything else counts as inactive
         {0x10001, 1, 1},
     };
     for (const Case& c : cases) {
@@ -372,7 +393,7 @@ TEST(WindowProc, ActivationCodesLookOnlyAtTheLowWord)
     }
 }
 
-TEST(WindowProc, EscapePostsCloseOtherKeysDoNothing)
+TEST_F(WindowProcTest, EscapePostsCloseOtherKeysDoNothing)
 {
     struct Case {
         uintptr_t key;
@@ -394,7 +415,7 @@ TEST(WindowProc, EscapePostsCloseOtherKeysDoNothing)
     }
 }
 
-TEST(WindowProc, CreateAndDestroy)
+TEST_F(WindowProcTest, CreateAndDestroy)
 {
     EXPECT_EQ(MainWindowProc(fakeWindow, PlatformMsgCreate, 0, 0), 0);
     EXPECT_TRUE(calls.empty());
@@ -402,14 +423,14 @@ TEST(WindowProc, CreateAndDestroy)
     EXPECT_EQ(calls, std::vector<std::string>{"PostQuit 0"});
 }
 
-TEST(WindowProc, OtherMessagesGoToTheDefaultHandling)
+TEST_F(WindowProcTest, OtherMessagesGoToTheDefaultHandling)
 {
     EXPECT_EQ(MainWindowProc(fakeWindow, PlatformMsgPaint, 0, 0), 0x55);
     EXPECT_EQ(MainWindowProc(fakeWindow, 0x0200, 0, 0), 0x55);
     EXPECT_EQ(calls, (std::vector<std::string>{"Default 0xf", "Default 0x200"}));
 }
 
-TEST(FrameLoop, DrawsOnlyWhenMoreThanTenMillisecondsHavePassed)
+TEST_F(FrameLoopTest, DrawsOnlyWhenMoreThanTenMillisecondsHavePassed)
 {
     struct Case {
         uint32_t last;
@@ -417,14 +438,12 @@ TEST(FrameLoop, DrawsOnlyWhenMoreThanTenMillisecondsHavePassed)
         bool draws;
     };
     const Case cases[] = {
-        {4294967290u, 5, true},    // the clock wrapped: 11 ms
-        {4294967295u, 9, false},   // wrapped: exactly 10 ms
-        {100, 110, false},         // exactly 10 ms
-        {100, 111, true},          // 11 ms
-        {0, 10, false},
-        {0, 11, true},
-        {500, 500, false},
-        {500, 499, true},          // a clock that went back is 4294967295 ms ahead
+        {4294967290u, 5, true},   // the clock wrapped: 11 ms
+        {4294967295u, 9, false},  // wrapped: exactly 10 ms
+        {100, 110, false},        // exactly 10 ms
+        {100, 111, true},         // 11 ms
+        {0, 10, false},          {0, 11, true},
+        {500, 500, false},       {500, 499, true},  // a clock that went back is 4294967295 ms ahead
     };
     for (const Case& c : cases) {
         calls.clear();
@@ -446,7 +465,7 @@ TEST(FrameLoop, DrawsOnlyWhenMoreThanTenMillisecondsHavePassed)
     }
 }
 
-TEST(FrameLoop, PacesFrameStartsWithoutCatchingUp)
+TEST_F(FrameLoopTest, PacesFrameStartsWithoutCatchingUp)
 {
     WindowActive = 1;
     // 11: frame; 21: only 10 since 11; 22: frame; 100: one frame, however
@@ -459,40 +478,38 @@ TEST(FrameLoop, PacesFrameStartsWithoutCatchingUp)
     EXPECT_EQ(FirstCall("Wait"), calls.size()) << "the active loop never blocks";
 }
 
-TEST(FrameLoop, EveryPendingMessageIsHandledBeforeAFrameOnePerPass)
+TEST_F(FrameLoopTest, EveryPendingMessageIsHandledBeforeAFrameOnePerPass)
 {
     WindowActive = 1;
     queue = {Msg(0x0200), Msg(0x0200), Msg(0x0200)};
     clockScript = {50};
     RunFrameLoop(fakeWindow);
     const std::vector<std::string> expected = {
-        "Peek", "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
-        "Peek", "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
-        "Peek", "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
-        "Peek", "Tick", "RenderFrame", "PresentFrame",
-        "Peek", "Get 0x12",
+        "Peek",     "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
+        "Peek",     "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
+        "Peek",     "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
+        "Peek",     "Tick",      "RenderFrame",     "PresentFrame",   "Peek",
+        "Get 0x12",
     };
     EXPECT_EQ(calls, expected);
 }
 
-TEST(FrameLoop, InactiveWindowBlocksUntilActivated)
+TEST_F(FrameLoopTest, InactiveWindowBlocksUntilActivated)
 {
     WindowActive = 0;
     wakeScript = {Msg(0x0200), Msg(PlatformMsgActivate, 0x00010002)};
     clockScript = {700};
     RunFrameLoop(fakeWindow);
     const std::vector<std::string> expected = {
-        "Peek", "Wait",
-        "Peek", "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
-        "Peek", "Wait",
-        "Peek", "Get 0x6", "Translate 0x6", "Dispatch 0x6",
-        "Peek", "Tick", "RenderFrame", "PresentFrame",
-        "Peek", "Get 0x12",
+        "Peek",           "Wait",          "Peek",         "Get 0x200", "Translate 0x200",
+        "Dispatch 0x200", "Default 0x200", "Peek",         "Wait",      "Peek",
+        "Get 0x6",        "Translate 0x6", "Dispatch 0x6", "Peek",      "Tick",
+        "RenderFrame",    "PresentFrame",  "Peek",         "Get 0x12",
     };
     EXPECT_EQ(calls, expected);
 }
 
-TEST(FrameLoop, DeactivationStopsFrames)
+TEST_F(FrameLoopTest, DeactivationStopsFrames)
 {
     WindowActive = 1;
     queue = {Msg(PlatformMsgActivate, 0)};
@@ -504,21 +521,21 @@ TEST(FrameLoop, DeactivationStopsFrames)
     EXPECT_EQ(CountCalls("Wait"), 1u);
 }
 
-TEST(FrameLoop, EscapeEndsTheLoopThroughCloseAndDestroy)
+TEST_F(FrameLoopTest, EscapeEndsTheLoopThroughCloseAndDestroy)
 {
     WindowActive = 1;
     queue = {Msg(PlatformMsgKeyDown, 0x1B)};
     int code = RunFrameLoop(fakeWindow);
     EXPECT_EQ(code, 0);
     const std::vector<std::string> expected = {
-        "Peek", "Get 0x100", "Translate 0x100", "Dispatch 0x100", "Post 0x10 0 0",
-        "Peek", "Get 0x10", "Translate 0x10", "Dispatch 0x10", "Default 0x10", "PostQuit 0",
-        "Peek", "Get 0x12",
+        "Peek",       "Get 0x100", "Translate 0x100", "Dispatch 0x100", "Post 0x10 0 0",
+        "Peek",       "Get 0x10",  "Translate 0x10",  "Dispatch 0x10",  "Default 0x10",
+        "PostQuit 0", "Peek",      "Get 0x12",
     };
     EXPECT_EQ(calls, expected);
 }
 
-TEST(FrameLoop, ReturnsTheQuitMessagesCode)
+TEST_F(FrameLoopTest, ReturnsTheQuitMessagesCode)
 {
     PushQuit(7);
     EXPECT_EQ(RunFrameLoop(fakeWindow), 7);

@@ -15,9 +15,9 @@
 
 namespace {
 
-int allocations;       // every operator new since the start
-int failFrom = -1;     // allocation number from which every new fails, -1 for none
-int failOnly = -1;     // the one allocation number that fails, -1 for none
+int allocations;    // every operator new since the start
+int failFrom = -1;  // allocation number from which every new fails, -1 for none
+int failOnly = -1;  // the one allocation number that fails, -1 for none
 
 __attribute__((noinline)) void* Allocate(std::size_t size)
 {
@@ -92,11 +92,6 @@ namespace {
 int8_t sampleMemory[8192];
 int ticks;
 
-// The mixer's memory is never given back; a case that sets the mixer up
-// twice keeps the earlier block reachable here for the leak checker (a plain
-// array outlasts the static destructors).
-const void* earlierBlocks[4];
-
 // Per tick what the player does: period and volume on every voice, and now
 // and then a new note with its once-part and its repeating part.
 int BusyTick()
@@ -116,9 +111,29 @@ int BusyTick()
     return 0;
 }
 
+// Every case starts from the mixer as the program has it before MixerInit,
+// with the device's counts and the allocation failures cleared, and gives
+// back what it made. The count of allocations runs on: cases look only at
+// its changes.
+class MixerMemoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clear(); }
+    void TearDown() override { Clear(); }
+
+    static void Clear()
+    {
+        failFrom = -1;
+        failOnly = -1;
+        MixerResetForTests();
+        writes = 0;
+        threadsStarted = 0;
+        ticks = 0;
+    }
+};
+
 }  // namespace
 
-TEST(MixerMemory, NothingIsAllocatedWhileMixingOrTicking)
+TEST_F(MixerMemoryTest, NothingIsAllocatedWhileMixingOrTicking)
 {
     for (size_t i = 0; i < sizeof(sampleMemory); ++i) sampleMemory[i] = int8_t(i * 7);
     MixerInit(BusyTick, 50);
@@ -134,7 +149,7 @@ TEST(MixerMemory, NothingIsAllocatedWhileMixingOrTicking)
     EXPECT_EQ(ticks, 5 * 12 + 4 * 13);  // 12 on odd buffers, 13 on even ones
 }
 
-TEST(MixerMemory, StartSoundOutputFillsBothBuffersThroughTheMixer)
+TEST_F(MixerMemoryTest, StartSoundOutputFillsBothBuffersThroughTheMixer)
 {
     MixerInit(BusyTick, 50);
     ASSERT_NE(mixerOutput, nullptr);
@@ -155,7 +170,7 @@ TEST(MixerMemory, StartSoundOutputFillsBothBuffersThroughTheMixer)
     EXPECT_EQ(writes, 4);
 }
 
-TEST(MixerMemory, WithoutHeapTheMixerStaysNotReady)
+TEST_F(MixerMemoryTest, WithoutHeapTheMixerStaysNotReady)
 {
     failFrom = allocations;
     MixerInit(BusyTick, 50);
@@ -175,7 +190,7 @@ TEST(MixerMemory, WithoutHeapTheMixerStaysNotReady)
     StartVoice(0);
 }
 
-TEST(MixerMemory, WithoutTheOutputObjectTheMixerStillMixes)
+TEST_F(MixerMemoryTest, WithoutTheOutputObjectTheMixerStillMixes)
 {
     failOnly = allocations + 1;  // the mixer block comes first, then the WaveOutput
     MixerInit(BusyTick, 50);
@@ -190,18 +205,18 @@ TEST(MixerMemory, WithoutTheOutputObjectTheMixerStillMixes)
     EXPECT_EQ(ticks, 1);
 }
 
-TEST(MixerMemory, WithoutOutputOnlyTheMixerBlockIsTaken)
+TEST_F(MixerMemoryTest, WithoutOutputOnlyTheMixerBlockIsTaken)
 {
     writes = 0;
     threadsStarted = 0;
     ticks = 0;
-    static const MixerVoice* earlier;   // kept reachable, as in the case below
+    static const MixerVoice* earlier;  // kept reachable, as in the case below
     earlier = mixerVoices;
     failFrom = allocations;
     MixerInitWithoutOutput(BusyTick, 50);
     failFrom = -1;
     EXPECT_EQ(mixerReady, 0);
-    EXPECT_EQ(mixerVoices, earlier);   // nothing else is set
+    EXPECT_EQ(mixerVoices, earlier);  // nothing else is set
 
     std::vector<int16_t> buffer(11025);
     const int before = allocations;
@@ -220,11 +235,10 @@ TEST(MixerMemory, WithoutOutputOnlyTheMixerBlockIsTaken)
     EXPECT_EQ(allocations, before + 1);
 }
 
-TEST(MixerMemory, OutputWithoutBufferMemoryFailsWithNothingQueued)
+TEST_F(MixerMemoryTest, OutputWithoutBufferMemoryFailsWithNothingQueued)
 {
     for (int which = 0; which < 2; ++which) {
-        earlierBlocks[2 * which] = mixerVoices;
-        earlierBlocks[2 * which + 1] = mixerOutput;
+        MixerResetForTests();
         MixerInit(BusyTick, 50);
         ASSERT_NE(mixerOutput, nullptr);
         writes = 0;

@@ -69,7 +69,10 @@ struct ReferenceMixer {
             voices[i].playing = false;
         }
     }
-    void SetVolume(int i, int volume) { voices[i].volume = volume < 0 ? 0 : volume > 64 ? 64 : volume; }
+    void SetVolume(int i, int volume)
+    {
+        voices[i].volume = volume < 0 ? 0 : volume > 64 ? 64 : volume;
+    }
     void SetSample(int i, const int8_t* start)
     {
         if (start) voices[i].latchedStart = start;
@@ -101,7 +104,9 @@ struct ReferenceMixer {
             while (v.position >= v.currentLength * 4096u) {
                 v.position -= v.currentLength * 4096u;
                 if (k > 0) ++passEnds;
-                if (k > 0 && (v.currentStart != v.latchedStart || v.currentLength != v.latchedLength)) ++changes;
+                if (k > 0 &&
+                    (v.currentStart != v.latchedStart || v.currentLength != v.latchedLength))
+                    ++changes;
                 v.currentStart = v.latchedStart;
                 v.currentLength = v.latchedLength;
             }
@@ -165,10 +170,14 @@ const int8_t* Place(Random& r, uint16_t words)
 int Period(Random& r)
 {
     switch (r.Below(4)) {
-        case 0: return int(64 + r.Below(100));
-        case 1: return int(113 + r.Below(400));
-        case 2: return int(64 + r.Below(27392 - 64 + 1));
-        default: return int(r.Below(3) == 0 ? 27392 + r.Below(5000) : 500 + r.Below(3000));
+        case 0:
+            return int(64 + r.Below(100));
+        case 1:
+            return int(113 + r.Below(400));
+        case 2:
+            return int(64 + r.Below(27392 - 64 + 1));
+        default:
+            return int(r.Below(3) == 0 ? 27392 + r.Below(5000) : 500 + r.Below(3000));
     }
 }
 
@@ -210,10 +219,12 @@ void PlayRandomRounds(uint32_t seed, int rounds)
             if (what < 4) {
                 // A note as the player starts one: the part played once, then
                 // the part that repeats (often the same).
-                const uint16_t onceWords = r.Below(3) == 0 ? uint16_t(1 + r.Below(300)) : LoopWords(r);
+                const uint16_t onceWords =
+                    r.Below(3) == 0 ? uint16_t(1 + r.Below(300)) : LoopWords(r);
                 const int8_t* once = Place(r, onceWords);
                 const uint16_t loopWords = r.Below(2) == 0 ? onceWords : LoopWords(r);
-                const int8_t* loop = r.Below(2) == 0 && loopWords <= onceWords ? once : Place(r, loopWords);
+                const int8_t* loop =
+                    r.Below(2) == 0 && loopWords <= onceWords ? once : Place(r, loopWords);
                 SetVoiceSample(i, once), ref.SetSample(i, once);
                 SetVoiceLength(i, onceWords), ref.SetLength(i, onceWords);
                 StartVoice(i), ref.Start(i);
@@ -245,7 +256,8 @@ void PlayRandomRounds(uint32_t seed, int rounds)
             } else if (what < 15) {
                 // Rates beyond the periods' range, up to the largest step, and
                 // rates too low to sound or to play at all.
-                const unsigned rate = r.Below(2) == 0 ? 55421 + r.Below(65535 - 55421 + 1) : r.Below(40);
+                const unsigned rate =
+                    r.Below(2) == 0 ? 55421 + r.Below(65535 - 55421 + 1) : r.Below(40);
                 SetVoiceRate(i, rate), ref.SetRate(i, rate);
             } else if (what < 18) {
                 const int volume = r.Below(5) == 0 ? 0 : int(r.Below(70)) - 2;
@@ -264,7 +276,8 @@ void PlayRandomRounds(uint32_t seed, int rounds)
         MixSamples(out.data(), count);
         ref.Mix(expected.data(), count);
         for (int k = 0; k < count; ++k) {
-            ASSERT_EQ(out[size_t(k)], expected[size_t(k)]) << "round " << round << " sample " << k << " of " << count;
+            ASSERT_EQ(out[size_t(k)], expected[size_t(k)])
+                << "round " << round << " sample " << k << " of " << count;
         }
         ASSERT_NO_FATAL_FAILURE(ExpectSameVoices(ref, "after mixing", round));
         ASSERT_EQ(tickCounter, ref.tickCounter) << round;
@@ -278,10 +291,20 @@ void PlayRandomRounds(uint32_t seed, int rounds)
 
 }  // namespace
 
-TEST(MixerReference, RandomVoicesMatchSampleBySampleAtEverySpanLevel)
+namespace {
+
+// The case starts from the mixer's start state and gives back what it made.
+class MixerReferenceTest : public ::testing::Test {
+protected:
+    void SetUp() override { MixerResetForTests(); }
+    void TearDown() override { MixerResetForTests(); }
+};
+
+}  // namespace
+
+TEST_F(MixerReferenceTest, RandomVoicesMatchSampleBySampleAtEverySpanLevel)
 {
-    // Once per process: the mixer's memory is never given back.
-    if (!mixerReady) MixerInit(nullptr, 50);
+    MixerInit(nullptr, 50);
     ASSERT_EQ(mixerReady, 1);
     const int detected = mixerWideSpans;
     for (int level = 0; level <= detected; ++level) {
@@ -295,4 +318,3 @@ TEST(MixerReference, RandomVoicesMatchSampleBySampleAtEverySpanLevel)
     }
     mixerWideSpans = detected;
 }
-

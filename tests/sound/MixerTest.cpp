@@ -1,7 +1,7 @@
 // The four-voice mixer: volume tables, voice operations, ends of pass and
 // latching, tick scheduling and the guards of MixSamples. Expected samples
-// are worked out by hand from the voice settings; each case runs in its own
-// process and so starts from the program's start state.
+// are worked out by hand from the voice settings; each case starts from the
+// program's start state (the fixture below).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -20,18 +20,35 @@ const unsigned HalfBytePerSample = 22050;
 
 void Init() { MixerInit(nullptr, 50); }
 
-// The mixer's memory lives to the end of the process. Cases that set the
-// mixer up more than once keep the earlier blocks reachable here, as the
-// leak checker would otherwise count them lost.
-// (A plain array: it must outlast the static destructors.)
-const void* earlierBlocks[64];
-int earlierBlockCount;
-void KeepEarlierBlocks()
-{
-    ASSERT_LE(earlierBlockCount + 2, 64);
-    earlierBlocks[earlierBlockCount++] = mixerVoices;
-    earlierBlocks[earlierBlockCount++] = mixerOutput;
-}
+int tickCalls;  // calls of the tick functions below
+
+// Every case starts from the mixer as the program has it before MixerInit,
+// and gives back what it made.
+class MixerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MixerResetForTests();
+        tickCalls = 0;
+    }
+    void TearDown() override { MixerResetForTests(); }
+};
+using MixerInitTest = MixerTest;
+using MixerInitWithoutOutputTest = MixerTest;
+using VoiceLevelTest = MixerTest;
+using VolumeTablesTest = MixerTest;
+using SetVoicePeriodTest = MixerTest;
+using SetVoiceRateTest = MixerTest;
+using SetVoiceVolumeTest = MixerTest;
+using SetVoiceSampleTest = MixerTest;
+using SetVoiceLengthTest = MixerTest;
+using StartVoiceTest = MixerTest;
+using VoiceOperationsTest = MixerTest;
+using MixSamplesTest = MixerTest;
+using MixSpanTest = MixerTest;
+using MixSamplesRoutedTest = MixerTest;
+using FillSoundBufferTest = MixerTest;
+using StartSoundOutputTest = MixerTest;
 
 // Starts `voice` on `sample` (length in words), repeating the same sample.
 void PlayLooped(int voice, const int8_t* sample, uint16_t words, unsigned rate, int volume)
@@ -68,7 +85,7 @@ void ForEachSpanMode(Body body)
 
 // ------------------------------------------------------------- set-up ---
 
-TEST(MixerInit, SetsUpRatesAndIdleVoices)
+TEST_F(MixerInitTest, SetsUpRatesAndIdleVoices)
 {
     MixerInit(nullptr, 50);
     EXPECT_EQ(mixerReady, 1);
@@ -92,25 +109,33 @@ TEST(MixerInit, SetsUpRatesAndIdleVoices)
     }
 }
 
-TEST(MixerInit, TicksPerSecondGiveSamplesPerTick)
+TEST_F(MixerInitTest, TicksPerSecondGiveSamplesPerTick)
 {
-    struct Case { int ticksPerSecond; int samplesPerTick; };
+    struct Case {
+        int ticksPerSecond;
+        int samplesPerTick;
+    };
     const Case cases[] = {
-        {50, 882}, {60, 735}, {1, 44100}, {44100, 1}, {7, 6300},
+        {50, 882},
+        {60, 735},
+        {1, 44100},
+        {44100, 1},
+        {7, 6300},
         // Out of range: limited to one tick per second .. one per sample.
-        {0, 44100}, {-3, 44100}, {100000, 1},
+        {0, 44100},
+        {-3, 44100},
+        {100000, 1},
     };
     for (const Case& c : cases) {
-        KeepEarlierBlocks();
+        MixerResetForTests();
         MixerInit(nullptr, c.ticksPerSecond);
         EXPECT_EQ(samplesPerTick, c.samplesPerTick) << c.ticksPerSecond;
     }
 }
 
-TEST(MixerInitWithoutOutput, SetsUpTheSameMixerWithoutAnOutputObject)
+TEST_F(MixerInitWithoutOutputTest, SetsUpTheSameMixerWithoutAnOutputObject)
 {
     static const int8_t sample[8] = {16, 16, 16, 16, 16, 16, 16, 16};
-    KeepEarlierBlocks();
     MixerInitWithoutOutput(nullptr, 60);
     EXPECT_EQ(mixerReady, 1);
     EXPECT_EQ(mixerOutput, nullptr);
@@ -132,14 +157,14 @@ TEST(MixerInitWithoutOutput, SetsUpTheSameMixerWithoutAnOutputObject)
     for (int k = 0; k < 100; ++k) ASSERT_EQ(out[size_t(k)], 1024) << k;
 }
 
-TEST(VoiceLevel, IsTheVolumeOfAPlayingVoiceAndZeroOtherwise)
+TEST_F(VoiceLevelTest, IsTheVolumeOfAPlayingVoiceAndZeroOtherwise)
 {
     Init();
     static const int8_t once[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     static const int8_t repeat[2] = {50, 50};
     for (int v = 0; v < 4; ++v) EXPECT_EQ(VoiceLevel(v), 0) << v;
     SetVoiceVolume(2, 40);
-    EXPECT_EQ(VoiceLevel(2), 0);   // idle, whatever its volume
+    EXPECT_EQ(VoiceLevel(2), 0);  // idle, whatever its volume
     PlayLooped(2, once, 4, OneBytePerSample, 40);
     EXPECT_EQ(VoiceLevel(2), 40);
     EXPECT_EQ(VoiceLevel(1), 0);
@@ -155,7 +180,7 @@ TEST(VoiceLevel, IsTheVolumeOfAPlayingVoiceAndZeroOtherwise)
     SetVoiceLength(2, 4);
     StartVoice(2);
     EXPECT_EQ(VoiceLevel(2), 7);
-    SetVoiceLength(2, 0);   // a stop
+    SetVoiceLength(2, 0);  // a stop
     EXPECT_EQ(VoiceLevel(2), 0);
 
     // A voice that ends by itself: its one-word repeat stops it after the
@@ -169,13 +194,17 @@ TEST(VoiceLevel, IsTheVolumeOfAPlayingVoiceAndZeroOtherwise)
     EXPECT_EQ(VoiceLevel(3), 0);
 }
 
-TEST(VolumeTables, HoldVolumeTimesSignedByte)
+TEST_F(VolumeTablesTest, HoldVolumeTimesSignedByte)
 {
     Init();
-    struct Case { int table; int entry; int value; };
+    struct Case {
+        int table;
+        int entry;
+        int value;
+    };
     const Case cases[] = {
-        {5, 0x80, -640}, {5, 0x7F, 635}, {5, 0xFF, -5}, {5, 0x00, 0}, {5, 0x01, 5},
-        {64, 0x80, -8192}, {64, 0x7F, 8128}, {64, 0xFF, -64}, {1, 0x80, -128}, {1, 0x7F, 127},
+        {5, 0x80, -640},   {5, 0x7F, 635},   {5, 0xFF, -5},     {5, 0x00, 0},    {5, 0x01, 5},
+        {64, 0x80, -8192}, {64, 0x7F, 8128}, {64, 0xFF, -64},   {1, 0x80, -128}, {1, 0x7F, 127},
         {33, 0xC0, -2112}, {33, 0x40, 2112}, {63, 0x81, -8001},
     };
     for (const Case& c : cases) {
@@ -193,12 +222,15 @@ TEST(VolumeTables, HoldVolumeTimesSignedByte)
 
 // ---------------------------------------------------- voice operations ---
 
-TEST(SetVoicePeriod, GivesRateFromTheAmigaClock)
+TEST_F(SetVoicePeriodTest, GivesRateFromTheAmigaClock)
 {
     Init();
-    struct Case { int period; int rate; };
+    struct Case {
+        int period;
+        int rate;
+    };
     const Case cases[] = {
-        {428, 8287}, {113, 31388}, {3424, 1035}, {64, 55420}, {63, 55420}, {-5, 55420},
+        {428, 8287},      {113, 31388}, {3424, 1035}, {64, 55420},  {63, 55420},    {-5, 55420},
         {INT_MIN, 55420}, {27392, 129}, {27393, 129}, {30000, 129}, {INT_MAX, 129},
     };
     for (const Case& c : cases) {
@@ -207,7 +239,7 @@ TEST(SetVoicePeriod, GivesRateFromTheAmigaClock)
     }
 }
 
-TEST(SetVoicePeriod, ZeroStopsTheVoiceAndKeepsTheRate)
+TEST_F(SetVoicePeriodTest, ZeroStopsTheVoiceAndKeepsTheRate)
 {
     Init();
     static const int8_t sample[8] = {1, 1, 1, 1, 1, 1, 1, 1};
@@ -219,14 +251,18 @@ TEST(SetVoicePeriod, ZeroStopsTheVoiceAndKeepsTheRate)
     EXPECT_EQ(mixerVoices[1].rate, 8287);
 }
 
-TEST(SetVoiceRate, KeepsTheLow16BitsAndStopsBelowTwo)
+TEST_F(SetVoiceRateTest, KeepsTheLow16BitsAndStopsBelowTwo)
 {
     Init();
     static const int8_t sample[8] = {};
-    struct Case { unsigned rate; int stored; int playing; };
+    struct Case {
+        unsigned rate;
+        int stored;
+        int playing;
+    };
     const Case cases[] = {
         {2, 2, 1}, {15, 15, 1}, {44100, 44100, 1}, {65535, 65535, 1}, {65536 + 300, 300, 1},
-        {1, 0, 0}, {0, 0, 0}, {65536, 0, 0}, {65537, 0, 0},
+        {1, 0, 0}, {0, 0, 0},   {65536, 0, 0},     {65537, 0, 0},
     };
     for (const Case& c : cases) {
         PlayLooped(0, sample, 4, 100, 64);
@@ -236,19 +272,22 @@ TEST(SetVoiceRate, KeepsTheLow16BitsAndStopsBelowTwo)
     }
 }
 
-TEST(SetVoiceVolume, LimitsToZeroTo64)
+TEST_F(SetVoiceVolumeTest, LimitsToZeroTo64)
 {
     Init();
-    struct Case { int volume; int stored; };
-    const Case cases[] = {{-5, 0}, {INT_MIN, 0}, {0, 0}, {1, 1}, {33, 33}, {64, 64}, {65, 64}, {200, 64},
-                          {INT_MAX, 64}};
+    struct Case {
+        int volume;
+        int stored;
+    };
+    const Case cases[] = {{-5, 0},  {INT_MIN, 0}, {0, 0},    {1, 1},       {33, 33},
+                          {64, 64}, {65, 64},     {200, 64}, {INT_MAX, 64}};
     for (const Case& c : cases) {
         SetVoiceVolume(3, c.volume);
         EXPECT_EQ(mixerVoices[3].volume, c.stored) << c.volume;
     }
 }
 
-TEST(SetVoiceSample, IgnoresNullAndOnlyLatches)
+TEST_F(SetVoiceSampleTest, IgnoresNullAndOnlyLatches)
 {
     Init();
     static const int8_t sample[4] = {};
@@ -259,7 +298,7 @@ TEST(SetVoiceSample, IgnoresNullAndOnlyLatches)
     EXPECT_EQ(mixerVoices[0].latchedStart, sample);
 }
 
-TEST(SetVoiceLength, ZeroStopsAndKeepsTheLatchedLength)
+TEST_F(SetVoiceLengthTest, ZeroStopsAndKeepsTheLatchedLength)
 {
     Init();
     static const int8_t sample[8] = {};
@@ -278,7 +317,7 @@ TEST(SetVoiceLength, ZeroStopsAndKeepsTheLatchedLength)
     EXPECT_EQ(mixerVoices[0].latchedLength, 131070u);
 }
 
-TEST(StartVoice, WithLatchedLengthZeroStaysIdle)
+TEST_F(StartVoiceTest, WithLatchedLengthZeroStaysIdle)
 {
     Init();
     StartVoice(0);
@@ -286,7 +325,7 @@ TEST(StartVoice, WithLatchedLengthZeroStaysIdle)
     EXPECT_EQ(mixerVoices[0].currentStart, idleSample);
 }
 
-TEST(StartVoice, TakesOverTheLatchedSampleAndRestarts)
+TEST_F(StartVoiceTest, TakesOverTheLatchedSampleAndRestarts)
 {
     Init();
     static const int8_t sample[16] = {};
@@ -308,7 +347,7 @@ TEST(StartVoice, TakesOverTheLatchedSampleAndRestarts)
     EXPECT_EQ(mixerVoices[0].latchedLength, 6u);
 }
 
-TEST(VoiceOperations, IgnoreBadIndices)
+TEST_F(VoiceOperationsTest, IgnoreBadIndices)
 {
     Init();
     static const int8_t sample[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -330,7 +369,7 @@ TEST(VoiceOperations, IgnoreBadIndices)
     EXPECT_EQ(std::memcmp(before, mixerVoices, sizeof(before)), 0);
 }
 
-TEST(VoiceOperations, BeforeMixerInitDoNothing)
+TEST_F(VoiceOperationsTest, BeforeMixerInitDoNothing)
 {
     static const int8_t sample[8] = {};
     SetVoicePeriod(0, 428);
@@ -346,14 +385,14 @@ TEST(VoiceOperations, BeforeMixerInitDoNothing)
 
 // -------------------------------------------------------------- mixing ---
 
-TEST(MixSamples, SilenceWhenNoVoicePlays)
+TEST_F(MixSamplesTest, SilenceWhenNoVoicePlays)
 {
     Init();
     std::vector<int16_t> out = Mix(2000);
     for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
 }
 
-TEST(MixSamples, KnownStepOverAKnownSample)
+TEST_F(MixSamplesTest, KnownStepOverAKnownSample)
 {
     // Half a byte per sample at volume 3: every byte twice, times 3, looping.
     Init();
@@ -372,7 +411,7 @@ TEST(MixSamples, KnownStepOverAKnownSample)
     });
 }
 
-TEST(MixSamples, PitchOfPeriod428)
+TEST_F(MixSamplesTest, PitchOfPeriod428)
 {
     // Rate 8287, step 769: after k samples the position is k * 769, and each
     // sample is the byte at (k * 769) >> 12.
@@ -393,25 +432,29 @@ TEST(MixSamples, PitchOfPeriod428)
     });
 }
 
-TEST(MixSamples, FourVoicesAtFullVolumeReachTheEndsOfTheRange)
+TEST_F(MixSamplesTest, FourVoicesAtFullVolumeReachTheEndsOfTheRange)
 {
     Init();
     static int8_t low[64];
     static int8_t high[64];
     std::memset(low, -128, sizeof(low));
     std::memset(high, 127, sizeof(high));
-    struct Case { const int8_t* sample; int16_t value; };
+    struct Case {
+        const int8_t* sample;
+        int16_t value;
+    };
     const Case cases[] = {{low, -32768}, {high, 32512}};
     for (const Case& c : cases) {
         ForEachSpanMode([&] {
-            for (int i = 0; i < 4; ++i) PlayLooped(i, c.sample, 32, OneBytePerSample - 1000u * unsigned(i), 64);
+            for (int i = 0; i < 4; ++i)
+                PlayLooped(i, c.sample, 32, OneBytePerSample - 1000u * unsigned(i), 64);
             std::vector<int16_t> out = Mix(3000);
             for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], c.value) << k;
         });
     }
 }
 
-TEST(MixSamples, HighBytesCountTheSameInGroupsAndRemainder)
+TEST_F(MixSamplesTest, HighBytesCountTheSameInGroupsAndRemainder)
 {
     // All bytes 0xFF (-1) at volume 10 add -10 to every sample, whatever
     // the span length and wherever the sample falls in it.
@@ -433,12 +476,18 @@ TEST(MixSamples, HighBytesCountTheSameInGroupsAndRemainder)
     });
 }
 
-TEST(MixSpan, AddsTableEntriesAtEachStepAndReturnsTheNewPosition)
+TEST_F(MixSpanTest, AddsTableEntriesAtEachStepAndReturnsTheNewPosition)
 {
     Init();
     static int8_t ramp[256];
     for (int i = 0; i < 256; ++i) ramp[i] = int8_t(i);
-    struct Case { uint32_t position; uint32_t step; uint32_t n; int table; std::vector<int16_t> expected; };
+    struct Case {
+        uint32_t position;
+        uint32_t step;
+        uint32_t n;
+        int table;
+        std::vector<int16_t> expected;
+    };
     const std::vector<Case> cases = {
         {0, 4096, 5, 1, {0, 1, 2, 3, 4}},
         {0, 2048, 7, 2, {0, 0, 2, 2, 4, 4, 6}},
@@ -450,7 +499,8 @@ TEST(MixSpan, AddsTableEntriesAtEachStepAndReturnsTheNewPosition)
     };
     for (const Case& c : cases) {
         std::vector<int16_t> out(c.expected.size() + 1, 7);
-        const uint32_t end = MixSpan(ramp, out.data(), c.position, c.step, c.n, VolumeTables[c.table]);
+        const uint32_t end =
+            MixSpan(ramp, out.data(), c.position, c.step, c.n, VolumeTables[c.table]);
         EXPECT_EQ(end, c.position + c.n * c.step);
         for (size_t k = 0; k < c.expected.size(); ++k) {
             EXPECT_EQ(out[k], int16_t(c.expected[k] + 7)) << c.position << "/" << k;
@@ -459,7 +509,7 @@ TEST(MixSpan, AddsTableEntriesAtEachStepAndReturnsTheNewPosition)
     }
 }
 
-TEST(MixSamples, OneWordSampleIsPlayingButSilent)
+TEST_F(MixSamplesTest, OneWordSampleIsPlayingButSilent)
 {
     Init();
     static const int8_t sample[2] = {100, 100};
@@ -471,7 +521,7 @@ TEST(MixSamples, OneWordSampleIsPlayingButSilent)
     EXPECT_EQ(mixerVoices[0].position, 0u);
 }
 
-TEST(MixSamples, RateBelow16IsPlayingButSilent)
+TEST_F(MixSamplesTest, RateBelow16IsPlayingButSilent)
 {
     Init();
     static const int8_t sample[8] = {5, 5, 5, 5, 5, 5, 5, 5};
@@ -487,7 +537,7 @@ TEST(MixSamples, RateBelow16IsPlayingButSilent)
     EXPECT_EQ(mixerVoices[0].position, 10u);
 }
 
-TEST(MixSamples, VolumeZeroAdvancesWithoutAdding)
+TEST_F(MixSamplesTest, VolumeZeroAdvancesWithoutAdding)
 {
     // 20 samples of one byte each over a pass of 8 bytes: 20 - 16 = 4 bytes in.
     Init();
@@ -502,7 +552,7 @@ TEST(MixSamples, VolumeZeroAdvancesWithoutAdding)
     EXPECT_EQ(mixerVoices[0].playing, 1);
 }
 
-TEST(MixSamples, RepeatOfOneWordStopsAfterTheFirstPass)
+TEST_F(MixSamplesTest, RepeatOfOneWordStopsAfterTheFirstPass)
 {
     Init();
     static const int8_t once[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -523,7 +573,7 @@ TEST(MixSamples, RepeatOfOneWordStopsAfterTheFirstPass)
     });
 }
 
-TEST(MixSamples, LoopOvershootCarriesIntoTheNextPass)
+TEST_F(MixSamplesTest, LoopOvershootCarriesIntoTheNextPass)
 {
     // Rate 33075 gives a step of exactly 3072 (0.75 bytes). Over a pass of 8
     // bytes holding 1..8 the positions are 0, 0.75, 1.5, ... 7.5, then 8.25
@@ -531,7 +581,8 @@ TEST(MixSamples, LoopOvershootCarriesIntoTheNextPass)
     const int16_t expected[16] = {1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 1, 2, 2, 3, 4};
     static const int8_t sample[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     Init();
-    const std::vector<std::vector<int>> splits = {{16}, {7, 9}, {11, 5}, {12, 4}, {1, 15}, {4, 4, 4, 4}};
+    const std::vector<std::vector<int>> splits = {{16},    {7, 9},  {11, 5},
+                                                  {12, 4}, {1, 15}, {4, 4, 4, 4}};
     ForEachSpanMode([&] {
         for (const std::vector<int>& split : splits) {
             PlayLooped(0, sample, 4, 33075, 1);
@@ -540,13 +591,14 @@ TEST(MixSamples, LoopOvershootCarriesIntoTheNextPass)
                 std::vector<int16_t> piece = Mix(part);
                 out.insert(out.end(), piece.begin(), piece.end());
             }
-            for (int k = 0; k < 16; ++k) ASSERT_EQ(out[size_t(k)], expected[k]) << split[0] << "/" << k;
+            for (int k = 0; k < 16; ++k)
+                ASSERT_EQ(out[size_t(k)], expected[k]) << split[0] << "/" << k;
             EXPECT_EQ(mixerVoices[0].position, 4u * 4096u);  // 12 bytes in, 4 into the second pass
         }
     });
 }
 
-TEST(MixSamples, NewSampleTakesEffectAtTheEndOfThePass)
+TEST_F(MixSamplesTest, NewSampleTakesEffectAtTheEndOfThePass)
 {
     Init();
     static const int8_t first[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -563,7 +615,7 @@ TEST(MixSamples, NewSampleTakesEffectAtTheEndOfThePass)
     EXPECT_EQ(mixerVoices[0].currentLength, 4u);
 }
 
-TEST(MixSamples, VoicesAddUpWithoutClipping)
+TEST_F(MixSamplesTest, VoicesAddUpWithoutClipping)
 {
     // Volumes 1, 2, 3, 4 over constants 100, -50, 7, -1: 100 - 100 + 21 - 4.
     Init();
@@ -626,7 +678,7 @@ void StartLikeThePlayer(const ModelVoice& m)
     SetVoiceVolume(0, m.volume);
 }
 
-TEST(MixSamples, MatchesThePerSampleRuleOverManySettings)
+TEST_F(MixSamplesTest, MatchesThePerSampleRuleOverManySettings)
 {
     Init();
     static int8_t data[4096];
@@ -642,7 +694,7 @@ TEST(MixSamples, MatchesThePerSampleRuleOverManySettings)
             const uint32_t loopWords = 1 + next() % (round % 3 == 0 ? 12 : 900);
             const uint32_t onceAt = next() % (4096 - 2 * onceWords + 1);
             const uint32_t loopAt = next() % (4096 - 2 * loopWords + 1);
-            ModelVoice m = {data + onceAt, 2 * onceWords, data + loopAt, 2 * loopWords,
+            ModelVoice m = {data + onceAt,       2 * onceWords,    data + loopAt, 2 * loopWords,
                             16 + next() % 65520, int(next() % 65), true};
             StartLikeThePlayer(m);
             const int count = int(1 + next() % 3000);
@@ -650,33 +702,37 @@ TEST(MixSamples, MatchesThePerSampleRuleOverManySettings)
             const std::vector<int16_t> out = Mix(count);
             for (int k = 0; k < count; ++k) {
                 ASSERT_EQ(out[size_t(k)], expected[size_t(k)])
-                    << "round " << round << " sample " << k << " rate " << m.rate << " volume " << m.volume;
+                    << "round " << round << " sample " << k << " rate " << m.rate << " volume "
+                    << m.volume;
             }
             ASSERT_EQ(mixerVoices[0].playing, m.playing ? 1 : 0) << round;
         }
     });
 }
 
-TEST(MixSamples, ReadsNothingPastThePass)
+TEST_F(MixSamplesTest, ReadsNothingPastThePass)
 {
     // Each pass sits in a heap block of exactly its own length, so that a
     // read past its end shows under the address sanitizer; the samples
     // must follow the rule at every pitch and length.
     Init();
     ForEachSpanMode([] {
-        for (uint32_t length : {4u, 6u, 8u, 10u, 14u, 16u, 18u, 30u, 32u, 34u, 48u, 64u, 128u, 250u, 254u,
-                                256u, 258u}) {
-            for (unsigned rate : {16u, 1035u, 8287u, 22050u, 31388u, 44100u, 48000u, 55420u, 65535u}) {
+        for (uint32_t length : {4u, 6u, 8u, 10u, 14u, 16u, 18u, 30u, 32u, 34u, 48u, 64u, 128u, 250u,
+                                254u, 256u, 258u}) {
+            for (unsigned rate :
+                 {16u, 1035u, 8287u, 22050u, 31388u, 44100u, 48000u, 55420u, 65535u}) {
                 std::vector<int8_t> once(length + 10);
                 std::vector<int8_t> loop(length);
                 for (size_t i = 0; i < once.size(); ++i) once[i] = int8_t(i * 37 + 1);
                 for (size_t i = 0; i < length; ++i) loop[i] = int8_t(200 - i * 11);
-                ModelVoice m = {once.data(), uint32_t(once.size()), loop.data(), length, rate, 64, true};
+                ModelVoice m = {once.data(), uint32_t(once.size()), loop.data(), length, rate, 64,
+                                true};
                 StartLikeThePlayer(m);
                 const std::vector<int16_t> expected = ModelSamples(m, 2000);
                 const std::vector<int16_t> out = Mix(2000);
                 for (int k = 0; k < 2000; ++k) {
-                    ASSERT_EQ(out[size_t(k)], expected[size_t(k)]) << length << " " << rate << " " << k;
+                    ASSERT_EQ(out[size_t(k)], expected[size_t(k)])
+                        << length << " " << rate << " " << k;
                 }
                 StopVoice(0);
             }
@@ -689,15 +745,26 @@ TEST(MixSamples, ReadsNothingPastThePass)
 // the loop, that is at byte ((p0 + k * step) >> 12) modulo the loop's length;
 // the call leaves the position of its last sample within the pass, plus one
 // step.
-TEST(MixSamples, ShortLoopsAcrossManyPasses)
+TEST_F(MixSamplesTest, ShortLoopsAcrossManyPasses)
 {
     Init();
-    struct Case { std::vector<int8_t> loop; unsigned rate; int volume; int count; std::vector<int16_t> expected;
-                  uint32_t position; };
+    struct Case {
+        std::vector<int8_t> loop;
+        unsigned rate;
+        int volume;
+        int count;
+        std::vector<int16_t> expected;
+        uint32_t position;
+    };
     const std::vector<Case> cases = {
         // 1.25 bytes a sample (rate 55125, step 5120) over 6 bytes: positions
         // 0, 1.25, 2.5, 3.75, 5, 0.25, 1.5, 2.75, 4, 5.25, 0.5, 1.75; then 3.
-        {{10, 20, 30, 40, 50, 60}, 55125, 1, 12, {10, 20, 30, 40, 60, 10, 20, 30, 50, 60, 10, 20}, 3 * 4096},
+        {{10, 20, 30, 40, 50, 60},
+         55125,
+         1,
+         12,
+         {10, 20, 30, 40, 60, 10, 20, 30, 50, 60, 10, 20},
+         3 * 4096},
         // A byte a sample over 4 bytes at volume 3, 10 samples: two and a half
         // passes; the last sample is byte 1, so the position is 2 bytes.
         {{-1, 2, -3, 4}, 44100, 3, 10, {-3, 6, -9, 12, -3, 6, -9, 12, -3, 6}, 2 * 4096},
@@ -708,7 +775,8 @@ TEST(MixSamples, ShortLoopsAcrossManyPasses)
         for (const Case& c : cases) {
             PlayLooped(0, c.loop.data(), uint16_t(c.loop.size() / 2), c.rate, c.volume);
             std::vector<int16_t> out = Mix(c.count);
-            for (int k = 0; k < c.count; ++k) ASSERT_EQ(out[size_t(k)], c.expected[size_t(k)]) << c.loop.size() << "/" << k;
+            for (int k = 0; k < c.count; ++k)
+                ASSERT_EQ(out[size_t(k)], c.expected[size_t(k)]) << c.loop.size() << "/" << k;
             EXPECT_EQ(mixerVoices[0].position, c.position) << c.loop.size();
             EXPECT_EQ(mixerVoices[0].playing, 1);
         }
@@ -716,7 +784,7 @@ TEST(MixSamples, ShortLoopsAcrossManyPasses)
     });
 }
 
-TEST(MixSamples, WaveformLoopsOverLongCalls)
+TEST_F(MixSamplesTest, WaveformLoopsOverLongCalls)
 {
     // Loops of 16, 32, 48 and 64 bytes holding distinct bytes, over 3000
     // samples (calls of 882 and parts of calls) at quarter, half, whole and
@@ -724,7 +792,10 @@ TEST(MixSamples, WaveformLoopsOverLongCalls)
     Init();
     static int8_t wave[64];
     for (int i = 0; i < 64; ++i) wave[i] = int8_t(i * 9 - 128);
-    struct Rate { unsigned rate; uint32_t step; };
+    struct Rate {
+        unsigned rate;
+        uint32_t step;
+    };
     const Rate rates[] = {{11025, 1024}, {22050, 2048}, {44100, 4096}, {55125, 5120}};
     ForEachSpanMode([&] {
         for (uint32_t length : {16u, 32u, 48u, 64u}) {
@@ -743,16 +814,20 @@ TEST(MixSamples, WaveformLoopsOverLongCalls)
     });
 }
 
-TEST(MixSamples, VolumeZeroLoopKeepsTime)
+TEST_F(MixSamplesTest, VolumeZeroLoopKeepsTime)
 {
     // A byte a sample over a pass of 10 bytes that repeats, at volume 0: the
     // position moves on as if the samples were mixed, and nothing is added.
     Init();
     static const int8_t loop[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    struct Case { int count; uint32_t position; };
+    struct Case {
+        int count;
+        uint32_t position;
+    };
     // 25 samples: the last is byte 4, so 5 bytes; 30: the last is byte 9, so
     // the pass's end; 1: byte 0, so 1 byte.
-    const Case cases[] = {{25, 5 * 4096}, {30, 10 * 4096}, {1, 4096}, {9, 9 * 4096}, {11, 1 * 4096}};
+    const Case cases[] = {
+        {25, 5 * 4096}, {30, 10 * 4096}, {1, 4096}, {9, 9 * 4096}, {11, 1 * 4096}};
     for (const Case& c : cases) {
         PlayLooped(0, loop, 5, OneBytePerSample, 0);
         std::vector<int16_t> out = Mix(c.count);
@@ -761,7 +836,7 @@ TEST(MixSamples, VolumeZeroLoopKeepsTime)
     }
 }
 
-TEST(MixSamples, BlocksAtTheLongestStepsTheyTake)
+TEST_F(MixSamplesTest, BlocksAtTheLongestStepsTheyTake)
 {
     // The byte-shuffle blocks of 32, 24 and 16 samples are used up to steps
     // of 1981, 2671 and 4096: their last sample then lies within 16 bytes of
@@ -785,7 +860,8 @@ TEST(MixSamples, BlocksAtTheLongestStepsTheyTake)
                     std::vector<int16_t> out = Mix(700);
                     for (uint32_t k = 0; k < 700; ++k) {
                         const int byte = wave[((start + k * step) >> 12) % length];
-                        ASSERT_EQ(out[k], 64 * byte) << step << " " << length << " " << start << " " << k;
+                        ASSERT_EQ(out[k], 64 * byte)
+                            << step << " " << length << " " << start << " " << k;
                     }
                 }
             }
@@ -798,7 +874,6 @@ TEST(MixSamples, BlocksAtTheLongestStepsTheyTake)
 
 namespace {
 
-int tickCalls;
 int TickRaisingVolume()
 {
     // Each tick raises voice 0's volume by one, so every output sample shows
@@ -816,7 +891,7 @@ int CountingTick()
 
 }  // namespace
 
-TEST(MixSamples, TicksTwelveThenThirteenTimesPerBufferAtTheRightSamples)
+TEST_F(MixSamplesTest, TicksTwelveThenThirteenTimesPerBufferAtTheRightSamples)
 {
     MixerInit(TickRaisingVolume, 50);
     static int8_t ones[256];
@@ -845,18 +920,20 @@ TEST(MixSamples, TicksTwelveThenThirteenTimesPerBufferAtTheRightSamples)
     }
 }
 
-TEST(MixSamples, TickCountFollowsTheSamplesAcrossOddCalls)
+TEST_F(MixSamplesTest, TickCountFollowsTheSamplesAcrossOddCalls)
 {
     // The tick comes with the slice that makes the counter reach 882.
     MixerInit(CountingTick, 50);
-    struct Step { int count; int ticks; int counter; };
+    struct Step {
+        int count;
+        int ticks;
+        int counter;
+    };
     const Step steps[] = {
-        {1, 0, 1},        // one sample of 882: no period completes
-        {880, 0, 881},
-        {1, 1, 0},        // sample 881 completes the first period
-        {882, 2, 0},
-        {1763, 3, 881},   // 882 + 881
-        {44100, 53, 881}, // 1 completes a period, then 49 more, 881 left over
+        {1, 0, 1},                         // one sample of 882: no period completes
+        {880, 0, 881},    {1, 1, 0},       // sample 881 completes the first period
+        {882, 2, 0},      {1763, 3, 881},  // 882 + 881
+        {44100, 53, 881},                  // 1 completes a period, then 49 more, 881 left over
     };
     static int16_t buffer[44100];
     for (const Step& step : steps) {
@@ -866,7 +943,7 @@ TEST(MixSamples, TickCountFollowsTheSamplesAcrossOddCalls)
     }
 }
 
-TEST(MixSamples, GuardsLeaveTheBufferAloneAndCallNoTick)
+TEST_F(MixSamplesTest, GuardsLeaveTheBufferAloneAndCallNoTick)
 {
     int16_t buffer[16];
     for (int16_t& s : buffer) s = 0x1234;
@@ -885,7 +962,7 @@ TEST(MixSamples, GuardsLeaveTheBufferAloneAndCallNoTick)
     for (int16_t s : buffer) EXPECT_EQ(s, 0x1234);
 }
 
-TEST(FillSoundBuffer, MixesHalfTheSizeInSamples)
+TEST_F(FillSoundBufferTest, MixesHalfTheSizeInSamples)
 {
     MixerInit(CountingTick, 50);
     int16_t buffer[8];
@@ -897,7 +974,7 @@ TEST(FillSoundBuffer, MixesHalfTheSizeInSamples)
     EXPECT_EQ(tickCounter, 4);
 }
 
-TEST(StartSoundOutput, ReportsWhatTheOutputReports)
+TEST_F(StartSoundOutputTest, ReportsWhatTheOutputReports)
 {
     // The test platform has no wave device.
     EXPECT_EQ(StartSoundOutput(), 0);
@@ -905,7 +982,7 @@ TEST(StartSoundOutput, ReportsWhatTheOutputReports)
     EXPECT_EQ(StartSoundOutput(), 0);
     EXPECT_EQ(mixerOutput->isOpen, 0);
     EXPECT_EQ(tickCalls, 0);
-    KeepEarlierBlocks();
+    MixerResetForTests();
     MixerInitWithoutOutput(CountingTick, 50);
     EXPECT_EQ(mixerOutput, nullptr);
     EXPECT_EQ(StartSoundOutput(), 0);
@@ -935,7 +1012,7 @@ void StartFourConstantVoices()
 
 }  // namespace
 
-TEST(MixSamplesRouted, EachOutputGetsTheSumOfItsVoices)
+TEST_F(MixSamplesRoutedTest, EachOutputGetsTheSumOfItsVoices)
 {
     Init();
     StartFourConstantVoices();
@@ -960,7 +1037,7 @@ TEST(MixSamplesRouted, EachOutputGetsTheSumOfItsVoices)
     }
 }
 
-TEST(MixSamplesRouted, AVoiceRoutedToAMissingSecondOutputIsNotHeard)
+TEST_F(MixSamplesRoutedTest, AVoiceRoutedToAMissingSecondOutputIsNotHeard)
 {
     Init();
     StartFourConstantVoices();
@@ -970,7 +1047,7 @@ TEST(MixSamplesRouted, AVoiceRoutedToAMissingSecondOutputIsNotHeard)
     for (size_t k = 0; k < first.size(); ++k) ASSERT_EQ(first[k], -100 - 4) << k;
 }
 
-TEST(MixSamplesRouted, AnUnheardVoiceMovesOnAsIfHeard)
+TEST_F(MixSamplesRoutedTest, AnUnheardVoiceMovesOnAsIfHeard)
 {
     // One byte per sample over a looping ramp of 32 bytes (0, 1, ..., 31) at
     // volume 1: sample k of the voice is k mod 32. Unheard for 100 samples, it
@@ -994,12 +1071,12 @@ TEST(MixSamplesRouted, AnUnheardVoiceMovesOnAsIfHeard)
     EXPECT_EQ(out[2], 24);
 }
 
-TEST(MixSamplesRouted, AnUnheardVoiceTakesOverItsLatchedSampleAndStopsAsIfHeard)
+TEST_F(MixSamplesRoutedTest, AnUnheardVoiceTakesOverItsLatchedSampleAndStopsAsIfHeard)
 {
     // A once-part of 8 bytes, then a repeating part of one word: heard or not,
     // the voice stops after 8 samples at one byte per sample.
     for (const uint8_t route : {First, Nowhere}) {
-        if (route == Nowhere) KeepEarlierBlocks();
+        if (route == Nowhere) MixerResetForTests();
         Init();
         static int8_t once[8], loop[2];
         std::memset(once, 9, sizeof once);
@@ -1022,7 +1099,7 @@ TEST(MixSamplesRouted, AnUnheardVoiceTakesOverItsLatchedSampleAndStopsAsIfHeard)
     }
 }
 
-TEST(MixSamplesRouted, TicksAsMixSamplesDoes)
+TEST_F(MixSamplesRoutedTest, TicksAsMixSamplesDoes)
 {
     tickCalls = 0;
     MixerInit(CountingTick, 50);
@@ -1036,7 +1113,7 @@ TEST(MixSamplesRouted, TicksAsMixSamplesDoes)
     EXPECT_EQ(tickCounter, 0);
 }
 
-TEST(MixSamplesRouted, GuardsLeaveTheBuffersAlone)
+TEST_F(MixSamplesRoutedTest, GuardsLeaveTheBuffersAlone)
 {
     tickCalls = 0;
     int16_t first[16], second[16];

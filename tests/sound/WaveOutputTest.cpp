@@ -19,7 +19,7 @@ enum class Call { Open, Prepare, Write, Unprepare, Fill, ThreadStart };
 
 struct Event {
     Call call;
-    const void* buffer;     // header data, or the buffer handed to the fill function
+    const void* buffer;  // header data, or the buffer handed to the fill function
     const WaveHeader* header;
     uint32_t size;
     std::thread::id thread;
@@ -74,7 +74,8 @@ void Fill(void* buffer, unsigned size)
 bool WaitForFills(int count)
 {
     std::unique_lock<std::mutex> hold(world.lock);
-    return world.changed.wait_for(hold, std::chrono::seconds(20), [count] { return world.fills >= count; });
+    return world.changed.wait_for(hold, std::chrono::seconds(20),
+                                  [count] { return world.fills >= count; });
 }
 
 bool WaitForEvents(size_t count)
@@ -122,7 +123,8 @@ std::vector<Event> FillsOf(const std::vector<Event>& events)
 
 // ------------------------------------------------------ fake platform ---
 
-uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callback, uintptr_t instance)
+uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callback,
+                          uintptr_t instance)
 {
     Record(Call::Open, nullptr, nullptr, 0);
     std::lock_guard<std::mutex> hold(world.lock);
@@ -149,8 +151,11 @@ uint32_t PlatformWaveWrite(PlatformWaveDevice device, WaveHeader* header)
     EXPECT_TRUE(header->flags & WaveHeaderPrepared);
     header->flags |= WaveHeaderInQueue;
     header->reserved = 0xD1CE;  // the device's own field: must be left alone
-    Record(Call::Write, header->data, header, header->bufferLength);
+    // Recorded and queued at once: a case that has seen the write then also
+    // finds the buffer in the queue.
     std::lock_guard<std::mutex> hold(world.lock);
+    world.events.push_back(
+        {Call::Write, header->data, header, header->bufferLength, std::this_thread::get_id()});
     world.queue.push_back(header);
     world.changed.notify_all();
     return 0;
@@ -201,7 +206,46 @@ int PlatformStartThread(void (*entry)(void*), void* argument)
 
 // --------------------------------------------------------------- tests ---
 
-TEST(WaveOutput, ConstructedClosedWithoutFillFunction)
+namespace {
+
+// Every case starts with a device that has seen nothing and fails nothing,
+// and ends when each buffer it finished has been refilled and written again.
+// Refill threads of earlier cases then stay blocked on their own signals:
+// only a finished buffer of theirs, which no longer comes, would wake them.
+class WaveOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::lock_guard<std::mutex> hold(world.lock);
+        world.events.clear();
+        world.queue.clear();
+        world.fills = 0;
+        world.releases = 0;
+        world.openResult = 0;
+        world.semaphoreFails = false;
+        world.threadFails = false;
+        world.callback = nullptr;
+        world.instance = 0;
+    }
+
+    void TearDown() override
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        std::unique_lock<std::mutex> hold(world.lock);
+        const bool settled = world.changed.wait_for(hold, std::chrono::seconds(20), [self] {
+            int refillWrites = 0;
+            for (const Event& e : world.events) {
+                refillWrites += e.call == Call::Write && e.thread != self;
+            }
+            return refillWrites >= world.releases;
+        });
+        EXPECT_TRUE(settled) << "a finished buffer was never written again";
+    }
+};
+
+}  // namespace
+
+TEST_F(WaveOutputTest, ConstructedClosedWithoutFillFunction)
 {
     WaveOutput output;
     EXPECT_EQ(output.isOpen, 0);
@@ -210,7 +254,7 @@ TEST(WaveOutput, ConstructedClosedWithoutFillFunction)
     EXPECT_TRUE(Events().empty());
 }
 
-TEST(WaveOutput, OpenFillsAndQueuesBothBuffersBeforeReturning)
+TEST_F(WaveOutputTest, OpenFillsAndQueuesBothBuffersBeforeReturning)
 {
     WaveOutput& output = *new WaveOutput;
     ASSERT_EQ(output.Open(Fill, 500), 1);
@@ -225,8 +269,8 @@ TEST(WaveOutput, OpenFillsAndQueuesBothBuffersBeforeReturning)
     EXPECT_NE(output.buffers[0], output.buffers[1]);
 
     const std::thread::id caller = std::this_thread::get_id();
-    const Call order[] = {Call::Open, Call::Fill, Call::Prepare, Call::Write,
-                          Call::Fill, Call::Prepare, Call::Write, Call::ThreadStart};
+    const Call order[] = {Call::Open, Call::Fill,    Call::Prepare, Call::Write,
+                          Call::Fill, Call::Prepare, Call::Write,   Call::ThreadStart};
     ASSERT_EQ(events.size(), sizeof(order) / sizeof(order[0]));
     for (size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].call, order[i]) << i;
@@ -247,7 +291,7 @@ TEST(WaveOutput, OpenFillsAndQueuesBothBuffersBeforeReturning)
     }
 }
 
-TEST(WaveOutput, EachFinishedBufferIsRefilledInTurnOnTheRefillThread)
+TEST_F(WaveOutputTest, EachFinishedBufferIsRefilledInTurnOnTheRefillThread)
 {
     WaveOutput& output = *new WaveOutput;
     ASSERT_EQ(output.Open(Fill, 500), 1);
@@ -296,7 +340,7 @@ TEST(WaveOutput, EachFinishedBufferIsRefilledInTurnOnTheRefillThread)
     EXPECT_EQ(output.headers[1].reserved, 0xD1CEu);
 }
 
-TEST(WaveOutput, OnlyFinishedBuffersWithAnInstanceCount)
+TEST_F(WaveOutputTest, OnlyFinishedBuffersWithAnInstanceCount)
 {
     WaveOutput& output = *new WaveOutput;
     ASSERT_EQ(output.Open(Fill, 500), 1);
@@ -322,7 +366,7 @@ TEST(WaveOutput, OnlyFinishedBuffersWithAnInstanceCount)
     EXPECT_EQ(world.fills, 3);
 }
 
-TEST(WaveOutput, DeviceThatRefusesGivesZeroWithoutBuffersOrFills)
+TEST_F(WaveOutputTest, DeviceThatRefusesGivesZeroWithoutBuffersOrFills)
 {
     world.openResult = 2;
     WaveOutput output;
@@ -337,9 +381,12 @@ TEST(WaveOutput, DeviceThatRefusesGivesZeroWithoutBuffersOrFills)
     EXPECT_EQ(events[0].call, Call::Open);
 }
 
-TEST(WaveOutput, BufferSizeIsLengthTimes44Point1)
+TEST_F(WaveOutputTest, BufferSizeIsLengthTimes44Point1)
 {
-    struct Case { int length; int bytes; };
+    struct Case {
+        int length;
+        int bytes;
+    };
     const Case cases[] = {{500, 22050}, {1000, 44100}, {1, 44}, {23, 1014}, {10, 441}};
     for (const Case& c : cases) {
         WaveOutput& output = *new WaveOutput;
@@ -351,7 +398,7 @@ TEST(WaveOutput, BufferSizeIsLengthTimes44Point1)
     EXPECT_EQ(FillsOf(Events()).size(), 0u);  // no fill function: buffers go out as they are
 }
 
-TEST(WaveOutput, LengthWithoutAWholeByteFailsBeforeTheDevice)
+TEST_F(WaveOutputTest, LengthWithoutAWholeByteFailsBeforeTheDevice)
 {
     for (int length : {0, -1, -500, 48696 * 1000}) {
         WaveOutput output;
@@ -362,7 +409,7 @@ TEST(WaveOutput, LengthWithoutAWholeByteFailsBeforeTheDevice)
     EXPECT_TRUE(Events().empty());
 }
 
-TEST(WaveOutput, NoSignalMeansNoOpenOutput)
+TEST_F(WaveOutputTest, NoSignalMeansNoOpenOutput)
 {
     world.semaphoreFails = true;
     WaveOutput output;
@@ -371,11 +418,18 @@ TEST(WaveOutput, NoSignalMeansNoOpenOutput)
     EXPECT_EQ(FillsOf(Events()).size(), 0u);
 }
 
-TEST(WaveOutput, NoRefillThreadMeansNoOpenOutput)
+TEST_F(WaveOutputTest, NoRefillThreadMeansNoOpenOutput)
 {
     // Two buffers would play and then the sound would stop for good.
     world.threadFails = true;
-    static WaveOutput output;  // its buffers stay with the device
+    WaveOutput output;
     EXPECT_EQ(output.Open(Fill, 500), 0);
     EXPECT_EQ(output.isOpen, 0);
+    // Its buffers and signal stay with the device; the fake one goes with the
+    // case (the next case starts with an empty queue), and they go with it.
+    std::lock_guard<std::mutex> hold(world.lock);
+    world.queue.clear();
+    delete[] output.buffers[0];
+    delete[] output.buffers[1];
+    delete static_cast<FakeSemaphore*>(output.finishedBuffers);
 }

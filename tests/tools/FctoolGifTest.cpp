@@ -30,7 +30,8 @@ Result Gif(const std::string& arguments, const std::string& input = "/dev/null")
     const std::string command = std::string(FCTOOL_PATH) + " " + arguments + " >" + base +
                                 ".out 2>" + base + ".err <" + input;
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(base + ".out"), Slurp(base + ".err")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(base + ".out"),
+            Slurp(base + ".err")};
 }
 
 TEST(FctoolGif, ReadsStandardInputAndWritesThePngToStandardOutput)
@@ -52,8 +53,9 @@ TEST(FctoolGif, StopsAtTheLargestPictureFile)
 {
     const Result r = Gif("gif /dev/zero");
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "fctool gif: /dev/zero: more than 33687066 bytes: larger than any picture "
-                     "fctool gif reads\n");
+    EXPECT_EQ(r.err,
+              "fctool gif: /dev/zero: more than 33687066 bytes: larger than any picture "
+              "fctool gif reads\n");
 }
 
 TEST(FctoolGif, NeedsAPicture)

@@ -56,8 +56,8 @@ protected:
     Result Run(const std::string& arguments, const std::string& input = "/dev/null")
     {
         const std::string out = dir + "/.stdout", err = dir + "/.stderr";
-        const std::string command = std::string(FCTOOL_PATH) + " " + arguments + " >" + out +
-                                    " 2>" + err + " <" + input;
+        const std::string command =
+            std::string(FCTOOL_PATH) + " " + arguments + " >" + out + " 2>" + err + " <" + input;
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
     }
@@ -79,7 +79,7 @@ Module OneOfEach()
     m.patterns = {Pattern({{24, 0x00}, {0x49, 0x00}})};
     m.frequencySequences = {{0xE2, 0x00, 0x00, 0xE1}};
     m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0x40, 0xE1})};
-    m.samples[0] = {1, 0, 1, {}};   // length 1: empty
+    m.samples[0] = {1, 0, 1, {}};  // length 1: empty
     m.samples[1] = {2, 0, 1, Bytes(4, 0x10)};
     return m;
 }
@@ -88,14 +88,17 @@ TEST_F(FctoolInfo, SaysOneInTheSingular)
 {
     const Result r = Run("info " + Write("one.fc", OneOfEach().Build()));
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "counts:      1 sequence entry, 1 pattern, 1 frequency sequence, "
-                                "1 volume sequence\n"))
+    EXPECT_TRUE(Contains(r.out,
+                         "counts:      1 sequence entry, 1 pattern, 1 frequency sequence, "
+                         "1 volume sequence\n"))
         << r.out;
     // Sample 1 takes 2 words of sound and 2 further bytes: 6 bytes.
-    EXPECT_TRUE(Contains(r.out, "samples:     1 of 10 hold sound, in 6 bytes of sample data")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "samples:     1 of 10 hold sound, in 6 bytes of sample data"))
+        << r.out;
     EXPECT_TRUE(Contains(r.out, "  0  empty (length 1)\n")) << r.out;
     EXPECT_TRUE(Contains(r.out, "  1  2 words (4 bytes) at byte 0, played once\n")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "song:        1 sequence entry, 1 row, 1 tick: 0.02 seconds")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "song:        1 sequence entry, 1 row, 1 tick: 0.02 seconds"))
+        << r.out;
     EXPECT_FALSE(Contains(r.out, "warning")) << r.out;
 }
 
@@ -103,7 +106,7 @@ TEST_F(FctoolInfo, SaysOneInTheSingular)
 struct WarningCase {
     const char* name;
     Module module;
-    std::vector<std::string> warnings;   // the lines after "warning:     ", in order
+    std::vector<std::string> warnings;  // the lines after "warning:     ", in order
 };
 
 void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
@@ -116,7 +119,8 @@ std::vector<WarningCase> WarningCases()
         // starts no note (note byte 0x80), so it is not named.
         Module m = OneOfEach();
         m.patterns = {Pattern({{24, 0x03}, {0x80, 0x05}})};
-        cases.push_back({"InstrumentWithoutVolumeSequence", m,
+        cases.push_back({"InstrumentWithoutVolumeSequence",
+                         m,
                          {"pattern 0, row 0: instrument 3 has no volume sequence (the module has "
                           "1: 0), so the note is silent"}});
     }
@@ -125,7 +129,8 @@ std::vector<WarningCase> WarningCases()
         // 2 on voice 2 (instrument 2 of 1) and -1 on voice 3 (instrument -1).
         Module m = OneOfEach();
         m.sequence = {Entry({0, 0, 0, 0}, 1), Entry({0, 0, 0, 0}, 0, {0, 0, 0, 0}, {0, 0, 2, -1})};
-        cases.push_back({"SoundTransposePastTheInstruments", m,
+        cases.push_back({"SoundTransposePastTheInstruments",
+                         m,
                          {"pattern 0, row 0: instrument 0 with the sound transpose 2 of sequence "
                           "entry 1 (voice 2) is instrument 2, which has no volume sequence (the "
                           "module has 1: 0), so the note is silent",
@@ -140,13 +145,14 @@ std::vector<WarningCase> WarningCases()
         Module m;
         m.sequence = {Entry({0, 1, 2, 0}, 6)};
         m.patterns = {Pattern({{24, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
-                               {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
-                               {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
-                               {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0x49, 0}}),
+                               {0, 0},  {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+                               {0, 0},  {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+                               {0, 0},  {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0x49, 0}}),
                       Pattern({{12, 0}, {0, 0}, {0, 0}, {0, 0}, {0x49, 0}})};
         m.frequencySequences = {{0xE2, 0x0A, 0x00, 0xE1}};
         m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0x40, 0xE1})};
-        cases.push_back({"EndMarkCutsTheEntryShort", m,
+        cases.push_back({"EndMarkCutsTheEntryShort",
+                         m,
                          {"sequence entry 0 lasts only 4 rows: the end mark in pattern 1 (voice 1) "
                           "ends it for all four voices; rows lost: 27 of the 31 rows of pattern 0 "
                           "(voices 0 and 3), 28 of the 32 rows of the empty pattern 2 (voice 2)"}});
@@ -161,7 +167,7 @@ TEST_P(FctoolInfoWarnings, NameTheMistake)
     const WarningCase& c = GetParam();
     const std::string path = Write("song.fc", c.module.Build());
     const Result r = Run("info " + path);
-    EXPECT_EQ(r.code, 0) << r.err;   // warnings do not make a module bad
+    EXPECT_EQ(r.code, 0) << r.err;  // warnings do not make a module bad
     EXPECT_EQ(r.err, "");
     std::vector<std::string> found;
     size_t at = 0;
@@ -174,13 +180,15 @@ TEST_P(FctoolInfoWarnings, NameTheMistake)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FctoolInfoWarnings, ::testing::ValuesIn(WarningCases()),
-                         [](const ::testing::TestParamInfo<WarningCase>& i) { return i.param.name; });
+                         [](const ::testing::TestParamInfo<WarningCase>& i) {
+                             return i.param.name;
+                         });
 
 TEST_F(FctoolInfo, ShowsSeveralFilesAndNamesEachBadOne)
 {
     const std::string good = Write("good.fc", OneOfEach().Build());
     Bytes cut = OneOfEach().Build();
-    cut.resize(cut.size() - 3);   // the last sample's sound runs past the end
+    cut.resize(cut.size() - 3);  // the last sample's sound runs past the end
     const std::string bad = Write("cut.fc", cut);
     const std::string junk = Write("junk.fc", {'A', 'B', 'C', 'D'});
     const std::string missing = dir + "/missing.fc";
@@ -223,8 +231,9 @@ TEST_F(FctoolInfo, JsonHasEveryFieldWorkedOutByHand)
         const int length = i == 0 ? 1 : (i == 1 ? 2 : 0);
         const int offset = i <= 1 ? 0 : 6;
         samples += std::string(i ? "," : "") + "{\"number\":" + std::to_string(i) +
-                   ",\"lengthWords\":" + std::to_string(length) + ",\"lengthBytes\":" +
-                   std::to_string(2 * length) + ",\"offsetBytes\":" + std::to_string(offset) +
+                   ",\"lengthWords\":" + std::to_string(length) +
+                   ",\"lengthBytes\":" + std::to_string(2 * length) +
+                   ",\"offsetBytes\":" + std::to_string(offset) +
                    ",\"loopStartBytes\":0,\"loopLengthWords\":" + (i <= 1 ? "1" : "0") +
                    ",\"empty\":" + (i == 1 ? "false" : "true") + "}";
     }

@@ -76,8 +76,8 @@ protected:
     Result Run(const std::string& arguments)
     {
         const std::string out = dir + "/.stdout", err = dir + "/.stderr";
-        std::string command = std::string(FCTOOL_PATH) + " " + arguments + " >" + out + " 2>" + err +
-                              " </dev/null";
+        std::string command =
+            std::string(FCTOOL_PATH) + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
         int status = std::system(command.c_str());
         Result r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -136,12 +136,14 @@ TEST_F(FctoolPlayer, InfoDescribesAWellFormedModule)
     EXPECT_EQ(0, r.code) << r.err;
     EXPECT_EQ("", r.err);
     EXPECT_TRUE(Contains(r.out, "Future Composer 1.3 (\"SMOD\")")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "1 sequence entry, 2 patterns, 1 frequency sequence, "
-                                "1 volume sequence"))
+    EXPECT_TRUE(Contains(r.out,
+                         "1 sequence entry, 2 patterns, 1 frequency sequence, "
+                         "1 volume sequence"))
         << r.out;
     EXPECT_TRUE(Contains(r.out, "0  64 words (128 bytes) at byte 0, played once")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "2  10 words (20 bytes) at byte 130, then loops 3 words (6 bytes) "
-                                "from byte 4"))
+    EXPECT_TRUE(Contains(r.out,
+                         "2  10 words (20 bytes) at byte 130, then loops 3 words (6 bytes) "
+                         "from byte 4"))
         << r.out;
     EXPECT_TRUE(Contains(r.out, "1  empty")) << r.out;
     EXPECT_TRUE(Contains(r.out, "1 sequence entry, 32 rows, 96 ticks: 1.92 seconds")) << r.out;
@@ -238,9 +240,9 @@ TEST_F(FctoolPlayer, RenderWritesOnePassAsWav)
     ASSERT_EQ(44u + 2 * 84672, wav.size());
     EXPECT_EQ("RIFF", std::string(wav.begin(), wav.begin() + 4));
     EXPECT_EQ("WAVE", std::string(wav.begin() + 8, wav.begin() + 12));
-    EXPECT_EQ(1, wav[22]);                                             // mono
-    EXPECT_EQ(44100u, wav[24] | (wav[25] << 8) | (wav[26] << 16));     // rate
-    EXPECT_EQ(16, wav[34]);                                            // bits
+    EXPECT_EQ(1, wav[22]);                                          // mono
+    EXPECT_EQ(44100u, wav[24] | (wav[25] << 8) | (wav[26] << 16));  // rate
+    EXPECT_EQ(16, wav[34]);                                         // bits
     size_t wrong = 0;
     for (size_t i = 0; i < 84672; ++i) {
         if (SampleAt(wav, 44, i) != (i < 682 ? 1024 : 0)) ++wrong;

@@ -38,19 +38,19 @@ struct PanCase {
 TEST(PanSide, WorksTheFormulaRoundsHalvesAwayFromZeroAndClips)
 {
     const PanCase cases[] = {
-        {1000, 0, 100, 1000},         // full separation: its own sum
+        {1000, 0, 100, 1000},  // full separation: its own sum
         {16256, -16384, 100, 16256},
-        {1000, 0, 0, 500},            // none: the mean of both sides
-        {-8, 5, 0, -2},               // -3 / 2 = -1.5
-        {5, -8, 0, -2},               // both sides alike at 0
-        {1, 0, 0, 1},                 // 0.5
-        {-1, 0, 0, -1},               // -0.5
-        {5, -9, 50, 2},               // (750 - 450) / 200 = 1.5
-        {-9, 5, 50, -6},              // (-1350 + 250) / 200 = -5.5
-        {2, 1, 50, 2},                // 350 / 200 = 1.75
-        {1, 2, 50, 1},                // 250 / 200 = 1.25
-        {7, -2, 30, 4},               // (910 - 140) / 200 = 3.85
-        {1003, -6, 25, 625},          // (125375 - 450) / 200 = 624.625
+        {1000, 0, 0, 500},    // none: the mean of both sides
+        {-8, 5, 0, -2},       // -3 / 2 = -1.5
+        {5, -8, 0, -2},       // both sides alike at 0
+        {1, 0, 0, 1},         // 0.5
+        {-1, 0, 0, -1},       // -0.5
+        {5, -9, 50, 2},       // (750 - 450) / 200 = 1.5
+        {-9, 5, 50, -6},      // (-1350 + 250) / 200 = -5.5
+        {2, 1, 50, 2},        // 350 / 200 = 1.75
+        {1, 2, 50, 1},        // 250 / 200 = 1.25
+        {7, -2, 30, 4},       // (910 - 140) / 200 = 3.85
+        {1003, -6, 25, 625},  // (125375 - 450) / 200 = 624.625
         {16256, 16256, 37, 16256},
         {40000, 40000, 50, 32767},    // clipped
         {-40000, -30000, 0, -32768},  // -35000, clipped
@@ -87,8 +87,10 @@ TEST(MixStereoFrames, GivesPanSidesSamplesForEveryPercentage)
         for (size_t i = 0; i < left.size(); ++i) {
             const int16_t l = percent == 100 ? left[i] : PanSide(left[i], right[i], percent);
             const int16_t r = percent == 100 ? right[i] : PanSide(right[i], left[i], percent);
-            ASSERT_EQ(frames[2 * i], l) << "frame " << i << " at " << percent << ": " << left[i] << " " << right[i];
-            ASSERT_EQ(frames[2 * i + 1], r) << "frame " << i << " at " << percent << ": " << left[i] << " " << right[i];
+            ASSERT_EQ(frames[2 * i], l)
+                << "frame " << i << " at " << percent << ": " << left[i] << " " << right[i];
+            ASSERT_EQ(frames[2 * i + 1], r)
+                << "frame " << i << " at " << percent << ": " << left[i] << " " << right[i];
         }
     }
 }
@@ -100,14 +102,14 @@ TEST(FadeSample, ScalesByTheFramesAfterIt)
         uint64_t remaining, frames;
         int16_t expected;
     } cases[] = {
-        {1000, 4, 4, 1000},    // before the fade
+        {1000, 4, 4, 1000},  // before the fade
         {1000, 3, 4, 750},
-        {1000, 0, 4, 0},       // the last frame
-        {3, 1, 2, 2},          // 1.5
-        {-3, 1, 2, -2},        // -1.5
-        {101, 2, 3, 67},       // 67.33
-        {-32768, 440, 441, -32694},   // -32693.7
-        {996, 220, 441, 497},  // 496.87
+        {1000, 0, 4, 0},             // the last frame
+        {3, 1, 2, 2},                // 1.5
+        {-3, 1, 2, -2},              // -1.5
+        {101, 2, 3, 67},             // 67.33
+        {-32768, 440, 441, -32694},  // -32693.7
+        {996, 220, 441, 497},        // 496.87
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FadeSample(c.sample, c.remaining, c.frames), c.expected)
@@ -194,7 +196,10 @@ protected:
         return r;
     }
 
-    Result Run(const std::string& arguments) { return Shell("FCTOOL " + arguments + " </dev/null"); }
+    Result Run(const std::string& arguments)
+    {
+        return Shell("FCTOOL " + arguments + " </dev/null");
+    }
 
     // Renders with `options` to a raw file and returns its samples.
     std::vector<int16_t> Render(const std::string& module, const std::string& options)
@@ -282,15 +287,15 @@ TEST_F(FctoolRender, StereoAndPercentagesOfConstantVoices)
 {
     const struct {
         const char* options;
-        int left, right;   // for sign 1; sign -1 gives the negatives
+        int left, right;  // for sign 1; sign -1 gives the negatives
     } cases[] = {
-        {"", 997, 997},                  // mono: one channel
+        {"", 997, 997},  // mono: one channel
         {"--stereo", 1003, -6},
         {"--stereo=100", 1003, -6},
-        {"--stereo=50", 751, 246},       // 150150 / 200 = 750.75, 49250 / 200 = 246.25
-        {"--stereo=25", 625, 372},       // 624.625, 74475 / 200 = 372.375
-        {"--stereo=0", 499, 499},        // 997 / 2 = 498.5
-        {"--stereo=0 --solo 0", 512, 512},   // 1024 / 2
+        {"--stereo=50", 751, 246},          // 150150 / 200 = 750.75, 49250 / 200 = 246.25
+        {"--stereo=25", 625, 372},          // 624.625, 74475 / 200 = 372.375
+        {"--stereo=0", 499, 499},           // 997 / 2 = 498.5
+        {"--stereo=0 --solo 0", 512, 512},  // 1024 / 2
         {"--stereo --mute 0", -21, -6},
         {"--stereo=50 --mute 3", 767, 252},  // (153600 - 300) / 200 = 766.5; 50300 / 200 = 251.5
     };
@@ -298,7 +303,8 @@ TEST_F(FctoolRender, StereoAndPercentagesOfConstantVoices)
         const std::string module = Write("constant.fc", ConstantVoices(sign).Build());
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.options) + (sign < 0 ? " (negated)" : ""));
-            const std::vector<int16_t> s = Render(module, std::string(c.options) + " --seconds 0.1");
+            const std::vector<int16_t> s =
+                Render(module, std::string(c.options) + " --seconds 0.1");
             const bool stereo = std::string(c.options).find("stereo") != std::string::npos;
             ASSERT_EQ(s.size(), stereo ? 8820u : 4410u);
             for (size_t i = 0; i < s.size(); ++i) {
@@ -321,7 +327,7 @@ TEST_F(FctoolRender, StereoSidesAddUpToMonoOnTheBuiltInModule)
         if (stereo[2 * i] != stereo[2 * i + 1]) ++differentSides;
     }
     EXPECT_EQ(0u, wrong);
-    EXPECT_GT(differentSides, mono.size() / 2);   // the sides really differ
+    EXPECT_GT(differentSides, mono.size() / 2);  // the sides really differ
     // With no separation both sides are alike.
     const std::vector<int16_t> none = Render(BuiltInModule, "--seconds 5 --stereo=0");
     for (size_t i = 0; i < none.size(); i += 2) ASSERT_EQ(none[i], none[i + 1]) << i;
@@ -332,7 +338,8 @@ TEST_F(FctoolRender, FourSolosAddUpToMono)
     const std::vector<int16_t> mono = Render(BuiltInModule, "--seconds 20");
     std::vector<uint16_t> sum(mono.size(), 0);
     for (int v = 0; v < 4; ++v) {
-        const std::vector<int16_t> solo = Render(BuiltInModule, "--seconds 20 --solo " + std::to_string(v));
+        const std::vector<int16_t> solo =
+            Render(BuiltInModule, "--seconds 20 --solo " + std::to_string(v));
         ASSERT_EQ(solo.size(), mono.size());
         size_t sounding = 0;
         for (size_t i = 0; i < solo.size(); ++i) {
@@ -349,7 +356,8 @@ TEST_F(FctoolRender, FourSolosAddUpToMono)
     const std::vector<int16_t> zero = Render(BuiltInModule, "--seconds 20 --solo 0");
     const std::vector<int16_t> three = Render(BuiltInModule, "--seconds 20 --solo 3");
     wrong = 0;
-    for (size_t i = 0; i < mono.size(); ++i) wrong += uint16_t(muted[i]) != uint16_t(zero[i] + three[i]);
+    for (size_t i = 0; i < mono.size(); ++i)
+        wrong += uint16_t(muted[i]) != uint16_t(zero[i] + three[i]);
     EXPECT_EQ(0u, wrong);
 }
 
@@ -358,7 +366,7 @@ struct Decoded {
     bool ok = false;
     unsigned channels = 0, bits = 0, rate = 0;
     uint64_t totalSamples = 0;
-    std::vector<int16_t> samples;   // interleaved
+    std::vector<int16_t> samples;  // interleaved
 };
 
 Decoded DecodeFlac(const std::string& path)
@@ -434,14 +442,15 @@ TEST_F(FctoolRender, StereoWavHeader)
     const Bytes wav = Read(dir + "/s.wav");
     ASSERT_EQ(wav.size(), 44u + 4 * 44100);
     auto le32 = [&wav](size_t at) {
-        return uint32_t(wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | uint32_t(wav[at + 3]) << 24);
+        return uint32_t(wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 |
+                        uint32_t(wav[at + 3]) << 24);
     };
     EXPECT_EQ(le32(4), 36u + 4 * 44100);
-    EXPECT_EQ(wav[22], 2);              // channels
-    EXPECT_EQ(le32(24), 44100u);        // frames per second
-    EXPECT_EQ(le32(28), 4u * 44100);    // bytes per second
-    EXPECT_EQ(wav[32], 4);              // bytes per frame
-    EXPECT_EQ(wav[34], 16);             // bits
+    EXPECT_EQ(wav[22], 2);            // channels
+    EXPECT_EQ(le32(24), 44100u);      // frames per second
+    EXPECT_EQ(le32(28), 4u * 44100);  // bytes per second
+    EXPECT_EQ(wav[32], 4);            // bytes per frame
+    EXPECT_EQ(wav[34], 16);           // bits
     EXPECT_EQ(le32(40), 4u * 44100);
 }
 
@@ -483,23 +492,23 @@ TEST_F(FctoolRender, FadeEndsAtZero)
     const std::vector<int16_t> mono = Render(module, "--seconds 0.1 --fade 0.01");
     ASSERT_EQ(mono.size(), 4410u);
     for (size_t i = 0; i < 3969; ++i) ASSERT_EQ(mono[i], 997) << i;
-    EXPECT_EQ(mono[3969], 995);          // 997 * 440 / 441 = 994.74
-    EXPECT_EQ(mono[3969 + 220], 497);    // 997 * 220 / 441 = 497.37
-    EXPECT_EQ(mono[3969 + 439], 2);      // 997 / 441 = 2.26
+    EXPECT_EQ(mono[3969], 995);        // 997 * 440 / 441 = 994.74
+    EXPECT_EQ(mono[3969 + 220], 497);  // 997 * 220 / 441 = 497.37
+    EXPECT_EQ(mono[3969 + 439], 2);    // 997 / 441 = 2.26
     EXPECT_EQ(mono[4409], 0);
     for (size_t i = 3970; i < 4410; ++i) ASSERT_LE(mono[i], mono[i - 1]) << i;
     const std::vector<int16_t> stereo = Render(module, "--seconds 0.1 --fade 0.01 --stereo");
     ASSERT_EQ(stereo.size(), 8820u);
     EXPECT_EQ(stereo[2 * 3968], 1003);
-    EXPECT_EQ(stereo[2 * 3969], 1001);       // 1003 * 440 / 441 = 1000.73
-    EXPECT_EQ(stereo[2 * 3969 + 1], -6);     // -6 * 440 / 441 = -5.99
-    EXPECT_EQ(stereo[2 * 4408 + 1], -0);     // -6 / 441 = -0.01
+    EXPECT_EQ(stereo[2 * 3969], 1001);    // 1003 * 440 / 441 = 1000.73
+    EXPECT_EQ(stereo[2 * 3969 + 1], -6);  // -6 * 440 / 441 = -5.99
+    EXPECT_EQ(stereo[2 * 4408 + 1], -0);  // -6 / 441 = -0.01
     EXPECT_EQ(stereo[2 * 4409], 0);
     EXPECT_EQ(stereo[2 * 4409 + 1], 0);
     // The whole render faded: the first frame is scaled by 4409 / 4410.
     const std::vector<int16_t> whole = Render(module, "--seconds 0.1 --fade 0.1");
-    EXPECT_EQ(whole[0], 997);                // 996.77
-    EXPECT_EQ(whole[2205], 498);             // 997 * 2204 / 4410 = 498.27
+    EXPECT_EQ(whole[0], 997);     // 996.77
+    EXPECT_EQ(whole[2205], 498);  // 997 * 2204 / 4410 = 498.27
 }
 
 TEST_F(FctoolRender, StandardInputAndOutput)
@@ -529,7 +538,8 @@ TEST_F(FctoolRender, AFailedWriteIsReportedAndLeavesNothing)
     EXPECT_EQ(2, full.code);
     EXPECT_EQ("fctool render: /dev/full: No space left on device\n", full.err);
     // A reader that stops early: the render says so instead of going on.
-    Result closed = Shell("FCTOOL render " + module + " --seconds 60 -o - --format raw | head -c 10 "
+    Result closed = Shell("FCTOOL render " + module +
+                          " --seconds 60 -o - --format raw | head -c 10 "
                           ">/dev/null; exit ${PIPESTATUS[0]}");
     EXPECT_EQ(2, closed.code);
     EXPECT_EQ("fctool render: -: Broken pipe\n", closed.err);

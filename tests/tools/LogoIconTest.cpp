@@ -62,8 +62,8 @@ TEST(LogoIcon, TheSquareIsCentredOnThePaintedPixels)
         int left, top;
     };
     const Case cases[] = {
-        {19, 2, 58, 47, 7, -7},    // 40 x 46: centre (39, 25) rounded down from (38.5, 24.5)
-        {0, 0, 63, 63, 0, 0},      // exactly the square
+        {19, 2, 58, 47, 7, -7},      // 40 x 46: centre (39, 25) rounded down from (38.5, 24.5)
+        {0, 0, 63, 63, 0, 0},        // exactly the square
         {100, 70, 100, 70, 68, 38},  // one pixel: centre (100, 70) at grid (32, 32)
     };
     for (const Case& c : cases) {
@@ -95,16 +95,17 @@ TEST(LogoIcon, DrawsTheLetterOnARoundedBlackSquare)
         const uint8_t* rgba;
     };
     const Case cases[] = {
-        {12, 15, painted}, {15, 16, painted}, {11, 15, black},  {16, 16, black},
-        {30, 30, black},   {40, 3, black},   // beside and below the picture: black
-        {0, 0, clear},     {63, 0, clear},    {0, 63, clear},   {63, 63, clear},
-        {2, 2, clear},     // (2.5, 2.5) is 10.6 from the corner circle's centre (10, 10)
-        {3, 3, black},     // (3.5, 3.5) is 9.2 from it
-        {0, 10, black},    {10, 0, black},  {63, 32, black}, {32, 63, black},
+        {12, 15, painted}, {15, 16, painted}, {11, 15, black}, {16, 16, black},
+        {30, 30, black},   {40, 3, black},  // beside and below the picture: black
+        {0, 0, clear},     {63, 0, clear},    {0, 63, clear},  {63, 63, clear},
+        {2, 2, clear},  // (2.5, 2.5) is 10.6 from the corner circle's centre (10, 10)
+        {3, 3, black},  // (3.5, 3.5) is 9.2 from it
+        {0, 10, black},    {10, 0, black},    {63, 32, black}, {32, 63, black},
     };
     for (const Case& c : cases) {
         const uint8_t* p = Pixel(icon, c.x, c.y);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i], c.rgba[i]) << "(" << c.x << ", " << c.y << ") channel " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(p[i], c.rgba[i]) << "(" << c.x << ", " << c.y << ") channel " << i;
     }
 }
 
@@ -129,9 +130,9 @@ TEST(LogoIcon, ScalesByWholeBlocksAndAveragesDownWeightedByAlpha)
     ASSERT_EQ(big.width, 256);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(big, x, y)[0], 255) << x << "," << y;
-    EXPECT_EQ(Pixel(big, 4, 0)[3], 0);       // grid (1, 0) is transparent
-    EXPECT_EQ(Pixel(big, 11, 3)[0], 255);    // grid (2, 0): white
-    EXPECT_EQ(Pixel(big, 12, 0)[1], 0);      // grid (3, 0): black
+    EXPECT_EQ(Pixel(big, 4, 0)[3], 0);     // grid (1, 0) is transparent
+    EXPECT_EQ(Pixel(big, 11, 3)[0], 255);  // grid (2, 0): white
+    EXPECT_EQ(Pixel(big, 12, 0)[1], 0);    // grid (3, 0): black
     EXPECT_EQ(Pixel(big, 12, 0)[3], 255);
 
     RgbaPicture small;

@@ -150,8 +150,15 @@ TEST(Cli, AnOptionalValueFollowsAnEqualsSignOnly)
         {{"--stereo=0", "m.fc"}, -1, "0", "m.fc", ""},
         {{"--stereo", "--", "m.fc"}, -1, "100", "m.fc", ""},
         // No value after a space: 50 is the file, m.fc one argument too many.
-        {{"--stereo", "50", "m.fc"}, 2, "100", "50", "fctool render: unexpected argument: m.fc (try 'fctool render --help')\n"},
-        {{"--stereo", "m.fc", "--stereo=20"}, 2, "20", "m.fc",
+        {{"--stereo", "50", "m.fc"},
+         2,
+         "100",
+         "50",
+         "fctool render: unexpected argument: m.fc (try 'fctool render --help')\n"},
+        {{"--stereo", "m.fc", "--stereo=20"},
+         2,
+         "20",
+         "m.fc",
          "fctool render: --stereo given more than once (try 'fctool render --help')\n"},
     };
     for (const Case& c : cases) {

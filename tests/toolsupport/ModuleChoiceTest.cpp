@@ -102,7 +102,8 @@ TEST(ModuleChoice, AModuleIsTakenAsItIsAndAnythingElseGetsTheCheckersReason)
     std::vector<uint8_t> cut = BuiltIn();
     cut.resize(200);
     const Case cases[] = {
-        {"picture.gif", {'G', 'I', 'F', '8', '7', 'a', 0, 0},
+        {"picture.gif",
+         {'G', 'I', 'F', '8', '7', 'a', 0, 0},
          "not a Future Composer module (magic \"GIF8\", not \"SMOD\" or \"FC14\")"},
         {"tiny.fc", {'S', 'M'}, "2 bytes, too short for a module"},
         {"cut.fc", cut, nullptr},  // the checker names the block that runs off the end

@@ -163,10 +163,10 @@ TEST(MakeWavFile, HasTheCanonicalHeaderAndLittleEndianSamples)
     const int16_t samples[] = {1, -2};
     std::vector<uint8_t> wav = MakeWavFile(samples, 2);
     const uint8_t expected[] = {
-        'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E',            // 36 + 4 data bytes
-        'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,                    // PCM, mono
-        0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0, 2, 0, 16, 0,             // 44100 Hz, 88200 B/s
-        'd', 'a', 't', 'a', 4, 0, 0, 0, 0x01, 0x00, 0xFE, 0xFF};
+        'R',  'I',  'F', 'F', 40,   0,    0,    0, 'W',  'A',  'V',  'E',  // 36 + 4 data bytes
+        'f',  'm',  't', ' ', 16,   0,    0,    0, 1,    0,    1,    0,    // PCM, mono
+        0x44, 0xAC, 0,   0,   0x88, 0x58, 0x01, 0, 2,    0,    16,   0,    // 44100 Hz, 88200 B/s
+        'd',  'a',  't', 'a', 4,    0,    0,    0, 0x01, 0x00, 0xFE, 0xFF};
     EXPECT_EQ(wav, std::vector<uint8_t>(expected, expected + sizeof expected));
 }
 

@@ -190,8 +190,7 @@ bool MakeDirectory(const std::string& path, std::string* error)
 
 // Writes a whole file: in place of a regular file through a temporary one,
 // straight into anything else (a device, a pipe).
-bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes,
-                     std::string* error)
+bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
 {
     StreamingFile file;
     return file.Open(path, error) && file.Write(bytes.data(), bytes.size(), error) &&
@@ -241,7 +240,8 @@ void OnPresent(const uint16_t* frame, void* user)
             out[2 * i] = static_cast<uint8_t>(frame[i]);
             out[2 * i + 1] = static_cast<uint8_t>(frame[i] >> 8);
         }
-        if (!run->raw.Write(out, PlatformFrameBytes, &why)) return Fail(run, run->options->rawPath, why);
+        if (!run->raw.Write(out, PlatformFrameBytes, &why))
+            return Fail(run, run->options->rawPath, why);
     }
     if (!run->options->pngDir.empty()) {
         char name[32];
@@ -483,8 +483,7 @@ bool ParseFrameRate(const std::string& text, FrameRate* rate, std::string* error
     return true;
 }
 
-bool FramesForSeconds(const std::string& text, FrameRate rate, uint64_t* frames,
-                      std::string* error)
+bool FramesForSeconds(const std::string& text, FrameRate rate, uint64_t* frames, std::string* error)
 {
     uint64_t n = 0, d = 1;
     if (!ParseDecimal(text, &n, &d)) {
@@ -500,8 +499,7 @@ bool FramesForSeconds(const std::string& text, FrameRate rate, uint64_t* frames,
     unsigned __int128 bottom = static_cast<unsigned __int128>(d) * rate.denominator;
     unsigned __int128 count = (top + bottom - 1) / bottom;
     if (count > MaxFrames) {
-        *error = "'" + text + "' s is more than " + std::to_string(uint64_t(MaxFrames)) +
-                 " frames";
+        *error = "'" + text + "' s is more than " + std::to_string(uint64_t(MaxFrames)) + " frames";
         return false;
     }
     *frames = static_cast<uint64_t>(count);
@@ -534,10 +532,7 @@ uint64_t FrameOffsetMs(uint64_t index, FrameRate rate)
     return index * 1000 * rate.denominator / rate.numerator;
 }
 
-uint64_t SamplesInMs(uint64_t ms)
-{
-    return ms * WaveSamplesPerSecond / 1000;
-}
+uint64_t SamplesInMs(uint64_t ms) { return ms * WaveSamplesPerSecond / 1000; }
 
 namespace {
 
@@ -612,13 +607,15 @@ int ParseArguments(ToolCommandLine& cli, int argc, char** argv, Options* options
         return cli.Fail("", "--seconds: " + why);
     bool capturing = Capturing(*options);
     if (!capturing && options->dumpDir.empty())
-        return cli.Fail("", "nothing to do: give --png-dir, --raw, --wav or --dump-assets "
-                            "(try 'ornavel-capture --help')");
+        return cli.Fail("",
+                        "nothing to do: give --png-dir, --raw, --wav or --dump-assets "
+                        "(try 'ornavel-capture --help')");
     if (capturing && options->frames == 0)
         return cli.Fail("", "--frames N or --seconds S is needed to capture");
     if (!capturing && (options->frames != 0 || !options->modulePath.empty() || options->force))
-        return cli.Fail("", "--frames, --seconds, --module and --force need --png-dir, --raw "
-                            "or --wav");
+        return cli.Fail("",
+                        "--frames, --seconds, --module and --force need --png-dir, --raw "
+                        "or --wav");
     if (options->force && options->pngDir.empty())
         return cli.Fail("", "--force acts on the --png-dir folder, which is not given");
     return KeepGoing;
@@ -757,7 +754,8 @@ int CaptureMain(int argc, char** argv)
         std::string failedPath, why;
         if (!DumpAssets(options.dumpDir, &failedPath, &why)) return cli.Fail(failedPath, why);
         if (!Capturing(options) && !options.quiet && StderrIsTerminal())
-            std::fprintf(stderr, "%s: wrote module.fc, font.gif, logo.gif and scrolltext.txt in %s\n",
+            std::fprintf(stderr,
+                         "%s: wrote module.fc, font.gif, logo.gif and scrolltext.txt in %s\n",
                          Program, options.dumpDir.c_str());
     }
     if (!Capturing(options)) return 0;

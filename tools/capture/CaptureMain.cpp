@@ -1,6 +1,3 @@
 #include "capture/Capture.h"
 
-int main(int argc, char** argv)
-{
-    return CaptureMain(argc, argv);
-}
+int main(int argc, char** argv) { return CaptureMain(argc, argv); }

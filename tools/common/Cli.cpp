@@ -25,7 +25,8 @@ class ToolFormatter : public CLI::Formatter {
 public:
     std::string usage;
 
-    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override
+    std::string make_help(const CLI::App* app, std::string name,
+                          CLI::AppFormatMode mode) const override
     {
         std::string out = usage.empty() ? make_usage(app, name) : "usage: " + usage + "\n";
         std::string description = app->get_description();

@@ -19,8 +19,8 @@
 // (A 1.3 module is smaller: its samples and the built-in waveforms must fit
 // 81920 bytes.) A longer module can only have gaps or data after its blocks,
 // which nothing reads.
-constexpr size_t MaxWellFormedModuleSize = 180 + 256 * 13 + 3 * 255 * 64 +
-                                           10 * (2 * 65535 + 2) + 80 * 2 * 128;
+constexpr size_t MaxWellFormedModuleSize =
+    180 + 256 * 13 + 3 * 255 * 64 + 10 * (2 * 65535 + 2) + 80 * 2 * 128;
 static_assert(MaxWellFormedModuleSize == 1383668, "the sum above");
 
 // The largest block of names fctool asm appends to a module (fcasm/ModuleNames.h).
@@ -51,6 +51,5 @@ constexpr size_t MaxWavFileSize = size_t(1) << 20;
 // pixel), in sub-blocks of 255 bytes behind a length byte, after the 792
 // bytes up to the first sub-block, with the block terminator and the trailer.
 constexpr size_t MaxGifSide = 4096;
-constexpr size_t MaxGifFileSize =
-    792 + (2 * MaxGifSide * MaxGifSide + 254) / 255 * 256 + 2;
+constexpr size_t MaxGifFileSize = 792 + (2 * MaxGifSide * MaxGifSide + 254) / 255 * 256 + 2;
 static_assert(MaxGifFileSize == 33687066, "the sum above");

@@ -69,10 +69,7 @@ void UnlistTemp(const std::string& name)
 
 }  // namespace
 
-OutputFile::~OutputFile()
-{
-    Discard();
-}
+OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::Open(const std::string& path, std::string* error)
 {
@@ -175,10 +172,7 @@ bool OutputFile::Seek(uint64_t offset, std::string* error)
     return true;
 }
 
-bool OutputFile::IsTerminal() const
-{
-    return fd_ >= 0 && isatty(fd_) == 1;
-}
+bool OutputFile::IsTerminal() const { return fd_ >= 0 && isatty(fd_) == 1; }
 
 bool OutputFile::Commit(std::string* error)
 {

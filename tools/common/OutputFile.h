@@ -50,7 +50,7 @@ public:
 private:
     int fd_ = -1;
     bool closeFd_ = false;
-    std::string temp_;     // empty for a stream
+    std::string temp_;  // empty for a stream
     std::string target_;
     uint64_t position_ = 0;
     uint64_t size_ = 0;

@@ -94,15 +94,13 @@ static bool WriteAll(int fd, const void* data, size_t size, std::string* error)
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
-                         std::string* error)
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string* error)
 {
     OutputFile file;
     return file.Open(path, error) && file.Write(data, size, error) && file.Commit(error);
 }
 
-bool WriteFileOrStdout(const std::string& path, const void* data, size_t size,
-                       std::string* error)
+bool WriteFileOrStdout(const std::string& path, const void* data, size_t size, std::string* error)
 {
     if (path != "-") return WriteFileAtomically(path, data, size, error);
     std::fflush(stdout);
@@ -157,10 +155,7 @@ ProgressBar::ProgressBar(const std::string& label, uint64_t total)
 {
 }
 
-ProgressBar::~ProgressBar()
-{
-    Finish();
-}
+ProgressBar::~ProgressBar() { Finish(); }
 
 void ProgressBar::Update(uint64_t done)
 {

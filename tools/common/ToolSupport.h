@@ -27,8 +27,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::str
 
 // Writes the bytes to standard output when `path` is "-" (all of them, then
 // flushed), else as WriteFileAtomically does.
-bool WriteFileOrStdout(const std::string& path, const void* data, size_t size,
-                       std::string* error);
+bool WriteFileOrStdout(const std::string& path, const void* data, size_t size, std::string* error);
 
 // Writes to a temporary file beside `path` and renames it into place, so the
 // file is either complete or untouched. A symbolic link keeps pointing where it

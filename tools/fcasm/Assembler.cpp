@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr size_t kMaxSourceSize = MaxSourceFileSize;  // bytes of source text
-constexpr size_t kMaxLineLength = 65536;             // characters of one line
-constexpr size_t kMaxDataFile = MaxRawSampleFileSize;  // the largest sample, in bytes
+constexpr size_t kMaxSourceSize = MaxSourceFileSize;      // bytes of source text
+constexpr size_t kMaxLineLength = 65536;                  // characters of one line
+constexpr size_t kMaxDataFile = MaxRawSampleFileSize;     // the largest sample, in bytes
 constexpr size_t kMaxWaveData = 2 * MaxModuleWaveLength;  // the largest waveform, in bytes
 
 struct AsmError {
@@ -181,11 +181,11 @@ bool ParseHexByte(const std::string& s, uint8_t* value)
 constexpr int EmptyPatternNumber = 255;
 
 const char* const kKeywords[] = {
-    "version", "sequence", "pattern", "freqseq", "volseq", "sample", "waveform", "layout",
-    "end", "speed", "porta", "portaon", "portaoff", "info", "sound", "change", "vibrato",
-    "bend", "wait", "stop", "goto", "loop", "sustain", "slide", "freq", "delay", "length",
-    "tail", "file", "data", "gen", "offset", "size", "field36", "packed", "fill", "filesize",
-    "empty",
+    "version", "sequence", "pattern", "freqseq", "volseq",   "sample", "waveform", "layout",
+    "end",     "speed",    "porta",   "portaon", "portaoff", "info",   "sound",    "change",
+    "vibrato", "bend",     "wait",    "stop",    "goto",     "loop",   "sustain",  "slide",
+    "freq",    "delay",    "length",  "tail",    "file",     "data",   "gen",      "offset",
+    "size",    "field36",  "packed",  "fill",    "filesize", "empty",
 };
 
 bool IsKeyword(const std::string& s)
@@ -225,32 +225,34 @@ bool IsName(const std::string& s)
 
 // A 32-bit header field given as 0..0xFFFFFFFF or as a negative number: the
 // signed value the player reads.
-int64_t HeaderValue(int64_t v)
-{
-    return int64_t(int32_t(uint32_t(v & 0xFFFFFFFF)));
-}
+int64_t HeaderValue(int64_t v) { return int64_t(int32_t(uint32_t(v & 0xFFFFFFFF))); }
 
 enum class RefKind { Pattern, FreqSeq, VolSeq, Sound, Label };
 
 const char* RefKindName(RefKind kind)
 {
     switch (kind) {
-    case RefKind::Pattern: return "pattern";
-    case RefKind::FreqSeq: return "frequency sequence";
-    case RefKind::VolSeq: return "volume sequence";
-    case RefKind::Sound: return "sample or waveform";
-    case RefKind::Label: return "label";
+        case RefKind::Pattern:
+            return "pattern";
+        case RefKind::FreqSeq:
+            return "frequency sequence";
+        case RefKind::VolSeq:
+            return "volume sequence";
+        case RefKind::Sound:
+            return "sample or waveform";
+        case RefKind::Label:
+            return "label";
     }
     return "";
 }
 
 // A name whose number is written into a byte once all names are known.
 struct Fixup {
-    size_t pos = 0;        // byte within the block
+    size_t pos = 0;  // byte within the block
     RefKind kind = RefKind::Pattern;
     std::string name;
     Loc loc;
-    uint8_t orMask = 0;    // bits added to the number (pattern info flags)
+    uint8_t orMask = 0;  // bits added to the number (pattern info flags)
     int64_t maxValue = 255;
 };
 
@@ -293,7 +295,7 @@ struct SoundDef {
 
 enum Region { kPatterns, kFreqSeqs, kVolSeqs, kSamples, kWaveforms, kRegionCount };
 const char* const kRegionNames[kRegionCount] = {"patterns", "freqseqs", "volseqs", "samples",
-                                                 "waveforms"};
+                                                "waveforms"};
 
 struct Fill {
     Loc loc;
@@ -356,16 +358,16 @@ private:
     // items after it (instrument, portamento flags or the whole info byte,
     // and a row count last).
     struct RowItems {
-        uint8_t info = 0;             // the info byte, the instrument's number still open
-        uint8_t flags = 0;            // the portamento bits added to a named instrument
-        std::optional<Fixup> instFix; // an instrument named, not numbered
-        bool porta = false;           // 'porta V': the next row carries V
+        uint8_t info = 0;              // the info byte, the instrument's number still open
+        uint8_t flags = 0;             // the portamento bits added to a named instrument
+        std::optional<Fixup> instFix;  // an instrument named, not numbered
+        bool porta = false;            // 'porta V': the next row carries V
         uint8_t portaValue = 0;
         Loc portaLoc;
-        bool haveRepeat = false;      // '*N'
+        bool haveRepeat = false;  // '*N'
         int64_t repeat = 1;
         Loc repeatLoc;
-        Loc instLoc;                  // the instrument, else the note: where warnings point
+        Loc instLoc;  // the instrument, else the note: where warnings point
     };
     void PortamentoValueRow(const std::vector<Token>& t);
     uint8_t RowNote(const Token& n);
@@ -412,9 +414,9 @@ private:
     // region begins, then the bytes of everything in its place.
     struct Placement {
         int64_t headerSize = 0;
-        int64_t sizes[4] = {};            // the size fields: sequence, patterns, freqseqs, volseqs
-        int64_t sampleSize = 0;           // bytes of the sample data
-        int64_t waveSize = 0;             // bytes of the waveforms
+        int64_t sizes[4] = {};   // the size fields: sequence, patterns, freqseqs, volseqs
+        int64_t sampleSize = 0;  // bytes of the sample data
+        int64_t waveSize = 0;    // bytes of the waveforms
         int64_t offsets[kRegionCount] = {};
         int64_t field36 = 0;
     };
@@ -432,7 +434,7 @@ private:
     AsmDiagnostics diagnostics_;
     std::vector<AsmError> errors_;
     std::vector<PatternNumberRef> patternNumberRefs_;
-    std::vector<PatternNumberRef> emptyRefs_;   // numbers given to 'empty'
+    std::vector<PatternNumberRef> emptyRefs_;  // numbers given to 'empty'
 
     bool haveVersion_ = false;
     bool isV13_ = true;
@@ -466,8 +468,8 @@ private:
 int64_t Assembler::Number(const Token& t, int64_t lo, int64_t hi, const char* what)
 {
     int64_t v;
-    if (t.quoted || !ParseNumber(t.text, &v)) Fail(t.loc, std::string("expected a number for ") +
-                                                              what + ", found " + Quote(t.text));
+    if (t.quoted || !ParseNumber(t.text, &v))
+        Fail(t.loc, std::string("expected a number for ") + what + ", found " + Quote(t.text));
     if (v < lo || v > hi)
         Fail(t.loc, std::string(what) + " " + t.text + " is out of range " + std::to_string(lo) +
                         ".." + std::to_string(hi));
@@ -497,16 +499,14 @@ void Assembler::NoMore(const std::vector<Token>& t, size_t i)
 void Assembler::Emit(Block* b, uint8_t value, const Loc& loc, const char* what)
 {
     if (b->used >= b->bytes.size())
-        Fail(loc, std::string(what) + " is longer than " + std::to_string(b->bytes.size()) +
-                      " bytes");
+        Fail(loc,
+             std::string(what) + " is longer than " + std::to_string(b->bytes.size()) + " bytes");
     b->bytes[b->used++] = value;
 }
 
-void Assembler::EmitRef(Block* b, const Token& t, RefKind kind, int64_t maxValue,
-                        const char* what)
+void Assembler::EmitRef(Block* b, const Token& t, RefKind kind, int64_t maxValue, const char* what)
 {
-    const char* blockWhat = section_ == Section::VolSeq ? "volume sequence"
-                                                        : "frequency sequence";
+    const char* blockWhat = section_ == Section::VolSeq ? "volume sequence" : "frequency sequence";
     int64_t v;
     if (!t.quoted && ParseNumber(t.text, &v)) {
         Emit(b, Byte8(t, what, false), t.loc, blockWhat);
@@ -532,9 +532,8 @@ void Assembler::EmitRef(Block* b, const Token& t, RefKind kind, int64_t maxValue
     b->fixups.push_back(f);
 }
 
-Block* Assembler::NewBlock(std::vector<Block>* list, const std::vector<Token>& t,
-                           size_t maxCount, std::map<std::string, size_t>* names,
-                           const char* kind)
+Block* Assembler::NewBlock(std::vector<Block>* list, const std::vector<Token>& t, size_t maxCount,
+                           std::map<std::string, size_t>* names, const char* kind)
 {
     size_t i = 1;
     size_t number = list->size();
@@ -551,16 +550,16 @@ Block* Assembler::NewBlock(std::vector<Block>* list, const std::vector<Token>& t
         }
     }
     if (number >= maxCount)
-        Fail(t[0].loc, std::string("too many: at most ") + std::to_string(maxCount) + " " +
-                           kind + "s");
+        Fail(t[0].loc,
+             std::string("too many: at most ") + std::to_string(maxCount) + " " + kind + "s");
     std::string name;
     if (i < t.size() && (section_ != Section::VolSeq || !IsKeyword(t[i].text))) {
         if (t[i].quoted || !IsName(t[i].text))
-            Fail(t[i].loc, std::string("expected a name for the ") + kind + ", found " +
-                               Quote(t[i].text));
+            Fail(t[i].loc,
+                 std::string("expected a name for the ") + kind + ", found " + Quote(t[i].text));
         name = t[i].text;
-        if (names->count(name)) Fail(t[i].loc, std::string(kind) + " " + Quote(name) +
-                                                   " is already defined");
+        if (names->count(name))
+            Fail(t[i].loc, std::string(kind) + " " + Quote(name) + " is already defined");
         (*names)[name] = number;
         ++i;
     }
@@ -594,13 +593,13 @@ SoundDef* Assembler::NewSound(const std::vector<Token>& t, bool isWave)
         ++i;
     }
     if (number >= maxCount)
-        Fail(t[0].loc, std::string("too many: at most ") + std::to_string(maxCount) + " " + kind +
-                           "s");
+        Fail(t[0].loc,
+             std::string("too many: at most ") + std::to_string(maxCount) + " " + kind + "s");
     std::string name;
     if (i < t.size()) {
         if (t[i].quoted || !IsName(t[i].text))
-            Fail(t[i].loc, std::string("expected a name for the ") + kind + ", found " +
-                               Quote(t[i].text));
+            Fail(t[i].loc,
+                 std::string("expected a name for the ") + kind + ", found " + Quote(t[i].text));
         name = t[i].text;
         if (soundNames_.count(name)) Fail(t[i].loc, "sound " + Quote(name) + " is already defined");
         soundNames_[name] = int64_t(isWave ? FirstWaveSound + number : number);
@@ -659,7 +658,8 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>* module)
             if (end == std::string::npos) end = source.size();
             ++lineNo;
             if (end - start > kMaxLineLength) {
-                Report({lineNo, int(kMaxLineLength) + 1, "the line is longer than 65536 characters"});
+                Report(
+                    {lineNo, int(kMaxLineLength) + 1, "the line is longer than 65536 characters"});
             } else {
                 std::vector<Token> tokens;
                 const int rowsBefore = rows_;
@@ -750,17 +750,34 @@ void Assembler::Statement(std::vector<Token>& t)
     if (!first.quoted && w == "version")
         Fail(first.loc, "'version' is given once, as the first statement");
     switch (section_) {
-    case Section::Skip: break;
-    case Section::None:
-        Fail(first.loc, "expected a section (sequence, pattern, freqseq, volseq, sample, "
-                        "waveform or layout), found " + Quote(w));
-    case Section::Sequence: SequenceLine(t); break;
-    case Section::Pattern: PatternRow(t); break;
-    case Section::FreqSeq: FreqItems(t, 0); break;
-    case Section::VolSeq: VolItems(t, 0); break;
-    case Section::Sample: SoundStatement(t, false); break;
-    case Section::Waveform: SoundStatement(t, true); break;
-    case Section::Layout: LayoutStatement(t); break;
+        case Section::Skip:
+            break;
+        case Section::None:
+            Fail(first.loc,
+                 "expected a section (sequence, pattern, freqseq, volseq, sample, "
+                 "waveform or layout), found " +
+                     Quote(w));
+        case Section::Sequence:
+            SequenceLine(t);
+            break;
+        case Section::Pattern:
+            PatternRow(t);
+            break;
+        case Section::FreqSeq:
+            FreqItems(t, 0);
+            break;
+        case Section::VolSeq:
+            VolItems(t, 0);
+            break;
+        case Section::Sample:
+            SoundStatement(t, false);
+            break;
+        case Section::Waveform:
+            SoundStatement(t, true);
+            break;
+        case Section::Layout:
+            LayoutStatement(t);
+            break;
     }
 }
 
@@ -794,8 +811,9 @@ void Assembler::StartSection(std::vector<Token>& t)
         currentSound_ = NewSound(t, false);
     } else if (w == "waveform") {
         if (isV13_)
-            Fail(t[0].loc, "a 1.3 module has no waveforms of its own; it uses the built-in "
-                           "ones, w0..w46");
+            Fail(t[0].loc,
+                 "a 1.3 module has no waveforms of its own; it uses the built-in "
+                 "ones, w0..w46");
         section_ = Section::Waveform;
         currentSound_ = NewSound(t, true);
     } else {
@@ -925,8 +943,8 @@ uint8_t Assembler::RowNote(const Token& n)
         return uint8_t(index);
     }
     if (ParseNumber(n.text, &v)) return Byte8(n, "note byte", false);
-    Fail(n.loc, "expected a row (a note like C-3, '---', 'end' or a note byte), found " +
-                    Quote(n.text));
+    Fail(n.loc,
+         "expected a row (a note like C-3, '---', 'end' or a note byte), found " + Quote(n.text));
 }
 
 int64_t Assembler::RowCount(const std::vector<Token>& t, size_t* i)
@@ -936,7 +954,7 @@ int64_t Assembler::RowCount(const std::vector<Token>& t, size_t* i)
         *i += 2;
         return Number(Need(t, *i - 1, "the row count"), 1, PatternRows, "row count");
     }
-    Token c = a;   // "*N" in one word
+    Token c = a;  // "*N" in one word
     c.text = a.text.substr(1);
     c.loc.col += 1;
     *i += 1;
@@ -949,8 +967,9 @@ Assembler::RowItems Assembler::ReadRowItems(const std::vector<Token>& t)
     row.instLoc = t[0].loc;
     bool haveInst = false, haveInfo = false, portaOn = false, portaOff = false;
     uint8_t inst = 0;
-    const char* const infoAlone = "'info' gives the whole info byte; it cannot be combined with an "
-                                  "instrument or portamento flags";
+    const char* const infoAlone =
+        "'info' gives the whole info byte; it cannot be combined with an "
+        "instrument or portamento flags";
     size_t i = 1;
     while (i < t.size()) {
         const Token& a = t[i];
@@ -987,8 +1006,9 @@ Assembler::RowItems Assembler::ReadRowItems(const std::vector<Token>& t)
         } else {
             if (haveInst) Fail(a.loc, "unexpected " + Quote(a.text) + " in a row");
             if (haveInfo)
-                Fail(a.loc, "'info' gives the whole info byte; it cannot be combined with an "
-                            "instrument");
+                Fail(a.loc,
+                     "'info' gives the whole info byte; it cannot be combined with an "
+                     "instrument");
             haveInst = true;
             row.instLoc = a.loc;
             if (ParseNumber(a.text, &v)) {
@@ -1001,26 +1021,28 @@ Assembler::RowItems Assembler::ReadRowItems(const std::vector<Token>& t)
                 f.maxValue = InfoInstrumentMask;
                 row.instFix = f;
             } else {
-                Fail(a.loc, "expected an instrument (a volume sequence name or number 0..63), "
-                            "found " + Quote(a.text));
+                Fail(a.loc,
+                     "expected an instrument (a volume sequence name or number 0..63), "
+                     "found " +
+                         Quote(a.text));
             }
             ++i;
         }
         if (haveInfo && (haveInst || row.porta || portaOn || portaOff)) Fail(a.loc, infoAlone);
     }
-    row.flags = uint8_t((row.porta || portaOn ? InfoPortamentoOn : 0) |
-                        (portaOff ? InfoPortamentoOff : 0));
+    row.flags =
+        uint8_t((row.porta || portaOn ? InfoPortamentoOn : 0) | (portaOff ? InfoPortamentoOff : 0));
     if (!haveInfo) row.info = uint8_t(inst | row.flags);
     return row;
 }
 
 void Assembler::CheckRowPlace(const RowItems& row, const Token& n)
 {
-    if (row.porta && row.haveRepeat)
-        Fail(row.repeatLoc, "a row with 'porta' cannot be repeated");
+    if (row.porta && row.haveRepeat) Fail(row.repeatLoc, "a row with 'porta' cannot be repeated");
     if (row.porta && rows_ == PatternRows - 1)
-        Fail(row.portaLoc, "'porta' is not possible on the 32nd row (its value would be the first "
-                           "row of the next pattern); use 'portaon'");
+        Fail(row.portaLoc,
+             "'porta' is not possible on the 32nd row (its value would be the first "
+             "row of the next pattern); use 'portaon'");
     if (rows_ + row.repeat > PatternRows)
         Fail(row.haveRepeat ? row.repeatLoc : n.loc, "the pattern would have more than 32 rows");
 }
@@ -1148,14 +1170,12 @@ void Assembler::VolItems(const std::vector<Token>& t, size_t first)
             ++i;
         } else if (w == "speed") {
             once(0);
-            b->bytes[VolumeSpeedAt] =
-                uint8_t(Number(Need(t, i + 1, "the speed"), 0, 255, "speed"));
+            b->bytes[VolumeSpeedAt] = uint8_t(Number(Need(t, i + 1, "the speed"), 0, 255, "speed"));
             i += 2;
         } else if (w == "freq") {
             once(1);
             SetRef(b, VolumeFrequencySequenceAt, Need(t, i + 1, "a frequency sequence"),
-                   RefKind::FreqSeq, 255,
-                   "a frequency sequence name or number");
+                   RefKind::FreqSeq, 255, "a frequency sequence name or number");
             i += 2;
         } else if (w == "vibrato") {
             once(2);
@@ -1291,8 +1311,8 @@ void Assembler::GenStatement(const std::vector<Token>& t, SoundDef* d)
         const Token& k = t[i];
         std::string key = " " + k.text + " ";
         if (k.quoted || std::string(info->keys).find(key) == std::string::npos)
-            Fail(k.loc, "shape " + std::string(info->name) + " has no parameter " +
-                            Quote(k.text) + " (it takes:" + info->keys + ")");
+            Fail(k.loc, "shape " + std::string(info->name) + " has no parameter " + Quote(k.text) +
+                            " (it takes:" + info->keys + ")");
         if (std::find(seen.begin(), seen.end(), k.text) != seen.end())
             Fail(k.loc, Quote(k.text) + " is given twice");
         seen.push_back(k.text);
@@ -1334,11 +1354,10 @@ void Assembler::LayoutStatement(const std::vector<Token>& t)
         if (region < 0 || r.quoted)
             Fail(r.loc, "unknown block " + Quote(r.text) +
                             " (patterns, freqseqs, volseqs, samples, waveforms)");
-        if (region == kWaveforms && isV13_)
-            Fail(r.loc, "a 1.3 module has no waveform block");
+        if (region == kWaveforms && isV13_) Fail(r.loc, "a 1.3 module has no waveform block");
         if (layout_.offset[region]) Fail(a.loc, "the offset of " + r.text + " is given twice");
-        layout_.offset[region] = HeaderValue(Number(Need(t, 2, "the offset"), -0x80000000ll,
-                                                    0xFFFFFFFFll, "offset"));
+        layout_.offset[region] =
+            HeaderValue(Number(Need(t, 2, "the offset"), -0x80000000ll, 0xFFFFFFFFll, "offset"));
         layout_.offsetLoc[region] = a.loc;
         NoMore(t, 3);
     } else if (w == "size") {
@@ -1348,7 +1367,8 @@ void Assembler::LayoutStatement(const std::vector<Token>& t)
         for (int j = 0; j < 4; ++j)
             if (r.text == names[j]) k = j;
         if (k < 0 || r.quoted)
-            Fail(r.loc, "unknown block " + Quote(r.text) + " (sequence, patterns, freqseqs, volseqs)");
+            Fail(r.loc,
+                 "unknown block " + Quote(r.text) + " (sequence, patterns, freqseqs, volseqs)");
         if (layout_.size[k]) Fail(a.loc, "the size of " + r.text + " is given twice");
         layout_.size[k] =
             HeaderValue(Number(Need(t, 2, "the size"), -0x80000000ll, 0xFFFFFFFFll, "size"));
@@ -1377,8 +1397,8 @@ void Assembler::LayoutStatement(const std::vector<Token>& t)
         layout_.fills.push_back(std::move(f));
     } else if (w == "filesize") {
         if (layout_.fileSize) Fail(a.loc, "'filesize' is given twice");
-        layout_.fileSize = Number(Need(t, 1, "the size"), 0, int64_t(options_.maxModuleSize),
-                                  "filesize");
+        layout_.fileSize =
+            Number(Need(t, 1, "the size"), 0, int64_t(options_.maxModuleSize), "filesize");
         layout_.fileSizeLoc = a.loc;
         NoMore(t, 2);
     } else {
@@ -1398,7 +1418,8 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
             std::vector<uint8_t> wav;
             if (!ReadWholeFile(path, &wav, &why, MaxWavFileSize, "larger than the WAV files read"))
                 Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
-            if (!DecodeWavSample(wav, &d->data, &why)) Fail(d->sourceLoc, Quote(d->path) + ": " + why);
+            if (!DecodeWavSample(wav, &d->data, &why))
+                Fail(d->sourceLoc, Quote(d->path) + ": " + why);
             if (d->data.size() > most)
                 Fail(d->sourceLoc, Quote(d->path) + " has " + std::to_string(d->data.size()) +
                                        " points, more than the longest " + kind + " holds (" +
@@ -1454,33 +1475,34 @@ void Assembler::ResolveFixup(Block* b, const Fixup& f)
     {
         int64_t value = -1;
         switch (f.kind) {
-        case RefKind::Pattern: {
-            auto it = patternNames_.find(f.name);
-            if (it != patternNames_.end()) value = int64_t(it->second);
-            break;
+            case RefKind::Pattern: {
+                auto it = patternNames_.find(f.name);
+                if (it != patternNames_.end()) value = int64_t(it->second);
+                break;
+            }
+            case RefKind::FreqSeq: {
+                auto it = freqNames_.find(f.name);
+                if (it != freqNames_.end()) value = int64_t(it->second);
+                break;
+            }
+            case RefKind::VolSeq: {
+                auto it = volNames_.find(f.name);
+                if (it != volNames_.end()) value = int64_t(it->second);
+                break;
+            }
+            case RefKind::Sound: {
+                auto it = soundNames_.find(f.name);
+                if (it != soundNames_.end()) value = it->second;
+                break;
+            }
+            case RefKind::Label: {
+                auto it = b->labels.find(f.name);
+                if (it != b->labels.end()) value = it->second;
+                break;
+            }
         }
-        case RefKind::FreqSeq: {
-            auto it = freqNames_.find(f.name);
-            if (it != freqNames_.end()) value = int64_t(it->second);
-            break;
-        }
-        case RefKind::VolSeq: {
-            auto it = volNames_.find(f.name);
-            if (it != volNames_.end()) value = int64_t(it->second);
-            break;
-        }
-        case RefKind::Sound: {
-            auto it = soundNames_.find(f.name);
-            if (it != soundNames_.end()) value = it->second;
-            break;
-        }
-        case RefKind::Label: {
-            auto it = b->labels.find(f.name);
-            if (it != b->labels.end()) value = it->second;
-            break;
-        }
-        }
-        if (value < 0) Fail(f.loc, std::string("unknown ") + RefKindName(f.kind) + " " + Quote(f.name));
+        if (value < 0)
+            Fail(f.loc, std::string("unknown ") + RefKindName(f.kind) + " " + Quote(f.name));
         if (value > f.maxValue)
             Fail(f.loc, std::string(RefKindName(f.kind)) + " " + Quote(f.name) + " is number " +
                             std::to_string(value) + "; only 0.." + std::to_string(f.maxValue) +
@@ -1502,12 +1524,14 @@ std::string DefinedPatternsText(const std::vector<Block>& patterns)
         }
     }
     if (runs.empty()) return "no patterns";
-    std::string out = runs.size() == 1 && runs[0].first == runs[0].second ? "pattern " : "patterns ";
+    std::string out =
+        runs.size() == 1 && runs[0].first == runs[0].second ? "pattern " : "patterns ";
     for (size_t k = 0; k < runs.size(); ++k) {
         if (k > 0) out += k + 1 == runs.size() ? " and " : ", ";
         out += std::to_string(runs[k].first);
         if (runs[k].second != runs[k].first)
-            out += (runs[k].second == runs[k].first + 1 ? ", " : "..") + std::to_string(runs[k].second);
+            out += (runs[k].second == runs[k].first + 1 ? ", " : "..") +
+                   std::to_string(runs[k].second);
     }
     return out;
 }
@@ -1615,7 +1639,8 @@ public:
             if (placed_[at] && bytes_[at] != data[i]) {
                 char buf[32];
                 std::snprintf(buf, sizeof buf, "0x%zX", at);
-                Fail(loc, what + " overlaps other data at offset " + buf + " with a different byte");
+                Fail(loc,
+                     what + " overlaps other data at offset " + buf + " with a different byte");
             }
             bytes_[at] = data[i];
             placed_[at] = 1;
@@ -1669,7 +1694,8 @@ void Assembler::SoundDataSizes(int64_t* sampleSize, int64_t* waveSize) const
 {
     if (layout_.packed)
         for (const SoundDef& d : samples_)
-            if (d.hasTail) Fail(d.loc, "a 'packed' layout has no tail bytes, but this sample gives 'tail'");
+            if (d.hasTail)
+                Fail(d.loc, "a 'packed' layout has no tail bytes, but this sample gives 'tail'");
     *sampleSize = 0;
     *waveSize = 0;
     for (const SoundDef& d : samples_)
@@ -1770,8 +1796,8 @@ void Assembler::Build(std::vector<uint8_t>* module)
     SizeFields(p.sizes);
     SoundDataSizes(&p.sampleSize, &p.waveSize);
     RegionOffsets(p, p.offsets);
-    p.field36 = layout_.field36 ? *layout_.field36
-                                : (isV13_ ? p.sampleSize : p.offsets[kWaveforms]);
+    p.field36 =
+        layout_.field36 ? *layout_.field36 : (isV13_ ? p.sampleSize : p.offsets[kWaveforms]);
 
     Image image(options_.maxModuleSize);
     const std::vector<uint8_t> header = HeaderBytes(p);
@@ -1787,9 +1813,8 @@ void Assembler::Build(std::vector<uint8_t>* module)
 
 }  // namespace
 
-bool AssembleModule(const std::string& text, const std::string& fileName,
-                    const AsmOptions& options, std::vector<uint8_t>* module,
-                    AsmDiagnostics* diagnostics)
+bool AssembleModule(const std::string& text, const std::string& fileName, const AsmOptions& options,
+                    std::vector<uint8_t>* module, AsmDiagnostics* diagnostics)
 {
     module->clear();
     *diagnostics = AsmDiagnostics();
@@ -1815,8 +1840,7 @@ bool AssembleModule(const std::string& text, const std::string& fileName,
 }
 
 bool AssembleModuleText(const std::string& text, const std::string& fileName,
-                        const AsmOptions& options, std::vector<uint8_t>* module,
-                        std::string* error)
+                        const AsmOptions& options, std::vector<uint8_t>* module, std::string* error)
 {
     module->clear();
     AsmOptions first = options;

@@ -70,10 +70,10 @@ std::string Signed(uint8_t v) { return Dec(int8_t(v)); }
 
 // One item of a printed program.
 struct Item {
-    int pos;             // byte position of its first byte in the block
+    int pos;  // byte position of its first byte in the block
     std::string text;
-    bool breakAfter;     // the line ends after it (end, loop, goto)
-    int loopTarget;      // the operand of a loop, or -1
+    bool breakAfter;  // the line ends after it (end, loop, goto)
+    int loopTarget;   // the operand of a loop, or -1
 };
 
 // Prints program items, at most 16 and 90 columns to a line, with a label before every item
@@ -154,11 +154,11 @@ private:
     void Data(std::string* out, int64_t offset, int64_t count);
     std::string SoundText(uint8_t v) const;
 
-    Reader file_;   // the whole file
-    Reader r_;      // the module: the file without a names block after it
+    Reader file_;  // the whole file
+    Reader r_;     // the module: the file without a names block after it
     DisOptions options_;
     ModuleNames names_;
-    bool printed_[256] = {};   // patterns printed as sections; others are 'empty N'
+    bool printed_[256] = {};  // patterns printed as sections; others are 'empty N'
     bool v13_ = true;
     int64_t hdr_ = HeaderSizeV13;
     int64_t seqSize_ = 0, seqCount_ = 0;
@@ -189,8 +189,8 @@ bool Disassembler::ReadHeader(std::string* error)
     v13_ = !h.version14;
     hdr_ = h.headerSize;
     if (r_.size < size_t(hdr_)) {
-        *error = "the header is cut short: " + Dec((long long)r_.size) + " of " + Dec(hdr_) +
-                 " bytes";
+        *error =
+            "the header is cut short: " + Dec((long long)r_.size) + " of " + Dec(hdr_) + " bytes";
         return false;
     }
     // A module that is not well-formed is printed as far as its blocks begin
@@ -227,8 +227,7 @@ bool Disassembler::ReadHeader(std::string* error)
         if (sampleLength_[i] > 1) plainSum += 2 * int64_t(sampleLength_[i]);
     }
     const int64_t tailSum = h.sampleDataSize;
-    packed_ = plainSum != tailSum &&
-              field36_ == (v13_ ? plainSum : offset_[3] + plainSum);
+    packed_ = plainSum != tailSum && field36_ == (v13_ ? plainSum : offset_[3] + plainSum);
     sampleRegion_ = packed_ ? plainSum : tailSum;
     waveOffset_ = offset_[3] + sampleRegion_;
     for (int k = 0; k < ModuleWaveCount; ++k) waveLength_[k] = h.waveLengths[k];
@@ -310,14 +309,16 @@ void Disassembler::Sequence(std::string* out)
         *out += "  ; pattern, note transpose, sound transpose of voices 0 | 1 | 2 | 3, speed\n";
     // The patterns of all entries in one column width, so that the voices line up.
     auto bareEmpty = [this](int64_t at) {
-        return !printed_[r_.At(at)] && r_.At(at) == 255 && r_.At(at + 1) == 0 && r_.At(at + 2) == 0;  // `empty`
+        return !printed_[r_.At(at)] && r_.At(at) == 255 && r_.At(at + 1) == 0 &&
+               r_.At(at + 2) == 0;  // `empty`
     };
     size_t width = 3;
     for (int64_t e = 0; e < seqCount_; ++e)
         for (int v = 0; v < 4; ++v)
             if (!bareEmpty(hdr_ + SequenceEntrySize * e + SequenceVoiceSize * v))
                 width = std::max(
-                    width, PatternRef(r_.At(hdr_ + SequenceEntrySize * e + SequenceVoiceSize * v)).size());
+                    width,
+                    PatternRef(r_.At(hdr_ + SequenceEntrySize * e + SequenceVoiceSize * v)).size());
     for (int64_t e = 0; e < seqCount_; ++e) {
         int64_t at = hdr_ + SequenceEntrySize * e;
         std::string line = " ";
@@ -527,8 +528,8 @@ void Disassembler::Data(std::string* out, int64_t offset, int64_t count)
 
 std::string Disassembler::Body(bool samplesAsFiles, std::vector<DisFile>* files)
 {
-    std::string out = std::string("; disassembled by fctool dis\nversion ") +
-                      (v13_ ? "1.3" : "1.4") + "\n";
+    std::string out =
+        std::string("; disassembled by fctool dis\nversion ") + (v13_ ? "1.3" : "1.4") + "\n";
     // A block is printed when it holds anything, is the last of its area, or
     // has a name; the number of the next printed one skips the others.
     const std::map<int, std::string>* named[3] = {&names_.patterns, &names_.frequencySequences,
@@ -642,8 +643,10 @@ bool Disassembler::RunWith(const ModuleNames& names, size_t moduleSize, std::str
         size_t start = i, stop = i + 1;  // [start, stop) differs at both ends
         size_t j = i + 1;
         while (j < r_.size && j - start < 32) {
-            if (r_.data[j] != expected(j)) stop = j + 1;
-            else if (j - stop >= 4) break;
+            if (r_.data[j] != expected(j))
+                stop = j + 1;
+            else if (j - stop >= 4)
+                break;
             ++j;
         }
         std::string line = "  fill " + Format("0x%llX", (long long)start);

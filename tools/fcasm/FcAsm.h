@@ -10,27 +10,26 @@
 #include "common/FileLimits.h"
 
 struct AsmOptions {
-    bool allowFileReads = true;                  // false: a `file` statement is an error
+    bool allowFileReads = true;                      // false: a `file` statement is an error
     size_t maxModuleSize = MaxWellFormedModuleSize;  // bytes; a larger module is an error
-    bool keepNames = false;                      // append the source's names (fcasm/ModuleNames.h)
-    size_t maxErrors = 20;                       // errors reported before the assembler stops
+    bool keepNames = false;  // append the source's names (fcasm/ModuleNames.h)
+    size_t maxErrors = 20;   // errors reported before the assembler stops
 };
 
 // What the assembler has to say about a source, each message one line
 // without a trailing newline.
 struct AsmDiagnostics {
-    std::vector<std::string> errors;     // "FILE:LINE:COL: message", in the order of the source
-    bool moreErrors = false;             // the assembler stopped after maxErrors errors
-    std::vector<std::string> warnings;   // "FILE:LINE:COL: warning: message"
+    std::vector<std::string> errors;    // "FILE:LINE:COL: message", in the order of the source
+    bool moreErrors = false;            // the assembler stopped after maxErrors errors
+    std::vector<std::string> warnings;  // "FILE:LINE:COL: warning: message"
 };
 
 // Assembles `text`; `fileName` names the source in messages and is the base
 // of relative `file` paths. A UTF-8 byte-order mark at the start is skipped.
 // On failure returns false, leaves *module empty and lists every error found
 // (at most options.maxErrors); warnings are given for a module that is made.
-bool AssembleModule(const std::string& text, const std::string& fileName,
-                    const AsmOptions& options, std::vector<uint8_t>* module,
-                    AsmDiagnostics* diagnostics);
+bool AssembleModule(const std::string& text, const std::string& fileName, const AsmOptions& options,
+                    std::vector<uint8_t>* module, AsmDiagnostics* diagnostics);
 
 // The same, reporting only the first error, as *error.
 bool AssembleModuleText(const std::string& text, const std::string& fileName,
@@ -38,7 +37,7 @@ bool AssembleModuleText(const std::string& text, const std::string& fileName,
                         std::string* error);
 
 struct DisOptions {
-    bool useNames = true;      // print the names a names block after the module gives
+    bool useNames = true;  // print the names a names block after the module gives
     // When not empty: samples are written as WAV files, not as `data` lines;
     // the text reads them from "SAMPLESDIR/NAME.wav".
     std::string samplesDir;
@@ -46,7 +45,7 @@ struct DisOptions {
 
 // A file the disassembly refers to.
 struct DisFile {
-    std::string name;            // the file's name alone: "kick.wav"
+    std::string name;  // the file's name alone: "kick.wav"
     std::vector<uint8_t> bytes;
 };
 
@@ -59,5 +58,4 @@ bool DisassembleModule(const uint8_t* module, size_t size, const DisOptions& opt
                        std::string* text, std::vector<DisFile>* files, std::string* error);
 
 // The same with the default options and no sample files.
-bool DisassembleModule(const uint8_t* module, size_t size, std::string* text,
-                       std::string* error);
+bool DisassembleModule(const uint8_t* module, size_t size, std::string* text, std::string* error);

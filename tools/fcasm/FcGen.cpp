@@ -25,10 +25,14 @@ struct Envelope {
 int64_t DefaultDecay(GenShape shape)
 {
     switch (shape) {
-    case GenShape::Kick: return 1500;
-    case GenShape::Snare: return 800;
-    case GenShape::Hihat: return 200;
-    default: return 0;
+        case GenShape::Kick:
+            return 1500;
+        case GenShape::Snare:
+            return 800;
+        case GenShape::Hihat:
+            return 200;
+        default:
+            return 0;
     }
 }
 
@@ -68,30 +72,40 @@ std::vector<uint8_t> GenerateSound(const GenParams& params, size_t count)
         const int64_t p = n > 0 ? ((i * params.cycles * 65536) / n) % 65536 : 0;
         int64_t u = 0;
         switch (params.shape) {
-        case GenShape::Sine: u = GenSine(uint32_t(p)); break;
-        case GenShape::Square: u = p < duty ? 32767 : -32767; break;
-        case GenShape::Saw: u = p - 32768; break;
-        case GenShape::Triangle: u = p < 32768 ? 2 * p - 32768 : 32767 - 2 * (p - 32768); break;
-        case GenShape::Noise: u = GenNoiseNext(&noise); break;
-        case GenShape::Kick: {
-            u = GenSine(kickPhase);
-            const int64_t step = kickEnd + FloorDiv((kickStart - kickEnd) * sweep.value, 65536);
-            kickPhase = uint32_t((int64_t(kickPhase) + step) & 0xFFFF);
-            sweep.Step();
-            break;
-        }
-        case GenShape::Snare: {
-            const int64_t t = GenSine(uint32_t(((i * 65536) / tone) % 65536));
-            const int64_t v = GenNoiseNext(&noise);
-            u = FloorDiv(v * params.mix + t * (256 - params.mix), 256);
-            break;
-        }
-        case GenShape::Hihat: {
-            const int32_t v = GenNoiseNext(&noise);
-            u = FloorDiv(int64_t(v) - lastNoise, 2);
-            lastNoise = v;
-            break;
-        }
+            case GenShape::Sine:
+                u = GenSine(uint32_t(p));
+                break;
+            case GenShape::Square:
+                u = p < duty ? 32767 : -32767;
+                break;
+            case GenShape::Saw:
+                u = p - 32768;
+                break;
+            case GenShape::Triangle:
+                u = p < 32768 ? 2 * p - 32768 : 32767 - 2 * (p - 32768);
+                break;
+            case GenShape::Noise:
+                u = GenNoiseNext(&noise);
+                break;
+            case GenShape::Kick: {
+                u = GenSine(kickPhase);
+                const int64_t step = kickEnd + FloorDiv((kickStart - kickEnd) * sweep.value, 65536);
+                kickPhase = uint32_t((int64_t(kickPhase) + step) & 0xFFFF);
+                sweep.Step();
+                break;
+            }
+            case GenShape::Snare: {
+                const int64_t t = GenSine(uint32_t(((i * 65536) / tone) % 65536));
+                const int64_t v = GenNoiseNext(&noise);
+                u = FloorDiv(v * params.mix + t * (256 - params.mix), 256);
+                break;
+            }
+            case GenShape::Hihat: {
+                const int32_t v = GenNoiseNext(&noise);
+                u = FloorDiv(int64_t(v) - lastNoise, 2);
+                lastNoise = v;
+                break;
+            }
         }
         if (decay > 0) {
             u = FloorDiv(u * volume.value, 65536);

@@ -30,7 +30,10 @@ struct ModuleView {
     {
         return At(header.headerSize + int64_t(e) * SequenceEntrySize + at);
     }
-    int Entries() const { return int(std::clamp<int64_t>(header.sequenceCount, 0, SequenceCapacity)); }
+    int Entries() const
+    {
+        return int(std::clamp<int64_t>(header.sequenceCount, 0, SequenceCapacity));
+    }
 
     // Rows of pattern `p` that play: up to the first end mark after row 0
     // (the first row is always played), else all 32.
@@ -66,10 +69,7 @@ std::string VoicesText(const std::vector<int>& voices)
     return out;
 }
 
-std::string RowsText(int n)
-{
-    return std::to_string(n) + (n == 1 ? " row" : " rows");
-}
+std::string RowsText(int n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
 
 }  // namespace
 
@@ -147,7 +147,8 @@ std::string DescribeModuleWarning(const ModuleWarning& w, const ModuleNameLookup
 {
     if (w.kind == ModuleWarning::Kind::SilentInstrument) {
         const int k = w.SelectedInstrument();
-        std::string out = PatternText(w, w.pattern, names) + ", row " + std::to_string(w.row) + ": ";
+        std::string out =
+            PatternText(w, w.pattern, names) + ", row " + std::to_string(w.row) + ": ";
         if (w.soundTranspose != 0) {
             out += "instrument " + std::to_string(w.instrument) + " with the sound transpose " +
                    std::to_string(w.soundTranspose) + " of sequence entry " +
@@ -163,9 +164,9 @@ std::string DescribeModuleWarning(const ModuleWarning& w, const ModuleNameLookup
                "), so the note is silent";
         return out;
     }
-    std::string out = "sequence entry " + std::to_string(w.entry) + " lasts only " + RowsText(w.rows) +
-                      ": the end mark in " + PatternText(w, w.pattern, names) + " (voice " +
-                      std::to_string(w.voice) +
+    std::string out = "sequence entry " + std::to_string(w.entry) + " lasts only " +
+                      RowsText(w.rows) + ": the end mark in " + PatternText(w, w.pattern, names) +
+                      " (voice " + std::to_string(w.voice) +
                       ") ends it for all four voices; rows lost: ";
     // Voices that play the same pattern are named together.
     std::vector<bool> done(w.longer.size(), false);
@@ -180,8 +181,8 @@ std::string DescribeModuleWarning(const ModuleWarning& w, const ModuleNameLookup
             }
         }
         out += (first ? "" : ", ") + std::to_string(w.longer[i].rows - w.rows) + " of the " +
-               RowsText(w.longer[i].rows) + " of " + PatternText(w, w.longer[i].pattern, names) + " (" +
-               VoicesText(voices) + ")";
+               RowsText(w.longer[i].rows) + " of " + PatternText(w, w.longer[i].pattern, names) +
+               " (" + VoicesText(voices) + ")";
         first = false;
     }
     return out;

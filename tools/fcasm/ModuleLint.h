@@ -22,23 +22,24 @@ struct ModuleWarning {
         EntryCutShort,
     };
     Kind kind = Kind::SilentInstrument;
-    int entry = 0;    // the sequence entry (the first one that plays the row, for SilentInstrument)
-    int voice = 0;    // SilentInstrument: the voice; EntryCutShort: the voice whose end mark ends the entry
-    int pattern = 0;  // the pattern of that voice in that entry
+    int entry = 0;  // the sequence entry (the first one that plays the row, for SilentInstrument)
+    int voice =
+        0;  // SilentInstrument: the voice; EntryCutShort: the voice whose end mark ends the entry
+    int pattern = 0;       // the pattern of that voice in that entry
     int patternCount = 0;  // the module's count of patterns: numbers from it on are empty patterns
 
     // SilentInstrument
-    int row = 0;             // 0..31, the row of `pattern` that starts the note
-    int instrument = 0;      // 0..63, the info byte's number
-    int soundTranspose = 0;  // the voice's sound transpose in `entry`
-    int volumeSequences = 0; // the module's count of volume sequences
+    int row = 0;              // 0..31, the row of `pattern` that starts the note
+    int instrument = 0;       // 0..63, the info byte's number
+    int soundTranspose = 0;   // the voice's sound transpose in `entry`
+    int volumeSequences = 0;  // the module's count of volume sequences
 
     // EntryCutShort
-    int rows = 0;            // rows the entry lasts
+    int rows = 0;  // rows the entry lasts
     struct Longer {
         int voice;
         int pattern;
-        int rows;            // rows of the pattern; rows - `rows` of them are lost to the entry
+        int rows;  // rows of the pattern; rows - `rows` of them are lost to the entry
     };
     std::vector<Longer> longer;  // every voice whose pattern is longer, in voice order
 

@@ -24,10 +24,7 @@ void PutNumbered(std::vector<uint8_t>& out, char kind, const std::map<int, std::
 
 }  // namespace
 
-bool ModuleNames::Empty() const
-{
-    return Count() == 0;
-}
+bool ModuleNames::Empty() const { return Count() == 0; }
 
 size_t ModuleNames::Count() const
 {

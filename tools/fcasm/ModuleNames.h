@@ -26,10 +26,10 @@
 #include <vector>
 
 struct ModuleNames {
-    std::map<int, std::string> patterns;            // number -> name
+    std::map<int, std::string> patterns;  // number -> name
     std::map<int, std::string> frequencySequences;
     std::map<int, std::string> volumeSequences;
-    std::map<int, std::string> sounds;              // sound number: 0..9 samples, 10 + K waveform K
+    std::map<int, std::string> sounds;  // sound number: 0..9 samples, 10 + K waveform K
     // (kind 'f' or 'v', sequence number) -> (byte position -> label)
     std::map<std::pair<char, int>, std::map<int, std::string>> labels;
 

@@ -4,15 +4,9 @@
 
 namespace {
 
-uint32_t Le16(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 
-uint32_t Le32(const uint8_t* p)
-{
-    return Le16(p) | Le16(p + 2) << 16;
-}
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 
 void PutLe16(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -26,21 +20,15 @@ void PutLe32(std::vector<uint8_t>& out, uint32_t v)
     PutLe16(out, v >> 16);
 }
 
-int32_t Limit8(int32_t v)
-{
-    return v < -128 ? -128 : (v > 127 ? 127 : v);
-}
+int32_t Limit8(int32_t v) { return v < -128 ? -128 : (v > 127 ? 127 : v); }
 
 // floor(a / b) for b > 0.
-int32_t FloorDiv(int32_t a, int32_t b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
+int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 enum : uint32_t {
     FormatPcm = 1,
     FormatExtensible = 0xFFFE,
-    StreamedSize = 0xFFFFFFFF,   // a data size a writer to a pipe leaves open
+    StreamedSize = 0xFFFFFFFF,  // a data size a writer to a pipe leaves open
 };
 
 // The KSDATAFORMAT_SUBTYPE_PCM GUID after its first two bytes (0x0001).
@@ -117,12 +105,12 @@ bool DecodeWavSample(const std::vector<uint8_t>& file, std::vector<uint8_t>* poi
             size_t bytes = chunkSize;
             if (body + bytes > size) {
                 if (chunkSize != StreamedSize) {
-                    *error = "the WAV file's data chunk is cut short: " +
-                             std::to_string(size - body) + " of " + std::to_string(chunkSize) +
-                             " bytes";
+                    *error =
+                        "the WAV file's data chunk is cut short: " + std::to_string(size - body) +
+                        " of " + std::to_string(chunkSize) + " bytes";
                     return false;
                 }
-                bytes = size - body;   // written to a pipe: the data run to the end
+                bytes = size - body;  // written to a pipe: the data run to the end
             }
             if (bytes % blockAlign != 0) {
                 *error = "the WAV file's data chunk holds " + std::to_string(bytes) +
@@ -148,8 +136,8 @@ bool DecodeWavSample(const std::vector<uint8_t>& file, std::vector<uint8_t>* poi
             }
             return true;
         }
-        at = body + chunkSize + (chunkSize & 1);   // chunks are padded to an even size
-        if (at < body) break;                       // a size that wraps
+        at = body + chunkSize + (chunkSize & 1);  // chunks are padded to an even size
+        if (at < body) break;                     // a size that wraps
     }
     *error = haveFormat ? "the WAV file has no data chunk" : "the WAV file has no format chunk";
     return false;
@@ -163,7 +151,7 @@ std::vector<uint8_t> EncodeWavSample(const uint8_t* points, size_t count)
     out.insert(out.end(), {'R', 'I', 'F', 'F'});
     PutLe32(out, 36 + dataBytes + (dataBytes & 1));
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutLe32(out, 16);             // format chunk size
+    PutLe32(out, 16);  // format chunk size
     PutLe16(out, FormatPcm);
     PutLe16(out, 1);              // mono
     PutLe32(out, SampleWavRate);  // frames per second

@@ -34,8 +34,8 @@ const char* const kDescription =
 // A module file rather than text: a known magic and bytes no text holds.
 bool LooksLikeModule(const std::vector<uint8_t>& bytes)
 {
-    if (bytes.size() < 4 || (std::memcmp(bytes.data(), "SMOD", 4) != 0 &&
-                             std::memcmp(bytes.data(), "FC14", 4) != 0)) {
+    if (bytes.size() < 4 ||
+        (std::memcmp(bytes.data(), "SMOD", 4) != 0 && std::memcmp(bytes.data(), "FC14", 4) != 0)) {
         return false;
     }
     for (uint8_t b : bytes) {
@@ -97,7 +97,8 @@ int FctoolAsm(int argc, char** argv)
     cl.SetUsage("fctool asm SRC -o FILE [--force] [--no-names] [-q]");
     std::string source, output;
     bool force = false, noNames = false, quiet = false;
-    cl.App().add_option("SRC", source, "the module text; '-' reads standard input")
+    cl.App()
+        .add_option("SRC", source, "the module text; '-' reads standard input")
         ->required()
         ->type_name("");
     cl.App()
@@ -109,9 +110,10 @@ int FctoolAsm(int argc, char** argv)
                       "leave the source's names out of the module file (the bytes the player "
                       "reads are the same)");
     cl.AddQuiet(&quiet);
-    cl.App().footer("Exit codes: 0 written (with or without warnings), 2 errors in SRC, a\n"
-                    "module the player would refuse, a file that could not be read or\n"
-                    "written, or bad arguments.");
+    cl.App().footer(
+        "Exit codes: 0 written (with or without warnings), 2 errors in SRC, a\n"
+        "module the player would refuse, a file that could not be read or\n"
+        "written, or bad arguments.");
     const int parsed = cl.Parse(argc, argv);
     if (parsed >= 0) return parsed;
     const std::string shownSource = source == "-" ? "standard input" : source;

@@ -31,8 +31,9 @@ std::string DirAsSeenFrom(const std::string& dir, const std::string& output)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path from = output.empty() || output == "-" ? fs::current_path(ec)
-                                                    : fs::absolute(fs::path(output), ec).parent_path();
+    fs::path from = output.empty() || output == "-"
+                        ? fs::current_path(ec)
+                        : fs::absolute(fs::path(output), ec).parent_path();
     const fs::path target = fs::absolute(fs::path(dir), ec);
     if (ec) return dir;
     fs::path relative = target.lexically_normal().lexically_relative(from.lexically_normal());
@@ -49,7 +50,8 @@ int FctoolDis(int argc, char** argv)
     cl.SetUsage("fctool dis FILE [-o OUT] [--samples DIR] [--force] [--no-names]");
     std::string input, output, samplesDir;
     bool force = false, noNames = false;
-    cl.App().add_option("FILE", input, "the module; '-' reads standard input")
+    cl.App()
+        .add_option("FILE", input, "the module; '-' reads standard input")
         ->required()
         ->type_name("");
     cl.App()
@@ -63,11 +65,13 @@ int FctoolDis(int argc, char** argv)
                     "8-bit mono WAV file at 8287 points a second, and read it from there in the "
                     "text instead of printing its bytes; DIR is made if it is missing")
         ->type_name("DIR");
-    cl.App().add_flag("--force", force, "print a module that is not well-formed as far as it can be");
+    cl.App().add_flag("--force", force,
+                      "print a module that is not well-formed as far as it can be");
     cl.App().add_flag("--no-names", noNames, "number everything, also where the file keeps names");
-    cl.App().footer("Exit codes: 0 printed, 2 a file that is no module or not well-formed\n"
-                    "(without --force), a file that could not be read or written, or bad\n"
-                    "arguments.");
+    cl.App().footer(
+        "Exit codes: 0 printed, 2 a file that is no module or not well-formed\n"
+        "(without --force), a file that could not be read or written, or bad\n"
+        "arguments.");
     const int parsed = cl.Parse(argc, argv);
     if (parsed >= 0) return parsed;
     const std::string shownInput = input == "-" ? "standard input" : input;

@@ -67,7 +67,8 @@ int FctoolGif(int argc, char** argv)
                        "33687066 bytes (every pixel in two 12-bit codes) is refused unread.");
     cl.SetUsage("fctool gif FILE [-o OUT.png]");
     std::string input, output;
-    cl.App().add_option("FILE", input, "the GIF picture; '-' reads standard input")
+    cl.App()
+        .add_option("FILE", input, "the GIF picture; '-' reads standard input")
         ->required()
         ->type_name("");
     cl.App()
@@ -75,13 +76,15 @@ int FctoolGif(int argc, char** argv)
                     "also write the decoded picture as a PNG file; '-' writes it to standard "
                     "output (the size line then goes to standard error)")
         ->type_name("OUT.png");
-    cl.App().footer("Exit codes: 0 decoded, 2 an unreadable or malformed picture, bad\n"
-                    "arguments or a file that could not be written.");
+    cl.App().footer(
+        "Exit codes: 0 decoded, 2 an unreadable or malformed picture, bad\n"
+        "arguments or a file that could not be written.");
     const int parsed = cl.Parse(argc, argv);
     if (parsed >= 0) return parsed;
     const std::string shown = input == "-" ? "standard input" : input;
     if (output == "-" && StdoutIsTerminal()) {
-        return cl.Fail("", "standard output is a terminal; write the PNG file with -o FILE or pipe it");
+        return cl.Fail("",
+                       "standard output is a terminal; write the PNG file with -o FILE or pipe it");
     }
 #if !ORNAVEL_FCTOOL_PNG
     if (!output.empty()) {
@@ -91,7 +94,8 @@ int FctoolGif(int argc, char** argv)
 
     std::vector<uint8_t> gif;
     std::string why;
-    if (!ReadWholeFile(input, &gif, &why, MaxGifFileSize, "larger than any picture fctool gif reads")) {
+    if (!ReadWholeFile(input, &gif, &why, MaxGifFileSize,
+                       "larger than any picture fctool gif reads")) {
         return cl.Fail(shown, why);
     }
     why = LayoutProblem(gif);
@@ -99,8 +103,8 @@ int FctoolGif(int argc, char** argv)
     const unsigned width = ReadU16LE(gif, GifImageWidthOffset);
     const unsigned height = ReadU16LE(gif, GifImageHeightOffset);
     if (width == 0 || height == 0 || width > MaxGifSide || height > MaxGifSide) {
-        return cl.Fail(shown, "image size " + std::to_string(width) + " x " + std::to_string(height) +
-                                  " is not within 1..4096 on each side");
+        return cl.Fail(shown, "image size " + std::to_string(width) + " x " +
+                                  std::to_string(height) + " is not within 1..4096 on each side");
     }
     const size_t pixels = size_t(width) * height;
 
@@ -116,7 +120,8 @@ int FctoolGif(int argc, char** argv)
     }
     if (written != pixels) {
         return cl.Fail(shown, "the picture data end after " + std::to_string(written) + " of " +
-                                  std::to_string(width) + " x " + std::to_string(height) + " pixels");
+                                  std::to_string(width) + " x " + std::to_string(height) +
+                                  " pixels");
     }
 
 #if ORNAVEL_FCTOOL_PNG

@@ -102,7 +102,7 @@ struct SampleRow {
 // Everything shown of one file.
 struct Report {
     std::string file;
-    std::string error;        // unreadable or no module: nothing else is known
+    std::string error;  // unreadable or no module: nothing else is known
     size_t bytes = 0;
     bool version14 = false;
     bool headerComplete = false;
@@ -230,26 +230,29 @@ void PrintText(const Report& r)
 {
     std::printf("file:        %s\n", r.file.c_str());
     std::printf("version:     Future Composer %s (\"%s\"), %s\n", r.version14 ? "1.4" : "1.3",
-                r.version14 ? MagicV14 : MagicV13, Count(static_cast<long long>(r.bytes), "byte", "bytes").c_str());
+                r.version14 ? MagicV14 : MagicV13,
+                Count(static_cast<long long>(r.bytes), "byte", "bytes").c_str());
     if (r.headerComplete) {
-        std::printf("counts:      %s, %s, %s, %s\n",
-                    Count(r.sequenceEntries, "sequence entry", "sequence entries").c_str(),
-                    Count(r.patterns, "pattern", "patterns").c_str(),
-                    Count(r.frequencySequences, "frequency sequence", "frequency sequences").c_str(),
-                    Count(r.volumeSequences, "volume sequence", "volume sequences").c_str());
+        std::printf(
+            "counts:      %s, %s, %s, %s\n",
+            Count(r.sequenceEntries, "sequence entry", "sequence entries").c_str(),
+            Count(r.patterns, "pattern", "patterns").c_str(),
+            Count(r.frequencySequences, "frequency sequence", "frequency sequences").c_str(),
+            Count(r.volumeSequences, "volume sequence", "volume sequences").c_str());
         int used = 0;
         for (const SampleRow& s : r.samples) used += s.length > 1;
-        std::printf("samples:     %d of 10 hold sound, in %s of sample data (each sound and 2\n"
-                    "             further bytes; offsets count from the start of the sample data)\n",
-                    used, Count(r.sampleDataBytes, "byte", "bytes").c_str());
+        std::printf(
+            "samples:     %d of 10 hold sound, in %s of sample data (each sound and 2\n"
+            "             further bytes; offsets count from the start of the sample data)\n",
+            used, Count(r.sampleDataBytes, "byte", "bytes").c_str());
         for (int i = 0; i < SampleCount; ++i) {
             const SampleRow& s = r.samples[i];
             if (s.length <= 1) {
                 std::printf("  %d  empty (length %u)\n", i, s.length);
                 continue;
             }
-            std::printf("  %d  %s (%u bytes) at byte %u", i, Count(s.length, "word", "words").c_str(),
-                        2 * s.length, s.offset);
+            std::printf("  %d  %s (%u bytes) at byte %u", i,
+                        Count(s.length, "word", "words").c_str(), 2 * s.length, s.offset);
             if (s.loopLength == 0) {
                 std::printf(", loop length 0: silenced at once\n");
             } else if (s.loopLength == 1) {
@@ -310,8 +313,9 @@ void PrintJson(const Report& r)
     o += ",\"problem\":" + (r.wellFormed ? std::string("null") : JsonString(r.problem));
     if (r.headerComplete) {
         o += ",\"counts\":{\"sequenceEntries\":" + num(r.sequenceEntries) +
-             ",\"patterns\":" + num(r.patterns) + ",\"frequencySequences\":" +
-             num(r.frequencySequences) + ",\"volumeSequences\":" + num(r.volumeSequences) + "}";
+             ",\"patterns\":" + num(r.patterns) +
+             ",\"frequencySequences\":" + num(r.frequencySequences) +
+             ",\"volumeSequences\":" + num(r.volumeSequences) + "}";
         o += ",\"samples\":[";
         for (int i = 0; i < SampleCount; ++i) {
             const SampleRow& s = r.samples[i];
@@ -367,7 +371,8 @@ int FctoolInfo(int argc, char** argv)
     cl.SetUsage("fctool info [--json] FILE...");
     std::vector<std::string> files;
     bool json = false;
-    cl.App().add_option("FILE", files, "modules; '-' reads one from standard input")
+    cl.App()
+        .add_option("FILE", files, "modules; '-' reads one from standard input")
         ->required()
         ->type_name("");
     cl.App().add_flag("--json", json, "one JSON object per FILE instead of text (fields below)");

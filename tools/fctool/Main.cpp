@@ -81,7 +81,8 @@ int main(int argc, char** argv)
     }
     if (const Command* c = FindCommand(first)) return c->run(argc - 1, argv + 1);
     if (first[0] == '-') {
-        std::fprintf(stderr, "fctool: unknown option '%s' before the command (try 'fctool --help')\n",
+        std::fprintf(stderr,
+                     "fctool: unknown option '%s' before the command (try 'fctool --help')\n",
                      first);
     } else {
         std::fprintf(stderr, "fctool: unknown command '%s' (try 'fctool --help')\n", first);

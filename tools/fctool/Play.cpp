@@ -50,7 +50,7 @@ const char* const Footer =
     "arguments.";
 
 enum : int {
-    SnapshotSlots = 8,      // more than the two buffers the device can hold at once
+    SnapshotSlots = 8,  // more than the two buffers the device can hold at once
     RefreshMs = 50,
     BufferMs = WaveBufferMs,
     DefaultColumns = 80,
@@ -73,15 +73,9 @@ std::atomic<uint64_t> snapshotsWritten{0};
 volatile std::sig_atomic_t stopRequested = 0;
 volatile std::sig_atomic_t resized = 0;
 
-void OnSignal(int)
-{
-    stopRequested = 1;
-}
+void OnSignal(int) { stopRequested = 1; }
 
-void OnResize(int)
-{
-    resized = 1;
-}
+void OnResize(int) { resized = 1; }
 
 // A jump asked for by the main thread: the entry, or -1. The thread that fills
 // buffers makes it between two buffers and notes in jumpSnapshot the index of
@@ -355,8 +349,8 @@ int FctoolPlay(int argc, char** argv)
     KeyboardMode keyboard;
     bool readKeys = keyboard.Enter();
     bool showStatus = !quiet && isatty(STDOUT_FILENO) != 0;
-    uint64_t limitBuffers = seconds > 0 ? static_cast<uint64_t>(seconds * 1000 / BufferMs + 0.999)
-                                        : 0;
+    uint64_t limitBuffers =
+        seconds > 0 ? static_cast<uint64_t>(seconds * 1000 / BufferMs + 0.999) : 0;
     int columns = TerminalColumns();
     KeyDecoder decoder;
     bool paused = false;
@@ -375,8 +369,8 @@ int FctoolPlay(int argc, char** argv)
             uint64_t index = 0;
             const Snapshot* heard = HeardSnapshot(played, &index);
             int32_t from = heard ? heard->songPosition.load(std::memory_order_relaxed) : 0;
-            if (lastJump >= 0 && (!heard || index < jumpSnapshot.load() ||
-                                  jumpRequest.load() >= 0)) {
+            if (lastJump >= 0 &&
+                (!heard || index < jumpSnapshot.load() || jumpRequest.load() >= 0)) {
                 from = lastJump;
             }
             const int32_t entries = SongEntryCount();
@@ -388,7 +382,8 @@ int FctoolPlay(int argc, char** argv)
             columns = TerminalColumns();
         }
         if (showStatus) {
-            const std::string line = FormatStatusLine(CurrentStatus(played, songSeconds, paused), columns);
+            const std::string line =
+                FormatStatusLine(CurrentStatus(played, songSeconds, paused), columns);
             std::fprintf(stdout, "\r%s\033[K", line.c_str());
             std::fflush(stdout);
             shown = true;

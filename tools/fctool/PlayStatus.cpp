@@ -45,7 +45,7 @@ std::string FormatStatusLine(const PlayStatus& s, int width)
     // In the order they are shown; each is dropped before the one above it.
     struct Field {
         std::string text;
-        int keep;   // the higher, the longer it stays
+        int keep;  // the higher, the longer it stays
     };
     const int digits = s.entries > 99 ? 3 : s.entries > 9 ? 2 : 1;
     std::vector<Field> fields = {
@@ -77,26 +77,26 @@ PlayKey KeyDecoder::Feed(char byte)
 {
     const unsigned char c = static_cast<unsigned char>(byte);
     switch (state_) {
-    case 1:   // after ESC
-        if (c == '[' || c == 'O') {
-            state_ = 2;
-            return PlayKey::None;
-        }
-        state_ = 0;
-        break;   // ESC and a key: the key counts
-    case 2:   // after ESC [ or ESC O
-        if (c == 'C' || c == 'D') {
+        case 1:  // after ESC
+            if (c == '[' || c == 'O') {
+                state_ = 2;
+                return PlayKey::None;
+            }
             state_ = 0;
-            return c == 'C' ? PlayKey::Next : PlayKey::Previous;
-        }
-        // Parameters of a longer sequence (ESC [ 1 ; 5 C and the like).
-        state_ = (c >= 0x40 && c <= 0x7E) ? 0 : 3;
-        return PlayKey::None;
-    case 3:   // inside a longer sequence: up to its final byte
-        if (c >= 0x40 && c <= 0x7E) state_ = 0;
-        return PlayKey::None;
-    default:
-        break;
+            break;  // ESC and a key: the key counts
+        case 2:     // after ESC [ or ESC O
+            if (c == 'C' || c == 'D') {
+                state_ = 0;
+                return c == 'C' ? PlayKey::Next : PlayKey::Previous;
+            }
+            // Parameters of a longer sequence (ESC [ 1 ; 5 C and the like).
+            state_ = (c >= 0x40 && c <= 0x7E) ? 0 : 3;
+            return PlayKey::None;
+        case 3:  // inside a longer sequence: up to its final byte
+            if (c >= 0x40 && c <= 0x7E) state_ = 0;
+            return PlayKey::None;
+        default:
+            break;
     }
     if (c == 0x1B) {
         state_ = 1;

@@ -6,14 +6,14 @@
 #include <string>
 
 struct PlayStatus {
-    uint64_t playedSeconds = 0;   // sound heard so far
-    uint64_t songSeconds = 0;     // one pass of the song
-    int64_t loops = 0;            // times the song has gone back to entry 0
-    int position = 0;             // the sequence entry heard
-    int entries = 1;              // entries in the song
-    int row = 0;                  // 0..31
-    int speed = 0;                // ticks per row
-    int levels[4] = {0, 0, 0, 0}; // 0..64 per voice
+    uint64_t playedSeconds = 0;    // sound heard so far
+    uint64_t songSeconds = 0;      // one pass of the song
+    int64_t loops = 0;             // times the song has gone back to entry 0
+    int position = 0;              // the sequence entry heard
+    int entries = 1;               // entries in the song
+    int row = 0;                   // 0..31
+    int speed = 0;                 // ticks per row
+    int levels[4] = {0, 0, 0, 0};  // 0..64 per voice
     bool paused = false;
 };
 
@@ -26,10 +26,10 @@ std::string FormatStatusLine(const PlayStatus& status, int width);
 
 enum class PlayKey {
     None,
-    Pause,      // space: pause or go on
-    Previous,   // left arrow: the previous sequence entry
-    Next,       // right arrow: the next sequence entry
-    Quit,       // q
+    Pause,     // space: pause or go on
+    Previous,  // left arrow: the previous sequence entry
+    Next,      // right arrow: the next sequence entry
+    Quit,      // q
 };
 
 // Turns the bytes a terminal sends into keys, one byte at a time: the arrows
@@ -40,5 +40,5 @@ public:
     PlayKey Feed(char byte);
 
 private:
-    int state_ = 0;   // 0: plain; 1: after ESC; 2: after ESC [ or ESC O; 3: inside another sequence
+    int state_ = 0;  // 0: plain; 1: after ESC; 2: after ESC [ or ESC O; 3: inside another sequence
 };

@@ -24,7 +24,7 @@
 namespace {
 
 enum : int {
-    SamplesPerTick = WaveSamplesPerSecond / 50,   // 882 at 50 ticks per second
+    SamplesPerTick = WaveSamplesPerSecond / 50,  // 882 at 50 ticks per second
     MaxSeconds = 3600,
     MaxLoops = 1000,
 };
@@ -137,11 +137,10 @@ int FctoolRender(int argc, char** argv)
     CLI::Option* stereoOption = cl.AddOptionalValue(
         "--stereo", &stereoText, "100", "PERCENT",
         "two channels, Amiga panning; PERCENT (0 to 100, default 100) is the separation");
-    CLI::Option* soloOption =
-        app.add_option("--solo", solo, "only voice V (0 to 3) is heard")
-            ->option_text("V")
-            ->transform(DecimalNumber())
-            ->check(CLI::Range(0, 3));
+    CLI::Option* soloOption = app.add_option("--solo", solo, "only voice V (0 to 3) is heard")
+                                  ->option_text("V")
+                                  ->transform(DecimalNumber())
+                                  ->check(CLI::Range(0, 3));
     CLI::Option* muteOption =
         app.add_option("--mute", muteText, "leave out the voices listed (0 to 3)")
             ->option_text("V[,V...]");
@@ -201,11 +200,11 @@ int FctoolRender(int argc, char** argv)
     if (startOption->count() > 0) {
         const int entries = SongEntryCount();
         if (start >= entries) {
-            return cl.Fail(input, "--start " + std::to_string(start) + ": the song has " +
-                                      std::to_string(entries) +
-                                      (entries == 1 ? " entry (0)"
-                                                    : " entries (0 to " +
-                                                          std::to_string(entries - 1) + ")"));
+            return cl.Fail(
+                input, "--start " + std::to_string(start) + ": the song has " +
+                           std::to_string(entries) +
+                           (entries == 1 ? " entry (0)"
+                                         : " entries (0 to " + std::to_string(entries - 1) + ")"));
         }
         JumpToSongEntry(start);
     }
@@ -218,8 +217,8 @@ int FctoolRender(int argc, char** argv)
         SongPass passes = MeasureSongPasses(loops, tickLimit);
         if (passes.ticks > tickLimit) {
             return cl.Fail(input, std::string(loops == 1 ? "one pass of the song lasts"
-                                                          : std::to_string(loops) +
-                                                                " passes of the song last") +
+                                                         : std::to_string(loops) +
+                                                               " passes of the song last") +
                                       " more than 3600 seconds; give --seconds");
         }
         plan.frames = uint64_t(passes.ticks) * SamplesPerTick;
@@ -252,8 +251,8 @@ int FctoolRender(int argc, char** argv)
         return cl.Fail(output, why);
     }
     if (!quiet && StderrIsTerminal()) {
-        std::fprintf(stderr, "%s: wrote %s: %s seconds, %s, %s, %llu bytes\n",
-                     cl.Prefix().c_str(), output == "-" ? "the standard output" : output.c_str(),
+        std::fprintf(stderr, "%s: wrote %s: %s seconds, %s, %s, %llu bytes\n", cl.Prefix().c_str(),
+                     output == "-" ? "the standard output" : output.c_str(),
                      Seconds(plan.frames).c_str(), plan.channels == 2 ? "stereo" : "mono",
                      SoundFormatName(format), static_cast<unsigned long long>(file.Size()));
     }

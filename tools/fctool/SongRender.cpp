@@ -20,10 +20,7 @@ int64_t DivideRounded(int64_t numerator, int64_t denominator)
     return -((-numerator + denominator / 2) / denominator);
 }
 
-int16_t Clip16(int64_t v)
-{
-    return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
-}
+int16_t Clip16(int64_t v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
 }  // namespace
 
@@ -63,7 +60,7 @@ void MixStereoFrames(const int16_t* left, const int16_t* right, int16_t* frames,
             const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_madd_epi16(pairs, weights)), divisor);
             return _mm_cvttps_epi32(_mm_add_ps(q, _mm_or_ps(half, _mm_and_ps(q, sign))));
         };
-        auto four = [&](__m128i pairs, int16_t* out) {   // pairs: L0 R0 L1 R1 L2 R2 L3 R3
+        auto four = [&](__m128i pairs, int16_t* out) {  // pairs: L0 R0 L1 R1 L2 R2 L3 R3
             const __m128i outLeft = side(pairs, leftWeights);
             const __m128i outRight = side(pairs, rightWeights);
             const __m128i packed = _mm_packs_epi32(_mm_unpacklo_epi32(outLeft, outRight),
@@ -100,8 +97,10 @@ void RenderRoutes(const RenderPlan& plan, uint8_t routes[4])
     static const uint8_t amiga[4] = {MixerRouteFirst, MixerRouteSecond, MixerRouteSecond,
                                      MixerRouteFirst};
     for (int v = 0; v < 4; ++v) {
-        if (!plan.heard[v]) routes[v] = MixerRouteNone;
-        else routes[v] = plan.channels == 2 ? amiga[v] : uint8_t(MixerRouteFirst);
+        if (!plan.heard[v])
+            routes[v] = MixerRouteNone;
+        else
+            routes[v] = plan.channels == 2 ? amiga[v] : uint8_t(MixerRouteFirst);
     }
 }
 
@@ -119,7 +118,8 @@ bool RenderSong(const RenderPlan& plan, SoundWriter* writer, ProgressBar* progre
         // the intro; the last one is cut.
         MixSamplesRouted(left.data(), stereo ? right.data() : nullptr, routes, RenderBufferFrames);
         const uint64_t rest = plan.frames - done;
-        const size_t take = rest < uint64_t(RenderBufferFrames) ? size_t(rest) : size_t(RenderBufferFrames);
+        const size_t take =
+            rest < uint64_t(RenderBufferFrames) ? size_t(rest) : size_t(RenderBufferFrames);
         int16_t* out = left.data();
         if (stereo) {
             out = frames.data();

@@ -14,16 +14,16 @@ class ProgressBar;
 class SoundWriter;
 
 enum : int {
-    RenderBufferFrames = WaveBufferSamples,   // one wave output buffer: 11 025
+    RenderBufferFrames = WaveBufferSamples,  // one wave output buffer: 11 025
     RenderFullStereo = 100,
 };
 
 struct RenderPlan {
-    int channels = 1;             // 1: mono, as the intro; 2: Amiga panning
-    int stereoPercent = 100;      // 0..100, for 2 channels
-    bool heard[4] = {true, true, true, true};   // voices left out are mixed unheard
-    uint64_t frames = 0;          // frames to render
-    uint64_t fadeFrames = 0;      // 0..frames: the last frames faded out
+    int channels = 1;                          // 1: mono, as the intro; 2: Amiga panning
+    int stereoPercent = 100;                   // 0..100, for 2 channels
+    bool heard[4] = {true, true, true, true};  // voices left out are mixed unheard
+    uint64_t frames = 0;                       // frames to render
+    uint64_t fadeFrames = 0;                   // 0..frames: the last frames faded out
 };
 
 // One side of the stereo mix below full separation: (100 + percent) / 200 of

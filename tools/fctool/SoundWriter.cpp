@@ -95,9 +95,9 @@ public:
             return false;
         }
         const bool seekable = file_->Seekable();
-        FLAC__StreamEncoderInitStatus status = FLAC__stream_encoder_init_stream(
-            encoder_, OnWrite, seekable ? OnSeek : nullptr, seekable ? OnTell : nullptr, nullptr,
-            this);
+        FLAC__StreamEncoderInitStatus status =
+            FLAC__stream_encoder_init_stream(encoder_, OnWrite, seekable ? OnSeek : nullptr,
+                                             seekable ? OnTell : nullptr, nullptr, this);
         if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
             *error = std::string("FLAC encoder: ") + FLAC__StreamEncoderInitStatusString[status];
             return false;
@@ -136,8 +136,8 @@ private:
     }
 
     static FLAC__StreamEncoderWriteStatus OnWrite(const FLAC__StreamEncoder*,
-                                                  const FLAC__byte buffer[], size_t bytes,
-                                                  uint32_t, uint32_t, void* user)
+                                                  const FLAC__byte buffer[], size_t bytes, uint32_t,
+                                                  uint32_t, void* user)
     {
         FlacWriter* self = static_cast<FlacWriter*>(user);
         if (!self->file_->Write(buffer, bytes, &self->writeError_)) {
@@ -176,10 +176,14 @@ bool SoundFormatFromName(const std::string& name, SoundFormat* format)
 {
     std::string lower;
     for (char c : name) lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    if (lower == "wav") *format = SoundFormat::Wav;
-    else if (lower == "raw") *format = SoundFormat::Raw;
-    else if (lower == "flac") *format = SoundFormat::Flac;
-    else return false;
+    if (lower == "wav")
+        *format = SoundFormat::Wav;
+    else if (lower == "raw")
+        *format = SoundFormat::Raw;
+    else if (lower == "flac")
+        *format = SoundFormat::Flac;
+    else
+        return false;
     return true;
 }
 
@@ -194,9 +198,12 @@ bool SoundFormatFromPath(const std::string& path, SoundFormat* format)
 const char* SoundFormatName(SoundFormat format)
 {
     switch (format) {
-    case SoundFormat::Wav: return "WAV";
-    case SoundFormat::Raw: return "raw";
-    case SoundFormat::Flac: return "FLAC";
+        case SoundFormat::Wav:
+            return "WAV";
+        case SoundFormat::Raw:
+            return "raw";
+        case SoundFormat::Flac:
+            return "FLAC";
     }
     return "?";
 }
@@ -204,9 +211,12 @@ const char* SoundFormatName(SoundFormat format)
 std::unique_ptr<SoundWriter> MakeSoundWriter(SoundFormat format, OutputFile* file)
 {
     switch (format) {
-    case SoundFormat::Wav: return std::make_unique<PcmWriter>(file, true);
-    case SoundFormat::Raw: return std::make_unique<PcmWriter>(file, false);
-    case SoundFormat::Flac: return std::make_unique<FlacWriter>(file);
+        case SoundFormat::Wav:
+            return std::make_unique<PcmWriter>(file, true);
+        case SoundFormat::Raw:
+            return std::make_unique<PcmWriter>(file, false);
+        case SoundFormat::Flac:
+            return std::make_unique<FlacWriter>(file);
     }
     return nullptr;
 }
@@ -218,13 +228,13 @@ void MakeWavHeader(uint8_t header[44], int channels, uint64_t frames, int rate)
     std::memcpy(header, "RIFF", 4);
     PutLe32(header + 4, 36 + dataBytes);
     std::memcpy(header + 8, "WAVEfmt ", 8);
-    PutLe32(header + 16, 16);                            // format chunk size
-    PutLe16(header + 20, 1);                             // PCM
+    PutLe32(header + 16, 16);  // format chunk size
+    PutLe16(header + 20, 1);   // PCM
     PutLe16(header + 22, uint32_t(channels));
-    PutLe32(header + 24, uint32_t(rate));                // frames per second
-    PutLe32(header + 28, uint32_t(rate) * blockAlign);   // bytes per second
+    PutLe32(header + 24, uint32_t(rate));               // frames per second
+    PutLe32(header + 28, uint32_t(rate) * blockAlign);  // bytes per second
     PutLe16(header + 32, blockAlign);
-    PutLe16(header + 34, 16);                            // bits per sample
+    PutLe16(header + 34, 16);  // bits per sample
     std::memcpy(header + 36, "data", 4);
     PutLe32(header + 40, dataBytes);
 }

@@ -14,18 +14,18 @@
 class OutputFile;
 
 enum class SoundFormat {
-    Wav,    // canonical 44-byte header, PCM, little-endian
-    Raw,    // little-endian samples, no header
-    Flac,   // FLAC, 16 bits per sample, compression level 5
+    Wav,   // canonical 44-byte header, PCM, little-endian
+    Raw,   // little-endian samples, no header
+    Flac,  // FLAC, 16 bits per sample, compression level 5
 };
 
 // "wav", "raw" or "flac", in any case; false for anything else.
 bool SoundFormatFromName(const std::string& name, SoundFormat* format);
 // By the ending of `path` (.wav, .raw or .flac, in any case).
 bool SoundFormatFromPath(const std::string& path, SoundFormat* format);
-const char* SoundFormatName(SoundFormat format);   // "WAV", "raw", "FLAC"
+const char* SoundFormatName(SoundFormat format);  // "WAV", "raw", "FLAC"
 
-enum : int { SoundSampleRate = WaveSamplesPerSecond };   // 44 100
+enum : int { SoundSampleRate = WaveSamplesPerSecond };  // 44 100
 
 class SoundWriter {
 public:

@@ -11,7 +11,7 @@
 namespace {
 
 struct RampStop {
-    int row;           // 0..65535
+    int row;  // 0..65535
     ArtColour colour;
 };
 
@@ -29,18 +29,20 @@ struct Reader {
     int lineNumber = 0;              // 1..lines.size(): the line being read, for messages
     std::string error;               // "NAME:LINE: what" once something failed
 
-    int width = 0, height = 0;       // 1..65535 each once 'picture' is read
+    int width = 0, height = 0;  // 1..65535 each once 'picture' is read
     bool haveBackground = false;
-    ArtColour background{0, 0, 0};   // every channel 0..15
-    std::map<char, Ink> inks;        // symbol -> how it paints
+    ArtColour background{0, 0, 0};                       // every channel 0..15
+    std::map<char, Ink> inks;                            // symbol -> how it paints
     int cellWidth = 0, cellHeight = 0, cellsPerRow = 0;  // 0 until 'cells'
     int glyphWidth = 0, glyphHeight = 0;                 // 0 until 'glyphsize'
-    std::string order;               // cell i belongs to order[i]
-    std::vector<bool> glyphDone;     // one per character of order
-    int scale = 1;                   // 1..64: pixels per symbol in art blocks
+    std::string order;                                   // cell i belongs to order[i]
+    std::vector<bool> glyphDone;                         // one per character of order
+    int scale = 1;                                       // 1..64: pixels per symbol in art blocks
 
     std::vector<ArtColour> canvas;  // width * height
     std::vector<bool> painted;      // width * height; false: background
+
+    std::string keyword;  // the statement being read, for messages
 
     bool Fail(const std::string& what)
     {
@@ -50,10 +52,27 @@ struct Reader {
 
     bool Run(ArtPicture* picture);
     bool Statement(const std::string& line);
+    bool ColourArgument(std::istringstream& args, ArtColour* colour, const char* what);
+    bool NoMoreArguments(std::istringstream& args);
+    bool ReadSymbol(std::istringstream& args, char* symbol);
+
+    // One per statement; each reads the rest of its line (and its block).
+    bool ReadPicture(std::istringstream& args);
+    bool ReadBackground(std::istringstream& args);
+    bool ReadColour(std::istringstream& args);
+    bool ReadRamp(std::istringstream& args);
+    bool ReadCells(std::istringstream& args);
+    bool ReadGlyphSize(std::istringstream& args);
+    bool ReadOrder(const std::string& line);
+    bool ReadGlyph(const std::string& line);
+    bool ReadScale(std::istringstream& args);
+    bool ReadArt(std::istringstream& args);
+    bool ReadBevel(std::istringstream& args);
+    bool ReadOutline(std::istringstream& args);
+    bool ReadShadow(std::istringstream& args);
+
     bool ReadBlockLine(std::string* line);
     bool Paint(const std::string& row, int x, int y, int pixelSize, int rampRow0);
-    bool Glyph(const std::string& rest);
-    bool Art(std::istringstream& args);
     void Bevel(ArtColour light, ArtColour dark);
     void Outline(ArtColour colour);
     void Shadow(int dx, int dy, ArtColour colour);
@@ -174,8 +193,13 @@ bool Reader::Paint(const std::string& row, int x, int y, int pixelSize, int ramp
     return true;
 }
 
-bool Reader::Glyph(const std::string& rest)
+// glyph X, then the glyph's lines.
+bool Reader::ReadGlyph(const std::string& line)
 {
+    size_t at = line.find("glyph") + 5;
+    if (at >= line.size() || (line[at] != ' ' && line[at] != '\t'))
+        return Fail("'glyph' takes one character");
+    const std::string rest = line.substr(at + 1);
     if (cellWidth == 0 || glyphWidth == 0 || order.empty())
         return Fail("'glyph' needs 'cells', 'glyphsize' and 'order' before it");
     if (rest.size() != 1) return Fail("'glyph' takes one character");
@@ -201,7 +225,8 @@ bool Reader::Glyph(const std::string& rest)
     return true;
 }
 
-bool Reader::Art(std::istringstream& args)
+// art X Y, then the block's lines up to 'end'.
+bool Reader::ReadArt(std::istringstream& args)
 {
     std::string xs, ys, extra;
     int x = 0, y = 0;
@@ -281,155 +306,213 @@ void Reader::Shadow(int dx, int dy, ArtColour colour)
     }
 }
 
+// A colour argument of the statement, which must not decode as transparent.
+bool Reader::ColourArgument(std::istringstream& args, ArtColour* colour, const char* what)
+{
+    std::string text;
+    if (!(args >> text) || !ParseColour(text, colour))
+        return Fail(std::string("'") + keyword + "' needs " + what + " as six hex digits RRGGBB");
+    if (DecodesTransparent(*colour))
+        return Fail("the colour " + ColourText(*colour) +
+                    " would decode as transparent (every channel below 10)");
+    return true;
+}
+
+bool Reader::NoMoreArguments(std::istringstream& args)
+{
+    std::string extra;
+    if (args >> extra) return Fail("unexpected '" + extra + "' after '" + keyword + "'");
+    return true;
+}
+
+// The symbol that a colour or ramp statement gives an ink to.
+bool Reader::ReadSymbol(std::istringstream& args, char* symbol)
+{
+    std::string text;
+    if (!(args >> text) || text.size() != 1 || text == "." || text == "\"")
+        return Fail("'" + keyword + "' needs one symbol other than '.' and '\"'");
+    if (inks.count(text[0])) return Fail("the symbol '" + text + "' has a colour already");
+    *symbol = text[0];
+    return true;
+}
+
 bool Reader::Statement(const std::string& line)
 {
     std::istringstream args(line);
-    std::string keyword;
+    keyword.clear();
     args >> keyword;
-    if (keyword != "picture" && width == 0) return Fail("the first statement must be 'picture W H'");
-
-    auto colourArg = [&](ArtColour* c, const char* what) {
-        std::string text;
-        if (!(args >> text) || !ParseColour(text, c))
-            return Fail(std::string("'") + keyword + "' needs " + what + " as six hex digits RRGGBB");
-        if (DecodesTransparent(*c))
-            return Fail("the colour " + ColourText(*c) +
-                        " would decode as transparent (every channel below 10)");
-        return true;
-    };
-    auto noMore = [&]() {
-        std::string extra;
-        if (args >> extra) return Fail("unexpected '" + extra + "' after '" + keyword + "'");
-        return true;
-    };
-
-    if (keyword == "picture") {
-        std::string ws, hs;
-        if (width != 0) return Fail("'picture' is given twice");
-        if (!(args >> ws >> hs) || !ParseInt(ws, 1, 65535, &width) ||
-            !ParseInt(hs, 1, 65535, &height))
-            return Fail("'picture' takes the width and height, 1 to 65535");
-        canvas.assign(static_cast<size_t>(width) * height, ArtColour{0, 0, 0});
-        painted.assign(canvas.size(), false);
-        return noMore();
-    }
-    if (keyword == "background") {
-        std::string text;
-        if (haveBackground) return Fail("'background' is given twice");
-        if (!(args >> text) || !ParseColour(text, &background))
-            return Fail("'background' needs a colour as six hex digits RRGGBB");
-        if (!DecodesTransparent(background))
-            return Fail("the background " + ColourText(background) +
-                        " must have every channel below 10 to decode as transparent");
-        haveBackground = true;
-        return noMore();
-    }
-    if (keyword == "colour" || keyword == "ramp") {
-        std::string symbol;
-        if (!(args >> symbol) || symbol.size() != 1 || symbol == "." || symbol == "\"")
-            return Fail("'" + keyword + "' needs one symbol other than '.' and '\"'");
-        if (inks.count(symbol[0]))
-            return Fail("the symbol '" + symbol + "' has a colour already");
-        Ink ink;
-        if (keyword == "colour") {
-            if (!colourArg(&ink.colour, "a colour")) return false;
-            if (!noMore()) return false;
-        } else {
-            ink.isRamp = true;
-            std::string stop;
-            while (args >> stop) {
-                size_t colon = stop.find(':');
-                RampStop s{};
-                if (colon == std::string::npos || !ParseInt(stop.substr(0, colon), 0, 65535, &s.row) ||
-                    !ParseColour(stop.substr(colon + 1), &s.colour))
-                    return Fail("a ramp stop is written ROW:RRGGBB, not '" + stop + "'");
-                if (!ink.stops.empty() && s.row <= ink.stops.back().row)
-                    return Fail("the rows of a ramp's stops must increase");
-                s.colour = ArtColour{RoundToStep(s.colour.r), RoundToStep(s.colour.g),
-                                     RoundToStep(s.colour.b)};
-                if (DecodesTransparent(s.colour))
-                    return Fail("the ramp colour " + ColourText(s.colour) +
-                                " would decode as transparent (every channel below 10)");
-                ink.stops.push_back(s);
-            }
-            if (ink.stops.empty()) return Fail("'ramp' needs at least one stop ROW:RRGGBB");
-        }
-        inks[symbol[0]] = ink;
-        return true;
-    }
-    if (keyword == "cells") {
-        std::string a, b, c;
-        if (!(args >> a >> b >> c) || !ParseInt(a, 1, width, &cellWidth) ||
-            !ParseInt(b, 1, height, &cellHeight) || !ParseInt(c, 1, 65535, &cellsPerRow) ||
-            cellsPerRow * cellWidth > width)
-            return Fail("'cells' takes the cell width, the cell height and the cells per row, "
-                        "which must fit the picture's width");
-        return noMore();
-    }
-    if (keyword == "glyphsize") {
-        std::string a, b;
-        if (cellWidth == 0) return Fail("'glyphsize' needs 'cells' before it");
-        if (!(args >> a >> b) || !ParseInt(a, 1, cellWidth, &glyphWidth) ||
-            !ParseInt(b, 1, cellHeight, &glyphHeight))
-            return Fail("'glyphsize' takes a width and height no larger than a cell");
-        return noMore();
-    }
-    if (keyword == "order") {
-        size_t open = line.find('"');
-        size_t close = line.rfind('"');
-        if (cellWidth == 0) return Fail("'order' needs 'cells' before it");
-        if (!order.empty()) return Fail("'order' is given twice");
-        if (open == std::string::npos || close == open || line.find_first_not_of(" \t", close + 1) != std::string::npos)
-            return Fail("'order' takes one quoted string");
-        order = line.substr(open + 1, close - open - 1);
-        if (order.empty()) return Fail("the order string is empty");
-        for (size_t i = 0; i < order.size(); ++i) {
-            if (order.find(order[i]) != i)
-                return Fail(std::string("'") + order[i] + "' appears twice in the order string");
-        }
-        size_t rows = (order.size() + cellsPerRow - 1) / cellsPerRow;
-        if (static_cast<long>(rows) * cellHeight > height)
-            return Fail("the picture has too few rows of cells for " + std::to_string(order.size()) +
-                        " characters");
-        glyphDone.assign(order.size(), false);
-        return true;
-    }
-    if (keyword == "glyph") {
-        size_t at = line.find("glyph") + 5;
-        if (at >= line.size() || (line[at] != ' ' && line[at] != '\t'))
-            return Fail("'glyph' takes one character");
-        return Glyph(line.substr(at + 1));
-    }
-    if (keyword == "scale") {
-        std::string s;
-        if (!(args >> s) || !ParseInt(s, 1, 64, &scale)) return Fail("'scale' takes 1 to 64");
-        return noMore();
-    }
-    if (keyword == "art") return Art(args);
-    if (keyword == "bevel") {
-        ArtColour light{}, dark{};
-        if (!colourArg(&light, "a light colour") || !colourArg(&dark, "a dark colour")) return false;
-        if (!noMore()) return false;
-        Bevel(light, dark);
-        return true;
-    }
-    if (keyword == "outline") {
-        ArtColour c{};
-        if (!colourArg(&c, "a colour") || !noMore()) return false;
-        Outline(c);
-        return true;
-    }
-    if (keyword == "shadow") {
-        std::string xs, ys;
-        int dx = 0, dy = 0;
-        if (!(args >> xs >> ys) || !ParseInt(xs, -64, 64, &dx) || !ParseInt(ys, -64, 64, &dy))
-            return Fail("'shadow' takes DX DY (-64 to 64) and a colour");
-        ArtColour c{};
-        if (!colourArg(&c, "a colour") || !noMore()) return false;
-        Shadow(dx, dy, c);
-        return true;
-    }
+    if (keyword != "picture" && width == 0)
+        return Fail("the first statement must be 'picture W H'");
+    if (keyword == "picture") return ReadPicture(args);
+    if (keyword == "background") return ReadBackground(args);
+    if (keyword == "colour") return ReadColour(args);
+    if (keyword == "ramp") return ReadRamp(args);
+    if (keyword == "cells") return ReadCells(args);
+    if (keyword == "glyphsize") return ReadGlyphSize(args);
+    if (keyword == "order") return ReadOrder(line);
+    if (keyword == "glyph") return ReadGlyph(line);
+    if (keyword == "scale") return ReadScale(args);
+    if (keyword == "art") return ReadArt(args);
+    if (keyword == "bevel") return ReadBevel(args);
+    if (keyword == "outline") return ReadOutline(args);
+    if (keyword == "shadow") return ReadShadow(args);
     return Fail("unknown statement '" + keyword + "'");
+}
+
+// picture W H
+bool Reader::ReadPicture(std::istringstream& args)
+{
+    std::string ws, hs;
+    if (width != 0) return Fail("'picture' is given twice");
+    if (!(args >> ws >> hs) || !ParseInt(ws, 1, 65535, &width) || !ParseInt(hs, 1, 65535, &height))
+        return Fail("'picture' takes the width and height, 1 to 65535");
+    canvas.assign(static_cast<size_t>(width) * height, ArtColour{0, 0, 0});
+    painted.assign(canvas.size(), false);
+    return NoMoreArguments(args);
+}
+
+// background RRGGBB
+bool Reader::ReadBackground(std::istringstream& args)
+{
+    std::string text;
+    if (haveBackground) return Fail("'background' is given twice");
+    if (!(args >> text) || !ParseColour(text, &background))
+        return Fail("'background' needs a colour as six hex digits RRGGBB");
+    if (!DecodesTransparent(background))
+        return Fail("the background " + ColourText(background) +
+                    " must have every channel below 10 to decode as transparent");
+    haveBackground = true;
+    return NoMoreArguments(args);
+}
+
+// colour C RRGGBB
+bool Reader::ReadColour(std::istringstream& args)
+{
+    char symbol = 0;
+    if (!ReadSymbol(args, &symbol)) return false;
+    Ink ink;
+    if (!ColourArgument(args, &ink.colour, "a colour")) return false;
+    if (!NoMoreArguments(args)) return false;
+    inks[symbol] = ink;
+    return true;
+}
+
+// ramp C ROW:RRGGBB...
+bool Reader::ReadRamp(std::istringstream& args)
+{
+    char symbol = 0;
+    if (!ReadSymbol(args, &symbol)) return false;
+    Ink ink;
+    ink.isRamp = true;
+    std::string stop;
+    while (args >> stop) {
+        size_t colon = stop.find(':');
+        RampStop s{};
+        if (colon == std::string::npos || !ParseInt(stop.substr(0, colon), 0, 65535, &s.row) ||
+            !ParseColour(stop.substr(colon + 1), &s.colour))
+            return Fail("a ramp stop is written ROW:RRGGBB, not '" + stop + "'");
+        if (!ink.stops.empty() && s.row <= ink.stops.back().row)
+            return Fail("the rows of a ramp's stops must increase");
+        s.colour =
+            ArtColour{RoundToStep(s.colour.r), RoundToStep(s.colour.g), RoundToStep(s.colour.b)};
+        if (DecodesTransparent(s.colour))
+            return Fail("the ramp colour " + ColourText(s.colour) +
+                        " would decode as transparent (every channel below 10)");
+        ink.stops.push_back(s);
+    }
+    if (ink.stops.empty()) return Fail("'ramp' needs at least one stop ROW:RRGGBB");
+    inks[symbol] = ink;
+    return true;
+}
+
+// cells W H N
+bool Reader::ReadCells(std::istringstream& args)
+{
+    std::string a, b, c;
+    if (!(args >> a >> b >> c) || !ParseInt(a, 1, width, &cellWidth) ||
+        !ParseInt(b, 1, height, &cellHeight) || !ParseInt(c, 1, 65535, &cellsPerRow) ||
+        cellsPerRow * cellWidth > width)
+        return Fail(
+            "'cells' takes the cell width, the cell height and the cells per row, "
+            "which must fit the picture's width");
+    return NoMoreArguments(args);
+}
+
+// glyphsize W H
+bool Reader::ReadGlyphSize(std::istringstream& args)
+{
+    std::string a, b;
+    if (cellWidth == 0) return Fail("'glyphsize' needs 'cells' before it");
+    if (!(args >> a >> b) || !ParseInt(a, 1, cellWidth, &glyphWidth) ||
+        !ParseInt(b, 1, cellHeight, &glyphHeight))
+        return Fail("'glyphsize' takes a width and height no larger than a cell");
+    return NoMoreArguments(args);
+}
+
+// order "..."
+bool Reader::ReadOrder(const std::string& line)
+{
+    size_t open = line.find('"');
+    size_t close = line.rfind('"');
+    if (cellWidth == 0) return Fail("'order' needs 'cells' before it");
+    if (!order.empty()) return Fail("'order' is given twice");
+    if (open == std::string::npos || close == open ||
+        line.find_first_not_of(" \t", close + 1) != std::string::npos)
+        return Fail("'order' takes one quoted string");
+    order = line.substr(open + 1, close - open - 1);
+    if (order.empty()) return Fail("the order string is empty");
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order.find(order[i]) != i)
+            return Fail(std::string("'") + order[i] + "' appears twice in the order string");
+    }
+    size_t rows = (order.size() + cellsPerRow - 1) / cellsPerRow;
+    if (static_cast<long>(rows) * cellHeight > height)
+        return Fail("the picture has too few rows of cells for " + std::to_string(order.size()) +
+                    " characters");
+    glyphDone.assign(order.size(), false);
+    return true;
+}
+
+// scale N
+bool Reader::ReadScale(std::istringstream& args)
+{
+    std::string s;
+    if (!(args >> s) || !ParseInt(s, 1, 64, &scale)) return Fail("'scale' takes 1 to 64");
+    return NoMoreArguments(args);
+}
+
+// bevel LIGHT DARK
+bool Reader::ReadBevel(std::istringstream& args)
+{
+    ArtColour light{}, dark{};
+    if (!ColourArgument(args, &light, "a light colour") ||
+        !ColourArgument(args, &dark, "a dark colour"))
+        return false;
+    if (!NoMoreArguments(args)) return false;
+    Bevel(light, dark);
+    return true;
+}
+
+// outline RRGGBB
+bool Reader::ReadOutline(std::istringstream& args)
+{
+    ArtColour c{};
+    if (!ColourArgument(args, &c, "a colour") || !NoMoreArguments(args)) return false;
+    Outline(c);
+    return true;
+}
+
+// shadow DX DY RRGGBB
+bool Reader::ReadShadow(std::istringstream& args)
+{
+    std::string xs, ys;
+    int dx = 0, dy = 0;
+    if (!(args >> xs >> ys) || !ParseInt(xs, -64, 64, &dx) || !ParseInt(ys, -64, 64, &dy))
+        return Fail("'shadow' takes DX DY (-64 to 64) and a colour");
+    ArtColour c{};
+    if (!ColourArgument(args, &c, "a colour") || !NoMoreArguments(args)) return false;
+    Shadow(dx, dy, c);
+    return true;
 }
 
 bool Reader::Finish(ArtPicture* picture)

@@ -54,8 +54,8 @@ struct ArtColour {
 inline bool operator==(ArtColour a, ArtColour b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 struct ArtPicture {
-    int width = 0;                  // 1..65535
-    int height = 0;                 // 1..65535
+    int width = 0;                   // 1..65535
+    int height = 0;                  // 1..65535
     std::vector<ArtColour> palette;  // 1..256 entries; entry 0 is the background
     std::vector<uint8_t> pixels;     // width * height palette indices, row-major
 };

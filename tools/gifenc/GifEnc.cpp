@@ -63,7 +63,8 @@ int main(int argc, char** argv)
 
     std::vector<uint8_t> text;
     std::string why;
-    if (!ReadWholeFile(source, &text, &why, MaxSourceFileSize, "larger than the text sources gifenc reads")) {
+    if (!ReadWholeFile(source, &text, &why, MaxSourceFileSize,
+                       "larger than the text sources gifenc reads")) {
         PrintError("gifenc", source, why);
         return 2;
     }

@@ -117,7 +117,8 @@ int main(int argc, char** argv)
 
     std::vector<uint8_t> gif;
     std::string why;
-    if (!ReadWholeFile(input, &gif, &why, MaxGifFileSize, "larger than the pictures gifpreview reads")) {
+    if (!ReadWholeFile(input, &gif, &why, MaxGifFileSize,
+                       "larger than the pictures gifpreview reads")) {
         PrintError("gifpreview", input, why);
         return 2;
     }
@@ -134,8 +135,8 @@ int main(int argc, char** argv)
     std::vector<Rgb565> pixels(static_cast<size_t>(width) * height, 0);
     GifDecoder decoder;
     size_t written = 0;
-    GifStatus status = decoder.DecodeSized(gif.data(), gif.size(), pixels.data(), pixels.size(),
-                                           &written);
+    GifStatus status =
+        decoder.DecodeSized(gif.data(), gif.size(), pixels.data(), pixels.size(), &written);
     if (status != GifOk) {
         PrintError("gifpreview", input, GifStatusText(status));
         return 2;

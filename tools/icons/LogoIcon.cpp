@@ -161,8 +161,8 @@ bool EncodeRgbaPng(const RgbaPicture& picture, std::vector<uint8_t>* out, std::s
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y) {
-        png_write_row(png, const_cast<png_bytep>(
-                               &picture.rgba[static_cast<size_t>(y) * picture.width * 4]));
+        png_write_row(
+            png, const_cast<png_bytep>(&picture.rgba[static_cast<size_t>(y) * picture.width * 4]));
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

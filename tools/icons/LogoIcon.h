@@ -16,7 +16,7 @@ struct RgbaPicture {
 };
 
 enum : int {
-    IconGrid = 64,      // the icon is drawn on a 64 x 64 grid of logo pixels
+    IconGrid = 64,          // the icon is drawn on a 64 x 64 grid of logo pixels
     IconCornerRadius = 10,  // grid pixels
 };
 

@@ -16,7 +16,8 @@ int main(int argc, char** argv)
     std::string input, output;
     int size = 0;
     cli.App().add_option("LOGO", input, "The logo's source (logo.art)")->required();
-    cli.App().add_option("--size", size, "16, 32, 64, 128, 256 or 512")
+    cli.App()
+        .add_option("--size", size, "16, 32, 64, 128, 256 or 512")
         ->required()
         ->transform(DecimalNumber());
     cli.App().add_option("-o,--output", output, "The PNG to write")->required();
@@ -40,8 +41,8 @@ int main(int argc, char** argv)
                                    std::to_string(int(IconGrid)) + " pixels");
     RgbaPicture icon;
     if (!ScaleIcon(DrawIcon(letter, left, top), size, &icon))
-        return cli.Fail("", "--size " + std::to_string(size) +
-                                ": not one of 16, 32, 64, 128, 256, 512");
+        return cli.Fail(
+            "", "--size " + std::to_string(size) + ": not one of 16, 32, 64, 128, 256, 512");
     std::vector<uint8_t> png;
     if (!EncodeRgbaPng(icon, &png, &why) ||
         !WriteFileAtomically(output, png.data(), png.size(), &why))

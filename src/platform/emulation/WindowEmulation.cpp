@@ -6,9 +6,9 @@
 
 namespace {
 
-PlatformWindowProc windowProc;          // the registered class's procedure
-WindowLayer* windowLayer;               // the layer that registered it
-PlatformWindow theWindow;               // the one window, once made
+PlatformWindowProc windowProc;  // the registered class's procedure
+WindowLayer* windowLayer;       // the layer that registered it
+PlatformWindow theWindow;       // the one window, once made
 bool windowMade = false;
 bool windowAlive = false;
 std::deque<PlatformMessage> messages;  // posted, not yet taken
@@ -21,10 +21,7 @@ void EmulationRegisterWindowClass(PlatformWindowProc proc, WindowLayer* layer)
     windowLayer = layer;
 }
 
-bool EmulationMayCreateWindow()
-{
-    return windowProc != nullptr && !windowMade;
-}
+bool EmulationMayCreateWindow() { return windowProc != nullptr && !windowMade; }
 
 void EmulationWindowCreated(PlatformWindow window)
 {
@@ -34,10 +31,7 @@ void EmulationWindowCreated(PlatformWindow window)
     windowProc(window, PlatformMsgCreate, 0, 0);
 }
 
-bool EmulationWindowAlive(PlatformWindow window)
-{
-    return windowAlive && window == theWindow;
-}
+bool EmulationWindowAlive(PlatformWindow window) { return windowAlive && window == theWindow; }
 
 intptr_t EmulationSendMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
                               intptr_t lParam)
@@ -46,10 +40,7 @@ intptr_t EmulationSendMessage(PlatformWindow window, uint32_t message, uintptr_t
     return windowProc(window, message, wParam, lParam);
 }
 
-bool EmulationMessagePending()
-{
-    return !messages.empty();
-}
+bool EmulationMessagePending() { return !messages.empty(); }
 
 int PlatformPeekMessage()
 {
@@ -83,8 +74,7 @@ void PlatformWaitMessage()
     if (messages.empty() && windowLayer) windowLayer->WaitEvents();
 }
 
-void PlatformPostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
-                         intptr_t lParam)
+void PlatformPostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     messages.push_back(PlatformMessage{window, message, wParam, lParam});
 }

@@ -7,7 +7,10 @@
 int PlatformRegisterWindowClass(const char*, PlatformWindowProc) { return 0; }
 int PlatformScreenWidth() { return 0; }
 int PlatformScreenHeight() { return 0; }
-PlatformWindow PlatformCreateWindow(const char*, const char*, int, int, int, int) { return nullptr; }
+PlatformWindow PlatformCreateWindow(const char*, const char*, int, int, int, int)
+{
+    return nullptr;
+}
 void PlatformShowWindow(PlatformWindow) {}
 void PlatformUpdateWindow(PlatformWindow) {}
 int PlatformPeekMessage() { return 0; }

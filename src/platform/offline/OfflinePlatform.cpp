@@ -18,7 +18,7 @@ std::atomic<uint32_t> virtualClock{0};  // ms, wraps
 
 // ------------------------------------------------------------ window ---
 
-int windowObject;                       // its address is the window's handle
+int windowObject;  // its address is the window's handle
 PlatformWindow const offlineWindow = &windowObject;
 bool activateOnShow = true;
 bool creationFails = false;
@@ -51,8 +51,8 @@ uint64_t presentCount = 0;
 // The samples out: a copy of every buffer as it is written. The play queue
 // and the headers are the emulation's.
 struct OfflineWave {
-    std::mutex lock;                     // guards everything below
-    std::condition_variable written;     // signalled on every write
+    std::mutex lock;                  // guards everything below
+    std::condition_variable written;  // signalled on every write
     uint32_t openTime = 0;
     uint32_t openResult = 0;
     std::vector<std::vector<uint8_t>> copies;  // every written buffer, in order
@@ -102,25 +102,13 @@ struct Semaphore {
 
 // ------------------------------------------------------------- clock ---
 
-uint32_t OfflineClock()
-{
-    return virtualClock.load();
-}
+uint32_t OfflineClock() { return virtualClock.load(); }
 
-void OfflineSetClock(uint32_t ms)
-{
-    virtualClock.store(ms);
-}
+void OfflineSetClock(uint32_t ms) { virtualClock.store(ms); }
 
-void OfflineAdvanceClock(uint32_t ms)
-{
-    virtualClock.fetch_add(ms);
-}
+void OfflineAdvanceClock(uint32_t ms) { virtualClock.fetch_add(ms); }
 
-uint32_t PlatformTickCount()
-{
-    return virtualClock.load();
-}
+uint32_t PlatformTickCount() { return virtualClock.load(); }
 
 void PlatformSleep(uint32_t ms)
 {
@@ -133,15 +121,9 @@ void PlatformSleep(uint32_t ms)
 
 // ------------------------------------------------------------ window ---
 
-void OfflineSetActivateOnShow(bool activate)
-{
-    activateOnShow = activate;
-}
+void OfflineSetActivateOnShow(bool activate) { activateOnShow = activate; }
 
-void OfflineSetWindowCreationFails(bool fails)
-{
-    creationFails = fails;
-}
+void OfflineSetWindowCreationFails(bool fails) { creationFails = fails; }
 
 void OfflineSetWaitHook(void (*hook)(void*), void* user)
 {
@@ -155,15 +137,9 @@ int PlatformRegisterWindowClass(const char*, PlatformWindowProc proc)
     return 1;
 }
 
-int PlatformScreenWidth()
-{
-    return 640;
-}
+int PlatformScreenWidth() { return 640; }
 
-int PlatformScreenHeight()
-{
-    return 480;
-}
+int PlatformScreenHeight() { return 480; }
 
 PlatformWindow PlatformCreateWindow(const char*, const char*, int, int, int, int)
 {
@@ -182,10 +158,7 @@ void PlatformUpdateWindow(PlatformWindow) {}
 
 // ------------------------------------------------------------- frame ---
 
-const uint16_t* OfflineFrame()
-{
-    return framePixels;
-}
+const uint16_t* OfflineFrame() { return framePixels; }
 
 void OfflineSetPresentHook(OfflinePresentHook hook, void* user)
 {
@@ -193,15 +166,11 @@ void OfflineSetPresentHook(OfflinePresentHook hook, void* user)
     presentHookUser = user;
 }
 
-uint64_t OfflinePresentCount()
-{
-    return presentCount;
-}
+uint64_t OfflinePresentCount() { return presentCount; }
 
 uint16_t* PlatformCreateFrameBuffer()
 {
-    if (!framePixels)
-        framePixels = static_cast<uint16_t*>(std::calloc(PlatformFramePixels, 2));
+    if (!framePixels) framePixels = static_cast<uint16_t*>(std::calloc(PlatformFramePixels, 2));
     return framePixels;
 }
 
@@ -220,10 +189,7 @@ void OfflineSetWaveOpenResult(uint32_t result)
     Wave().openResult = result;
 }
 
-bool OfflineWaveIsOpen()
-{
-    return EmulationWaveIsOpen();
-}
+bool OfflineWaveIsOpen() { return EmulationWaveIsOpen(); }
 
 uint32_t OfflineWaveOpenTime()
 {
@@ -237,10 +203,7 @@ size_t OfflineWaveWrittenCount()
     return Wave().copies.size();
 }
 
-size_t OfflineWaveFinishedCount()
-{
-    return static_cast<size_t>(EmulationWaveFinishedCount());
-}
+size_t OfflineWaveFinishedCount() { return static_cast<size_t>(EmulationWaveFinishedCount()); }
 
 std::vector<uint8_t> OfflineWaveWrittenBytes(size_t first, size_t count)
 {
@@ -260,10 +223,7 @@ bool OfflineWaveWaitWritten(size_t count, uint32_t timeoutMs)
                               [&w, count] { return w.copies.size() >= count; });
 }
 
-bool OfflineWaveFinishNext()
-{
-    return EmulationWaveFinishOldest();
-}
+bool OfflineWaveFinishNext() { return EmulationWaveFinishOldest(); }
 
 uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callback,
                           uintptr_t instance)
@@ -307,4 +267,29 @@ int PlatformStartThread(void (*entry)(void* argument), void* argument)
 {
     std::thread(entry, argument).detach();
     return 1;
+}
+
+// ---------------------------------------------------- for tests only ---
+
+void OfflineResetForTests()
+{
+    EmulationResetForTests();
+    virtualClock.store(0);
+
+    activateOnShow = true;
+    creationFails = false;
+    waitHook = nullptr;
+    waitHookUser = nullptr;
+
+    std::free(framePixels);
+    framePixels = nullptr;
+    presentHook = nullptr;
+    presentHookUser = nullptr;
+    presentCount = 0;
+
+    OfflineWave& w = Wave();
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.openTime = 0;
+    w.openResult = 0;
+    w.copies.clear();
 }

@@ -61,3 +61,14 @@ bool OfflineWaveWaitWritten(size_t count, uint32_t timeoutMs);
 // device's notification on this thread, as a device does from its own.
 // False when no written buffer is waiting.
 bool OfflineWaveFinishNext();
+
+// ---------------------------------------------------- for tests only ---
+
+// Puts the offline platform back to its state at process start: clock at 0,
+// no window, no messages, no hooks (the window and wave emulation through
+// EmulationResetForTests), the frame buffer it made given back (null again),
+// the wave device closed with nothing written and open succeeding.
+// Semaphores and threads made so far are left as they are. The program
+// never calls it; tests call it in their fixtures so that a test binary
+// passes however its cases are run.
+void OfflineResetForTests();

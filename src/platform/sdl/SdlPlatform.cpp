@@ -37,21 +37,21 @@ std::string waveError;
 // ------------------------------------------------------------- window ---
 
 struct SdlWindow {
-    SDL_Window* window;      // null once destroyed
+    SDL_Window* window;  // null once destroyed
     SDL_Renderer* renderer;
-    SDL_Texture* texture;    // 240 x 320 RGB565, streaming
-    uint32_t windowId;       // SDL's id of the window, for its events
-    int outerX, outerY;      // requested outer position
+    SDL_Texture* texture;         // 240 x 320 RGB565, streaming
+    uint32_t windowId;            // SDL's id of the window, for its events
+    int outerX, outerY;           // requested outer position
     int outerWidth, outerHeight;  // requested outer size, decorations included
-    bool bordersPending;     // the decorations are not known yet
-    uint32_t shownAt;        // SDL clock when shown (or when full screen was left)
-    bool fullScreen;         // the window covers the screen
+    bool bordersPending;          // the decorations are not known yet
+    uint32_t shownAt;             // SDL clock when shown (or when full screen was left)
+    bool fullScreen;              // the window covers the screen
 };
 
-SdlWindow mainWindow;                   // the one window; its address is the handle
+SdlWindow mainWindow;  // the one window; its address is the handle
 bool windowMade = false;
-SDL_threadID mainThreadId;              // the thread that made the window
-uint16_t* framePixels;                  // the frame buffer, made once
+SDL_threadID mainThreadId;  // the thread that made the window
+uint16_t* framePixels;      // the frame buffer, made once
 
 // Runs `f` with stderr sent to /dev/null: the video and audio back ends print
 // diagnostics of their own that are not the program's to show (SDL reports
@@ -102,10 +102,7 @@ bool InitVideo()
     return true;
 }
 
-bool Alive(PlatformWindow window)
-{
-    return EmulationWindowAlive(window);
-}
+bool Alive(PlatformWindow window) { return EmulationWindowAlive(window); }
 
 // Paints the whole client area in the system window colour; in full screen
 // the area around the frame is black, and so is what a paint request erases.
@@ -177,8 +174,7 @@ void ApplyBorders()
         mainWindow.bordersPending = false;
         SDL_SetWindowSize(mainWindow.window, mainWindow.outerWidth - left - right,
                           mainWindow.outerHeight - top - bottom);
-        SDL_SetWindowPosition(mainWindow.window, mainWindow.outerX + left,
-                              mainWindow.outerY + top);
+        SDL_SetWindowPosition(mainWindow.window, mainWindow.outerX + left, mainWindow.outerY + top);
         return;
     }
     if (SDL_GetTicks() - mainWindow.shownAt > BorderWaitMs) mainWindow.bordersPending = false;
@@ -204,45 +200,45 @@ void Translate(const SDL_Event& e)
 {
     if (!Alive(&mainWindow)) return;
     switch (e.type) {
-    case SDL_WINDOWEVENT:
-        if (e.window.windowID != mainWindow.windowId) return;
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            Queue(PlatformMsgActivate, PlatformActivateActive, 0);
+        case SDL_WINDOWEVENT:
+            if (e.window.windowID != mainWindow.windowId) return;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    Queue(PlatformMsgActivate, PlatformActivateActive, 0);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    Queue(PlatformMsgActivate, PlatformActivateInactive, 0);
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    Queue(PlatformMsgClose, 0, 0);
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    Queue(PlatformMsgPaint, 0, 0);
+                    break;
+                default:
+                    break;
+            }
             break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            Queue(PlatformMsgActivate, PlatformActivateInactive, 0);
+        case SDL_KEYDOWN:
+            if (e.key.windowID != mainWindow.windowId) break;
+            if (IsFullScreenKey(e.key)) {
+                if (!e.key.repeat) SetFullScreen(!mainWindow.fullScreen);
+                break;
+            }
+            Queue(PlatformMsgKeyDown, VirtualKey(e.key.keysym.sym), 0);
             break;
-        case SDL_WINDOWEVENT_CLOSE:
+        case SDL_MOUSEMOTION:
+            if (e.motion.windowID == mainWindow.windowId) {
+                uint32_t xy = (static_cast<uint32_t>(e.motion.y & 0xFFFF) << 16) |
+                              static_cast<uint32_t>(e.motion.x & 0xFFFF);
+                Queue(PlatformMsgMouseMove, 0, static_cast<intptr_t>(xy));
+            }
+            break;
+        case SDL_QUIT:  // Ctrl-C or the session ending: close like the close box
             Queue(PlatformMsgClose, 0, 0);
-            break;
-        case SDL_WINDOWEVENT_EXPOSED:
-            Queue(PlatformMsgPaint, 0, 0);
             break;
         default:
             break;
-        }
-        break;
-    case SDL_KEYDOWN:
-        if (e.key.windowID != mainWindow.windowId) break;
-        if (IsFullScreenKey(e.key)) {
-            if (!e.key.repeat) SetFullScreen(!mainWindow.fullScreen);
-            break;
-        }
-        Queue(PlatformMsgKeyDown, VirtualKey(e.key.keysym.sym), 0);
-        break;
-    case SDL_MOUSEMOTION:
-        if (e.motion.windowID == mainWindow.windowId) {
-            uint32_t xy = (static_cast<uint32_t>(e.motion.y & 0xFFFF) << 16) |
-                          static_cast<uint32_t>(e.motion.x & 0xFFFF);
-            Queue(PlatformMsgMouseMove, 0, static_cast<intptr_t>(xy));
-        }
-        break;
-    case SDL_QUIT:  // Ctrl-C or the session ending: close like the close box
-        Queue(PlatformMsgClose, 0, 0);
-        break;
-    default:
-        break;
     }
 }
 
@@ -305,8 +301,7 @@ void AudioCallback(void* user, Uint8* stream, int length)
     {
         std::unique_lock<std::mutex> hold(dev->lock);
         if (!dev->anyWritten)
-            dev->written.wait_for(hold, std::chrono::seconds(1),
-                                  [dev] { return dev->anyWritten; });
+            dev->written.wait_for(hold, std::chrono::seconds(1), [dev] { return dev->anyWritten; });
     }
     while (length > 0) {
         WaveHeader* h = EmulationWaveOldest();
@@ -363,20 +358,11 @@ int ThreadMain(void* parameter)
 
 // ------------------------------------------------------------- extras ---
 
-void SdlSetProgramName(const char* name)
-{
-    programName = name;
-}
+void SdlSetProgramName(const char* name) { programName = name; }
 
-const char* SdlWindowError()
-{
-    return windowError.empty() ? nullptr : windowError.c_str();
-}
+const char* SdlWindowError() { return windowError.empty() ? nullptr : windowError.c_str(); }
 
-const char* SdlWaveError()
-{
-    return waveError.empty() ? nullptr : waveError.c_str();
-}
+const char* SdlWaveError() { return waveError.empty() ? nullptr : waveError.c_str(); }
 
 void SdlSetWaveWriteHook(SdlWaveWriteHook hook, void* user)
 {
@@ -384,10 +370,7 @@ void SdlSetWaveWriteHook(SdlWaveWriteHook hook, void* user)
     writeHookUser = user;
 }
 
-uint64_t SdlWaveBuffersFinished()
-{
-    return EmulationWaveFinishedCount();
-}
+uint64_t SdlWaveBuffersFinished() { return EmulationWaveFinishedCount(); }
 
 void SdlPauseWave(int paused)
 {
@@ -399,10 +382,7 @@ void SdlSetScale(int scale)
     frameScale = scale < 1 ? 1 : (scale > SdlMaxScale ? SdlMaxScale : scale);
 }
 
-void SdlSetStartFullScreen(bool fullScreen)
-{
-    startFullScreen = fullScreen;
-}
+void SdlSetStartFullScreen(bool fullScreen) { startFullScreen = fullScreen; }
 
 int SdlFullScreenScale(int width, int height)
 {
@@ -439,8 +419,8 @@ int PlatformScreenHeight()
     return mode.h;
 }
 
-PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y,
-                                    int outerWidth, int outerHeight)
+PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y, int outerWidth,
+                                    int outerHeight)
 {
     if (!EmulationMayCreateWindow() || !InitVideo()) return nullptr;
     // At a larger scale the window grows about the same centre; where it no
@@ -453,18 +433,16 @@ PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y
         if (x < 0) x = 0;
         if (y < 0) y = 0;
     }
-    SDL_Window* window =
-        SDL_CreateWindow(title, x, y, outerWidth, outerHeight, SDL_WINDOW_HIDDEN);
+    SDL_Window* window = SDL_CreateWindow(title, x, y, outerWidth, outerHeight, SDL_WINDOW_HIDDEN);
     if (!window) {
         windowError = SDL_GetError();
         return nullptr;
     }
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
-                                                        SDL_TEXTUREACCESS_STREAMING,
-                                                        PlatformFrameWidth,
-                                                        PlatformFrameHeight)
-                                    : nullptr;
+    SDL_Texture* texture =
+        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                     PlatformFrameWidth, PlatformFrameHeight)
+                 : nullptr;
     // Scaled copies keep every pixel a sharp block.
     if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     if (!texture) {
@@ -505,10 +483,7 @@ void PlatformUpdateWindow(PlatformWindow window)
 
 // -------------------------------------------------------------- clock ---
 
-uint32_t PlatformTickCount()
-{
-    return SDL_GetTicks();
-}
+uint32_t PlatformTickCount() { return SDL_GetTicks(); }
 
 void PlatformSleep(uint32_t ms)
 {
@@ -530,8 +505,7 @@ void PlatformSleep(uint32_t ms)
 
 uint16_t* PlatformCreateFrameBuffer()
 {
-    if (!framePixels)
-        framePixels = static_cast<uint16_t*>(std::calloc(PlatformFramePixels, 2));
+    if (!framePixels) framePixels = static_cast<uint16_t*>(std::calloc(PlatformFramePixels, 2));
     return framePixels;
 }
 
@@ -588,10 +562,7 @@ uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callbac
 
 // ------------------------------------------------ threads and signals ---
 
-PlatformSemaphore PlatformCreateSemaphore()
-{
-    return SDL_CreateSemaphore(0);
-}
+PlatformSemaphore PlatformCreateSemaphore() { return SDL_CreateSemaphore(0); }
 
 void PlatformSemaphoreRelease(PlatformSemaphore semaphore)
 {

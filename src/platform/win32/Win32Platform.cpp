@@ -30,7 +30,8 @@ static_assert(WaveMessageDone == WOM_DONE && WaveMessageOpen == WOM_OPEN &&
 static_assert(WaveHeaderPrepared == WHDR_PREPARED && WaveHeaderDone == WHDR_DONE &&
                   WaveHeaderInQueue == WHDR_INQUEUE,
               "WHDR_*");
-static_assert(WaveResultNoError == MMSYSERR_NOERROR && WaveResultBadDevice == MMSYSERR_BADDEVICEID &&
+static_assert(WaveResultNoError == MMSYSERR_NOERROR &&
+                  WaveResultBadDevice == MMSYSERR_BADDEVICEID &&
                   WaveResultAllocated == MMSYSERR_ALLOCATED &&
                   WaveResultInvalidHandle == MMSYSERR_INVALHANDLE &&
                   WaveResultStillPlaying == WAVERR_STILLPLAYING &&
@@ -90,10 +91,7 @@ DWORD WINAPI ThreadMain(LPVOID parameter)
 
 }  // namespace
 
-void Win32SetInstance(void* instance)
-{
-    programInstance = static_cast<HINSTANCE>(instance);
-}
+void Win32SetInstance(void* instance) { programInstance = static_cast<HINSTANCE>(instance); }
 
 int PlatformRegisterWindowClass(const char* className, PlatformWindowProc proc)
 {
@@ -112,15 +110,9 @@ int PlatformRegisterWindowClass(const char* className, PlatformWindowProc proc)
     return RegisterClassA(&wc) != 0;
 }
 
-int PlatformScreenWidth()
-{
-    return GetSystemMetrics(SM_CXSCREEN);
-}
+int PlatformScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 
-int PlatformScreenHeight()
-{
-    return GetSystemMetrics(SM_CYSCREEN);
-}
+int PlatformScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
 PlatformWindow PlatformCreateWindow(const char* className, const char* title, int x, int y,
                                     int outerWidth, int outerHeight)
@@ -134,10 +126,7 @@ void PlatformShowWindow(PlatformWindow window)
     ShowWindow(static_cast<HWND>(window), SW_SHOWNORMAL);
 }
 
-void PlatformUpdateWindow(PlatformWindow window)
-{
-    UpdateWindow(static_cast<HWND>(window));
-}
+void PlatformUpdateWindow(PlatformWindow window) { UpdateWindow(static_cast<HWND>(window)); }
 
 int PlatformPeekMessage()
 {
@@ -184,21 +173,14 @@ intptr_t PlatformDispatchMessage(const PlatformMessage* msg)
     return DispatchMessageA(WindowsMessage(msg, &scratch));
 }
 
-void PlatformWaitMessage()
-{
-    WaitMessage();
-}
+void PlatformWaitMessage() { WaitMessage(); }
 
-void PlatformPostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
-                         intptr_t lParam)
+void PlatformPostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     PostMessageA(static_cast<HWND>(window), message, wParam, lParam);
 }
 
-void PlatformPostQuitMessage(int exitCode)
-{
-    PostQuitMessage(exitCode);
-}
+void PlatformPostQuitMessage(int exitCode) { PostQuitMessage(exitCode); }
 
 intptr_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam,
                                intptr_t lParam)
@@ -206,15 +188,9 @@ intptr_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uintptr_
     return DefWindowProcA(static_cast<HWND>(window), message, wParam, lParam);
 }
 
-uint32_t PlatformTickCount()
-{
-    return GetTickCount();
-}
+uint32_t PlatformTickCount() { return GetTickCount(); }
 
-void PlatformSleep(uint32_t ms)
-{
-    Sleep(ms);
-}
+void PlatformSleep(uint32_t ms) { Sleep(ms); }
 
 uint16_t* PlatformCreateFrameBuffer()
 {
@@ -237,8 +213,8 @@ uint16_t* PlatformCreateFrameBuffer()
         h.biYPelsPerMeter = 0;
         h.biClrUsed = 0;
         h.biClrImportant = 0;
-        DWORD* masks = reinterpret_cast<DWORD*>(reinterpret_cast<char*>(info) +
-                                                sizeof(BITMAPINFOHEADER));
+        DWORD* masks =
+            reinterpret_cast<DWORD*>(reinterpret_cast<char*>(info) + sizeof(BITMAPINFOHEADER));
         masks[0] = PlatformFrameRedMask;
         masks[1] = PlatformFrameGreenMask;
         masks[2] = PlatformFrameBlueMask;
@@ -271,17 +247,17 @@ uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callbac
     format.wBitsPerSample = WaveBitsPerSample;
     format.cbSize = 0;
     HWAVEOUT handle = nullptr;
-    MMRESULT result = waveOutOpen(&handle, WAVE_MAPPER, &format,
-                                  reinterpret_cast<DWORD_PTR>(callback), instance,
-                                  CALLBACK_FUNCTION);
+    MMRESULT result =
+        waveOutOpen(&handle, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(callback), instance,
+                    CALLBACK_FUNCTION);
     if (result == MMSYSERR_NOERROR) *device = handle;
     return result;
 }
 
 uint32_t PlatformWavePrepare(PlatformWaveDevice device, WaveHeader* header)
 {
-    return waveOutPrepareHeader(static_cast<HWAVEOUT>(device),
-                                reinterpret_cast<WAVEHDR*>(header), sizeof(WAVEHDR));
+    return waveOutPrepareHeader(static_cast<HWAVEOUT>(device), reinterpret_cast<WAVEHDR*>(header),
+                                sizeof(WAVEHDR));
 }
 
 uint32_t PlatformWaveWrite(PlatformWaveDevice device, WaveHeader* header)
@@ -292,8 +268,8 @@ uint32_t PlatformWaveWrite(PlatformWaveDevice device, WaveHeader* header)
 
 uint32_t PlatformWaveUnprepare(PlatformWaveDevice device, WaveHeader* header)
 {
-    return waveOutUnprepareHeader(static_cast<HWAVEOUT>(device),
-                                  reinterpret_cast<WAVEHDR*>(header), sizeof(WAVEHDR));
+    return waveOutUnprepareHeader(static_cast<HWAVEOUT>(device), reinterpret_cast<WAVEHDR*>(header),
+                                  sizeof(WAVEHDR));
 }
 
 PlatformSemaphore PlatformCreateSemaphore()

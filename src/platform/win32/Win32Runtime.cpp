@@ -18,10 +18,7 @@ enum { MaxExitFunctions = 64 };
 void (*exitFunctions[MaxExitFunctions])(void);
 int exitFunctionCount;
 
-void* Allocate(size_t size)
-{
-    return HeapAlloc(GetProcessHeap(), 0, size ? size : 1);
-}
+void* Allocate(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size ? size : 1); }
 
 void Release(void* p)
 {

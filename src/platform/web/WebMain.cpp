@@ -1,0 +1,75 @@
+// The intro in a web page: the shell's entry sequence over the web layer, and
+// what the page asks of the player: to play the visitor's own module.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/web/WebPlatform.h"
+#include "player/Player.h"
+#include "player/SongTables.h"
+#include "shell/Shell.h"
+
+#define ORNAVEL_EXPORT(name) __attribute__((export_name(#name)))
+
+namespace {
+
+// The largest file taken as a module: far more than the player can hold
+// (its sample memory is 80 KiB), so only junk is turned away unread.
+const uint32_t MaxModuleFileSize = 4u << 20;
+
+}  // namespace
+
+extern "C" {
+
+// The whole program: window, start-up, frame loop. 0 once the intro has
+// ended (Escape), 1 when the window could not be made.
+ORNAVEL_EXPORT(WebMain) int WebMain() { return IntroMain(nullptr); }
+
+// Memory for a module file of `size` bytes, which WebPlayModule takes over;
+// null when the file is larger than any module (the text buffer says so).
+ORNAVEL_EXPORT(WebModuleBuffer) uint8_t* WebModuleBuffer(uint32_t size)
+{
+    if (size > MaxModuleFileSize) {
+        std::snprintf(WebTextBuffer(), WebTextSize,
+                      "%u bytes, more than the %u a module file may have here", unsigned(size),
+                      unsigned(MaxModuleFileSize));
+        return nullptr;
+    }
+    // An empty file too goes to the checked loader, which says what is wrong.
+    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
+    if (!buffer)
+        std::snprintf(WebTextBuffer(), WebTextSize, "no memory for %u bytes", unsigned(size));
+    return buffer;
+}
+
+// Replaces the music with the module in `module` (from WebModuleBuffer,
+// freed here): from the next buffer of sound on it plays from its top. The
+// result is PlayerRestartWithModule's; the text buffer then holds the song's
+// length as fctool info gives it, or why the module is refused.
+ORNAVEL_EXPORT(WebPlayModule) int WebPlayModule(uint8_t* module, uint32_t size)
+{
+    ModuleProblem problem;
+    int result = PlayerRestartWithModule(module, size, &problem);
+    std::free(module);
+    if (result != 0) {
+        std::snprintf(WebTextBuffer(), WebTextSize, "%s", problem.text);
+        return result;
+    }
+    // The song's length in the words of fctool info's "song:" line
+    // (tools/fctool/Info.cpp); the browser tests hold the two together.
+    const SongPass pass = MeasureSongPass();
+    const int entries = songTables.sequenceCount;
+    const long long rows = pass.rows, ticks = pass.ticks;
+    char minutes[32] = "";
+    if (ticks >= 60 * 50) {
+        std::snprintf(minutes, sizeof minutes, " (%lld:%02lld.%02lld)", ticks / 3000,
+                      ticks / 50 % 60, ticks % 50 * 2);
+    }
+    std::snprintf(WebTextBuffer(), WebTextSize,
+                  "%d sequence %s, %lld %s, %lld %s: %lld.%02lld seconds%s at 50 ticks a second, "
+                  "then it loops",
+                  entries, entries == 1 ? "entry" : "entries", rows, rows == 1 ? "row" : "rows",
+                  ticks, ticks == 1 ? "tick" : "ticks", ticks / 50, ticks % 50 * 2, minutes);
+    return 0;
+}
+
+}  // extern "C"
