@@ -70,12 +70,7 @@ std::string Summary(const std::vector<uint8_t>& module)
     std::string out = std::string("Future Composer ") +
                       (std::memcmp(module.data(), "FC14", 4) == 0 ? "1.4" : "1.3") + ", " +
                       Plural(module.size(), "byte", "bytes");
-    SongTables& t = songTables;
-    std::memset(t.sequenceTable, 0, sizeof t.sequenceTable);
-    std::memset(t.patterns, 0, sizeof t.patterns);
-    std::memset(t.volumeSequences, 0, sizeof t.volumeSequences);
-    std::memset(t.frequencySequences, 0, sizeof t.frequencySequences);
-    std::memset(t.sampleDirectory, 0, sizeof t.sampleDirectory);
+    ClearSongAreas();
     ModuleProblem problem;
     if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) == 0) {
         const SongPass pass = MeasureSongPass();
@@ -83,7 +78,8 @@ std::string Summary(const std::vector<uint8_t>& module)
         std::snprintf(seconds, sizeof seconds, "%lld.%02lld seconds",
                       static_cast<long long>(pass.ticks / 50),
                       static_cast<long long>(pass.ticks % 50 * 2));
-        out += ", " + Plural(size_t(t.sequenceCount), "sequence entry", "sequence entries") +
+        out += ", " +
+               Plural(size_t(songTables.sequenceCount), "sequence entry", "sequence entries") +
                ", a song of " + seconds;
     }
     return out;

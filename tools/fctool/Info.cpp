@@ -128,13 +128,8 @@ struct Report {
 
 void ClearSongTables()
 {
-    SongTables& t = songTables;
-    std::memset(t.sampleDirectory, 0, sizeof t.sampleDirectory);
-    std::memset(t.sequenceTable, 0, sizeof t.sequenceTable);
-    std::memset(t.patterns, 0, sizeof t.patterns);
-    std::memset(t.volumeSequences, 0, sizeof t.volumeSequences);
-    std::memset(t.frequencySequences, 0, sizeof t.frequencySequences);
-    t.moduleLoaded = 0;
+    ClearSongAreas();
+    songTables.moduleLoaded = 0;
 }
 
 Report Examine(const std::string& path)
