@@ -142,6 +142,12 @@ struct SongPass {
 };
 SongPass MeasureSongPass();
 
+// One pass of a song in words, as fctool info and the web page say it:
+// "20 sequence entries, 640 rows, 3840 ticks: 76.80 seconds (1:16.80) at 50
+// ticks a second, then it loops". The minutes appear from a minute on; the
+// text is cut to fit `size` bytes and always ends with a NUL.
+void FormatSongLength(char* out, size_t size, long long entries, long long rows, long long ticks);
+
 // The length of the next `passes` passes of the loaded song from where it
 // stands (the first ends where MeasureSongPass ends, each further pass at the
 // next wrap back to entry 0). Counting stops once more than `tickLimit` ticks

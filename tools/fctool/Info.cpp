@@ -266,19 +266,11 @@ void PrintText(const Report& r)
         }
     }
     if (r.haveSong) {
-        std::string seconds = Seconds(r.songTicks) + " seconds";
-        if (r.songTicks >= 60 * 50) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, " (%lld:%02lld.%02lld)", r.songTicks / 3000,
-                          r.songTicks / 50 % 60, r.songTicks % 50 * 2);
-            seconds += buf;
-        }
-        std::printf("song:        %s, %s, %s: %s at 50 ticks a second, then it loops\n",
-                    Count(std::min<long long>(r.sequenceEntries, SequenceCapacity),
-                          "sequence entry", "sequence entries")
-                        .c_str(),
-                    Count(r.songRows, "row", "rows").c_str(),
-                    Count(r.songTicks, "tick", "ticks").c_str(), seconds.c_str());
+        char song[256];
+        FormatSongLength(song, sizeof song,
+                         std::min<long long>(r.sequenceEntries, SequenceCapacity), r.songRows,
+                         r.songTicks);
+        std::printf("song:        %s\n", song);
     }
     if (r.names > 0) {
         std::printf("names:       %s kept by fctool asm after the module's data\n",

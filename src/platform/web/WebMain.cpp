@@ -54,21 +54,9 @@ ORNAVEL_EXPORT(WebPlayModule) int WebPlayModule(uint8_t* module, uint32_t size)
         std::snprintf(WebTextBuffer(), WebTextSize, "%s", problem.text);
         return result;
     }
-    // The song's length in the words of fctool info's "song:" line
-    // (tools/fctool/Info.cpp); the browser tests hold the two together.
+    // The song's length in the words of fctool info's "song:" line.
     const SongPass pass = MeasureSongPass();
-    const int entries = songTables.sequenceCount;
-    const long long rows = pass.rows, ticks = pass.ticks;
-    char minutes[32] = "";
-    if (ticks >= 60 * 50) {
-        std::snprintf(minutes, sizeof minutes, " (%lld:%02lld.%02lld)", ticks / 3000,
-                      ticks / 50 % 60, ticks % 50 * 2);
-    }
-    std::snprintf(WebTextBuffer(), WebTextSize,
-                  "%d sequence %s, %lld %s, %lld %s: %lld.%02lld seconds%s at 50 ticks a second, "
-                  "then it loops",
-                  entries, entries == 1 ? "entry" : "entries", rows, rows == 1 ? "row" : "rows",
-                  ticks, ticks == 1 ? "tick" : "ticks", ticks / 50, ticks % 50 * 2, minutes);
+    FormatSongLength(WebTextBuffer(), WebTextSize, songTables.sequenceCount, pass.rows, pass.ticks);
     return 0;
 }
 
