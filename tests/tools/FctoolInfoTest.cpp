@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "player/ModuleBuilder.h"
+#include "tools/FctoolRunner.h"
 
 using testmodule::Bytes;
 using testmodule::Entry;
@@ -24,46 +25,9 @@ using testmodule::Pattern;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out, err;
-};
+using fctooltest::Result;
 
-class FctoolInfo : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/fctool-info-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-    std::string Write(const std::string& name, const Bytes& bytes)
-    {
-        const std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return path;
-    }
-
-    static std::string Slurp(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
-    Result Run(const std::string& arguments, const std::string& input = "/dev/null")
-    {
-        const std::string out = dir + "/.stdout", err = dir + "/.stderr";
-        const std::string command =
-            std::string(FCTOOL_PATH) + " " + arguments + " >" + out + " 2>" + err + " <" + input;
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-    }
-
-    std::string dir;
-};
+class FctoolInfo : public fctooltest::FctoolRunner {};
 
 bool Contains(const std::string& text, const std::string& part)
 {

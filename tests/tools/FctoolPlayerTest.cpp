@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "player/ModuleBuilder.h"
+#include "tools/FctoolRunner.h"
 
 using testmodule::Bytes;
 using testmodule::Entry;
@@ -26,71 +27,9 @@ using testmodule::Pattern;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out, err;
-};
+using fctooltest::Result;
 
-class FctoolPlayer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/fctool-player-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        dir = pattern;
-    }
-
-    void TearDown() override
-    {
-        for (const std::string& name : Files()) std::remove((dir + "/" + name).c_str());
-        rmdir(dir.c_str());
-    }
-
-    std::string Write(const std::string& name, const Bytes& bytes)
-    {
-        std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return path;
-    }
-
-    Bytes Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
-    std::set<std::string> Files()
-    {
-        std::set<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..") names.insert(n);
-            }
-            closedir(d);
-        }
-        return names;
-    }
-
-    Result Run(const std::string& arguments)
-    {
-        const std::string out = dir + "/.stdout", err = dir + "/.stderr";
-        std::string command =
-            std::string(FCTOOL_PATH) + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
-        int status = std::system(command.c_str());
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        Bytes o = Read(out), e = Read(err);
-        r.out.assign(o.begin(), o.end());
-        r.err.assign(e.begin(), e.end());
-        std::remove(out.c_str());
-        std::remove(err.c_str());
-        return r;
-    }
-
-    std::string dir;
-};
+class FctoolPlayer : public fctooltest::FctoolRunner {};
 
 // One note of a constant sample without loop, 32 rows at speed 3: the pass
 // lasts 96 ticks (84 672 samples); the note sounds for the first 682 samples

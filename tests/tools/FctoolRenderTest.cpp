@@ -18,6 +18,7 @@
 
 #include "fctool/SongRender.h"
 #include "player/ModuleBuilder.h"
+#include "tools/FctoolRunner.h"
 
 using testmodule::Bytes;
 using testmodule::Entry;
@@ -133,74 +134,10 @@ TEST(RenderRoutes, PutsVoicesZeroAndThreeLeft)
 
 // --------------------------------------------------- the built program ---
 
-struct Result {
-    int code;
-    std::string out, err;
-};
+using fctooltest::Result;
 
-class FctoolRender : public ::testing::Test {
+class FctoolRender : public fctooltest::FctoolRunner {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/fctool-render-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        dir = pattern;
-    }
-
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-    std::string Write(const std::string& name, const Bytes& bytes)
-    {
-        std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return path;
-    }
-
-    static Bytes Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
-    std::set<std::string> Files()
-    {
-        std::set<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..") names.insert(n);
-            }
-            closedir(d);
-        }
-        return names;
-    }
-
-    // Runs a shell line in which FCTOOL stands for the program; stdout and
-    // stderr are collected unless the line sends them elsewhere.
-    Result Shell(std::string line)
-    {
-        for (size_t at; (at = line.find("FCTOOL")) != std::string::npos;) {
-            line.replace(at, 6, FCTOOL_PATH);
-        }
-        const std::string out = dir + "/.stdout", err = dir + "/.stderr";
-        const std::string command = "( " + line + " ) >" + out + " 2>" + err;
-        int status = std::system(("bash -c '" + command + "'").c_str());
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        Bytes o = Read(out), e = Read(err);
-        r.out.assign(o.begin(), o.end());
-        r.err.assign(e.begin(), e.end());
-        std::remove(out.c_str());
-        std::remove(err.c_str());
-        return r;
-    }
-
-    Result Run(const std::string& arguments)
-    {
-        return Shell("FCTOOL " + arguments + " </dev/null");
-    }
-
     // Renders with `options` to a raw file and returns its samples.
     std::vector<int16_t> Render(const std::string& module, const std::string& options)
     {
@@ -221,8 +158,6 @@ protected:
         }
         return s;
     }
-
-    std::string dir;
 };
 
 const std::string BuiltInModule = ORNAVEL_SOURCE_DIR "/src/assets/built/module.fc";

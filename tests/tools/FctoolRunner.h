@@ -1,0 +1,106 @@
+// A test fixture that runs the built fctool (FCTOOL_PATH) in a temporary
+// folder of its own: files written into the folder, the program's exit code,
+// standard output and standard error collected, the folder's listing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fctooltest {
+
+struct Result {
+    int code;
+    std::string out, err;
+};
+
+class FctoolRunner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/fctool-test-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        dir = pattern;
+    }
+
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    // Writes `bytes` to `name` in the folder and returns its path.
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    }
+
+    static std::vector<uint8_t> Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    }
+
+    static std::string Slurp(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    // The names in the folder, without the files Run keeps its output in.
+    std::set<std::string> Files() const
+    {
+        std::set<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d)) {
+                const std::string n = e->d_name;
+                if (n != "." && n != ".." && n != ".stdout" && n != ".stderr") names.insert(n);
+            }
+            closedir(d);
+        }
+        return names;
+    }
+
+    // Runs a shell line in which FCTOOL stands for the program; stdout and
+    // stderr are collected unless the line sends them elsewhere.
+    Result Shell(std::string line)
+    {
+        for (size_t at; (at = line.find("FCTOOL")) != std::string::npos;) {
+            line.replace(at, 6, FCTOOL_PATH);
+        }
+        const std::string out = dir + "/.stdout", err = dir + "/.stderr";
+        const std::string command = "( " + line + " ) >" + out + " 2>" + err;
+        const int status = std::system(("bash -c '" + command + "'").c_str());
+        Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+        std::remove(out.c_str());
+        std::remove(err.c_str());
+        return r;
+    }
+
+    // Runs fctool with `arguments` (words for sh), standard input from `input`.
+    Result Run(const std::string& arguments, const std::string& input = "/dev/null")
+    {
+        const std::string out = dir + "/.stdout", err = dir + "/.stderr";
+        const std::string command =
+            std::string(FCTOOL_PATH) + " " + arguments + " >" + out + " 2>" + err + " <" + input;
+        const int status = std::system(command.c_str());
+        Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+        std::remove(out.c_str());
+        std::remove(err.c_str());
+        return r;
+    }
+
+    std::string dir;
+};
+
+}  // namespace fctooltest
