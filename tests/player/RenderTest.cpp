@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "player/ModuleBuilder.h"
+#include "player/RenderTestSupport.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
 #include "sound/Mixer.h"
@@ -21,21 +22,7 @@ using testmodule::Pattern;
 
 namespace {
 
-// Every case starts from the start state of the player and the mixer, and
-// gives back what the mixer made.
-class RenderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        PlayerResetForTests();
-        MixerResetForTests();
-    }
-    void TearDown() override
-    {
-        MixerResetForTests();
-        PlayerResetForTests();
-    }
-};
+class RenderTest : public rendertest::PlayerThroughMixerTest {};
 
 std::vector<int16_t> Render(const Module& m, int buffers)
 {
@@ -49,25 +36,8 @@ std::vector<int16_t> Render(const Module& m, int buffers)
     return out;
 }
 
-// Compares runs of equal samples: [from, to) must all be `value`.
-struct Run {
-    size_t from, to;
-    int value;
-};
-
-void ExpectRuns(const std::vector<int16_t>& samples, const std::vector<Run>& runs)
-{
-    for (const Run& r : runs) {
-        size_t wrong = 0, first = 0;
-        for (size_t i = r.from; i < r.to; ++i) {
-            if (samples[i] != r.value) {
-                if (wrong++ == 0) first = i;
-            }
-        }
-        EXPECT_EQ(0u, wrong) << "run [" << r.from << ", " << r.to << ") of " << r.value
-                             << ": first wrong sample " << first << " is " << samples[first];
-    }
-}
+using rendertest::ExpectRuns;
+using rendertest::Run;
 
 }  // namespace
 

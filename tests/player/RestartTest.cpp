@@ -11,6 +11,7 @@
 
 #include "assets/Assets.h"
 #include "player/ModuleBuilder.h"
+#include "player/RenderTestSupport.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
 #include "sound/Mixer.h"
@@ -26,21 +27,7 @@ namespace {
 
 enum : int { BufferSamples = 11025 };
 
-// Every case starts from the start state of the player and the mixer, and
-// gives back what the mixer made.
-class RestartTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        PlayerResetForTests();
-        MixerResetForTests();
-    }
-    void TearDown() override
-    {
-        MixerResetForTests();
-        PlayerResetForTests();
-    }
-};
+class RestartTest : public rendertest::PlayerThroughMixerTest {};
 
 // Starts a player on `m` without a sound device.
 void Start(const Module& m)
@@ -60,24 +47,8 @@ std::vector<int16_t> Mix(int buffers)
     return out;
 }
 
-struct Run {
-    size_t from, to;
-    int value;
-};
-
-void ExpectRuns(const std::vector<int16_t>& samples, const std::vector<Run>& runs)
-{
-    for (const Run& r : runs) {
-        size_t wrong = 0, first = 0;
-        for (size_t i = r.from; i < r.to; ++i) {
-            if (samples[i] != r.value) {
-                if (wrong++ == 0) first = i;
-            }
-        }
-        EXPECT_EQ(0u, wrong) << "run [" << r.from << ", " << r.to << ") of " << r.value
-                             << ": first wrong sample " << first << " is " << samples[first];
-    }
-}
+using rendertest::ExpectRuns;
+using rendertest::Run;
 
 // One note of sample 0 (128 bytes of 0x10) at volume 64 on voice 0 from the
 // pattern `notePattern` of `patternCount`, the sample looping whole when

@@ -1,0 +1,53 @@
+// What the tests of the player through the real mixer share: a fixture that
+// begins every case from the start state of the player and the mixer, and a
+// check of runs of equal samples.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "player/SongTables.h"
+#include "sound/MixerState.h"
+
+namespace rendertest {
+
+// Every case starts from the start state of the player and the mixer, and
+// gives back what the mixer made.
+class PlayerThroughMixerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlayerResetForTests();
+        MixerResetForTests();
+    }
+    void TearDown() override
+    {
+        MixerResetForTests();
+        PlayerResetForTests();
+    }
+};
+
+// Compares runs of equal samples: [from, to) must all be `value`.
+struct Run {
+    size_t from, to;
+    int value;
+};
+
+inline void ExpectRuns(const std::vector<int16_t>& samples, const std::vector<Run>& runs)
+{
+    for (const Run& r : runs) {
+        size_t wrong = 0, first = 0;
+        for (size_t i = r.from; i < r.to; ++i) {
+            if (samples[i] != r.value) {
+                if (wrong++ == 0) first = i;
+            }
+        }
+        EXPECT_EQ(0u, wrong) << "run [" << r.from << ", " << r.to << ") of " << r.value
+                             << ": first wrong sample " << first << " is " << samples[first];
+    }
+}
+
+}  // namespace rendertest
