@@ -615,10 +615,10 @@ TEST_F(MixSamplesTest, NewSampleTakesEffectAtTheEndOfThePass)
     EXPECT_EQ(mixerVoices[0].currentLength, 4u);
 }
 
-TEST_F(MixSamplesTest, VoicesAddUpWithoutClipping)
+// Voices 0..3 at volumes 1, 2, 3, 4 over constants 100, -50, 7, -1: they add
+// 100, -100, 21 and -4 to every sample they reach.
+void StartFourConstantVoices()
 {
-    // Volumes 1, 2, 3, 4 over constants 100, -50, 7, -1: 100 - 100 + 21 - 4.
-    Init();
     static int8_t a[16], b[16], c[16], d[16];
     std::memset(a, 100, 16);
     std::memset(b, -50, 16);
@@ -628,6 +628,13 @@ TEST_F(MixSamplesTest, VoicesAddUpWithoutClipping)
     PlayLooped(1, b, 8, HalfBytePerSample, 2);
     PlayLooped(2, c, 8, 12345, 3);
     PlayLooped(3, d, 8, 54321, 4);
+}
+
+TEST_F(MixSamplesTest, VoicesAddUpWithoutClipping)
+{
+    // 100 - 100 + 21 - 4.
+    Init();
+    StartFourConstantVoices();
     std::vector<int16_t> out = Mix(500);
     for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], 17) << k;
 }
@@ -994,21 +1001,6 @@ TEST_F(StartSoundOutputTest, ReportsWhatTheOutputReports)
 namespace {
 
 const uint8_t First = MixerRouteFirst, Second = MixerRouteSecond, Nowhere = MixerRouteNone;
-
-// Voices 0..3 at volumes 1, 2, 3, 4 over constants 100, -50, 7, -1: they add
-// 100, -100, 21 and -4 to every sample they reach.
-void StartFourConstantVoices()
-{
-    static int8_t a[16], b[16], c[16], d[16];
-    std::memset(a, 100, 16);
-    std::memset(b, -50, 16);
-    std::memset(c, 7, 16);
-    std::memset(d, -1, 16);
-    PlayLooped(0, a, 8, OneBytePerSample, 1);
-    PlayLooped(1, b, 8, HalfBytePerSample, 2);
-    PlayLooped(2, c, 8, 12345, 3);
-    PlayLooped(3, d, 8, 54321, 4);
-}
 
 }  // namespace
 
