@@ -299,6 +299,7 @@ TEST_F(FctoolRender, FourSolosAddUpToMono)
 // The samples of a FLAC file through libFLAC's decoder, with its format.
 struct Decoded {
     bool ok = false;
+    bool decodeErrors = false;  // libFLAC reported a fault it could carry on after
     unsigned channels = 0, bits = 0, rate = 0;
     uint64_t totalSamples = 0;
     std::vector<int16_t> samples;  // interleaved
@@ -327,14 +328,14 @@ Decoded DecodeFlac(const std::string& path)
         out->totalSamples = m->data.stream_info.total_samples;
     };
     auto error = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* user) {
-        static_cast<Decoded*>(user)->ok = false;
+        static_cast<Decoded*>(user)->decodeErrors = true;
     };
     FLAC__stream_decoder_set_md5_checking(decoder, true);
     if (FLAC__stream_decoder_init_file(decoder, path.c_str(), write, metadata, error, &d) ==
         FLAC__STREAM_DECODER_INIT_STATUS_OK) {
         d.ok = FLAC__stream_decoder_process_until_end_of_stream(decoder) != 0;
         // The MD5 check fails when a signature is there and does not match.
-        d.ok = FLAC__stream_decoder_finish(decoder) != 0 && d.ok;
+        d.ok = FLAC__stream_decoder_finish(decoder) != 0 && d.ok && !d.decodeErrors;
     }
     FLAC__stream_decoder_delete(decoder);
     return d;

@@ -56,8 +56,6 @@ uintptr_t WebVirtualKey(const char* key, size_t length)
 bool WebPageChanged(WebPageState* state, bool visible, bool focused, PlatformWindow window,
                     PlatformMessage* message)
 {
-    state->visible = visible;
-    state->focused = focused;
     const bool active = visible && focused;
     if (active == state->active) return false;
     state->active = active;

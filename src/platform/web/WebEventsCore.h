@@ -18,8 +18,6 @@ uintptr_t WebVirtualKey(const char* key, size_t length);
 // Whether the page counts as active: shown (not hidden behind another tab or
 // minimised) and holding the focus. Starts inactive.
 struct WebPageState {
-    bool visible = false;
-    bool focused = false;
     bool active = false;  // visible && focused, as last told to the window
 };
 
