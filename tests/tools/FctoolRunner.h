@@ -28,8 +28,8 @@ class FctoolRunner : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/fctool-test-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = ::testing::TempDir() + "fctool-test-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
         dir = pattern;
     }
 
@@ -78,29 +78,35 @@ protected:
         for (size_t at; (at = line.find("FCTOOL")) != std::string::npos;) {
             line.replace(at, 6, FCTOOL_PATH);
         }
-        const std::string out = dir + "/.stdout", err = dir + "/.stderr";
-        const std::string command = "( " + line + " ) >" + out + " 2>" + err;
-        const int status = std::system(("bash -c '" + command + "'").c_str());
-        Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-        std::remove(out.c_str());
-        std::remove(err.c_str());
-        return r;
+        return Collect([&](const std::string& out, const std::string& err) {
+            return "bash -c '( " + line + " ) >" + out + " 2>" + err + "'";
+        });
     }
 
     // Runs fctool with `arguments` (words for sh), standard input from `input`.
     Result Run(const std::string& arguments, const std::string& input = "/dev/null")
     {
+        return Collect([&](const std::string& out, const std::string& err) {
+            return std::string(FCTOOL_PATH) + " " + arguments + " >" + out + " 2>" + err + " <" +
+                   input;
+        });
+    }
+
+    std::string dir;
+
+private:
+    // Runs the command that `make(out, err)` gives, which sends standard
+    // output to `out` and standard error to `err`, and collects both.
+    template <typename MakeCommand>
+    Result Collect(const MakeCommand& make)
+    {
         const std::string out = dir + "/.stdout", err = dir + "/.stderr";
-        const std::string command =
-            std::string(FCTOOL_PATH) + " " + arguments + " >" + out + " 2>" + err + " <" + input;
-        const int status = std::system(command.c_str());
+        const int status = std::system(make(out, err).c_str());
         Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
         std::remove(out.c_str());
         std::remove(err.c_str());
         return r;
     }
-
-    std::string dir;
 };
 
 }  // namespace fctooltest
