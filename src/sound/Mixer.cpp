@@ -445,12 +445,15 @@ void BuildRing(const int8_t* data, uint32_t length, uint32_t shortest, LoopRing*
     ring->period = period;
 }
 
+// Whether a loop at `step` is mixed in byte-shuffle blocks.
+bool LoopTakesShuffleBlocks(uint32_t step) { return mixerWideSpans && step <= 2 * PositionOne; }
+
 // Whether MixLoop takes a loop of `length` bytes at `step`: a short one
 // always, a long one only for the byte-shuffle blocks (the plain loop's spans
 // over a long pass are long enough as they are).
 bool MixesAsLoop(uint32_t length, uint32_t step)
 {
-    return length < RingPeriod || (mixerWideSpans && step <= 2 * PositionOne);
+    return length < RingPeriod || LoopTakesShuffleBlocks(step);
 }
 
 // Mixes the rest of a call, n samples, of a voice whose pass and latched
@@ -465,11 +468,12 @@ uint32_t MixLoop(const int8_t* data, uint32_t length, int16_t* out, uint32_t pos
     // The position of the next sample, below the end of the ring or loop.
     uint32_t p = position;
     uint32_t end;
-    if (mixerWideSpans && step <= 2 * PositionOne) {
+    if (LoopTakesShuffleBlocks(step)) {
         LoopWindows loop;
         if (length < RingPeriod) {
-            BuildRing(data, length, 16 % length == 0 ? 16u : uint32_t(ShuffleRingPeriod), &ring);
-            loop = {ring.bytes, nullptr, ring.period, ring.period - 1, 16 % length == 0};
+            const bool inOneRegister = 16 % length == 0;
+            BuildRing(data, length, inOneRegister ? 16u : uint32_t(ShuffleRingPeriod), &ring);
+            loop = {ring.bytes, nullptr, ring.period, ring.period - 1, inOneRegister};
         } else {
             std::memcpy(ring.bytes, data + length - 16, 16);
             std::memcpy(ring.bytes + 16, data, 16);
