@@ -31,21 +31,6 @@ const char* const kDescription =
     "its names 65536 more. On a terminal a line on stderr says what was\n"
     "written and how long the song plays.";
 
-// A module file rather than text: a known magic and bytes no text holds.
-bool LooksLikeModule(const std::vector<uint8_t>& bytes)
-{
-    if (bytes.size() < 4 ||
-        (std::memcmp(bytes.data(), "SMOD", 4) != 0 && std::memcmp(bytes.data(), "FC14", 4) != 0)) {
-        return false;
-    }
-    for (uint8_t b : bytes) {
-        if (b == 0 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\v')) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Where the source holds a byte that is no text: a NUL or another control
 // character than the white space the language knows. -1 when there is none.
 long long FirstNonTextByte(const std::vector<uint8_t>& bytes)
@@ -57,6 +42,15 @@ long long FirstNonTextByte(const std::vector<uint8_t>& bytes)
         }
     }
     return -1;
+}
+
+// A module file rather than text: a known magic and bytes no text holds.
+bool LooksLikeModule(const std::vector<uint8_t>& bytes)
+{
+    return bytes.size() >= 4 &&
+           (std::memcmp(bytes.data(), "SMOD", 4) == 0 ||
+            std::memcmp(bytes.data(), "FC14", 4) == 0) &&
+           FirstNonTextByte(bytes) >= 0;
 }
 
 std::string Plural(size_t n, const char* one, const char* many)
