@@ -26,14 +26,8 @@ class RenderTest : public rendertest::PlayerThroughMixerTest {};
 
 std::vector<int16_t> Render(const Module& m, int buffers)
 {
-    PlayerInitWithoutOutput();
-    Bytes image = m.Build();
-    ModuleProblem problem;
-    EXPECT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
-    PlayerStart();
-    std::vector<int16_t> out(size_t(buffers) * 11025);
-    for (int b = 0; b < buffers; ++b) MixSamples(out.data() + size_t(b) * 11025, 11025);
-    return out;
+    rendertest::Start(m);
+    return rendertest::Mix(buffers);
 }
 
 using rendertest::ExpectRuns;

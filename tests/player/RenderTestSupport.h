@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "player/ModuleBuilder.h"
+#include "player/Player.h"
 #include "player/SongTables.h"
+#include "sound/Mixer.h"
 #include "sound/MixerState.h"
 
 namespace rendertest {
@@ -29,6 +32,25 @@ protected:
         PlayerResetForTests();
     }
 };
+
+// Starts a player on `m` without a sound device.
+inline void Start(const testmodule::Module& m)
+{
+    PlayerInitWithoutOutput();
+    testmodule::Bytes image = m.Build();
+    ModuleProblem problem;
+    ASSERT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
+    PlayerStart();
+}
+
+// The next `buffers` wave buffers of 11 025 samples, mixed as the wave output does.
+inline std::vector<int16_t> Mix(int buffers)
+{
+    const int samples = 11025;
+    std::vector<int16_t> out(size_t(buffers) * samples);
+    for (int b = 0; b < buffers; ++b) MixSamples(out.data() + size_t(b) * samples, samples);
+    return out;
+}
 
 // Compares runs of equal samples: [from, to) must all be `value`.
 struct Run {

@@ -29,26 +29,10 @@ enum : int { BufferSamples = 11025 };
 
 class RestartTest : public rendertest::PlayerThroughMixerTest {};
 
-// Starts a player on `m` without a sound device.
-void Start(const Module& m)
-{
-    PlayerInitWithoutOutput();
-    Bytes image = m.Build();
-    ModuleProblem problem;
-    ASSERT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
-    PlayerStart();
-}
-
-std::vector<int16_t> Mix(int buffers)
-{
-    std::vector<int16_t> out(size_t(buffers) * BufferSamples);
-    for (int b = 0; b < buffers; ++b)
-        MixSamples(out.data() + size_t(b) * BufferSamples, BufferSamples);
-    return out;
-}
-
 using rendertest::ExpectRuns;
+using rendertest::Mix;
 using rendertest::Run;
+using rendertest::Start;
 
 // One note of sample 0 (128 bytes of 0x10) at volume 64 on voice 0 from the
 // pattern `notePattern` of `patternCount`, the sample looping whole when
