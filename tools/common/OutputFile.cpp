@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -77,6 +78,7 @@ bool OutputFile::Open(const std::string& path, std::string* error)
     position_ = 0;
     size_ = 0;
     if (path == "-") {
+        std::fflush(stdout);  // what was printed through stdio comes first
         fd_ = STDOUT_FILENO;
         closeFd_ = false;
         target_ = path;

@@ -76,36 +76,10 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::str
     return ReadWholeFile(path, data, error, DefaultReadLimit, "larger than the tools read");
 }
 
-// Writes all of `data` to the open descriptor.
-static bool WriteAll(int fd, const void* data, size_t size, std::string* error)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    size_t left = size;
-    while (left > 0) {
-        ssize_t w = write(fd, p, left);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            *error = std::strerror(errno);
-            return false;
-        }
-        p += w;
-        left -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string* error)
 {
     OutputFile file;
     return file.Open(path, error) && file.Write(data, size, error) && file.Commit(error);
-}
-
-bool WriteFileOrStdout(const std::string& path, const void* data, size_t size, std::string* error)
-{
-    if (path != "-") return WriteFileAtomically(path, data, size, error);
-    std::fflush(stdout);
-    if (!WriteAll(STDOUT_FILENO, data, size, error)) return false;
-    return true;
 }
 
 static void PutLe16(std::vector<uint8_t>& out, uint32_t v)

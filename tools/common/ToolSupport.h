@@ -25,10 +25,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::str
 enum : size_t { DefaultReadLimit = size_t(64) << 20 };
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::string* error);
 
-// Writes the bytes to standard output when `path` is "-" (all of them, then
-// flushed), else as WriteFileAtomically does.
-bool WriteFileOrStdout(const std::string& path, const void* data, size_t size, std::string* error);
-
 // Writes to a temporary file beside `path` and renames it into place, so the
 // file is either complete or untouched. A symbolic link keeps pointing where it
 // did (its target is replaced); a device, a pipe and "-" (the standard output)

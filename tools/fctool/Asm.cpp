@@ -150,7 +150,7 @@ int FctoolAsm(int argc, char** argv)
         return cl.Fail(shownSource, std::string("the module is not well-formed: ") + problem.text +
                                         " (--force writes it all the same)");
     }
-    if (!WriteFileOrStdout(output, module.data(), module.size(), &why)) {
+    if (!WriteFileAtomically(output, module.data(), module.size(), &why)) {
         return cl.Fail(shownOutput, why);
     }
     if (!quiet && StderrIsTerminal()) {

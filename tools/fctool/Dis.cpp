@@ -114,7 +114,7 @@ int FctoolDis(int argc, char** argv)
         }
     }
     const std::string target = output.empty() ? "-" : output;
-    if (!WriteFileOrStdout(target, text.data(), text.size(), &why)) {
+    if (!WriteFileAtomically(target, text.data(), text.size(), &why)) {
         return cl.Fail(target == "-" ? "standard output" : output, why);
     }
     return 0;

@@ -130,7 +130,7 @@ int FctoolGif(int argc, char** argv)
         if (!EncodePng565(image.data(), int(width), int(height), &png, &why)) {
             return cl.Fail(output, why);
         }
-        if (!WriteFileOrStdout(output, png.data(), png.size(), &why)) {
+        if (!WriteFileAtomically(output, png.data(), png.size(), &why)) {
             return cl.Fail(output == "-" ? "standard output" : output, why);
         }
     }
