@@ -319,14 +319,7 @@ bool DumpAssets(const std::string& dir, std::string* failedPath, std::string* wh
 
 bool ParseCount(const std::string& text, uint64_t* value)
 {
-    if (text.empty() || text.size() > 9) return false;
-    uint64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-    }
-    *value = v;
-    return true;
+    return ParseWholeNumber(text, 9, value);
 }
 
 // "N" or "N.D" as a fraction.

@@ -224,6 +224,18 @@ CLI::Validator DecimalNumber()
         "DECIMAL", "decimal number");
 }
 
+bool ParseWholeNumber(const std::string& text, size_t maxDigits, uint64_t* value)
+{
+    if (text.empty() || text.size() > maxDigits) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    *value = v;
+    return true;
+}
+
 bool StderrIsTerminal() { return isatty(2) == 1; }
 
 bool StdoutIsTerminal() { return isatty(1) == 1; }

@@ -6,6 +6,8 @@
 // followed by exit code 2.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,11 @@ private:
 // would otherwise take. Leading zeros are dropped so that no conversion reads
 // the number as octal.
 CLI::Validator DecimalNumber();
+
+// Reads `text` as a whole number of at most `maxDigits` decimal digits (leading
+// zeros allowed, nothing else). False for an empty text, any other character
+// or too many digits; *value is then untouched.
+bool ParseWholeNumber(const std::string& text, size_t maxDigits, uint64_t* value);
 
 // Reports whether the standard error stream is a terminal (for progress bars
 // and summary lines).

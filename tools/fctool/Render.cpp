@@ -83,14 +83,9 @@ bool ParseVoiceList(const std::string& text, bool voices[4])
 // "--stereo=PERCENT": a whole number 0 to 100.
 bool ParsePercent(const std::string& text, int* percent)
 {
-    if (text.empty() || text.size() > 3) return false;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > 100) return false;
-    *percent = value;
+    uint64_t value = 0;
+    if (!ParseWholeNumber(text, 3, &value) || value > 100) return false;
+    *percent = static_cast<int>(value);
     return true;
 }
 

@@ -30,14 +30,9 @@ const char* const Footer =
 // "1" to "8" (leading zeros allowed); anything else is refused.
 bool ReadScale(const std::string& text, int* scale)
 {
-    if (text.empty() || text.size() > 3) return false;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > SdlMaxScale) return false;
-    *scale = value;
+    uint64_t value = 0;
+    if (!ParseWholeNumber(text, 3, &value) || value < 1 || value > SdlMaxScale) return false;
+    *scale = static_cast<int>(value);
     return true;
 }
 
