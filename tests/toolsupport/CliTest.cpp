@@ -249,3 +249,30 @@ TEST(Cli, HelpLayout)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Cli, WholeNumbersAreDigitsOnlyUpToALength)
+{
+    struct Case {
+        const char* text;
+        size_t maxDigits;
+        bool accepted;
+        uint64_t value;
+    };
+    const Case cases[] = {
+        {"7", 3, true, 7},     {"007", 3, true, 7},
+        {"100", 3, true, 100}, {"1000", 3, false, 0},
+        {"", 3, false, 0},     {"-1", 3, false, 0},
+        {"+1", 3, false, 0},   {"1.5", 3, false, 0},
+        {"0x2", 3, false, 0},  {"999999999", 9, true, 999999999},
+    };
+    for (const Case& c : cases) {
+        uint64_t value = 12345;
+        EXPECT_EQ(ParseWholeNumber(c.text, c.maxDigits, &value), c.accepted)
+            << '"' << c.text << '"';
+        EXPECT_EQ(value, c.accepted ? c.value : 12345u) << '"' << c.text << '"';
+    }
+}
+
+}  // namespace
