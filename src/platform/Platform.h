@@ -1,8 +1,9 @@
 // The narrow interface between the intro and the machine it runs on.
 //
 // Everything above this header (shell, effects, image, player, sound) is
-// platform-free code. Each platform layer (win32/, sdl/, offline/) implements
-// every function declared here; a program links exactly one of them.
+// platform-free code. Each platform layer (win32/, sdl/, web/, offline/,
+// null/) implements every function declared here, the layers without Windows
+// over the shared emulation/; a program links exactly one of them.
 //
 // The message vocabulary uses the same numbers as the Windows messages it
 // stands for, so the Windows layer passes messages through unchanged and the
@@ -203,6 +204,13 @@ uint32_t PlatformWavePrepare(PlatformWaveDevice device, WaveHeader* header);
 uint32_t PlatformWaveWrite(PlatformWaveDevice device, WaveHeader* header);
 // Undoes the preparation of a finished buffer; clears WaveHeaderPrepared.
 uint32_t PlatformWaveUnprepare(PlatformWaveDevice device, WaveHeader* header);
+// Stops the playback at once: every buffer still queued is marked done,
+// and the notification function is called for each, in the order they were
+// written, before this returns.
+uint32_t PlatformWaveReset(PlatformWaveDevice device);
+// Closes the device; no buffer may be queued any more (WaveResultStillPlaying
+// while one is). No notification comes after it has returned.
+uint32_t PlatformWaveClose(PlatformWaveDevice device);
 
 // -------------------------------------------------- threads and signals ---
 
@@ -215,5 +223,15 @@ void PlatformSemaphoreRelease(PlatformSemaphore semaphore);
 // Waits until the count is above 0, then takes one.
 void PlatformSemaphoreWait(PlatformSemaphore semaphore);
 
-// Starts a detached thread running entry(argument). Returns non-zero on success.
-int PlatformStartThread(void (*entry)(void* argument), void* argument);
+// Gives a semaphore back; no thread may be waiting on it or use it again.
+void PlatformDestroySemaphore(PlatformSemaphore semaphore);
+
+typedef void* PlatformThread;  // opaque handle of a started thread
+
+// Starts a thread running entry(argument). Returns its handle, or null on
+// failure. A thread whose handle is never given to PlatformJoinThread runs
+// on until the process ends.
+PlatformThread PlatformStartThread(void (*entry)(void* argument), void* argument);
+// Waits until the thread has returned from its entry function, then gives
+// its handle back.
+void PlatformJoinThread(PlatformThread thread);

@@ -13,7 +13,8 @@
 //                     PlatformWaitMessage, PlatformPostMessage,
 //                     PlatformPostQuitMessage, PlatformDefWindowProc,
 //                     PlatformWavePrepare, PlatformWaveWrite,
-//                     PlatformWaveUnprepare
+//                     PlatformWaveUnprepare, PlatformWaveReset,
+//                     PlatformWaveClose
 //   the layer         everything else: the clock, the frame, threads and
 //                     semaphores, the screen size, and four window and wave
 //                     functions that hand over to this library:
@@ -115,6 +116,11 @@ public:
     // On the writing thread, just after the buffer has joined the play
     // queue (EmulationWaveOldest may return it from now on).
     virtual void BufferQueued(const WaveHeader* header) { (void)header; }
+    // From PlatformWaveReset and PlatformWaveClose (the thread that opened
+    // the device): the layer's output stops and reads no written buffer any
+    // more once this returns. Called again on a stopped device, it does
+    // nothing.
+    virtual void StopDevice() {}
 
 protected:
     ~WaveDeviceLayer() = default;

@@ -128,6 +128,42 @@ bool EmulationWaveFinishOldest()
     return true;
 }
 
+uint32_t PlatformWaveReset(PlatformWaveDevice device)
+{
+    WaveDevice& d = Device();
+    WaveDeviceLayer* layer;
+    {
+        EmulationHold hold(d.lock);
+        if (device != &d || !d.open) return WaveResultInvalidHandle;
+        layer = d.layer;
+    }
+    // The layer lets go of the buffers first: none is read once this
+    // returns. Then each queued buffer comes back done, oldest first.
+    layer->StopDevice();
+    while (EmulationWaveFinishOldest()) {
+    }
+    return WaveResultNoError;
+}
+
+uint32_t PlatformWaveClose(PlatformWaveDevice device)
+{
+    WaveDevice& d = Device();
+    WaveDeviceLayer* layer;
+    {
+        EmulationHold hold(d.lock);
+        if (device != &d || !d.open) return WaveResultInvalidHandle;
+        if (!d.queue.empty()) return WaveResultStillPlaying;
+        layer = d.layer;
+    }
+    layer->StopDevice();
+    EmulationHold hold(d.lock);
+    d.open = false;
+    d.layer = nullptr;
+    d.callback = nullptr;
+    d.instance = 0;
+    return WaveResultNoError;
+}
+
 uint64_t EmulationWaveWrittenCount()
 {
     WaveDevice& d = Device();

@@ -288,7 +288,7 @@ struct SdlWaveDevice {
     bool anyWritten;                  // the first buffer has arrived
 };
 
-SdlWaveDevice* openDevice;  // the device opened by PlatformWaveOpen, never freed
+SdlWaveDevice* openDevice;  // the device opened by PlatformWaveOpen, until it is closed
 SdlWaveWriteHook writeHook;
 void* writeHookUser;
 
@@ -336,6 +336,21 @@ public:
             openDevice->anyWritten = true;
         }
         openDevice->written.notify_all();
+    }
+    void StopDevice() override
+    {
+        if (!openDevice) return;
+        SdlWaveDevice* dev = openDevice;
+        {
+            // An audio thread still waiting for the first buffer goes on.
+            std::lock_guard<std::mutex> hold(dev->lock);
+            dev->anyWritten = true;
+        }
+        dev->written.notify_all();
+        // Returns once the audio thread has left the callback for good.
+        SDL_CloseAudioDevice(dev->id);
+        openDevice = nullptr;
+        delete dev;
     }
 };
 
@@ -393,7 +408,7 @@ int SdlFullScreenScale(int width, int height)
 
 void SdlShutdown()
 {
-    if (openDevice) SDL_CloseAudioDevice(openDevice->id);
+    waveLayer.StopDevice();
     SDL_Quit();
 }
 
@@ -574,14 +589,20 @@ void PlatformSemaphoreWait(PlatformSemaphore semaphore)
     SDL_SemWait(static_cast<SDL_sem*>(semaphore));
 }
 
-int PlatformStartThread(void (*entry)(void* argument), void* argument)
+void PlatformDestroySemaphore(PlatformSemaphore semaphore)
+{
+    if (semaphore) SDL_DestroySemaphore(static_cast<SDL_sem*>(semaphore));
+}
+
+PlatformThread PlatformStartThread(void (*entry)(void* argument), void* argument)
 {
     ThreadStart* start = new ThreadStart{entry, argument};
     SDL_Thread* thread = SDL_CreateThread(ThreadMain, "ornavel-sound", start);
-    if (!thread) {
-        delete start;
-        return 0;
-    }
-    SDL_DetachThread(thread);
-    return 1;
+    if (!thread) delete start;
+    return thread;
+}
+
+void PlatformJoinThread(PlatformThread thread)
+{
+    if (thread) SDL_WaitThread(static_cast<SDL_Thread*>(thread), nullptr);
 }

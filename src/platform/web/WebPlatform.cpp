@@ -78,6 +78,8 @@ struct WebThread {
     WebContext context;  // first: the page knows a thread by its context
     void (*entry)(void*);
     void* argument;
+    bool used;      // started and not yet joined
+    bool finished;  // has returned from its entry
     alignas(16) uint8_t stack[32768];
 };
 
@@ -85,18 +87,17 @@ enum : int { MaxThreads = 2, MaxSemaphores = 4 };
 
 WebContext mainContext;
 WebThread threads[MaxThreads];
-int threadCount = 0;
 
 }  // namespace
 
 struct WebSemaphore {
     uint32_t count;
+    bool used;  // handed out and not given back
 };
 
 namespace {
 
 WebSemaphore semaphores[MaxSemaphores];
-int semaphoreCount = 0;
 
 char textBuffer[WebTextSize];
 
@@ -166,6 +167,7 @@ ORNAVEL_EXPORT(WebThreadMain) void WebThreadMain(void* context)
 {
     WebThread* t = static_cast<WebThread*>(context);
     t->entry(t->argument);
+    t->finished = true;
 }
 
 ORNAVEL_EXPORT(WebText) char* WebText() { return textBuffer; }
@@ -269,8 +271,18 @@ uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callbac
 
 PlatformSemaphore PlatformCreateSemaphore()
 {
-    if (semaphoreCount == MaxSemaphores) return nullptr;
-    return &semaphores[semaphoreCount++];
+    for (WebSemaphore& s : semaphores) {
+        if (!s.used) {
+            s = WebSemaphore{0, true};
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+void PlatformDestroySemaphore(PlatformSemaphore semaphore)
+{
+    if (semaphore) static_cast<WebSemaphore*>(semaphore)->used = false;
 }
 
 void PlatformSemaphoreRelease(PlatformSemaphore semaphore)
@@ -287,13 +299,26 @@ void PlatformSemaphoreWait(PlatformSemaphore semaphore)
     s->count -= 1;
 }
 
-int PlatformStartThread(void (*entry)(void* argument), void* argument)
+PlatformThread PlatformStartThread(void (*entry)(void* argument), void* argument)
 {
-    if (threadCount == MaxThreads) return 0;
-    WebThread& t = threads[threadCount++];
-    InitContext(&t.context);
-    t.entry = entry;
-    t.argument = argument;
-    WebThreadStart(&t.context, t.stack + sizeof t.stack);
-    return 1;
+    for (WebThread& t : threads) {
+        if (t.used) continue;
+        InitContext(&t.context);
+        t.entry = entry;
+        t.argument = argument;
+        t.used = true;
+        t.finished = false;
+        WebThreadStart(&t.context, t.stack + sizeof t.stack);
+        return &t;
+    }
+    return nullptr;
+}
+
+void PlatformJoinThread(PlatformThread thread)
+{
+    if (!thread) return;
+    WebThread* t = static_cast<WebThread*>(thread);
+    // The threads take turns: give the others theirs until it has ended.
+    while (!t->finished) WebSleep(1);
+    t->used = false;
 }
