@@ -34,6 +34,8 @@ enum : int {
 // The one picture decoder; constructed before the entry point runs and
 // destroyed after it returns.
 GifDecoder IntroDecoder;
+// The intro's music: the one player of the program.
+Player ThePlayer;
 
 #if !ORNAVEL_BUILT_IN_MODULE_ONLY
 // The module the start-up loads: null for the built-in ModuleImage.
@@ -98,19 +100,19 @@ void StartIntro()
     TheStarfield.StarfieldInit(238, 300);
     IntroDecoder.Decode(FontPicture, FontImage);
     IntroDecoder.Decode(LogoPicture, LogoImage);
-    PlayerInit();
+    PlayerInit(&ThePlayer);
     // The built-in module has a known size, so it goes through the checked
     // loader like every other module.
 #if ORNAVEL_BUILT_IN_MODULE_ONLY
-    PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
+    PlayerLoadModuleChecked(&ThePlayer, ModuleImage, ModuleImageSize, nullptr);
 #else
     if (introModule) {
-        PlayerLoadModuleChecked(introModule, introModuleSize, nullptr);
+        PlayerLoadModuleChecked(&ThePlayer, introModule, introModuleSize, nullptr);
     } else {
-        PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
+        PlayerLoadModuleChecked(&ThePlayer, ModuleImage, ModuleImageSize, nullptr);
     }
 #endif
-    PlayerStart();
+    PlayerStart(&ThePlayer);
     PlatformSleep(StartPauseMs);
 }
 
@@ -135,6 +137,8 @@ int RunFrameLoop(PlatformWindow window)
         PresentFrame(window);
     }
 }
+
+Player* IntroPlayer() { return &ThePlayer; }
 
 int IntroMain(void* instance)
 {

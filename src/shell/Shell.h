@@ -8,6 +8,8 @@
 
 #include "platform/Platform.h"
 
+struct Player;
+
 // 1 while the main window is the active window, else 0. Written only by
 // MainWindowProc, read by the frame loop. Starts at 0.
 extern int32_t WindowActive;
@@ -40,6 +42,10 @@ void StartIntro();
 // Runs the frame loop for `window` until the quit message; returns its
 // exit code.
 int RunFrameLoop(PlatformWindow window);
+
+// The intro's player, the one of the program: StartIntro sets it up and
+// starts it; the web page replaces its music.
+Player* IntroPlayer();
 
 // The whole program: window, start-up, frame loop. Returns the process exit
 // code: 1 when the window cannot be made, else the quit message's code (0).

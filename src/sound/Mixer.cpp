@@ -599,6 +599,13 @@ void MixerEnd(Mixer* mixer)
     *mixer = Mixer{};
 }
 
+void MixerSetTickFunction(Mixer* mixer, MixerTickFunction tick, void* context)
+{
+    if (!mixer) return;
+    mixer->tickFunction = tick;
+    mixer->tickContext = context;
+}
+
 int MixerIsReady(const Mixer* mixer) { return mixer && mixer->mixerReady ? 1 : 0; }
 
 int MixerSpeedLevelOf(const Mixer* mixer) { return mixer ? mixer->speedLevel : MixerSpeedPlain; }

@@ -64,6 +64,10 @@ void MixerInitWithoutOutput(Mixer* mixer, MixerTickFunction tick, void* context,
 // from inside the tick.
 void MixerEnd(Mixer* mixer);
 
+// Hands the ticks to `tick` with `context` from now on (null: none). Before
+// the output is opened, or on the thread that fills.
+void MixerSetTickFunction(Mixer* mixer, MixerTickFunction tick, void* context);
+
 // 1 once MixerInit has set the mixer up, else 0.
 int MixerIsReady(const Mixer* mixer);
 

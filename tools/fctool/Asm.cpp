@@ -1,6 +1,7 @@
 // fctool asm: assembles a module from its text form (docs/fcasm.md).
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,6 @@
 #include "fcasm/FcAsm.h"
 #include "fctool/Commands.h"
 #include "player/Player.h"
-#include "player/SongTables.h"
 
 namespace {
 
@@ -64,16 +64,19 @@ std::string Summary(const std::vector<uint8_t>& module)
     std::string out = std::string("Future Composer ") +
                       (std::memcmp(module.data(), "FC14", 4) == 0 ? "1.4" : "1.3") + ", " +
                       Plural(module.size(), "byte", "bytes");
-    ClearSongAreas();
     ModuleProblem problem;
-    if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) == 0) {
-        const SongPass pass = MeasureSongPass();
+    // The module is measured in a player of its own.
+    std::unique_ptr<Player> player(new Player());
+    if (PlayerLoadModuleChecked(player.get(), module.data(), module.size(), &problem) == 0) {
+        const SongPass pass = MeasureSongPass(player.get());
         char seconds[64];
+        static_assert(PlayerTicksPerSecond == 50, "a tick is 2/100 s");
         std::snprintf(seconds, sizeof seconds, "%lld.%02lld seconds",
-                      static_cast<long long>(pass.ticks / 50),
-                      static_cast<long long>(pass.ticks % 50 * 2));
+                      static_cast<long long>(pass.ticks / PlayerTicksPerSecond),
+                      static_cast<long long>(pass.ticks % PlayerTicksPerSecond * 2));
         out += ", " +
-               Plural(size_t(songTables.sequenceCount), "sequence entry", "sequence entries") +
+               Plural(size_t(PlayerEntryCount(player.get())), "sequence entry",
+                      "sequence entries") +
                ", a song of " + seconds;
     }
     return out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@
 #include "fctool/Commands.h"
 #include "player/ModuleFormat.h"
 #include "player/Player.h"
-#include "player/SongTables.h"
 
 namespace {
 
@@ -91,7 +91,9 @@ std::string JsonString(const std::string& text)
 std::string Seconds(long long ticks)
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld.%02lld", ticks / 50, ticks % 50 * 2);
+    static_assert(PlayerTicksPerSecond == 50, "a tick is 2/100 s");
+    std::snprintf(buf, sizeof buf, "%lld.%02lld", ticks / PlayerTicksPerSecond,
+                  ticks % PlayerTicksPerSecond * 2);
     return buf;
 }
 
@@ -125,12 +127,6 @@ struct Report {
     size_t names = 0;
     std::vector<std::string> warnings;
 };
-
-void ClearSongTables()
-{
-    ClearSongAreas();
-    songTables.moduleLoaded = 0;
-}
 
 Report Examine(const std::string& path)
 {
@@ -211,9 +207,10 @@ Report Examine(const std::string& path)
         r.warnings.push_back(DescribeModuleWarning(w, lookup));
     }
 
-    ClearSongTables();
-    if (PlayerLoadModuleChecked(m.data(), m.size(), &problem) == 0) {
-        const SongPass pass = MeasureSongPass();
+    // Each file is measured in a player of its own.
+    std::unique_ptr<Player> player(new Player());
+    if (PlayerLoadModuleChecked(player.get(), m.data(), m.size(), &problem) == 0) {
+        const SongPass pass = MeasureSongPass(player.get());
         r.haveSong = true;
         r.songRows = pass.rows;
         r.songTicks = pass.ticks;

@@ -24,9 +24,7 @@
 #include "fctool/PlayStatus.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "player/Player.h"
-#include "player/SongTables.h"
 #include "sound/Mixer.h"
-#include "sound/MixerState.h"
 
 namespace {
 
@@ -89,12 +87,15 @@ std::atomic<uint64_t> jumpSnapshot{0};
 int64_t songLoops = 0;
 int64_t ticksSinceJump = 0;
 
+// The music being played.
+Player player;
+
 // The player's tick, counting the loops.
-int CountingTick()
+int CountingTick(void*)
 {
-    const int result = PlayerTick();
+    const int result = PlayerTick(&player);
     if (result != 0) return result;
-    if (SongWrappedThisTick() && ticksSinceJump > 0) ++songLoops;
+    if (SongWrappedThisTick(&player) && ticksSinceJump > 0) ++songLoops;
     ++ticksSinceJump;
     return result;
 }
@@ -110,14 +111,12 @@ struct PlayerPosition {
 PlayerPosition ReadPlayerPosition()
 {
     PlayerPosition p;
-    p.songPosition = songTables.songPosition;
-    // patternPos is the byte of the next row.
-    p.row = static_cast<int32_t>((songTables.voices[0].patternPos / RowSize + PatternRows - 1) %
-                                 PatternRows);
-    p.speed = songTables.speed;
+    p.songPosition = PlayerSongPosition(&player);
+    p.row = PlayerRow(&player);
+    p.speed = PlayerSpeed(&player);
     // Before the first tick the song stands past its last entry, about to
     // begin at entry 0.
-    if (p.songPosition >= SongEntryCount()) {
+    if (p.songPosition >= SongEntryCount(&player)) {
         p.songPosition = 0;
         p.row = 0;
     }
@@ -193,12 +192,12 @@ void PublishSnapshot(const WaveHeader*, void*)
     s.row.store(position.row, std::memory_order_relaxed);
     s.speed.store(position.speed, std::memory_order_relaxed);
     s.loops.store(songLoops, std::memory_order_relaxed);
-    for (int v = 0; v < 4; ++v) s.levels[v].store(VoiceLevel(v), std::memory_order_relaxed);
+    for (int v = 0; v < 4; ++v) s.levels[v].store(PlayerVoiceVolume(&player, v), std::memory_order_relaxed);
     snapshotsWritten.store(index + 1, std::memory_order_release);
     // The next buffer starts at the entry asked for.
     const int32_t jump = jumpRequest.exchange(-1);
     if (jump >= 0) {
-        JumpToSongEntry(jump);
+        JumpToSongEntry(&player, jump);
         ticksSinceJump = 0;
         jumpSnapshot.store(index + 1);
     }
@@ -271,7 +270,7 @@ PlayStatus CurrentStatus(uint64_t played, uint64_t songSeconds, bool paused)
     PlayStatus status;
     status.playedSeconds = played * BufferMs / 1000;
     status.songSeconds = songSeconds;
-    status.entries = SongEntryCount();
+    status.entries = SongEntryCount(&player);
     status.paused = paused;
     uint64_t index = 0;
     if (const Snapshot* s = HeardSnapshot(played, &index)) {
@@ -314,16 +313,16 @@ int FctoolPlay(int argc, char** argv)
     timingEnabled = timing != nullptr && timing[0] != '\0';
     std::thread watcher;
     if (timingEnabled) watcher = std::thread(WatchFinishedBuffers);
-    PlayerInit();
-    if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) {
+    PlayerInit(&player);
+    if (PlayerLoadModuleChecked(&player, module.data(), module.size(), &problem) != 0) {
         cl.Fail(path, problem.text);
         timingStop.store(true);
         if (watcher.joinable()) watcher.join();
         return 2;
     }
-    const uint64_t songSeconds = uint64_t(MeasureSongPass().ticks / 50);
-    tickFunction = CountingTick;
-    PlayerStart();
+    const uint64_t songSeconds = uint64_t(MeasureSongPass(&player).ticks / PlayerTicksPerSecond);
+    MixerSetTickFunction(PlayerMixer(&player), CountingTick, nullptr);
+    PlayerStart(&player);
     if (SdlWaveError()) {  // the layer has said why on stderr
         timingStop.store(true);
         if (watcher.joinable()) watcher.join();
@@ -373,7 +372,7 @@ int FctoolPlay(int argc, char** argv)
                 (!heard || index < jumpSnapshot.load() || jumpRequest.load() >= 0)) {
                 from = lastJump;
             }
-            const int32_t entries = SongEntryCount();
+            const int32_t entries = SongEntryCount(&player);
             lastJump = (from + (key == PlayKey::Next ? 1 : entries - 1)) % entries;
             jumpRequest.store(lastJump);
         }
@@ -397,6 +396,7 @@ int FctoolPlay(int argc, char** argv)
         watcher.join();
         PrintRefillTiming(snapshotsWritten.load());
     }
+    PlayerEnd(&player);
     SdlShutdown();
     return 0;
 }

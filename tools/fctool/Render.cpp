@@ -18,7 +18,6 @@
 #include "fctool/SoundWriter.h"
 #include "platform/Platform.h"
 #include "player/Player.h"
-#include "player/SongTables.h"
 #include "sound/Mixer.h"
 
 namespace {
@@ -187,13 +186,15 @@ int FctoolRender(int argc, char** argv)
     if (!ReadWellFormedModule(cl, input, &module)) return 2;
     // No sound device: the buffers are mixed here, and PlayerStart only lets
     // the ticks through.
-    PlayerInitWithoutOutput();
+    std::unique_ptr<Player> player(new Player());
+    PlayerInitWithoutOutput(player.get());
     ModuleProblem problem;
-    if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) {
+    if (PlayerLoadModuleChecked(player.get(), module.data(), module.size(), &problem) != 0) {
+        PlayerEnd(player.get());
         return cl.Fail(input, problem.text);
     }
     if (startOption->count() > 0) {
-        const int entries = SongEntryCount();
+        const int entries = SongEntryCount(player.get());
         if (start >= entries) {
             return cl.Fail(
                 input, "--start " + std::to_string(start) + ": the song has " +
@@ -201,15 +202,15 @@ int FctoolRender(int argc, char** argv)
                            (entries == 1 ? " entry (0)"
                                          : " entries (0 to " + std::to_string(entries - 1) + ")"));
         }
-        JumpToSongEntry(start);
+        JumpToSongEntry(player.get(), start);
     }
 
     if (secondsOption->count() > 0) {
         plan.frames = uint64_t(std::llround(seconds * SoundSampleRate));
         if (plan.frames == 0) return cl.Fail("", "--seconds must be above 0");
     } else {
-        const int64_t tickLimit = int64_t(MaxSeconds) * 50;
-        SongPass passes = MeasureSongPasses(loops, tickLimit);
+        const int64_t tickLimit = int64_t(MaxSeconds) * PlayerTicksPerSecond;
+        SongPass passes = MeasureSongPasses(player.get(), loops, tickLimit);
         if (passes.ticks > tickLimit) {
             return cl.Fail(input, std::string(loops == 1 ? "one pass of the song lasts"
                                                          : std::to_string(loops) +
@@ -235,11 +236,11 @@ int FctoolRender(int argc, char** argv)
         return cl.Fail(output, "the standard output is a terminal; redirect it or give -o FILE");
     }
     std::unique_ptr<SoundWriter> writer = MakeSoundWriter(format, &file);
-    PlayerStart();
+    PlayerStart(player.get());
     std::unique_ptr<ProgressBar> progress;
     if (!quiet) progress = std::make_unique<ProgressBar>("render", plan.frames);
     bool ok = writer->Begin(plan.channels, plan.frames, &why) &&
-              RenderSong(plan, writer.get(), progress.get(), &why) && writer->Finish(&why);
+              RenderSong(player.get(), plan, writer.get(), progress.get(), &why) && writer->Finish(&why);
     if (progress) progress->Finish();
     if (!ok || !file.Commit(&why)) {
         file.Discard();

@@ -8,6 +8,7 @@
 
 #include "common/ToolSupport.h"
 #include "fctool/SoundWriter.h"
+#include "player/Player.h"
 #include "sound/Mixer.h"
 
 namespace {
@@ -104,8 +105,8 @@ void RenderRoutes(const RenderPlan& plan, uint8_t routes[4])
     }
 }
 
-bool RenderSong(const RenderPlan& plan, SoundWriter* writer, ProgressBar* progress,
-                std::string* error)
+bool RenderSong(Player* player, const RenderPlan& plan, SoundWriter* writer,
+                ProgressBar* progress, std::string* error)
 {
     uint8_t routes[4];
     RenderRoutes(plan, routes);
@@ -116,7 +117,7 @@ bool RenderSong(const RenderPlan& plan, SoundWriter* writer, ProgressBar* progre
     for (uint64_t done = 0; done < plan.frames;) {
         // Always whole buffers, so that the ticks fall where they fall in
         // the intro; the last one is cut.
-        MixSamplesRouted(left.data(), stereo ? right.data() : nullptr, routes, RenderBufferFrames);
+        MixSamplesRouted(PlayerMixer(player), left.data(), stereo ? right.data() : nullptr, routes, RenderBufferFrames);
         const uint64_t rest = plan.frames - done;
         const size_t take =
             rest < uint64_t(RenderBufferFrames) ? size_t(rest) : size_t(RenderBufferFrames);

@@ -12,6 +12,7 @@
 
 class ProgressBar;
 class SoundWriter;
+struct Player;
 
 enum : int {
     RenderBufferFrames = WaveBufferSamples,  // one wave output buffer: 11 025
@@ -51,5 +52,5 @@ void RenderRoutes(const RenderPlan& plan, uint8_t routes[4]);
 // Mixes plan.frames frames from the player as it stands (loaded, started)
 // and writes them. `progress` may be null. On a write failure returns false
 // with *error set.
-bool RenderSong(const RenderPlan& plan, SoundWriter* writer, ProgressBar* progress,
-                std::string* error);
+bool RenderSong(Player* player, const RenderPlan& plan, SoundWriter* writer,
+                ProgressBar* progress, std::string* error);

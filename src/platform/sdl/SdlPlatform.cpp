@@ -286,7 +286,23 @@ struct SdlWaveDevice {
     std::mutex lock;                  // guards anyWritten
     std::condition_variable written;  // the first buffer was written
     bool anyWritten;                  // the first buffer has arrived
+    bool closed = false;              // SDL's device has been closed
 };
+
+// Closes SDL's device once: it returns when the audio thread has left the
+// callback for good.
+void CloseSdlDevice(SdlWaveDevice* dev)
+{
+    if (dev->closed) return;
+    {
+        // An audio thread still waiting for the first buffer goes on.
+        std::lock_guard<std::mutex> hold(dev->lock);
+        dev->anyWritten = true;
+    }
+    dev->written.notify_all();
+    SDL_CloseAudioDevice(dev->id);
+    dev->closed = true;
+}
 
 SdlWaveDevice* openDevice;  // the device opened by PlatformWaveOpen, until it is closed
 SdlWaveWriteHook writeHook;
@@ -337,20 +353,14 @@ public:
         }
         openDevice->written.notify_all();
     }
+    // The wave output has stopped writing (its refill thread has ended):
+    // the device record can go.
     void StopDevice() override
     {
         if (!openDevice) return;
-        SdlWaveDevice* dev = openDevice;
-        {
-            // An audio thread still waiting for the first buffer goes on.
-            std::lock_guard<std::mutex> hold(dev->lock);
-            dev->anyWritten = true;
-        }
-        dev->written.notify_all();
-        // Returns once the audio thread has left the callback for good.
-        SDL_CloseAudioDevice(dev->id);
+        CloseSdlDevice(openDevice);
+        delete openDevice;
         openDevice = nullptr;
-        delete dev;
     }
 };
 
@@ -408,7 +418,8 @@ int SdlFullScreenScale(int width, int height)
 
 void SdlShutdown()
 {
-    waveLayer.StopDevice();
+    // A refill thread may still write to the device record, which stays.
+    if (openDevice) CloseSdlDevice(openDevice);
     SDL_Quit();
 }
 

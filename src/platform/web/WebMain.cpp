@@ -5,7 +5,6 @@
 
 #include "platform/web/WebPlatform.h"
 #include "player/Player.h"
-#include "player/SongTables.h"
 #include "shell/Shell.h"
 
 #define ORNAVEL_EXPORT(name) __attribute__((export_name(#name)))
@@ -48,15 +47,16 @@ ORNAVEL_EXPORT(WebModuleBuffer) uint8_t* WebModuleBuffer(uint32_t size)
 ORNAVEL_EXPORT(WebPlayModule) int WebPlayModule(uint8_t* module, uint32_t size)
 {
     ModuleProblem problem;
-    int result = PlayerRestartWithModule(module, size, &problem);
+    int result = PlayerRestartWithModule(IntroPlayer(), module, size, &problem);
     std::free(module);
     if (result != 0) {
         std::snprintf(WebTextBuffer(), WebTextSize, "%s", problem.text);
         return result;
     }
     // The song's length in the words of fctool info's "song:" line.
-    const SongPass pass = MeasureSongPass();
-    FormatSongLength(WebTextBuffer(), WebTextSize, songTables.sequenceCount, pass.rows, pass.ticks);
+    const SongPass pass = MeasureSongPass(IntroPlayer());
+    FormatSongLength(WebTextBuffer(), WebTextSize, PlayerEntryCount(IntroPlayer()), pass.rows,
+                     pass.ticks);
     return 0;
 }
 
