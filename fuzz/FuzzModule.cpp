@@ -30,9 +30,7 @@
 #include "fcasm/FcAsm.h"
 #include "platform/Platform.h"
 #include "player/Player.h"
-#include "player/SongTables.h"
 #include "sound/Mixer.h"
-#include "sound/MixerState.h"
 
 namespace {
 
@@ -44,6 +42,9 @@ enum : int {
 };
 
 long ticksSeen = 0;
+
+// The player of the input being played: set up afresh for each.
+Player player;
 
 [[noreturn]] void Fail(const char* what, long detail)
 {
@@ -63,14 +64,16 @@ bool Inside(const int8_t* start, uint32_t bytes, const int8_t* area, uint32_t ar
 bool PassReadable(const int8_t* start, uint32_t bytes)
 {
     if (bytes < 4) return true;
-    return Inside(start, bytes, songTables.sampleMemory, SampleMemorySize) ||
-           Inside(start, bytes, idleSample, MixerIdleSampleSize);
+    uint32_t idleBytes = 0;
+    const int8_t* idle = MixerIdleArea(PlayerMixer(&player), &idleBytes);
+    return Inside(start, bytes, player.songTables.sampleMemory, SampleMemorySize) ||
+           Inside(start, bytes, idle, idleBytes);
 }
 
 void CheckVoices()
 {
-    for (int v = 0; v < MixerVoiceCount; ++v) {
-        const MixerVoice& voice = mixerVoices[v];
+    for (int v = 0; v < 4; ++v) {
+        const MixerVoiceView voice = ViewVoice(PlayerMixer(&player), v);
         if (!voice.playing) continue;
         if (!PassReadable(voice.currentStart, voice.currentLength)) {
             Fail("a voice plays outside the sample memory", v);
@@ -82,10 +85,10 @@ void CheckVoices()
     }
 }
 
-int CheckedTick()
+int CheckedTick(void*)
 {
     const auto start = std::chrono::steady_clock::now();
-    int result = PlayerTick();
+    int result = PlayerTick(&player);
     const auto took = std::chrono::steady_clock::now() - start;
     if (took > std::chrono::milliseconds(TickBoundMs)) {
         Fail("a tick took longer than its bound (ms)",
@@ -96,30 +99,20 @@ int CheckedTick()
     return result;
 }
 
-void SetUpOnce()
-{
-    static bool done = false;
-    if (done) return;
-    done = true;
-    PlayerInitWithoutOutput();  // the target fills the buffers itself
-    PlayerStart();
-    tickFunction = CheckedTick;
-}
-
-// Back to the state of a process that has run PlayerInit and PlayerStart and
-// loaded nothing.
+// A fresh player, as in a process that has run PlayerInit and PlayerStart
+// and loaded nothing, whose ticks are checked.
 void ResetPlayer()
 {
-    std::memset(&songTables, 0, sizeof songTables);
-    ResetVoices();
-    ResetVoiceSoundState();
+    PlayerInitWithoutOutput(&player);  // the target fills the buffers itself
+    PlayerStart(&player);
+    MixerSetTickFunction(PlayerMixer(&player), CheckedTick, nullptr);
     ticksSeen = 0;
 }
 
 bool TablesUntouched()
 {
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&songTables);
-    for (size_t i = 0; i < sizeof songTables; ++i) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&player.songTables);
+    for (size_t i = 0; i < sizeof player.songTables; ++i) {
         if (bytes[i] != 0) return false;
     }
     return true;
@@ -130,7 +123,7 @@ void PlayModule(const uint8_t* data, size_t size)
     ResetPlayer();
     ModuleProblem problem;
     const int checked = CheckModuleImage(data, size, nullptr);
-    const int result = PlayerLoadModuleChecked(data, size, &problem);
+    const int result = PlayerLoadModuleChecked(&player, data, size, &problem);
     if (result != checked) Fail("the checked loader and the check disagree", result);
     if (result != 0) {
         if (problem.text[0] == '\0') Fail("a module refused without a reason", result);
@@ -145,14 +138,14 @@ void PlayModule(const uint8_t* data, size_t size)
         }
         return;
     }
-    if (!songTables.moduleLoaded) Fail("an accepted module is not loaded", 0);
+    if (!PlayerModuleLoaded(&player)) Fail("an accepted module is not loaded", 0);
 
     // What fctool info and render measure first: one pass of the song,
     // which must end (a hang is caught by -timeout).
-    MeasureSongPass();
+    MeasureSongPass(&player);
 
     static int16_t buffer[BufferSamples];
-    for (int b = 0; b < BufferCount; ++b) MixSamples(buffer, BufferSamples);
+    for (int b = 0; b < BufferCount; ++b) MixSamples(PlayerMixer(&player), buffer, BufferSamples);
     if (ticksSeen != ExpectedTicks) Fail("wrong number of ticks over 240 buffers", ticksSeen);
 
     std::string text, error;
@@ -166,7 +159,6 @@ void PlayModule(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SetUpOnce();
     PlayModule(data, size);
     if (size >= size_t(ModuleMagicSize) && !HasModuleMagic(data, MagicV13) &&
         !HasModuleMagic(data, MagicV14)) {

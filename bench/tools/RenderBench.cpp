@@ -15,12 +15,14 @@
 #include "fctool/SongRender.h"
 #include "fctool/SoundWriter.h"
 #include "player/Player.h"
-#include "player/SongTables.h"
 #include "sound/Mixer.h"
 
 namespace {
 
 enum : int { Buffers = 40 };
+
+// The music the benchmarks render.
+Player player;
 
 // The built-in module loaded and started once, without a wave output:
 // nothing but these benchmarks mixes.
@@ -33,10 +35,11 @@ bool LoadOnce()
             std::fprintf(stderr, "render_bench: the built-in module: %s\n", why.c_str());
             return false;
         }
-        PlayerInitWithoutOutput();
+        PlayerInitWithoutOutput(&player);
         ModuleProblem problem;
-        if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) return false;
-        PlayerStart();
+        if (PlayerLoadModuleChecked(&player, module.data(), module.size(), &problem) != 0)
+            return false;
+        PlayerStart(&player);
         return true;
     }();
     return loaded;
@@ -57,9 +60,9 @@ void MixOnly(benchmark::State& state)
     const uint8_t amiga[4] = {MixerRouteFirst, MixerRouteSecond, MixerRouteSecond, MixerRouteFirst};
     std::vector<int16_t> left(RenderBufferFrames), right(RenderBufferFrames);
     for (auto _ : state) {
-        JumpToSongEntry(0);
+        JumpToSongEntry(&player, 0);
         for (int b = 0; b < Buffers; ++b) {
-            MixSamplesRouted(left.data(), stereo ? right.data() : nullptr, stereo ? amiga : mono,
+            MixSamplesRouted(PlayerMixer(&player), left.data(), stereo ? right.data() : nullptr, stereo ? amiga : mono,
                              RenderBufferFrames);
             benchmark::DoNotOptimize(left.data());
             benchmark::DoNotOptimize(right.data());
@@ -80,12 +83,12 @@ void Render(benchmark::State& state)
     }
     plan.frames = uint64_t(Buffers) * RenderBufferFrames;
     for (auto _ : state) {
-        JumpToSongEntry(0);
+        JumpToSongEntry(&player, 0);
         OutputFile file;
         std::string why;
         std::unique_ptr<SoundWriter> writer = MakeSoundWriter(format, &file);
         if (!file.Open("/dev/null", &why) || !writer->Begin(plan.channels, plan.frames, &why) ||
-            !RenderSong(plan, writer.get(), nullptr, &why) || !writer->Finish(&why) ||
+            !RenderSong(&player, plan, writer.get(), nullptr, &why) || !writer->Finish(&why) ||
             !file.Commit(&why)) {
             return state.SkipWithError(why.c_str());
         }

@@ -610,10 +610,11 @@ int MixerIsReady(const Mixer* mixer) { return mixer && mixer->mixerReady ? 1 : 0
 
 int MixerSpeedLevelOf(const Mixer* mixer) { return mixer ? mixer->speedLevel : MixerSpeedPlain; }
 
-int MixerLowerSpeedLevel(Mixer* mixer, int highest)
+int MixerSetSpeedLevel(Mixer* mixer, int level)
 {
     if (!mixer || !mixer->mixerReady) return MixerSpeedPlain;
-    if (mixer->speedLevel > highest) SetSpeedLevel(mixer, highest);
+    const int highest = ProcessorSpeedLevel();
+    SetSpeedLevel(mixer, level < highest ? level : highest);
     return mixer->speedLevel;
 }
 

@@ -74,10 +74,11 @@ int MixerIsReady(const Mixer* mixer);
 // The speed level the mixer runs at (a MixerSpeedLevel).
 int MixerSpeedLevelOf(const Mixer* mixer);
 
-// Lowers the mixer's speed level to `highest` when it runs above it (never
-// raises it); returns the level now in force. For tests and benchmarks that
+// Has the mixer run at `level`, or at the highest level below it that the
+// processor and this build have; returns the level now in force. MixerInit
+// chooses the highest there is: this is for tests and benchmarks that
 // compare the levels.
-int MixerLowerSpeedLevel(Mixer* mixer, int highest);
+int MixerSetSpeedLevel(Mixer* mixer, int level);
 
 // Overwrites `count` 16-bit mono samples at `buffer` with freshly mixed sound,
 // calling the tick function at every tick boundary on the way.

@@ -177,7 +177,7 @@ uint32_t PlatformWaveUnprepare(PlatformWaveDevice, WaveHeader*) { return 0; }
 PlatformSemaphore PlatformCreateSemaphore() { return nullptr; }
 void PlatformSemaphoreRelease(PlatformSemaphore) {}
 void PlatformSemaphoreWait(PlatformSemaphore) {}
-int PlatformStartThread(void (*)(void*), void*) { return 0; }
+PlatformThread PlatformStartThread(void (*)(void*), void*) { return nullptr; }
 
 // ---------------------------------------------------- fake subsystems ---
 
@@ -220,21 +220,21 @@ int GifDecoder::Decode(const uint8_t* gif, Rgb565* output)
     Log("Decode " + what + " " + into);
     return 1;
 }
-void PlayerInit() { Log("PlayerInit"); }
-int PlayerLoadModule(const uint8_t*)
+void PlayerInit(Player*) { Log("PlayerInit"); }
+int PlayerLoadModule(Player*, const uint8_t*)
 {
     Log("PlayerLoadModule");
     return 0;
 }
 int CheckModuleImage(const uint8_t*, size_t, ModuleProblem*) { return 0; }
-int PlayerLoadModuleChecked(const uint8_t* module, size_t size, ModuleProblem*)
+int PlayerLoadModuleChecked(Player*, const uint8_t* module, size_t size, ModuleProblem*)
 {
     Log(std::string("PlayerLoadModuleChecked ") +
         (module == ModuleImage ? "ModuleImage " : "other ") + std::to_string(size));
     return 0;
 }
-void PlayerStart() { Log("PlayerStart"); }
-int PlayerTick() { return 1; }
+void PlayerStart(Player*) { Log("PlayerStart"); }
+int PlayerTick(Player*) { return 1; }
 void RenderFrame()
 {
     Log("RenderFrame");
