@@ -16,12 +16,14 @@ list(JOIN _pausing "," _pausing)
 # pauses, and takes every call through a pointer to be such a call. These
 # call through pointers but never pause, nor does anything they call: the
 # window procedure and its sending, the sound chain (the fill with its tick,
-# the device notification), the allocator and the C++ library. Leaving them
+# the mixer's calls of its kernels, the device notification), the allocator
+# and the C++ library. Leaving them
 # out keeps the program small and its sound chain fast; a function not named
 # here is instrumented if it might pause, which costs room but never breaks.
 set(_neverPause
   MainWindowProc* EmulationSendMessage* WebWaveDone
-  WaveOutput::QueueNextBuffer* FillSoundBuffer*
+  WaveOutput::QueueNextBuffer* FillSoundBuffer* MixSamples* MixVoice*
+  (anonymous.namespace)::MixLoop* PlayerTick*
   operator.new* std::*)
 list(TRANSFORM _neverPause PREPEND "'")
 list(TRANSFORM _neverPause APPEND "'")
