@@ -186,11 +186,18 @@ int FctoolRender(int argc, char** argv)
     if (!ReadWellFormedModule(cl, input, &module)) return 2;
     // No sound device: the buffers are mixed here, and PlayerStart only lets
     // the ticks through.
-    std::unique_ptr<Player> player(new Player());
+    // The render's own player, given back however the command ends.
+    struct EndPlayer {
+        void operator()(Player* p) const
+        {
+            PlayerEnd(p);
+            delete p;
+        }
+    };
+    std::unique_ptr<Player, EndPlayer> player(new Player());
     PlayerInitWithoutOutput(player.get());
     ModuleProblem problem;
     if (PlayerLoadModuleChecked(player.get(), module.data(), module.size(), &problem) != 0) {
-        PlayerEnd(player.get());
         return cl.Fail(input, problem.text);
     }
     if (startOption->count() > 0) {
