@@ -138,6 +138,9 @@ TEST_F(OutputFileTest, AFifoIsAStreamWrittenInPlace)
 
 TEST_F(OutputFileTest, DashIsTheStandardOutput)
 {
+    // What GoogleTest has printed so far must not be copied into the child's
+    // stdio buffer, where the child's own flush would write it into the file.
+    std::fflush(stdout);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -33,6 +33,14 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::str
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error);
 
+// The canonical 44-byte header of a PCM WAV file, the one WAV header the
+// tools write: `channels` interleaved, `bitsPerPoint` 8 (unsigned) or 16
+// (signed, little-endian), `dataBytes` bytes of sound after it (and a pad
+// byte when that is odd, which the RIFF size counts).
+enum : size_t { WavHeaderBytes = 44 };
+void MakeWavHeader(uint8_t header[WavHeaderBytes], int channels, int bitsPerPoint, uint32_t rate,
+                   uint32_t dataBytes);
+
 // The bytes of a canonical 44-byte-header PCM WAV file: mono, 16-bit signed
 // little-endian, at `rate` samples per second.
 std::vector<uint8_t> MakeWavFile(const int16_t* samples, size_t count,

@@ -10,6 +10,7 @@
 
 #include "common/Cli.h"
 #include "common/FileLimits.h"
+#include "common/ModuleFile.h"
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
 #include "fctool/Commands.h"
@@ -78,7 +79,7 @@ int FctoolDis(int argc, char** argv)
 
     std::vector<uint8_t> module;
     std::string why;
-    if (!ReadWholeFile(input, &module, &why, MaxModuleFileSize, ModuleFileTooLarge)) {
+    if (!ReadModuleFile(input, &module, &why)) {
         return cl.Fail(shownInput, why);
     }
     ModuleProblem problem;

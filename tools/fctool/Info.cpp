@@ -8,6 +8,7 @@
 
 #include "common/Cli.h"
 #include "common/FileLimits.h"
+#include "common/ModuleFile.h"
 #include "common/ToolSupport.h"
 #include "fcasm/ModuleLint.h"
 #include "fcasm/ModuleNames.h"
@@ -138,7 +139,7 @@ Report Examine(const std::string& path)
     r.file = path;
     std::vector<uint8_t> m;
     std::string why;
-    if (!ReadWholeFile(path, &m, &why, MaxModuleFileSize, ModuleFileTooLarge)) {
+    if (!ReadModuleFile(path, &m, &why)) {
         r.error = why;
         return r;
     }

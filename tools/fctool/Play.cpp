@@ -20,7 +20,7 @@
 #include "common/Cli.h"
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
-#include "fctool/ModuleFile.h"
+#include "common/ModuleFile.h"
 #include "fctool/PlayStatus.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "player/Player.h"

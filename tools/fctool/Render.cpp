@@ -13,7 +13,7 @@
 #include "common/OutputFile.h"
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
-#include "fctool/ModuleFile.h"
+#include "common/ModuleFile.h"
 #include "fctool/SongRender.h"
 #include "fctool/SoundWriter.h"
 #include "platform/Platform.h"
@@ -146,7 +146,7 @@ int FctoolRender(int argc, char** argv)
         ->check(CLI::Range(0.0, double(MaxSeconds)));
     cl.AddQuiet(&quiet);
     app.footer(std::string(Footer) + "\nA module file is read up to " +
-               std::to_string(MaxModuleFileSize) + " bytes, the most one can hold.\n\n" +
+               std::to_string(MaxModuleFileBytes) + " bytes, the most one can hold.\n\n" +
                ExitCodes);
     const int parsed = cl.Parse(argc, argv);
     if (parsed >= 0) return parsed;

@@ -5,22 +5,11 @@
 
 #include <FLAC/stream_encoder.h>
 
+#include "common/ByteOrder.h"
 #include "common/OutputFile.h"
 #include "common/ToolSupport.h"
 
 namespace {
-
-void PutLe16(uint8_t* at, uint32_t v)
-{
-    at[0] = uint8_t(v);
-    at[1] = uint8_t(v >> 8);
-}
-
-void PutLe32(uint8_t* at, uint32_t v)
-{
-    PutLe16(at, v & 0xFFFF);
-    PutLe16(at + 2, v >> 16);
-}
 
 // Samples as little-endian bytes: on a little-endian machine the samples as
 // they lie in memory.
@@ -36,8 +25,8 @@ public:
             *error = "too long for a WAV file (4 GiB at most)";
             return false;
         }
-        uint8_t header[44];
-        MakeWavHeader(header, channels, frames, SoundSampleRate);
+        uint8_t header[WavHeaderBytes];
+        MakeWavHeader(header, channels, 16, SoundSampleRate, uint32_t(frames * uint64_t(channels) * 2));
         return file_->Write(header, sizeof header, error);
     }
 
@@ -48,7 +37,7 @@ public:
         return file_->Write(samples, count * 2, error);
 #else
         bytes_.resize(count * 2);
-        for (size_t i = 0; i < count; ++i) PutLe16(&bytes_[2 * i], uint16_t(samples[i]));
+        for (size_t i = 0; i < count; ++i) PutU16LE(&bytes_[2 * i], uint16_t(samples[i]));
         return file_->Write(bytes_.data(), bytes_.size(), error);
 #endif
     }
@@ -219,22 +208,4 @@ std::unique_ptr<SoundWriter> MakeSoundWriter(SoundFormat format, OutputFile* fil
             return std::make_unique<FlacWriter>(file);
     }
     return nullptr;
-}
-
-void MakeWavHeader(uint8_t header[44], int channels, uint64_t frames, int rate)
-{
-    const uint32_t blockAlign = uint32_t(channels) * 2;
-    const uint32_t dataBytes = uint32_t(frames * blockAlign);
-    std::memcpy(header, "RIFF", 4);
-    PutLe32(header + 4, 36 + dataBytes);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    PutLe32(header + 16, 16);  // format chunk size
-    PutLe16(header + 20, 1);   // PCM
-    PutLe16(header + 22, uint32_t(channels));
-    PutLe32(header + 24, uint32_t(rate));               // frames per second
-    PutLe32(header + 28, uint32_t(rate) * blockAlign);  // bytes per second
-    PutLe16(header + 32, blockAlign);
-    PutLe16(header + 34, 16);  // bits per sample
-    std::memcpy(header + 36, "data", 4);
-    PutLe32(header + 40, dataBytes);
 }

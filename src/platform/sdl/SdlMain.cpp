@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/Cli.h"
-#include "common/ModuleChoice.h"
+#include "common/ModuleFile.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "shell/Shell.h"
 
@@ -55,7 +55,8 @@ int main(int argc, char** argv)
     app.add_flag("--fullscreen", fullScreen, "Start in full screen");
     app.add_option("--module", modulePath,
                    "Play this Future Composer 1.3 or 1.4 module (at\n"
-                   "most 16 MiB) in place of the built-in music")
+                   "most 1449204 bytes; '-' reads standard input) in\n"
+                   "place of the built-in music")
         ->type_name("FILE");
     int parsed = cli.Parse(argc, argv);
     if (parsed >= 0) return parsed;
@@ -68,7 +69,8 @@ int main(int argc, char** argv)
     std::vector<uint8_t> module;
     if (!modulePath.empty()) {
         std::string why;
-        if (!ReadModuleForIntro(modulePath, &module, &why)) return cli.Fail(modulePath, why);
+        if (!ReadWellFormedModule(modulePath, &module, &why))
+            return cli.Fail(ShownInputName(modulePath), why);
         SetIntroModule(module.data(), module.size());
     }
 
