@@ -478,7 +478,7 @@ TEST_F(FctoolRender, AFailedWriteIsReportedAndLeavesNothing)
                           " --seconds 60 -o - --format raw | head -c 10 "
                           ">/dev/null; exit ${PIPESTATUS[0]}");
     EXPECT_EQ(2, closed.code);
-    EXPECT_EQ("fctool render: -: Broken pipe\n", closed.err);
+    EXPECT_EQ("fctool render: standard output: Broken pipe\n", closed.err);
     // Into a folder that cannot take the file.
     Result missing = Run("render " + module + " -o " + dir + "/no/such/x.wav");
     EXPECT_EQ(2, missing.code);
@@ -519,7 +519,7 @@ TEST_F(FctoolRender, BadOptionsAreOneLineAndWriteNothing)
         {out + " --start -1", "--start"},
         {out + " --format mp3", "--format mp3: not wav, raw or flac"},
         {" -o " + dir + "/out.mp3", "out.mp3: the output must end in .wav, .raw or .flac"},
-        {" -o -", "-: the standard output needs --format wav, raw or flac"},
+        {" -o -", "standard output: needs --format wav, raw or flac"},
         {out + " -o " + dir + "/b.wav", "--output given more than once"},
         {"", "--output is required"},
     };

@@ -189,6 +189,14 @@ bool FollowLinks(const std::string& path, std::string* target, std::string* erro
     return false;
 }
 
+// Why an output at `path` that is the input `in` is refused.
+std::string SameAsInput(const Input& in, const std::string& path)
+{
+    if (in.shown == path) return "is also the input; nothing was written (choose another output)";
+    return "is the same file as the input " + in.shown +
+           "; nothing was written (choose another output)";
+}
+
 mode_t CurrentUmask()
 {
     mode_t mask = umask(0);
@@ -255,7 +263,7 @@ bool OutputFile::OpenStandardOutput(std::string* error)
     if (!S_ISCHR(st.st_mode)) {
         Identity id{st.st_dev, st.st_ino, ""};
         if (const Input* in = FindInput(id)) {
-            *error = "is the input file itself (" + in->shown + ")";
+            *error = SameAsInput(*in, "-");
             return false;
         }
         if (OutputIsOpen(id)) {
@@ -301,7 +309,7 @@ bool OutputFile::Open(const std::string& path, std::string* error, Links links)
         }
         id = Identity{st.st_dev, st.st_ino, ""};
         if (const Input* in = FindInput(id)) {
-            *error = "is the input file itself (" + in->shown + ")";
+            *error = SameAsInput(*in, path);
             return false;
         }
         // A device or a pipe is written straight through: only regular files

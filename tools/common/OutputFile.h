@@ -40,7 +40,8 @@ public:
 
     // Opens `path` for writing. On failure returns false and sets *error to a
     // short reason without the path ("No such file or directory", "is a
-    // directory", "Permission denied", "is the input file itself (song.fcs)").
+    // directory", "Permission denied", "is the same file as the input song.fcs;
+    // nothing was written (choose another output)").
     bool Open(const std::string& path, std::string* error, Links links = Links::Follow);
 
     // Appends `size` bytes at the current position.

@@ -146,6 +146,27 @@ void ProgressBar::Finish()
     }
 }
 
+bool FlushStandardOutput(std::string* error)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int cause = errno;
+    if (flushed && !std::ferror(stdout)) return true;
+    // A failed flush says why; a failure of an earlier write no longer does.
+    *error = !flushed && cause != 0 ? std::strerror(cause) : "some of it could not be written";
+    return false;
+}
+
+int EndWithStandardOutput(const std::string& prefix, int code)
+{
+    std::string why;
+    if (!FlushStandardOutput(&why) && code == 0) {
+        std::fprintf(stderr, "%s: standard output: %s\n", prefix.c_str(), why.c_str());
+        return 2;
+    }
+    return code;
+}
+
 void PrintError(const std::string& program, const std::string& what, const std::string& message)
 {
     std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), what.c_str(), message.c_str());

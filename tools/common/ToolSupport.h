@@ -65,6 +65,16 @@ private:
     bool finished_ = false;
 };
 
+// Flushes what was printed on the standard output through stdio. False, with
+// *error set to the reason in words ("No space left on device"), when any of
+// it could not be written.
+bool FlushStandardOutput(std::string* error);
+
+// The exit code of a program whose command ended with `code`: when the
+// command succeeded but its printed output could not all be written, prints
+// "PREFIX: standard output: REASON" and gives 2.
+int EndWithStandardOutput(const std::string& prefix, int code);
+
 // Prints "PROGRAM: WHAT: MESSAGE" as one line on stderr.
 void PrintError(const std::string& program, const std::string& what, const std::string& message);
 

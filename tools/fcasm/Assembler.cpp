@@ -1414,10 +1414,15 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
         if (!options_.allowFileReads) Fail(d->sourceLoc, "reading files is not allowed here");
         std::string path = d->path[0] == '/' ? d->path : baseDir_ + d->path;
         std::string why;
+        auto read = [&](const std::string& at, std::vector<uint8_t>* bytes, size_t limit,
+                        const std::string& tooLarge) {
+            return options_.readFile ? options_.readFile(at, limit, tooLarge, bytes, &why)
+                                     : ReadWholeFile(at, bytes, &why, limit, tooLarge);
+        };
         const size_t most = isWave ? kMaxWaveData : kMaxDataFile;
         if (EndsWithNoCase(d->path, ".wav")) {
             std::vector<uint8_t> wav;
-            if (!ReadWholeFile(path, &wav, &why, MaxWavFileSize, "larger than the WAV files read"))
+            if (!read(path, &wav, MaxWavFileSize, "larger than the WAV files read"))
                 Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
             if (!DecodeWavSample(wav, &d->data, &why))
                 Fail(d->sourceLoc, Quote(d->path) + ": " + why);
@@ -1425,8 +1430,8 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
                 Fail(d->sourceLoc, Quote(d->path) + " has " + std::to_string(d->data.size()) +
                                        " points, more than the longest " + kind + " holds (" +
                                        std::to_string(most) + ")");
-        } else if (!ReadWholeFile(path, &d->data, &why, most,
-                                  std::string("more than the longest ") + kind + " holds")) {
+        } else if (!read(path, &d->data, most,
+                         std::string("more than the longest ") + kind + " holds")) {
             Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
         }
     }

@@ -8,6 +8,7 @@
 #include "common/ByteOrder.h"
 #include "common/Cli.h"
 #include "common/FileLimits.h"
+#include "common/OutputFile.h"
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
 #include "image/GifDecoder.h"
@@ -127,7 +128,7 @@ int FctoolGif(int argc, char** argv)
             return cl.Fail(output, why);
         }
         if (!WriteFileAtomically(output, png.data(), png.size(), &why)) {
-            return cl.Fail(output == "-" ? "standard output" : output, why);
+            return cl.Fail(ShownOutputName(output), why);
         }
     }
 #endif

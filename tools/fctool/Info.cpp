@@ -392,8 +392,9 @@ int FctoolInfo(int argc, char** argv)
             code = cl.Fail(shown, r.problem);
         }
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        return cl.Fail("standard output", "write failed");
+    std::string unwritten;
+    if (!FlushStandardOutput(&unwritten)) {
+        return cl.Fail("standard output", unwritten);
     }
     return code;
 }

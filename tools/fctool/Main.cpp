@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/Cli.h"
+#include "common/ToolSupport.h"
 #include "fctool/Commands.h"
 
 namespace {
@@ -58,11 +59,11 @@ int main(int argc, char** argv)
     const char* first = argv[1];
     if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
         PrintUsage(stdout);
-        return 0;
+        return EndWithStandardOutput("fctool", 0);
     }
     if (std::strcmp(first, "--version") == 0) {
         std::printf("fctool %s\n", ProjectVersion());
-        return 0;
+        return EndWithStandardOutput("fctool", 0);
     }
     // "fctool help" and "fctool help COMMAND".
     if (std::strcmp(first, "help") == 0) {
@@ -77,9 +78,10 @@ int main(int argc, char** argv)
         }
         char help[] = "--help";
         char* helpArgv[] = {argv[2], help, nullptr};
-        return c->run(2, helpArgv);
+        return EndWithStandardOutput(std::string("fctool ") + c->name, c->run(2, helpArgv));
     }
-    if (const Command* c = FindCommand(first)) return c->run(argc - 1, argv + 1);
+    if (const Command* c = FindCommand(first))
+        return EndWithStandardOutput(std::string("fctool ") + c->name, c->run(argc - 1, argv + 1));
     if (first[0] == '-') {
         std::fprintf(stderr,
                      "fctool: unknown option '%s' before the command (try 'fctool --help')\n",

@@ -158,7 +158,7 @@ int FctoolRender(int argc, char** argv)
             return cl.Fail("", "--format " + formatName + ": not wav, raw or flac");
         }
     } else if (output == "-") {
-        return cl.Fail(output, "the standard output needs --format wav, raw or flac");
+        return cl.Fail("standard output", "needs --format wav, raw or flac");
     } else if (!SoundFormatFromPath(output, &format)) {
         return cl.Fail(output, "the output must end in .wav, .raw or .flac (or give --format)");
     }
@@ -230,9 +230,9 @@ int FctoolRender(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     OutputFile file;
     std::string why;
-    if (!file.Open(output, &why)) return cl.Fail(output, why);
+    if (!file.Open(output, &why)) return cl.Fail(ShownOutputName(output), why);
     if (output == "-" && file.IsTerminal()) {
-        return cl.Fail(output, "the standard output is a terminal; redirect it or give -o FILE");
+        return cl.Fail("standard output", "is a terminal; redirect it or give -o FILE");
     }
     std::unique_ptr<SoundWriter> writer = MakeSoundWriter(format, &file);
     PlayerStart();
@@ -243,11 +243,11 @@ int FctoolRender(int argc, char** argv)
     if (progress) progress->Finish();
     if (!ok || !file.Commit(&why)) {
         file.Discard();
-        return cl.Fail(output, why);
+        return cl.Fail(ShownOutputName(output), why);
     }
     if (!quiet && StderrIsTerminal()) {
         std::fprintf(stderr, "%s: wrote %s: %s seconds, %s, %s, %llu bytes\n", cl.Prefix().c_str(),
-                     output == "-" ? "the standard output" : output.c_str(),
+                     ShownOutputName(output).c_str(),
                      Seconds(plan.frames).c_str(), plan.channels == 2 ? "stereo" : "mono",
                      SoundFormatName(format), static_cast<unsigned long long>(file.Size()));
     }

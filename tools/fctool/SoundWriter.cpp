@@ -88,7 +88,9 @@ public:
             FLAC__stream_encoder_init_stream(encoder_, OnWrite, seekable ? OnSeek : nullptr,
                                              seekable ? OnTell : nullptr, nullptr, this);
         if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
-            *error = std::string("FLAC encoder: ") + FLAC__StreamEncoderInitStatusString[status];
+            // The stream's first bytes are written at once: a file that
+            // cannot take them says so through writeError_.
+            *error = !writeError_.empty() ? writeError_ : Failure();
             return false;
         }
         return true;
@@ -117,11 +119,25 @@ public:
     }
 
 private:
+    // Why the encoder stopped, in words: the file's own reason when writing
+    // it failed, else what the encoder's state means.
     std::string Failure() const
     {
         if (!writeError_.empty()) return writeError_;
-        return std::string("FLAC encoder: ") +
-               FLAC__stream_encoder_get_resolved_state_string(encoder_);
+        switch (FLAC__stream_encoder_get_state(encoder_)) {
+            case FLAC__STREAM_ENCODER_CLIENT_ERROR:
+            case FLAC__STREAM_ENCODER_IO_ERROR:
+                return "the FLAC stream could not be written";
+            case FLAC__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR:
+                return "out of memory for the FLAC encoder";
+            case FLAC__STREAM_ENCODER_VERIFY_DECODER_ERROR:
+            case FLAC__STREAM_ENCODER_VERIFY_MISMATCH_IN_AUDIO_DATA:
+                return "the FLAC encoder's check of its own output failed";
+            case FLAC__STREAM_ENCODER_FRAMING_ERROR:
+                return "the FLAC encoder could not frame the sound";
+            default:
+                return "the FLAC encoder failed";
+        }
     }
 
     static FLAC__StreamEncoderWriteStatus OnWrite(const FLAC__StreamEncoder*,
