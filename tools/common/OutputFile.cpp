@@ -1,5 +1,7 @@
 #include "common/OutputFile.h"
 
+#include "common/ToolSupport.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -252,7 +254,8 @@ OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::OpenStandardOutput(std::string* error)
 {
-    std::fflush(stdout);  // what was printed through stdio comes first
+    std::string unwritten;
+    FlushStandardOutput(&unwritten);  // what was printed through stdio comes first
     struct stat st;
     if (fstat(STDOUT_FILENO, &st) != 0) {
         *error = std::strerror(errno);

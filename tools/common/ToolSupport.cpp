@@ -148,12 +148,14 @@ void ProgressBar::Finish()
 
 bool FlushStandardOutput(std::string* error)
 {
+    // The first failure's reason is kept: stdio forgets it once its buffer
+    // is dropped, and later flushes then succeed on nothing.
+    static int firstCause = 0;
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
-    const int cause = errno;
+    if (!flushed && firstCause == 0) firstCause = errno;
     if (flushed && !std::ferror(stdout)) return true;
-    // A failed flush says why; a failure of an earlier write no longer does.
-    *error = !flushed && cause != 0 ? std::strerror(cause) : "some of it could not be written";
+    *error = firstCause != 0 ? std::strerror(firstCause) : "some of it could not be written";
     return false;
 }
 

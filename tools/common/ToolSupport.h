@@ -67,7 +67,8 @@ private:
 
 // Flushes what was printed on the standard output through stdio. False, with
 // *error set to the reason in words ("No space left on device"), when any of
-// it could not be written.
+// it could not be written, now or at an earlier call. Every flush of the
+// standard output goes through here, so that the reason is not lost.
 bool FlushStandardOutput(std::string* error);
 
 // The exit code of a program whose command ended with `code`: when the

@@ -385,15 +385,15 @@ int FctoolInfo(int argc, char** argv)
             first = false;
         }
         // The error line comes after what is shown of the file.
-        std::fflush(stdout);
+        std::string unwritten;
+        FlushStandardOutput(&unwritten);
         if (!r.error.empty()) {
             code = cl.Fail(shown, r.error);
         } else if (!r.wellFormed) {
             code = cl.Fail(shown, r.problem);
         }
     }
-    std::string unwritten;
-    if (!FlushStandardOutput(&unwritten)) {
+    if (std::string unwritten; !FlushStandardOutput(&unwritten)) {
         return cl.Fail("standard output", unwritten);
     }
     return code;
