@@ -50,8 +50,8 @@ protected:
     std::vector<std::string> Leftovers(const std::string& folder) const
     {
         std::vector<std::string> found;
-        const Result r = const_cast<FileSafety*>(this)->Shell("find " + folder +
-                                                         " -name \"*.tmp-*\" -o -name \"*.old-*\"");
+        const Result r = const_cast<FileSafety*>(this)->Shell(
+            "find " + folder + " -name \"*.tmp-*\" -o -name \"*.old-*\"");
         size_t at = 0;
         while (at < r.out.size()) {
             size_t end = r.out.find('\n', at);
@@ -111,7 +111,8 @@ TEST_F(FileSafety, AnOutputThatIsTheInputIsRefused)
     EXPECT_EQ(Files(), (std::set<std::string>{"hard.fc", "hard.fcs", "pic.gif", "soft.fc",
                                               "soft.fcs", "song.fc", "song.fcs"}));
     // Pipes are no files: text in, module out, as it should be.
-    const Result piped = Shell("FCTOOL asm - -o - <" + P("song.fcs") + " | FCTOOL info - >/dev/null");
+    const Result piped =
+        Shell("FCTOOL asm - -o - <" + P("song.fcs") + " | FCTOOL info - >/dev/null");
     EXPECT_EQ(piped.code, 0) << piped.err;
 }
 
@@ -243,7 +244,8 @@ TEST_F(FileSafety, DisSamplesNeverFollowsOrReplacesWithoutForce)
     Write("s/sample1.wav", {'o', 'l', 'd'});
     r = Run(line);
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "fctool dis: " + P("s/sample1.wav") + ": already exists; --force replaces it\n");
+    EXPECT_EQ(r.err,
+              "fctool dis: " + P("s/sample1.wav") + ": already exists; --force replaces it\n");
     EXPECT_EQ(Read(P("s/sample1.wav")), (std::vector<uint8_t>{'o', 'l', 'd'}));
     // Nothing was written: no text, no other sample.
     EXPECT_EQ(Files().count("t.fcs"), 0u);
@@ -387,8 +389,8 @@ TEST_F(FileSafety, TheCaptureKeepsTheModeBitsOfWhatItReplaces)
     Write("sound.wav", {'o', 'l', 'd'});
     ASSERT_EQ(chmod(P("frames.raw").c_str(), 0600), 0);
     ASSERT_EQ(chmod(P("sound.wav").c_str(), 0640), 0);
-    const Result r = Shell(kCapture + " --frames 3 -q --raw " + P("frames.raw") + " --wav " +
-                           P("sound.wav"));
+    const Result r =
+        Shell(kCapture + " --frames 3 -q --raw " + P("frames.raw") + " --wav " + P("sound.wav"));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Read(P("frames.raw")).size(), size_t(3 * 153600));
     EXPECT_EQ(ModeOf("frames.raw"), mode_t(0600));

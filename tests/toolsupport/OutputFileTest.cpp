@@ -307,9 +307,8 @@ TEST_F(OutputFileTest, AnInputIsRefusedAsAnOutputByDeviceAndInode)
     std::vector<uint8_t> data;
     std::string why;
     ASSERT_TRUE(ReadWholeFile(Path("song.fcs"), &data, &why)) << why;
-    const std::string other =
-        "is the same file as the input " + Path("song.fcs") +
-        "; nothing was written (choose another output)";
+    const std::string other = "is the same file as the input " + Path("song.fcs") +
+                              "; nothing was written (choose another output)";
     const std::pair<std::string, std::string> cases[] = {
         {"song.fcs", "is also the input; nothing was written (choose another output)"},
         {"soft.fcs", other},
@@ -334,8 +333,9 @@ TEST_F(OutputFileTest, TwoOpenOutputsMayNotBeOneFile)
     Put(Path("old.raw"), "old");
     ASSERT_EQ(link(Path("old.raw").c_str(), Path("alias.raw").c_str()), 0);
     std::string why;
-    for (const auto& pair : {std::make_pair("x.raw", "x.raw"), std::make_pair("old.raw", "alias.raw"),
-                             std::make_pair("x.raw", "./x.raw")}) {
+    for (const auto& pair :
+         {std::make_pair("x.raw", "x.raw"), std::make_pair("old.raw", "alias.raw"),
+          std::make_pair("x.raw", "./x.raw")}) {
         OutputFile first, second;
         ASSERT_TRUE(first.Open(Path(pair.first), &why)) << why;
         EXPECT_FALSE(second.Open(Path(pair.second), &why)) << pair.second;

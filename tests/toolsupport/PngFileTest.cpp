@@ -37,8 +37,11 @@ TEST(PngFile, FiveSixFiveColoursRepeatTheirTopBits)
         uint16_t pixel;
         uint8_t r, g, b;
     } const cases[] = {
-        {0xF800, 255, 0, 0},   {0x07E0, 0, 255, 0},    {0x001F, 0, 0, 255},
-        {0xFFFF, 255, 255, 255}, {0x0000, 0, 0, 0},
+        {0xF800, 255, 0, 0},
+        {0x07E0, 0, 255, 0},
+        {0x001F, 0, 0, 255},
+        {0xFFFF, 255, 255, 255},
+        {0x0000, 0, 0, 0},
         // 00001 000010 00001: 8 | 0, 8 | 0, 8 | 0 -- the top bits repeated.
         {0x0841, 8, 8, 8},
         // 10000 100000 10000: 128 + 4, 128 + 2, 128 + 4.

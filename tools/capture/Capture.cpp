@@ -588,7 +588,8 @@ void TellWhatWasWritten(const Options& options, uint64_t soundMs)
     if (!options.pngDir.empty())
         add(std::to_string(options.frames) + " PNG files in " + options.pngDir);
     if (!options.rawPath.empty()) add(ShownOutputName(options.rawPath));
-    if (!options.wavPath.empty()) add(ShownOutputName(options.wavPath) + " (" + Seconds(soundMs) + " of sound)");
+    if (!options.wavPath.empty())
+        add(ShownOutputName(options.wavPath) + " (" + Seconds(soundMs) + " of sound)");
     std::fprintf(stderr, "%s: %llu frames, %s at %s frames/s: %s\n", Program,
                  static_cast<unsigned long long>(options.frames),
                  Seconds(FrameOffsetMs(options.frames, options.rate)).c_str(),

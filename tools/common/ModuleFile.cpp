@@ -14,8 +14,7 @@ bool ReadModuleFile(const std::string& path, std::vector<uint8_t>* module, std::
     return ReadWholeFile(path, module, error, MaxModuleFileBytes, ModuleFileTooLargeText);
 }
 
-bool ReadWellFormedModule(const std::string& path, std::vector<uint8_t>* module,
-                          std::string* error)
+bool ReadWellFormedModule(const std::string& path, std::vector<uint8_t>* module, std::string* error)
 {
     if (!ReadModuleFile(path, module, error)) return false;
     ModuleProblem problem;

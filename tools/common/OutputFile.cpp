@@ -329,8 +329,7 @@ bool OutputFile::Open(const std::string& path, std::string* error, Links links)
             if (S_ISFIFO(st.st_mode)) slot_ = RegisterOutput(id);
             return true;
         }
-        if (S_ISREG(st.st_mode) &&
-            faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (S_ISREG(st.st_mode) && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
             *error = std::strerror(errno);
             return false;
         }
@@ -361,8 +360,9 @@ bool OutputFile::Open(const std::string& path, std::string* error, Links links)
     name.push_back('\0');
     int fd = MakeListedTemp(&name);
     if (fd < 0) {
-        *error = errno == EACCES ? "cannot make a file in its folder: " + std::string(std::strerror(errno))
-                                 : std::strerror(errno);
+        *error = errno == EACCES
+                     ? "cannot make a file in its folder: " + std::string(std::strerror(errno))
+                     : std::strerror(errno);
         return false;
     }
     fd_ = fd;

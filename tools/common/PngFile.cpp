@@ -55,8 +55,8 @@ bool EncodePng(const uint8_t* pixels, int width, int height, int channels,
 {
     const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(channels);
     return Encode(
-        width, height, channels,
-        [&](int y) { return pixels + static_cast<size_t>(y) * stride; }, png, error);
+        width, height, channels, [&](int y) { return pixels + static_cast<size_t>(y) * stride; },
+        png, error);
 }
 
 void Rgb565ToRgb(uint16_t pixel, uint8_t rgb[3])

@@ -13,9 +13,9 @@
 // Reads the file a `file` statement names, at `path` (relative paths already
 // joined to the folder of the source), as ReadWholeFile does: at most
 // `limit` bytes, a larger file refused with "N bytes: TOO_LARGE".
-using AsmFileReader = std::function<bool(const std::string& path, size_t limit,
-                                         const std::string& tooLarge,
-                                         std::vector<uint8_t>* bytes, std::string* error)>;
+using AsmFileReader =
+    std::function<bool(const std::string& path, size_t limit, const std::string& tooLarge,
+                       std::vector<uint8_t>* bytes, std::string* error)>;
 
 struct AsmOptions {
     bool allowFileReads = true;                      // false: a `file` statement is an error

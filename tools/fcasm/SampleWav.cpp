@@ -116,8 +116,9 @@ bool DecodeWavSample(const std::vector<uint8_t>& file, std::vector<uint8_t>* poi
                     v = channels == 1 ? l : FloorDiv(l + (int32_t(p[1]) - 128) + 1, 2);
                 } else {
                     const int32_t l = int16_t(uint16_t(ReadU16LE(p)));
-                    v = channels == 1 ? FloorDiv(l + 128, 256)
-                                      : FloorDiv(l + int16_t(uint16_t(ReadU16LE(p + 2))) + 256, 512);
+                    v = channels == 1
+                            ? FloorDiv(l + 128, 256)
+                            : FloorDiv(l + int16_t(uint16_t(ReadU16LE(p + 2))) + 256, 512);
                 }
                 points->push_back(uint8_t(Limit8(v)));
             }

@@ -247,9 +247,9 @@ int FctoolRender(int argc, char** argv)
     }
     if (!quiet && StderrIsTerminal()) {
         std::fprintf(stderr, "%s: wrote %s: %s seconds, %s, %s, %llu bytes\n", cl.Prefix().c_str(),
-                     ShownOutputName(output).c_str(),
-                     Seconds(plan.frames).c_str(), plan.channels == 2 ? "stereo" : "mono",
-                     SoundFormatName(format), static_cast<unsigned long long>(file.Size()));
+                     ShownOutputName(output).c_str(), Seconds(plan.frames).c_str(),
+                     plan.channels == 2 ? "stereo" : "mono", SoundFormatName(format),
+                     static_cast<unsigned long long>(file.Size()));
     }
     return 0;
 }

@@ -26,7 +26,8 @@ public:
             return false;
         }
         uint8_t header[WavHeaderBytes];
-        MakeWavHeader(header, channels, 16, SoundSampleRate, uint32_t(frames * uint64_t(channels) * 2));
+        MakeWavHeader(header, channels, 16, SoundSampleRate,
+                      uint32_t(frames * uint64_t(channels) * 2));
         return file_->Write(header, sizeof header, error);
     }
 
