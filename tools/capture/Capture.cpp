@@ -466,6 +466,12 @@ bool ParseFrameRate(const std::string& text, FrameRate* rate, std::string* error
         *error = "the frame rate must be above 0";
         return false;
     }
+    // Slower than a frame a second, the clock's steps (and the sound between
+    // two frames) outgrow what the capture counts in.
+    if (numerator < denominator) {
+        *error = "'" + text + "' is below 1 frame a second, the slowest rate taken";
+        return false;
+    }
     // The loop starts a frame only after more than 10 ms: at most 1000/11 per second.
     if (numerator * 11 > denominator * 1000) {
         *error = "'" + text + "' is above 1000/11 frames per second, the intro's fastest";
@@ -553,9 +559,9 @@ int ParseArguments(ToolCommandLine& cli, int argc, char** argv, Options* options
         ->type_name("S");
     app.add_option("--fps", fpsText,
                    "Frames per second of the virtual clock: N, N.D or\n"
-                   "N/M, at most 1000/11 (the default: the intro's own\n"
-                   "rate, the clock moves 11 ms a frame); --fps 50 or\n"
-                   "--fps 60 for a video")
+                   "N/M, from 1 to 1000/11 (the default: the intro's\n"
+                   "own rate, the clock moves 11 ms a frame); --fps 50\n"
+                   "or --fps 60 for a video")
         ->type_name("F");
     app.add_option("--module", options->modulePath,
                    "Play this Future Composer 1.3 or 1.4 module (at\n"
