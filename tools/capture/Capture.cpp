@@ -444,9 +444,11 @@ const char* const Footer =
     "(500 ms) are silent, the music begins with the third, and the first frame is\n"
     "shown 150 ms in. PNG frames are named frame-000000.png, frame-000001.png, ...\n"
     "\n"
-    "Exit codes: 0 done; 1 a file could not be written while capturing; 2 bad\n"
-    "arguments, a module that is refused, or an output that cannot be made (told\n"
-    "before anything is captured).";
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  a file could not be written while capturing\n"
+    "  2  bad arguments, a module that is refused, or an output that cannot be\n"
+    "     made (told before anything is captured)";
 
 }  // namespace
 

@@ -42,7 +42,11 @@ void PrintUsage(FILE* out)
                  "\n"
                  "Run 'fctool COMMAND --help' for the options of a command. A file name\n"
                  "of '-' is standard input or output.\n"
-                 "Exit codes: 0 success, 2 a bad file or bad arguments.\n");
+                 "\n"
+                 "Exit status:\n"
+                 "  0  success\n"
+                 "  1  fctool play: no sound device\n"
+                 "  2  a bad file, an output that could not be written, or bad arguments\n");
 }
 
 const Command* FindCommand(const char* name)

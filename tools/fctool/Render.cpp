@@ -94,8 +94,8 @@ int FctoolRender(int argc, char** argv)
                    "the file to write, whole or not at all; '-': the standard output")
         ->option_text("OUT")
         ->required();
-    app.add_option("--format", formatName, "wav, raw or flac; without it, by OUT's ending")
-        ->option_text("FORMAT");
+    app.add_option("--format", formatName, "the format; without it, by OUT's ending")
+        ->option_text("wav|raw|flac");
     CLI::Option* secondsOption = cl.AddSeconds("--seconds", &seconds, false, double(MaxSeconds),
                                                "S", "render S seconds (above 0, at most 3600)");
     AddSongOptions(cl, &song, "render N passes of the song (1 to 1000; default 1)");
