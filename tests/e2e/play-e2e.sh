@@ -17,6 +17,17 @@ short=$(realpath "$4")
 rm -rf "$out"
 mkdir -p "$out"
 fail() { echo "play-e2e: FAIL: $*" >&2; exit 1; }
+# same PLAYED REFERENCE [BYTES]: the sound SDL's disk driver wrote is the
+# reference's first BYTES (all it wrote by default). The driver may write
+# one device buffer (1024 samples) of silence before the layer unpauses the
+# device it has just opened; a file that begins so is compared after it.
+same() {
+  local played=$1 reference=$2 bytes=${3:-$(stat -c %s "$1")}
+  cmp -s -n "$bytes" "$played" "$reference" && return 0
+  cmp -s -n 2048 "$played" /dev/zero || return 1
+  bytes=$((bytes - 2048))
+  cmp -s -n "$bytes" <(tail -c +2049 "$played") "$reference"
+}
 
 "$capture" --dump-assets "$out/assets" --frames 400 --wav "$out/capture.wav"
 # The capture's sound after its header and the intro's two silent buffers
@@ -39,7 +50,7 @@ wait "$pid" || code=$?
 [ -s "$out/stderr.txt" ] && fail "messages on stderr: $(head -c 200 "$out/stderr.txt")"
 played=$(stat -c %s "$out/play.raw")
 [ "$played" -ge 88200 ] || fail "only $played bytes played in 1.5 s"
-cmp -n "$played" "$out/play.raw" "$out/capture.raw" || fail "the played sound differs from the intro's"
+same "$out/play.raw" "$out/capture.raw" || fail "the played sound differs from the intro's"
 matched=$played
 
 # --seconds counts the song: the disk driver writes what the device takes,
@@ -51,7 +62,7 @@ disk "$out/seconds.raw" timeout 10 "$fctool" play --seconds 1.25 "$module" ||
 played=$(stat -c %s "$out/seconds.raw")
 [ "$played" -ge $((2 * 55125)) ] && [ "$played" -le $((2 * (55125 + 22050 + 8192 + 2205))) ] ||
   fail "--seconds 1.25 played $played bytes"
-cmp -n "$played" "$out/seconds.raw" "$out/render.raw" || fail "--seconds 1.25 differs from the render"
+same "$out/seconds.raw" "$out/render.raw" || fail "--seconds 1.25 differs from the render"
 
 # --solo, --mute and --start as render makes them.
 for options in "--solo 1" "--mute 0,3" "--start 2" "--start 1 --solo 2"; do
@@ -62,8 +73,8 @@ for options in "--solo 1" "--mute 0,3" "--start 2" "--start 1 --solo 2"; do
     fail "play $options did not end with exit code 0"
   played=$(stat -c %s "$out/part-play.raw")
   [ "$played" -ge 88200 ] || fail "play $options: only $played bytes"
-  cmp -n "$played" "$out/part-play.raw" "$out/part.raw" || fail "play $options differs from render $options"
-  cmp -s -n "$played" "$out/part-play.raw" "$out/render.raw" && fail "play $options is the whole song"
+  same "$out/part-play.raw" "$out/part.raw" || fail "play $options differs from render $options"
+  same "$out/part-play.raw" "$out/render.raw" && fail "play $options is the whole song"
 done
 
 # --loops: a song of under a second a pass ends by itself after two passes,
@@ -77,7 +88,7 @@ disk "$out/loops-play.raw" timeout 10 "$fctool" play --loops 2 "$short" ||
 played=$(stat -c %s "$out/loops-play.raw")
 [ "$played" -ge $((passes - 2 * 2205)) ] && [ "$played" -le $((passes + 2 * (22050 + 8192 + 2205))) ] ||
   fail "--loops 2 played $played bytes for two passes of $passes"
-cmp -n "$((played < passes ? played : passes))" "$out/loops-play.raw" "$out/loops.raw" ||
+same "$out/loops-play.raw" "$out/loops.raw" "$((played < passes ? played : passes))" ||
   fail "--loops 2 differs from the render"
 
 # --seconds ends it by itself.

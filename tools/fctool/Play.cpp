@@ -60,6 +60,7 @@ enum : int {
     BufferMs = WaveBufferMs,
     DefaultColumns = 80,
     MaxPlaySeconds = 360000,  // 100 hours
+    DeviceDrainMs = 50,       // two of the SDL device's buffers of 1024 samples
 };
 
 // The line above the status, cut to the terminal's width as the status is.
@@ -463,7 +464,12 @@ int FctoolPlay(int argc, char** argv)
             std::fflush(stderr);
             shown = true;
         }
-        if (limitSamples && heardSamples >= limitSamples) break;
+        if (limitSamples && heardSamples >= limitSamples) {
+            // The device has taken the last sample asked for; its own
+            // buffer (1024 samples, 23 ms) is left to play out.
+            std::this_thread::sleep_for(std::chrono::milliseconds(DeviceDrainMs));
+            break;
+        }
     }
     keyboard.Restore();
     if (shown) std::fprintf(stderr, "\n");
