@@ -23,9 +23,10 @@ const char* const Footer =
     "and full screen, where the frame is drawn at the largest whole scale that\n"
     "fits, centred on black.\n"
     "\n"
-    "Exit codes: 0 ended by Escape or by closing the window; 1 the window could\n"
-    "not be made; 2 bad arguments or a module that is refused (told before any\n"
-    "window opens).";
+    "Exit status:\n"
+    "  0  ended by Escape or by closing the window\n"
+    "  1  the window could not be made\n"
+    "  2  bad arguments or a module that is refused (told before any window opens)";
 
 // The program's one intro. Static: the window and the sound output keep
 // pointers into it for as long as the process runs.

@@ -331,9 +331,11 @@ const char* const Footer =
     "(500 ms) are silent, the music begins with the third, and the first frame is\n"
     "shown 150 ms in. PNG frames are named frame-000000.png, frame-000001.png, ...\n"
     "\n"
-    "Exit codes: 0 done; 1 a file could not be written while capturing; 2 bad\n"
-    "arguments, a module that is refused, or an output that cannot be made (told\n"
-    "before anything is captured).";
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  a file could not be written while capturing\n"
+    "  2  bad arguments, a module that is refused, or an output that cannot be\n"
+    "     made (told before anything is captured)";
 
 }  // namespace
 
@@ -351,6 +353,12 @@ bool ParseFrameRate(const std::string& text, FrameRate* rate, std::string* error
     uint64_t numerator = n1 * d2, denominator = d1 * n2;
     if (numerator == 0 || denominator == 0) {
         *error = "the frame rate must be above 0";
+        return false;
+    }
+    // Slower than a frame a second, the clock's steps (and the sound between
+    // two frames) outgrow what the capture counts in.
+    if (numerator < denominator) {
+        *error = "'" + text + "' is below 1 frame a second, the slowest rate taken";
         return false;
     }
     // The loop starts a frame only after more than 10 ms: at most 1000/11 per second.
@@ -440,9 +448,9 @@ int ParseArguments(ToolCommandLine& cli, int argc, char** argv, Options* options
         ->type_name("S");
     app.add_option("--fps", fpsText,
                    "Frames per second of the virtual clock: N, N.D or\n"
-                   "N/M, at most 1000/11 (the default: the intro's own\n"
-                   "rate, the clock moves 11 ms a frame); --fps 50 or\n"
-                   "--fps 60 for a video")
+                   "N/M, from 1 to 1000/11 (the default: the intro's\n"
+                   "own rate, the clock moves 11 ms a frame); --fps 50\n"
+                   "or --fps 60 for a video")
         ->type_name("F");
     app.add_option("--module", options->modulePath,
                    "Play this Future Composer 1.3 or 1.4 module (at\n"
