@@ -527,16 +527,6 @@ TEST_F(FctoolRender, BadOptionsAreOneLineAndWriteNothing)
         {out + " --seconds 0x10", "--seconds: '0x10' is not a number of seconds"},
         {out + " --seconds 0.00001", "--seconds: shorter than one sample (1/44100 s)"},
         {out + " --fade 6", "--fade 6.00: longer than the 5.12 seconds rendered"},
-<<<<<<< HEAD
-        {out + " --fade -1", "--fade: Value -1 not in range"},
-        {out + " --start 2", ": --start 2: the song has 2 entries (0 to 1)"},
-        {out + " --start -1", "--start"},
-        {out + " --format mp3", "--format mp3: not wav, raw or flac"},
-        {" -o " + dir + "/out.mp3", "out.mp3: the output must end in .wav, .raw or .flac"},
-        {" -o -", "standard output: needs --format wav, raw or flac"},
-        {out + " -o " + dir + "/b.wav", "--output given more than once"},
-        {"", "--output is required"},
-=======
         {out + " --fade -1", "--fade: must be 0 or more"},
         {out + " --start 2", dir + "/song.fc: --start 2: the song has 2 entries (0 to 1)"},
         {out + " --start -1", "--start: '-1' is not a whole number from 0 to 999999999"},
@@ -544,13 +534,12 @@ TEST_F(FctoolRender, BadOptionsAreOneLineAndWriteNothing)
         {out + " --format ''", "--format: empty value"},
         {" -o " + dir + "/out.mp3",
          dir + "/out.mp3: the output must end in .wav, .raw or .flac (or give --format)"},
-        {" -o -", "-: the standard output needs --format wav, raw or flac"},
+        {" -o -", "standard output: needs --format wav, raw or flac"},
         {" -o ''", "--output: empty file name"},
         {" --output=", "--output: empty file name"},
         {" -o", "--output: no value given" + tryHelp},
         {out + " -o " + dir + "/b.wav", "--output given more than once" + tryHelp},
         {"", "--output is required" + tryHelp},
->>>>>>> cli
     };
     for (const auto& c : cases) {
         Result r = Run("render " + module + c.arguments);

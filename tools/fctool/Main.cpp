@@ -97,23 +97,13 @@ int main(int argc, char** argv)
         char* helpArgv[] = {argv[2], help, nullptr};
         return EndWithStandardOutput(std::string("fctool ") + c->name, c->run(2, helpArgv));
     }
-<<<<<<< HEAD
     if (const Command* c = FindCommand(first))
         return EndWithStandardOutput(std::string("fctool ") + c->name, c->run(argc - 1, argv + 1));
-    if (first[0] == '-') {
-        std::fprintf(stderr,
-                     "fctool: unknown option '%s' before the command (try 'fctool --help')\n",
-                     first);
-    } else {
-        std::fprintf(stderr, "fctool: unknown command '%s' (try 'fctool --help')\n", first);
-=======
-    if (const Command* c = FindCommand(first)) return c->run(argc - 1, argv + 1);
     if (first[0] == '-' && first[1] != '\0') {
         const std::string word = first;
         std::fprintf(stderr, "fctool: unknown option '%s' before the command%s (try 'fctool --help')\n",
                      first, DidYouMean(word.substr(0, word.find('=')), {"--help", "--version"}).c_str());
         return 2;
->>>>>>> cli
     }
     return UnknownCommand(first);
 }
