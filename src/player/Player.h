@@ -4,7 +4,8 @@
 // voices' replay records, what its voices have latched, whether it is ready
 // and started, and the Mixer it plays through. Whoever plays music owns one
 // (a static object in a program, one per song in a tool or test) and passes
-// it to every function. A Player filled with zeros is "not set up".
+// it to every function. A Player made in any way (it starts all zeros) or
+// filled with zeros is "not set up".
 #pragma once
 
 #include <atomic>
@@ -20,16 +21,16 @@
 enum : int { PlayerTicksPerSecond = 50 };
 
 struct Player {
-    SongTables songTables;  // the song data, the play position and the voices' records
+    SongTables songTables{};  // the song data, the play position and the voices' records
     // Bytes each voice has latched in the mixer as the length of its next
     // pass (0..131070, even), as the mixer keeps it: SetVoiceLength with 0
     // leaves the latched length as it was. Keeps every pass inside
     // sampleMemory.
-    uint32_t latchedBytes[4];
+    uint32_t latchedBytes[4]{};
     // Set by the thread that owns the player, read by the tick.
-    std::atomic<int32_t> playerReady;    // 1 once PlayerInit has finished
-    std::atomic<int32_t> playerStarted;  // 1 once PlayerStart has started the sound output
-    Mixer mixer;                         // the mixer the voices play through
+    std::atomic<int32_t> playerReady{0};    // 1 once PlayerInit has finished
+    std::atomic<int32_t> playerStarted{0};  // 1 once PlayerStart has started the sound output
+    Mixer mixer{};                          // the mixer the voices play through
 };
 
 // Sets the player up and makes its mixer with PlayerTickCallback at

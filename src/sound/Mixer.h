@@ -2,8 +2,8 @@
 //
 // All of a mixer's state is one Mixer, owned by whoever plays through it (a
 // player holds one; a test may make its own) and passed to every function.
-// A Mixer filled with zeros (a static object, or one made with `new Mixer()`)
-// is "not set up": every function then does nothing, and MixerEnd is safe.
+// A Mixer as made (all zeros), or filled with zeros, is "not set up": every
+// function then does nothing, and MixerEnd is safe.
 #pragma once
 
 #include <cstdint>
@@ -31,19 +31,19 @@ typedef uint32_t (*MixerLoopKernel)(const MixerLoopWindows& loop, int16_t* out,
                                     uint32_t* position, uint32_t step, uint32_t n, uint32_t e);
 
 struct Mixer {
-    int mixerReady;                   // 0 or 1: set once MixerInit has succeeded
-    MixerVoice* mixerVoices;          // voices 0..3, or null before MixerInit
-    int16_t (*VolumeTables)[256];     // 65 tables: [v][b] = v * (int8_t)b, -8192..8128
-    int8_t* idleSample;               // 256 bytes at which reset points every voice
-    MixerTickFunction tickFunction;   // called once per tick with tickContext, or null
-    void* tickContext;                // handed to tickFunction
-    int outputRate;                   // output samples per second: 44100
-    int samplesPerTick;               // outputRate / ticks per second: 882 for 50
-    int tickCounter;                  // 0..samplesPerTick - 1 between MixSamples calls
-    WaveOutput* mixerOutput;          // the output object made by MixerInit; null without one
-    int speedLevel;                   // a MixerSpeedLevel
-    MixerSpanKernel spanKernel;       // null at MixerSpeedPlain
-    MixerLoopKernel loopKernel;       // null at MixerSpeedPlain
+    int mixerReady = 0;                        // 0 or 1: set once MixerInit has succeeded
+    MixerVoice* mixerVoices = nullptr;         // voices 0..3, or null before MixerInit
+    int16_t (*VolumeTables)[256] = nullptr;    // 65 tables: [v][b] = v * (int8_t)b, -8192..8128
+    int8_t* idleSample = nullptr;              // 256 bytes at which reset points every voice
+    MixerTickFunction tickFunction = nullptr;  // called once per tick with tickContext, or null
+    void* tickContext = nullptr;               // handed to tickFunction
+    int outputRate = 0;                        // output samples per second: 44100
+    int samplesPerTick = 0;                    // outputRate / ticks per second: 882 for 50
+    int tickCounter = 0;                       // 0..samplesPerTick - 1 between MixSamples calls
+    WaveOutput* mixerOutput = nullptr;  // the output object made by MixerInit; null without one
+    int speedLevel = 0;                 // a MixerSpeedLevel
+    MixerSpanKernel spanKernel = nullptr;  // null at MixerSpeedPlain
+    MixerLoopKernel loopKernel = nullptr;  // null at MixerSpeedPlain
 };
 
 // Sets the mixer up, with `tick` called with `context` every 44100 /

@@ -15,13 +15,16 @@ namespace {
 // (its sample memory is 80 KiB), so only junk is turned away unread.
 const uint32_t MaxModuleFileSize = 4u << 20;
 
+// The page's one intro. Static: the page calls in for as long as it is open.
+Intro intro;
+
 }  // namespace
 
 extern "C" {
 
 // The whole program: window, start-up, frame loop. 0 once the intro has
 // ended (Escape), 1 when the window could not be made.
-ORNAVEL_EXPORT(WebMain) int WebMain() { return IntroMain(nullptr); }
+ORNAVEL_EXPORT(WebMain) int WebMain() { return IntroMain(&intro, nullptr); }
 
 // Memory for a module file of `size` bytes, which WebPlayModule takes over;
 // null when the file is larger than any module (the text buffer says so).
@@ -47,15 +50,15 @@ ORNAVEL_EXPORT(WebModuleBuffer) uint8_t* WebModuleBuffer(uint32_t size)
 ORNAVEL_EXPORT(WebPlayModule) int WebPlayModule(uint8_t* module, uint32_t size)
 {
     ModuleProblem problem;
-    int result = PlayerRestartWithModule(IntroPlayer(), module, size, &problem);
+    int result = PlayerRestartWithModule(&intro.player, module, size, &problem);
     std::free(module);
     if (result != 0) {
         std::snprintf(WebTextBuffer(), WebTextSize, "%s", problem.text);
         return result;
     }
     // The song's length in the words of fctool info's "song:" line.
-    const SongPass pass = MeasureSongPass(IntroPlayer());
-    FormatSongLength(WebTextBuffer(), WebTextSize, PlayerEntryCount(IntroPlayer()), pass.rows,
+    const SongPass pass = MeasureSongPass(&intro.player);
+    FormatSongLength(WebTextBuffer(), WebTextSize, PlayerEntryCount(&intro.player), pass.rows,
                      pass.ticks);
     return 0;
 }
