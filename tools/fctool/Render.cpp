@@ -24,7 +24,7 @@
 namespace {
 
 enum : int {
-    SamplesPerTick = WaveSamplesPerSecond / 50,  // 882 at 50 ticks per second
+    SamplesPerTick = WaveSamplesPerSecond / PlayerTicksPerSecond,  // 882
     MaxSeconds = 3600,
 };
 
