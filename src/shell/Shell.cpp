@@ -129,7 +129,10 @@ int RunFrameLoop(PlatformWindow window)
             continue;
         }
         uint32_t now = PlatformTickCount();
-        if (static_cast<uint32_t>(now - LastFrameTime) <= FrameIntervalLimit) continue;
+        if (static_cast<uint32_t>(now - LastFrameTime) <= FrameIntervalLimit) {
+            PlatformIdleUntil(LastFrameTime + FrameIntervalLimit + 1);
+            continue;
+        }
         LastFrameTime = now;
         RenderFrame();
         PresentFrame(window);

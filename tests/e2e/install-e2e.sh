@@ -34,7 +34,14 @@ for f in bin/ornavel bin/ornavel-capture bin/fctool \
 done
 cmp -s "$share/doc/ornavel/fcasm.md" "$source_dir/docs/fcasm.md" || fail "fcasm.md differs from docs/"
 cmp -s "$share/doc/ornavel/README.md" "$source_dir/README.md" || fail "README.md differs"
-[ "$("$prefix/bin/ornavel" --version)" = "ornavel $version" ] || fail "installed ornavel --version"
+# The version, then the licence in one line, for each program.
+for program in ornavel ornavel-capture fctool; do
+  [ "$("$prefix/bin/$program" --version | head -n 1)" = "$program $version" ] ||
+    fail "installed $program --version"
+  [ "$("$prefix/bin/$program" --version | sed -n '2,$p')" = \
+    "Copyright (c) 2026 The Ornavel developers; released under the MIT licence." ] ||
+    fail "$program --version does not give the licence: $("$prefix/bin/$program" --version)"
+done
 
 # Options of a help text: every "--name" or "-x" that begins an option line.
 options_of() {

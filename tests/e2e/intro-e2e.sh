@@ -322,6 +322,7 @@ no_window 0 --help
 grep -q -- '--scale' <<<"$quick_out" && grep -q -- '--module' <<<"$quick_out" ||
   fail "--help does not describe --scale and --module"
 no_window 0 --version
-[[ $quick_out =~ ^ornavel\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$quick_out'"
+[[ $quick_out =~ ^ornavel\ [0-9]+\.[0-9]+\.[0-9]+$'\n'.*MIT\ licence ]] || fail "--version printed '$quick_out'"
+[ "$(wc -l <"$out/quick.out")" -eq 2 ] || fail "--version is not the version and one line of licence: $quick_out"
 
 echo "intro-e2e: passed (window, sound, focus, --scale 2 and full screen, --module, the command line)"

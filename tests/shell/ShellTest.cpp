@@ -168,6 +168,7 @@ uint32_t PlatformTickCount()
     return now;
 }
 void PlatformSleep(uint32_t ms) { Log("Sleep " + std::to_string(ms)); }
+void PlatformIdleUntil(uint32_t dueTick) { Log("IdleUntil " + std::to_string(dueTick)); }
 uint16_t* PlatformCreateFrameBuffer() { return nullptr; }
 void PlatformPresentFrame(PlatformWindow) {}
 uint32_t PlatformWaveOpen(PlatformWaveDevice*, WaveDeviceCallback, uintptr_t) { return 2; }
@@ -476,6 +477,28 @@ TEST_F(FrameLoopTest, PacesFrameStartsWithoutCatchingUp)
     EXPECT_EQ(CountCalls("Sleep 0"), 0u);
     EXPECT_EQ(FirstCall("Sleep"), calls.size()) << "the active loop never sleeps";
     EXPECT_EQ(FirstCall("Wait"), calls.size()) << "the active loop never blocks";
+}
+
+// A pass that finds no message and no frame due hands the platform the tick
+// at which the next frame falls due: 11 ms after the last one's start, the
+// first tick at which more than 10 ms have passed.
+TEST_F(FrameLoopTest, WaitsForTheNextFrameWhenNothingIsToBeDone)
+{
+    WindowActive = 1;
+    LastFrameTime = 4294967290u;
+    // 4294967295 and 0 (the clock wrapped): 5 and 6 ms, not due; 5: frame
+    // (11 ms); 6 and 15: not due; 16: frame; 17: not due (the script ends).
+    clockScript = {4294967295u, 0, 5, 6, 15, 16, 17};
+    RunFrameLoop(fakeWindow);
+    EXPECT_EQ(lastFrameTimeAtRender, (std::vector<uint32_t>{5, 16}));
+    std::vector<std::string> waits;
+    for (const std::string& call : calls)
+        if (call.rfind("IdleUntil", 0) == 0) waits.push_back(call);
+    EXPECT_EQ(waits, (std::vector<std::string>{"IdleUntil 5", "IdleUntil 5", "IdleUntil 16",
+                                               "IdleUntil 16", "IdleUntil 27"}));
+    // Each wait follows the clock read that found the frame not yet due.
+    const std::vector<std::string> firstPass = {"Peek", "Tick", "IdleUntil 5", "Peek", "Tick"};
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 5), firstPass);
 }
 
 TEST_F(FrameLoopTest, EveryPendingMessageIsHandledBeforeAFrameOnePerPass)

@@ -119,6 +119,9 @@ void PlatformSleep(uint32_t ms)
     virtualClock.fetch_add(ms);
 }
 
+// The clock moves only when the owner moves it: there is nothing to wait for.
+void PlatformIdleUntil(uint32_t) {}
+
 // ------------------------------------------------------------ window ---
 
 void OfflineSetActivateOnShow(bool activate) { activateOnShow = activate; }
