@@ -30,6 +30,10 @@ const char* const Footer =
     "not be made; 2 bad arguments or a module that is refused (told before any\n"
     "window opens).";
 
+// The program's one intro. Static: the window and the sound output keep
+// pointers into it for as long as the process runs.
+Intro intro;
+
 // "1" to "8" (leading zeros allowed); anything else is refused.
 bool ReadScale(const std::string& text, int* scale)
 {
@@ -72,7 +76,7 @@ int main(int argc, char** argv)
     if (!modulePath.empty()) {
         std::string why;
         if (!ReadModuleForIntro(modulePath, &module, &why)) return cli.Fail(modulePath, why);
-        SetIntroModule(module.data(), module.size());
+        SetIntroModule(&intro, module.data(), module.size());
     }
 
     // The window belongs to the desktop entry io.github.ornavel.ornavel.desktop.
@@ -82,7 +86,7 @@ int main(int argc, char** argv)
 #endif
     SdlSetScale(scale);
     SdlSetStartFullScreen(fullScreen);
-    int exitCode = IntroMain(nullptr);
+    int exitCode = IntroMain(&intro, nullptr);
     if (const char* why = SdlWindowError())
         std::fprintf(stderr, "ornavel: cannot open the window: %s\n", why);
     SdlShutdown();
