@@ -177,11 +177,11 @@ ORNAVEL_EXPORT(WebKeyDown) void WebKeyDown(uint32_t length)
     Post(PlatformMessage{&theWindow, PlatformMsgKeyDown, WebVirtualKey(textBuffer, length), 0});
 }
 
-// The page is shown or hidden, has the focus or has lost it.
-ORNAVEL_EXPORT(WebPage) void WebPage(int visible, int focused)
+// The page is shown (1) or hidden (0).
+ORNAVEL_EXPORT(WebPage) void WebPage(int visible)
 {
     PlatformMessage m;
-    if (WebPageChanged(&pageState, visible != 0, focused != 0, &theWindow, &m)) Post(m);
+    if (WebPageChanged(&pageState, visible != 0, &theWindow, &m)) Post(m);
 }
 
 // The mouse moved over the canvas, to (x, y) in canvas pixels.
