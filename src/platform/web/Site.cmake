@@ -7,7 +7,7 @@ target_link_libraries(ornavel_platform_web PUBLIC ornavel_src_headers ornavel_pl
                       ornavel_platform_emulation)
 
 # The imports of page/ornavel.js that pause the running thread.
-set(_pausing WebYield WebWaitEvent WebSleep WebBlock WebWaveOpen)
+set(_pausing WebYield WebWaitEvent WebIdleUntil WebSleep WebBlock WebWaveOpen)
 list(TRANSFORM _pausing PREPEND "'env.")
 list(TRANSFORM _pausing APPEND "'")
 list(JOIN _pausing "," _pausing)

@@ -67,11 +67,19 @@ let X = null;        // the running instance's exports
 let memory = null;
 let run = null;      // the run now: its threads and what it has made ready
 let running = null;  // the thread that runs now
-const turns = new MessageChannel();
-turns.port1.onmessage = () => {
-  const r = run;
-  if (r && r.yielded.length) resume(r.yielded.shift());
-};
+
+// Runs `f` in a task of its own, soon: after the page's own work that is
+// waiting (events, drawing), without a timer's delay. The scheduler's tasks
+// cost less than a message channel's, which goes through the browser's
+// message pipes; the channel stands in where there is no scheduler.
+const soon = typeof scheduler === 'object' && scheduler.postTask ? f => { scheduler.postTask(f); } : (() => {
+  const turns = new MessageChannel(), queue = [];
+  turns.port1.onmessage = () => queue.shift()();
+  return f => {
+    queue.push(f);
+    turns.port2.postMessage(0);
+  };
+})();
 
 function resume(t) {
   if (t.run !== run || ornavel.ended) return;
@@ -118,6 +126,35 @@ function pause(then) {
   return true;
 }
 
+// Resumes the intro at `when` (performance.now()), or at the page's next
+// event, whichever comes first. A timer for the whole milliseconds to about
+// half a millisecond before `when` brings it close (browsers clamp a timer
+// set from a timer's callback to some 4 ms, which a frame's wait of up to
+// 11 ms does not mind); the last stretch goes in tasks of their own (soon),
+// which are not clamped, so that the intro wakes within a fraction of a
+// millisecond of `when` and its frames keep their 11 ms.
+const IdleMargin = 0.5;  // ms left to the tasks
+function idle(t, when) {
+  const r = t.run, token = {};
+  r.waiting = t;
+  t.idle = token;
+  const look = () => {
+    if (t.idle !== token || r.waiting !== t) return;
+    const left = when - performance.now();
+    if (left > IdleMargin) {
+      t.timer = setTimeout(look, Math.floor(left + 1 - IdleMargin));
+    } else if (left > 0) {
+      soon(look);
+    } else {
+      r.waiting = t.idle = null;
+      resume(t);
+    }
+  };
+  const left = when - performance.now();
+  if (left > IdleMargin) t.timer = setTimeout(look, Math.floor(left + 1 - IdleMargin));
+  else soon(look);
+}
+
 // A call from the page into the running program; then whatever it made
 // ready runs, and for an `event` the intro if it waits for one.
 function call(f, event) {
@@ -125,7 +162,8 @@ function call(f, event) {
   const result = f();
   if (event && run.waiting) {
     const t = run.waiting;
-    run.waiting = null;
+    run.waiting = t.idle = null;
+    clearTimeout(t.timer);
     run.ready.push(t);
   }
   runReady();
@@ -248,13 +286,17 @@ let chosen = null;    // the module chosen last: {name, bytes}, for the next run
 
 const env = {
   WebYield() {
-    pause(t => {
-      t.run.yielded.push(t);
-      turns.port2.postMessage(0);
-    });
+    pause(t => soon(() => resume(t)));
   },
   WebWaitEvent() {
     pause(t => { t.run.waiting = t; });
+  },
+  WebIdleUntil(due) {
+    pause(t => {
+      // The moment the tick count reaches `due` (both wrap at 32 bits).
+      const whole = Math.floor(performance.now());
+      idle(t, whole + ((due - whole) | 0));
+    });
   },
   WebSleep(ms) {
     // The only sleep is the pause at the end of the start-up: the player
@@ -358,7 +400,7 @@ function tellPage() {
 // A new run: a fresh instance of the program, its start-up with the module
 // chosen last (or the built-in music), and a sound output of its own.
 function launch() {
-  const r = run = {ready: [], blocked: [], yielded: [], waiting: null, playable: false,
+  const r = run = {ready: [], blocked: [], waiting: null, playable: false,
                    presents: 0, image: null, pending: null};
   Object.assign(ornavel, {frames: 0, ended: false, moduleStart: null, message: ''});
   stats.startToFirstFrame = null;
