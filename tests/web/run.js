@@ -587,6 +587,22 @@ test('#again plays the module chosen last from the start-up on', async () => {
   await close(page);
 });
 
+test('a module chosen after the end starts the intro again with it', async () => {
+  const page = await open('?test&autostart');
+  await until(page, '20 frames', () => ornavel.frames >= 20);
+  await page.keyboard.press('Escape');
+  await until(page, 'the end', () => ornavel.ended);
+  await (await page.$('#module')).uploadFile(modules[0].file);
+  await until(page, 'the module taken', () => !ornavel.ended && ornavel.moduleStart !== null);
+  const start = await page.evaluate(() => ornavel.moduleStart);
+  await until(page, 'three buffers of the module', s => ornavel.samples().length >= s + 3 * 11025, start);
+  const got = await samples(page);
+  expectSameSamples(got.subarray(0, start), sound, 'the intro before the module');
+  expectSameSamples(got.subarray(start), modules[0].samples, 'the module against fctool render');
+  assert.match((await state(page)).song, songPattern('tune14.fc', modules[0].length));
+  await close(page);
+});
+
 test('#mute and #volume act on what is played: samples() goes on unchanged, gain follows, the volume is kept', async () => {
   const page = await open('?test&autostart');
   await until(page, 'three buffers of sound', () => ornavel.samples().length >= 3 * 11025);

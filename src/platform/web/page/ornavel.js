@@ -248,8 +248,8 @@ function wakeSound() {
 let muted = false;
 let level = 100;
 try {
-  const kept = localStorage.getItem('ornavel-volume');
-  if (kept !== null && kept >= 0 && kept <= 100) level = Number(kept);
+  const kept = localStorage.getItem('ornavel-volume'), v = Math.round(kept);
+  if (kept !== null && v >= 0 && v <= 100) level = v;
 } catch (e) {}
 volume.value = level;
 function setGain() {
@@ -465,16 +465,18 @@ function refuse(line) {
 let loaded;  // a promise: the program compiled
 
 // A module of the visitor's own: its size checked before it is read, then
-// handed to the player once the music plays.
+// handed to the player once the music plays. After the end it starts the
+// intro again.
 function playFile(file) {
-  start();
+  if (ornavel.ended) again();
+  else start();
   loaded.then(() => run.instance).then(() => {
     if (X.WebModuleRefusal(file.size) !== 0) return refuse(file.name + ': ' + text());
     return file.arrayBuffer().then(bytes => {
       run.pending = {name: file.name, bytes: new Uint8Array(bytes)};
       playPending();
     }, e => refuse(file.name + ': ' + e.message));
-  });
+  }, () => {});  // the program could not be loaded: the message line says so
 }
 
 function playPending() {
