@@ -17,13 +17,16 @@ namespace {
 // asm puts after it (65536). A larger file is refused before it is read.
 const uint32_t MaxModuleFileSize = 1449204;
 
+// The page's one intro. Static: the page calls in for as long as it is open.
+Intro intro;
+
 }  // namespace
 
 extern "C" {
 
 // The whole program: window, start-up, frame loop. 0 once the intro has
 // ended (Escape), 1 when the window could not be made.
-ORNAVEL_EXPORT(WebMain) int WebMain() { return IntroMain(nullptr); }
+ORNAVEL_EXPORT(WebMain) int WebMain() { return IntroMain(&intro, nullptr); }
 
 // 0 when a file of `size` bytes (a whole number, up to 2^53) may be a
 // module; 2 when it is larger than any module file, which the text buffer
@@ -72,7 +75,7 @@ ORNAVEL_EXPORT(WebPlayModule) int WebPlayModule(uint8_t* module, uint32_t size)
 // has played before, so it passes the checked loader.
 ORNAVEL_EXPORT(WebSetIntroModule) void WebSetIntroModule(uint8_t* module, uint32_t size)
 {
-    SetIntroModule(module, size);
+    SetIntroModule(&intro, module, size);
 }
 
 // The ticks of one pass of the song now loaded (50 a second): the song line's
