@@ -6,14 +6,14 @@
 
 namespace {
 
-// Disassembles, checks that the text assembles to the same bytes, and
-// returns the text.
+// Disassembles, checks that the text assembles (as fctool asm does, names
+// kept) to the same bytes, and returns the text.
 std::string RoundTrip(const std::vector<uint8_t>& module)
 {
     std::string text, error;
     EXPECT_TRUE(DisassembleModule(module.data(), module.size(), &text, &error)) << error;
     std::vector<uint8_t> again;
-    EXPECT_TRUE(Assemble(text, &again, &error)) << error << "\n" << text;
+    EXPECT_TRUE(AssembleKeepingNames(text, &again, &error)) << error << "\n" << text;
     EXPECT_EQ(again, module) << text;
     return text;
 }
@@ -98,15 +98,15 @@ TEST(FcasmDisassembler, EveryCodeOfAV13ModuleRoundTrips)
     EXPECT_TRUE(Has(text, "  C-1 2 *31\n  --- portaon\n")) << text;
     // 0xE1 after a sound is a pitch: fixed note 0x61 = 97 = C#8.
     // E5, E6 and EB are no codes: fixed pitches F-8, F#8, B-8.
-    // The loop to byte 2 gets a label there.
+    // The loop to byte 2 gets a mark there, which is not kept as a name.
     EXPECT_TRUE(Has(Flat(text),
-                    "freqseq 0 sound 5 l2: C#8 change w0 7 vibrato 1 -2 -28 bend 2 5 "
-                    "C-0 wait 3 stop A-5 0xE9 1 2 3 F-8 F#8 B-8 -1 goto 1 loop l2 end "
+                    "freqseq 0 sound 5 @2: C#8 change w0 7 vibrato 1 -2 -28 bend 2 5 "
+                    "C-0 wait 3 stop A-5 0xE9 1 2 3 F-8 F#8 B-8 -1 goto 1 loop @2 end "
                     "wait 0 freqseq 1 16 0 "))
         << text;
     EXPECT_TRUE(Has(Flat(text),
-                    " 0 0xE2 volseq 0 speed 3 freq 1 vibrato 2 -3 delay 4 l5: 64 65 "
-                    "0x80 sustain 2 slide -4 5 loop l5 end 0xE2 0 "))
+                    " 0 0xE2 volseq 0 speed 3 freq 1 vibrato 2 -3 delay 4 @5: 64 65 "
+                    "0x80 sustain 2 slide -4 5 loop @5 end 0xE2 0 "))
         << text;
     EXPECT_TRUE(Has(Flat(text), " 0 0xE0 volseq 1 speed 0 freq 5 32 0 ")) << text;
     EXPECT_TRUE(Has(Flat(text), " 0 slide 1 2 sample 0 ")) << text;
@@ -145,7 +145,7 @@ TEST(FcasmDisassembler, LoopTargetsInsideAnItemKeepTheirNumber)
     m.Resize(228);
     const std::string text = Flat(RoundTrip(m.bytes));
     EXPECT_TRUE(Has(text, "freqseq 0 wait 3 loop 1 loop 65 ")) << text;
-    EXPECT_TRUE(Has(text, "volseq 0 speed 1 freq 0 32 l6: 33 loop 3 loop l6 ")) << text;
+    EXPECT_TRUE(Has(text, "volseq 0 speed 1 freq 0 32 @6: 33 loop 3 loop @6 ")) << text;
 }
 
 TEST(FcasmDisassembler, CanonicalV14ModuleRoundTripsWithoutLayout)

@@ -59,25 +59,7 @@ struct Token {
     bool quoted = false;  // a "string"
 };
 
-std::string Quote(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-        if (out.size() > 40) {
-            out += "...";
-            break;
-        }
-    }
-    return out + "'";
-}
+std::string Quote(const std::string& s) { return QuoteText(s, 40); }
 
 // Splits one line into tokens: words, "strings" and the separator '|'.
 std::vector<Token> Tokenize(const std::string& line, int lineNo)
@@ -185,7 +167,7 @@ const char* const kKeywords[] = {
     "end",     "speed",    "porta",   "portaon", "portaoff", "info",   "sound",    "change",
     "vibrato", "bend",     "wait",    "stop",    "goto",     "loop",   "sustain",  "slide",
     "freq",    "delay",    "length",  "tail",    "file",     "data",   "gen",      "offset",
-    "size",    "field36",  "packed",  "fill",    "filesize", "empty",
+    "size",    "field36",  "packed",  "fill",    "filesize", "empty",    "names",
 };
 
 bool IsKeyword(const std::string& s)
@@ -208,18 +190,15 @@ bool ParseWaveRef(const std::string& s, int64_t* k)
     return true;
 }
 
-bool IsName(const std::string& s)
+bool IsName(const std::string& s) { return NameProblem(s).empty(); }
+
+// "@12": a mark, a label that is not kept among the module's names. fctool
+// dis writes one where a loop jumps to and the module names no label.
+bool IsMark(const std::string& s)
 {
-    if (s.empty() || s.size() > 64) return false;
-    unsigned char c0 = static_cast<unsigned char>(s[0]);
-    if (!std::isalpha(c0) && c0 != '_') return false;
-    for (char c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (!std::isalnum(u) && u != '_' && u != '.') return false;
-    }
-    int note;
-    int64_t k;
-    if (IsKeyword(s) || ParseNoteName(s, &note) || ParseWaveRef(s, &k)) return false;
+    if (s.size() < 2 || s.size() > 6 || s[0] != '@') return false;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
     return true;
 }
 
@@ -319,7 +298,18 @@ struct Layout {
 
 // Skip: a section whose first line was at fault; its lines are passed over
 // until the next section begins.
-enum class Section { None, Sequence, Pattern, FreqSeq, VolSeq, Sample, Waveform, Layout, Skip };
+enum class Section {
+    None,
+    Sequence,
+    Pattern,
+    FreqSeq,
+    VolSeq,
+    Sample,
+    Waveform,
+    Layout,
+    Names,
+    Skip
+};
 
 // Thrown when the error limit is reached: the assembler stops.
 struct TooManyErrors {};
@@ -348,7 +338,7 @@ private:
     static bool IsSectionKeyword(const std::string& w)
     {
         return w == "sequence" || w == "pattern" || w == "freqseq" || w == "volseq" ||
-               w == "sample" || w == "waveform" || w == "layout";
+               w == "sample" || w == "waveform" || w == "layout" || w == "names";
     }
     void StartSection(std::vector<Token>& t);
     void EndSection();
@@ -382,6 +372,8 @@ private:
     void VolItems(const std::vector<Token>& t, size_t first);
     void SoundStatement(const std::vector<Token>& t, bool isWave);
     void LayoutStatement(const std::vector<Token>& t);
+    void NamesStatement(const std::vector<Token>& t);
+    void CheckRawNames();
     void GenStatement(const std::vector<Token>& t, SoundDef* def);
 
     // Helpers.
@@ -442,6 +434,10 @@ private:
     Loc sectionLoc_;
     bool haveSequence_ = false;
     bool haveLayout_ = false;
+    // `names raw`: the bytes of a names block as they are.
+    bool haveRawNames_ = false;
+    Loc rawNamesLoc_;
+    std::vector<uint8_t> rawNames_;
 
     std::vector<Block> entries_;  // sequence entries, SequenceEntrySize bytes each
     std::vector<Block> patterns_, freqSeqs_, volSeqs_;
@@ -520,7 +516,7 @@ void Assembler::EmitRef(Block* b, const Token& t, RefKind kind, int64_t maxValue
         Emit(b, uint8_t(FirstWaveSound + v), t.loc, blockWhat);
         return;
     }
-    if (t.quoted || !IsName(t.text))
+    if (t.quoted || !(IsName(t.text) || (kind == RefKind::Label && IsMark(t.text))))
         Fail(t.loc, std::string("expected ") + what + ", found " + Quote(t.text));
     Fixup f;
     f.pos = b->used;
@@ -678,6 +674,7 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>* module)
         EndSection();
         ResolveAll();
         CheckPatternNumbers();
+        CheckRawNames();
         if (!errors_.empty()) return false;
         try {
             Build(module);
@@ -689,7 +686,9 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>* module)
         return false;
     }
     AddWarnings(*module);
-    if (options_.keepNames) {
+    if (options_.keepNames && haveRawNames_) {
+        module->insert(module->end(), rawNames_.begin(), rawNames_.end());
+    } else if (options_.keepNames) {
         const std::vector<uint8_t> names = EncodeModuleNames(Names());
         if (names.size() > MaxNamesBlockSize) {
             diagnostics_.warnings.push_back(
@@ -778,6 +777,9 @@ void Assembler::Statement(std::vector<Token>& t)
         case Section::Layout:
             LayoutStatement(t);
             break;
+        case Section::Names:
+            NamesStatement(t);
+            break;
     }
 }
 
@@ -816,6 +818,16 @@ void Assembler::StartSection(std::vector<Token>& t)
                  "ones, w0..w46");
         section_ = Section::Waveform;
         currentSound_ = NewSound(t, true);
+    } else if (w == "names") {
+        if (haveRawNames_) Fail(t[0].loc, "a module has at most one 'names raw' section");
+        const Token& r = Need(t, 1, "'raw'");
+        if (r.quoted || r.text != "raw")
+            Fail(r.loc, "expected 'names raw' (a names block given as its bytes), found " +
+                            Quote(r.text));
+        NoMore(t, 2);
+        haveRawNames_ = true;
+        rawNamesLoc_ = t[0].loc;
+        section_ = Section::Names;
     } else {
         if (haveLayout_) Fail(t[0].loc, "a module has at most one 'layout' section");
         haveLayout_ = true;
@@ -1074,8 +1086,14 @@ void Assembler::WriteRows(uint8_t note, const RowItems& row)
 void Assembler::DefineLabel(Block* b, const Token& a)
 {
     std::string label = a.text.substr(0, a.text.size() - 1);
-    if (!IsName(label)) Fail(a.loc, "bad label name " + Quote(label));
-    if (b->labels.count(label)) Fail(a.loc, "label " + Quote(label) + " is defined twice");
+    if (!IsName(label) && !IsMark(label)) {
+        if (label[0] == '@')
+            Fail(a.loc, "bad mark " + Quote(label) + ": a mark is '@' and up to 5 digits");
+        Fail(a.loc, "bad label name " + Quote(label) + ": it " + NameProblem(label));
+    }
+    if (b->labels.count(label))
+        Fail(a.loc, std::string(IsMark(label) ? "mark " : "label ") + Quote(label) +
+                        " is defined twice");
     b->labels[label] = int(b->used);
 }
 
@@ -1406,6 +1424,41 @@ void Assembler::LayoutStatement(const std::vector<Token>& t)
     }
 }
 
+void Assembler::NamesStatement(const std::vector<Token>& t)
+{
+    const Token& a = t[0];
+    if (a.quoted || a.text != "data")
+        Fail(a.loc, "unknown statement in 'names raw': " + Quote(a.text) +
+                        "; the section holds 'data' lines of hex bytes");
+    for (size_t i = 1; i < t.size(); ++i) {
+        uint8_t byte;
+        if (t[i].quoted || !ParseHexByte(t[i].text, &byte))
+            Fail(t[i].loc, "expected a hex byte like 00 or 7F, found " + Quote(t[i].text));
+        if (rawNames_.size() >= MaxNamesBlockSize)
+            Fail(t[i].loc, "a names block holds at most " +
+                               std::to_string(size_t(MaxNamesBlockSize)) + " bytes");
+        rawNames_.push_back(byte);
+    }
+}
+
+// A raw names block must be framed as one, so that it is found after the
+// module again, and the source may not have names of its own as well.
+void Assembler::CheckRawNames()
+{
+    if (!haveRawNames_) return;
+    const Loc& at = rawNamesLoc_;
+    size_t begin = 1;
+    if (!FindModuleNamesBlock(rawNames_.data(), rawNames_.size(), &begin) || begin != 0) {
+        Report({at.line, at.col,
+                "the bytes of 'names raw' are no names block: it begins with FCNM and ends "
+                "with its size in bytes (4 bytes, big-endian) and FCNM again"});
+    } else if (!Names().Empty()) {
+        Report({at.line, at.col,
+                "the source names things of its own and gives a names block with 'names raw'; "
+                "a module keeps one names block: remove 'names raw' to keep the source's names"});
+    }
+}
+
 void Assembler::FinishSound(SoundDef* d, bool isWave)
 {
     const char* kind = isWave ? "waveform" : "sample";
@@ -1502,7 +1555,11 @@ void Assembler::ResolveFixup(Block* b, const Fixup& f)
             }
         }
         if (value < 0)
+        {
+            if (f.kind == RefKind::Label && IsMark(f.name))
+                Fail(f.loc, "no mark " + Quote(f.name + ":") + " in this sequence");
             Fail(f.loc, std::string("unknown ") + RefKindName(f.kind) + " " + Quote(f.name));
+        }
         if (value > f.maxValue)
             Fail(f.loc, std::string(RefKindName(f.kind)) + " " + Quote(f.name) + " is number " +
                             std::to_string(value) + "; only 0.." + std::to_string(f.maxValue) +
@@ -1567,6 +1624,7 @@ ModuleNames Assembler::Names() const
         const std::vector<Block>& list = k == 0 ? freqSeqs_ : volSeqs_;
         for (size_t i = 0; i < list.size(); ++i) {
             for (const auto& [label, position] : list[i].labels) {
+                if (IsMark(label)) continue;  // marks are not kept
                 names.labels[{k == 0 ? 'f' : 'v', int(i)}][position] = label;
             }
         }
@@ -1812,6 +1870,25 @@ void Assembler::Build(std::vector<uint8_t>* module)
 }
 
 }  // namespace
+
+std::string NameProblem(const std::string& s)
+{
+    if (s.empty()) return "is empty";
+    if (s.size() > 64) return "is longer than 64 characters";
+    const unsigned char c0 = static_cast<unsigned char>(s[0]);
+    if (!std::isalpha(c0) && c0 != '_') return "does not begin with a letter or '_'";
+    for (char c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && u != '_' && u != '.')
+            return "holds a character other than letters, digits, '_' and '.'";
+    }
+    int note;
+    int64_t k;
+    if (IsKeyword(s)) return "is a keyword";
+    if (ParseNoteName(s, &note)) return "is a note name";
+    if (ParseWaveRef(s, &k)) return "has the form w + digits, which names a waveform";
+    return "";
+}
 
 bool AssembleModule(const std::string& text, const std::string& fileName, const AsmOptions& options,
                     std::vector<uint8_t>* module, AsmDiagnostics* diagnostics)
