@@ -361,7 +361,8 @@ TEST(FcasmNames, TooManyAreLeftOutWithAWarning)
 TEST(FcasmWavSamples, AreReadAsSignedPoints)
 {
     const std::string dir = testing::TempDir();
-    // 16-bit mono: 256 -> 1, -32768 -> -128, 127 -> 0, 384 -> 2.
+    // 16-bit mono at 44100 points a second, taken as it is ('rate keep'):
+    // 256 -> 1, -32768 -> -128, 127 -> 0, 384 -> 2.
     const uint8_t wav[] = {
         'R', 'I', 'F', 'F', 44, 0, 0,    0,    'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ', 16, 0,
         0,   0,   1,   0,   1,  0, 0x44, 0xAC, 0,    0,    0x88, 0x58, 1,    0,    2,    0,   16, 0,
@@ -372,8 +373,8 @@ TEST(FcasmWavSamples, AreReadAsSignedPoints)
     }
     std::vector<uint8_t> module;
     std::string error;
-    ASSERT_TRUE(Assemble("version 1.3\nsample\n  file \"fcasm_wav_case.WAV\"\n", &module, &error,
-                         true, dir + "song.fcs"))
+    ASSERT_TRUE(Assemble("version 1.3\nsample\n  file \"fcasm_wav_case.WAV\" rate keep\n", &module,
+                         &error, true, dir + "song.fcs"))
         << error;
     // Sample 0: length 2 words, its 4 points at the start of the sample data (offset 100).
     ASSERT_GE(module.size(), 104u);

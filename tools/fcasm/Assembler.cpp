@@ -268,6 +268,10 @@ struct SoundDef {
     enum class Source { None, File, Data, Gen } source = Source::None;
     Loc sourceLoc;
     std::string path;
+    // `rate N` or `rate keep` after a WAV file's path: the rate it is
+    // resampled to (SampleWavRate unless given), or none.
+    std::optional<int64_t> rate;
+    bool rateKeep = false;
     std::vector<uint8_t> data;
     GenParams gen;
 };
@@ -1276,7 +1280,21 @@ void Assembler::SoundStatement(const std::vector<Token>& t, bool isWave)
         if (p.text.empty()) Fail(p.loc, "empty file name");
         d->path = p.text;
         d->sourceLoc = p.loc;
-        NoMore(t, 2);
+        if (t.size() > 2 && !t[2].quoted && t[2].text == "rate") {
+            if (isWave)
+                Fail(t[2].loc,
+                     "a waveform is not resampled: it repeats whole, its points as they are");
+            if (!EndsWithNoCase(p.text, ".wav"))
+                Fail(t[2].loc, "'rate' is for WAV files; a raw file has no rate of its own");
+            const Token& r = Need(t, 3, "the rate (points a second) or 'keep'");
+            if (!r.quoted && r.text == "keep")
+                d->rateKeep = true;
+            else
+                d->rate = Number(r, 1, 1000000, "rate");
+            NoMore(t, 4);
+        } else {
+            NoMore(t, 2);
+        }
     } else if (w == "data") {
         setSource(SoundDef::Source::Data);
         for (size_t i = 1; i < t.size(); ++i) {
@@ -1467,18 +1485,40 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
         std::string path = d->path[0] == '/' ? d->path : baseDir_ + d->path;
         std::string why;
         const size_t most = isWave ? kMaxWaveData : kMaxDataFile;
+        // From the table of files when there is one, else from the file system.
+        auto read = [&](std::vector<uint8_t>* bytes, size_t limit, const std::string& tooLarge) {
+            if (!options_.files) return ReadWholeFile(path, bytes, &why, limit, tooLarge);
+            auto it = options_.files->find(d->path);
+            if (it == options_.files->end()) {
+                why = "no such file";
+                return false;
+            }
+            if (it->second.size() > limit) {
+                why = tooLarge;
+                return false;
+            }
+            *bytes = it->second;
+            return true;
+        };
         if (EndsWithNoCase(d->path, ".wav")) {
             std::vector<uint8_t> wav;
-            if (!ReadWholeFile(path, &wav, &why, MaxWavFileSize, "larger than the WAV files read"))
+            if (!read(&wav, MaxWavFileSize, "larger than the WAV files read"))
                 Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
-            if (!DecodeWavSample(wav, &d->data, &why))
+            WavSound sound;
+            if (!DecodeWavSample(wav, &d->data, &why, &sound))
                 Fail(d->sourceLoc, Quote(d->path) + ": " + why);
+            // A sample is resampled to the rate at which it sounds at its own
+            // pitch at C-2; one already at that rate is taken as it is.
+            const int64_t target = d->rate ? *d->rate : int64_t(SampleWavRate);
+            if (!isWave && !d->rateKeep && int64_t(sound.rate) != target &&
+                !ResampleWavSound(sound, uint32_t(target), most, &d->data, &why))
+                Fail(d->sourceLoc, Quote(d->path) + ": " + why);
+            if (!isWave && d->data.size() % 2) d->data.push_back(0);  // whole words
             if (d->data.size() > most)
                 Fail(d->sourceLoc, Quote(d->path) + " has " + std::to_string(d->data.size()) +
                                        " points, more than the longest " + kind + " holds (" +
                                        std::to_string(most) + ")");
-        } else if (!ReadWholeFile(path, &d->data, &why, most,
-                                  std::string("more than the longest ") + kind + " holds")) {
+        } else if (!read(&d->data, most, std::string("more than the longest ") + kind + " holds")) {
             Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 
 struct AsmOptions {
     bool allowFileReads = true;                      // false: a `file` statement is an error
+    // When given, `file` statements read from this table (the path as the
+    // source writes it -> the file's bytes) instead of the file system.
+    const std::map<std::string, std::vector<uint8_t>>* files = nullptr;
     size_t maxModuleSize = MaxWellFormedModuleSize;  // bytes; a larger module is an error
     bool keepNames = false;  // append the source's names (fcasm/ModuleNames.h)
     size_t maxErrors = 20;   // errors reported before the assembler stops
