@@ -18,7 +18,8 @@
 //   without saying why;
 // - a tick that takes longer than a second; one that never ends is caught
 //   by libFuzzer's -timeout.
-// It also measures one pass of the song as fctool info does.
+// It also measures one pass of the song as fctool info does, and runs fctool
+// info (text and --json) and dis --samples on every input (FuzzSurfaces.h).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSurfaces.h"
 #include "fcasm/FcAsm.h"
 #include "platform/Platform.h"
 #include "player/Player.h"
@@ -168,6 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SetUpOnce();
     PlayModule(data, size);
+    fuzzsurfaces::RunInfo(data, size);
+    fuzzsurfaces::RunDisSamples(data, size);
     if (size >= size_t(ModuleMagicSize) && !HasModuleMagic(data, MagicV13) &&
         !HasModuleMagic(data, MagicV14)) {
         std::vector<uint8_t> module(data, data + size);

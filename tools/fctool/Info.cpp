@@ -1,6 +1,7 @@
 // fctool info: what modules hold, how long their songs play, whether they
 // are well-formed and what in them looks like a mistake; as text or JSON.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "fcasm/ModuleLint.h"
 #include "fcasm/ModuleNames.h"
 #include "fctool/Commands.h"
+#include "fctool/InfoReport.h"
 #include "player/ModuleFormat.h"
 #include "player/Player.h"
 #include "player/SongTables.h"
@@ -71,6 +73,26 @@ const char* const kFooter =
     "Exit codes: 0 every FILE is a well-formed module (warnings or not), 2 a\n"
     "file that is unreadable, no module or not well-formed (the others are\n"
     "shown all the same), or bad arguments.";
+
+// printf into *out.
+__attribute__((format(printf, 2, 3))) void Append(std::string* out, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char buf[512];
+    const int n = std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    if (n < 0) return;
+    if (size_t(n) < sizeof buf) {
+        out->append(buf, size_t(n));
+        return;
+    }
+    std::string big(size_t(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(&big[0], big.size(), format, args);
+    va_end(args);
+    out->append(big, 0, size_t(n));
+}
 
 // "1 sequence entry", "2 sequence entries".
 std::string Count(long long n, const char* one, const char* many)
@@ -246,16 +268,10 @@ void ClearSongTables()
     songTables.moduleLoaded = 0;
 }
 
-Report Examine(const std::string& path)
+Report ExamineBytes(const std::string& path, const std::vector<uint8_t>& m)
 {
     Report r;
     r.file = path;
-    std::vector<uint8_t> m;
-    std::string why;
-    if (!ReadWholeFile(path, &m, &why, MaxModuleFileSize, ModuleFileTooLarge)) {
-        r.error = why;
-        return r;
-    }
     r.bytes = m.size();
     ModuleProblem problem;
     ModuleHeader h;
@@ -339,14 +355,15 @@ Report Examine(const std::string& path)
     return r;
 }
 
-void PrintText(const Report& r)
+std::string TextOf(const Report& r)
 {
-    std::printf("file:        %s\n", ShownFileName(r.file).c_str());
-    std::printf("version:     Future Composer %s (\"%s\"), %s\n", r.version14 ? "1.4" : "1.3",
+    std::string o;
+    Append(&o, "file:        %s\n", ShownFileName(r.file).c_str());
+    Append(&o, "version:     Future Composer %s (\"%s\"), %s\n", r.version14 ? "1.4" : "1.3",
                 r.version14 ? MagicV14 : MagicV13,
                 Count(static_cast<long long>(r.bytes), "byte", "bytes").c_str());
     if (r.headerComplete) {
-        std::printf(
+        Append(&o, 
             "counts:      %s, %s, %s, %s\n",
             Count(r.sequenceEntries, "sequence entry", "sequence entries").c_str(),
             Count(r.patterns, "pattern", "patterns").c_str(),
@@ -354,33 +371,33 @@ void PrintText(const Report& r)
             Count(r.volumeSequences, "volume sequence", "volume sequences").c_str());
         int used = 0;
         for (const SampleRow& s : r.samples) used += s.length > 1;
-        std::printf(
+        Append(&o, 
             "samples:     %d of 10 hold sound, in %s of sample data (each sound and 2\n"
             "             further bytes; offsets count from the start of the sample data)\n",
             used, Count(r.sampleDataBytes, "byte", "bytes").c_str());
         for (int i = 0; i < SampleCount; ++i) {
             const SampleRow& s = r.samples[i];
             if (s.length <= 1) {
-                std::printf("  %d  empty (length %u)\n", i, s.length);
+                Append(&o, "  %d  empty (length %u)\n", i, s.length);
                 continue;
             }
-            std::printf("  %d  %s (%u bytes) at byte %u", i,
+            Append(&o, "  %d  %s (%u bytes) at byte %u", i,
                         Count(s.length, "word", "words").c_str(), 2 * s.length, s.offset);
             if (s.loopLength == 0) {
-                std::printf(", loop length 0: silenced at once\n");
+                Append(&o, ", loop length 0: silenced at once\n");
             } else if (s.loopLength == 1) {
-                std::printf(", played once\n");
+                Append(&o, ", played once\n");
             } else {
-                std::printf(", then loops %s (%u bytes) from byte %u\n",
+                Append(&o, ", then loops %s (%u bytes) from byte %u\n",
                             Count(s.loopLength, "word", "words").c_str(), 2 * s.loopLength,
                             s.loopStart);
             }
         }
         if (r.version14) {
-            std::printf("waveforms:   %d of the module's 80, %s\n", r.waveCount,
+            Append(&o, "waveforms:   %d of the module's 80, %s\n", r.waveCount,
                         Count(r.waveBytes, "byte", "bytes").c_str());
         } else {
-            std::printf("waveforms:   the %d built-in ones\n", r.waveCount);
+            Append(&o, "waveforms:   the %d built-in ones\n", r.waveCount);
         }
     }
     if (r.haveSong) {
@@ -388,38 +405,35 @@ void PrintText(const Report& r)
         FormatSongLength(song, sizeof song,
                          std::min<long long>(r.sequenceEntries, SequenceCapacity), r.songRows,
                          r.songTicks);
-        std::printf("song:        %s\n", song);
+        Append(&o, "song:        %s\n", song);
     }
     if (r.names > 0) {
-        std::printf("names:       %s kept by fctool asm after the module's data\n",
+        Append(&o, "names:       %s kept by fctool asm after the module's data\n",
                     Count(static_cast<long long>(r.names), "name", "names").c_str());
         for (const Report::Name& n : r.nameList) {
             std::string what = std::string(n.kind) + " " + std::to_string(n.number);
             if (n.position >= 0) what += " at byte " + std::to_string(n.position);
-            std::printf("  %-22s %s\n", what.c_str(), QuoteText(n.name, 0).c_str());
+            Append(&o, "  %-22s %s\n", what.c_str(), QuoteText(n.name, 0).c_str());
         }
     } else if (!r.namesProblem.empty()) {
-        std::printf("names:       none: the %s that end the file look like a names block, but\n"
+        Append(&o, "names:       none: the %s that end the file look like a names block, but\n"
                     "             it cannot be read (%s)\n",
                     Count(static_cast<long long>(r.namesBytes), "byte", "bytes").c_str(),
                     r.namesProblem.c_str());
     }
-    for (const std::string& w : r.warnings) std::printf("warning:     %s\n", w.c_str());
+    for (const std::string& w : r.warnings) Append(&o, "warning:     %s\n", w.c_str());
     if (r.wellFormed) {
-        std::printf("well-formed: yes\n");
+        Append(&o, "well-formed: yes\n");
     } else {
-        std::printf("well-formed: no: %s\n", r.problem.c_str());
+        Append(&o, "well-formed: no: %s\n", r.problem.c_str());
     }
+    return o;
 }
 
-void PrintJson(const Report& r)
+std::string JsonOf(const Report& r)
 {
     std::string o = "{\"file\":" + JsonString(r.file);
-    if (!r.error.empty()) {
-        o += ",\"error\":" + JsonString(r.error) + ",\"wellFormed\":false}";
-        std::printf("%s\n", o.c_str());
-        return;
-    }
+    if (!r.error.empty()) return o + ",\"error\":" + JsonString(r.error) + ",\"wellFormed\":false}\n";
     auto num = [](long long v) { return std::to_string(v); };
     o += ",\"bytes\":" + num(static_cast<long long>(r.bytes));
     o += std::string(",\"version\":") + (r.version14 ? "\"1.4\"" : "\"1.3\"");
@@ -485,8 +499,20 @@ void PrintJson(const Report& r)
                                                            : JsonString(r.namesProblem));
     o += ",\"warnings\":[";
     for (size_t i = 0; i < r.warnings.size(); ++i) o += (i ? "," : "") + JsonString(r.warnings[i]);
-    o += "]}";
-    std::printf("%s\n", o.c_str());
+    return o + "]}\n";
+}
+
+Report Examine(const std::string& path)
+{
+    std::vector<uint8_t> m;
+    std::string why;
+    if (!ReadWholeFile(path, &m, &why, MaxModuleFileSize, ModuleFileTooLarge)) {
+        Report r;
+        r.file = path;
+        r.error = why;
+        return r;
+    }
+    return ExamineBytes(path, m);
 }
 
 }  // namespace
@@ -516,10 +542,10 @@ int FctoolInfo(int argc, char** argv)
         const Report r = Examine(path);
         const std::string shown = path == "-" ? "standard input" : path;
         if (json) {
-            PrintJson(r);
+            std::fputs(JsonOf(r).c_str(), stdout);
         } else if (r.error.empty()) {
             if (!first) std::printf("\n");
-            PrintText(r);
+            std::fputs(TextOf(r).c_str(), stdout);
             first = false;
         }
         // The error line comes after what is shown of the file.
@@ -534,4 +560,15 @@ int FctoolInfo(int argc, char** argv)
         return cl.Fail("standard output", "write failed");
     }
     return code;
+}
+
+std::string FctoolInfoText(const std::string& file, const std::vector<uint8_t>& bytes)
+{
+    const Report r = ExamineBytes(file, bytes);
+    return r.error.empty() ? TextOf(r) : std::string();
+}
+
+std::string FctoolInfoJson(const std::string& file, const std::vector<uint8_t>& bytes)
+{
+    return JsonOf(ExamineBytes(file, bytes));
 }
