@@ -52,9 +52,9 @@ ModuleBytes EveryCodeV13()
     m.Put(100, {0x00, 0x0C, 0xFF, 0x01, 0xF4, 0x01, 0x00, 0x00, 0x00, 0x01, 0x80, 0x7F, 0x06,
                 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
     m.Put(126, {0x24, 0x81,  // C-3, instrument 1, portamento on ...
-                0x00, 0xF0,  // ... with value -16
+                0x00, 0xF0,  // ... value 0xF0: also this row's flags
                 0x30, 0xC2,  // note 48, instrument 2, portamento on and off ...
-                0x00, 0x40,  // ... value 0x40
+                0x00, 0x40,  // ... value 0x40: portamento off
                 0x80, 0x05,  // note byte 0x80: starts nothing
                 0x78, 0x00,  // note 120
                 0x49, 0x00,  // end mark with rows after it
@@ -91,8 +91,8 @@ TEST(FcasmDisassembler, EveryCodeOfAV13ModuleRoundTrips)
     EXPECT_FALSE(Has(text, "layout")) << text;
     // Pattern rows, note names and the portamento carried by the next row.
     EXPECT_TRUE(Has(text,
-                    "  C-3 1 porta -16\n  ---\n  C-4 2 porta 64 portaoff\n  ---\n"
-                    "  0x80 5\n  120 0\n  end\n  F#2 1\n  G-3 0 portaon\n  A-3 3\n"
+                    "  C-3 1 portaon\n  --- 48 portaon portaoff\n  C-4 2 portaon portaoff\n"
+                    "  --- portaoff\n  0x80 5\n  120 0\n  end\n  F#2 1\n  G-3 0 portaon\n  A-3 3\n"
                     "  --- *2\n  end\n"))
         << text;
     EXPECT_TRUE(Has(text, "  C-1 2 *31\n  --- portaon\n")) << text;
@@ -131,6 +131,27 @@ ModuleBytes CanonicalV14()
     m.Put(385, {0x11, 0x22, 0x33, 0x44, 0x00, 0x00});
     for (size_t i = 0; i < 266; ++i) m.Put(391 + i, {uint8_t(i * 7 + 1)});
     return m;
+}
+
+// A value byte that 'porta' can write comes back as it is written: 0..31 as
+// they are, 33..63 as -1..-31; 32 (no step) and a byte with flags are rows
+// of their own.
+TEST(FcasmDisassembler, PortaValuesComeBackAsTheyAreWritten)
+{
+    std::vector<uint8_t> module;
+    std::string error;
+    ASSERT_TRUE(Assemble("version 1.3\npattern\n"
+                         "  C-3 0 portaon\n  --- info 0x05\n"
+                         "  C-3 0 portaon\n  --- info 0x23\n"
+                         "  C-3 0 portaon\n  --- info 0x3F\n"
+                         "  C-3 0 portaon\n  --- info 0x20\n"
+                         "  C-3 0 portaon\n  --- info 0x81\n  end\n",
+                         &module, &error))
+        << error;
+    const std::string text = RoundTrip(module);
+    EXPECT_TRUE(Has(text, "  C-3 0 porta 5\n  ---\n  C-3 0 porta -3\n  ---\n  C-3 0 porta -31\n"
+                          "  ---\n  C-3 0 portaon\n  --- 32\n  C-3 0 portaon\n  --- 1 portaon\n"))
+        << text;
 }
 
 TEST(FcasmDisassembler, LoopTargetsInsideAnItemKeepTheirNumber)

@@ -365,6 +365,7 @@ private:
     };
     void PortamentoValueRow(const std::vector<Token>& t);
     uint8_t RowNote(const Token& n);
+    uint8_t PortaValue(const Token& t);
     RowItems ReadRowItems(const std::vector<Token>& t);
     int64_t RowCount(const std::vector<Token>& t, size_t* i);
     void CheckRowPlace(const RowItems& row, const Token& n);
@@ -944,6 +945,26 @@ void Assembler::PortamentoValueRow(const std::vector<Token>& t)
     lastRowEnd_ = false;
 }
 
+// The byte of 'porta V'. It is the info byte of the next row, whose top two
+// bits are that row's own portamento flags, so it holds 0..63: 0..31 raise
+// the pitch by V a step, 33..63 lower it by V - 32, which -1..-31 stand for.
+uint8_t Assembler::PortaValue(const Token& t)
+{
+    const int64_t v = Number(t, -0x80000000ll, 0xFFFFFFFFll, "portamento value");
+    if (v >= 0 && v <= 31) return uint8_t(v);
+    if (v >= -31 && v <= -1) return uint8_t(32 - v);
+    const std::string fits =
+        "the value is kept in the next row's info byte, whose top two bits are that row's "
+        "portamento flags, so only -31..31 can be written (0..31 raise the pitch by that much a "
+        "step, -1..-31 lower it)";
+    if (v >= 32 && v <= 63)
+        Fail(t.loc, "portamento value " + t.text + " is kept as a fall of " +
+                        std::to_string(v - 32) + ": write porta " +
+                        (v == 32 ? std::string("0") : "-" + std::to_string(v - 32)) + "; " +
+                        fits);
+    Fail(t.loc, "portamento value " + t.text + " does not fit: " + fits);
+}
+
 uint8_t Assembler::RowNote(const Token& n)
 {
     int index;
@@ -1003,8 +1024,7 @@ Assembler::RowItems Assembler::ReadRowItems(const std::vector<Token>& t)
             if (row.porta || portaOn) Fail(a.loc, "the portamento is given twice");
             row.porta = true;
             row.portaLoc = a.loc;
-            row.portaValue =
-                Byte8(Need(t, i + 1, "the portamento value"), "portamento value", true);
+            row.portaValue = PortaValue(Need(t, i + 1, "the portamento value"));
             i += 2;
         } else if (a.text == "portaon") {
             if (row.porta || portaOn) Fail(a.loc, "the portamento is given twice");
