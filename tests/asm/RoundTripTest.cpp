@@ -323,7 +323,11 @@ TEST(FcasmRoundTrip, EveryModuleOfTheRepository)
                 if (CheckModuleImage(module.data(), module.size(), nullptr) != 0) continue;
                 std::string note;
                 ExpectRoundTrip(module, e.path().string(), &note);
-                EXPECT_EQ(note, "") << e.path();
+                // Only a names block given raw (a hostile one among the fuzz seeds) is left
+                // as it is, with a note.
+                const bool raw = keepNames && std::string(bytes.begin(), bytes.end())
+                                                      .find("\nnames raw\n") != std::string::npos;
+                EXPECT_EQ(note.empty(), !raw) << e.path() << ": " << note;
                 ++texts;
             }
         }
