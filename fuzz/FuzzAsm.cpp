@@ -129,12 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (module.size() > ModuleLimit + 65536)
         Fail("a module above the limit", std::to_string(module.size()));
     if (CheckModuleImage(module.data(), module.size(), nullptr) == 0) {
-        std::string listing;
-        // The disassembler checks that its text assembles to these bytes, names included.
-        if (!DisassembleModule(module.data(), module.size(), &listing, &error)) {
-            Fail("an assembled well-formed module does not disassemble", error);
-        }
-        fuzzsurfaces::RunDisSamples(module.data(), module.size());
+        // dis --samples must print it, and its text assemble to these bytes, names included.
+        fuzzsurfaces::RunDisSamples(module.data(), module.size(), true);
     }
     fuzzsurfaces::RunInfo(module.data(), module.size());
     return 0;

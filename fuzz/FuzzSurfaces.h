@@ -235,15 +235,19 @@ inline const std::string& ScratchFolder()
 
 // fctool dis --samples into the scratch folder, then asm of the text as
 // fctool asm reads it (names kept, the WAV files read from the folder).
-// Only for a file that dis prints.
-inline void RunDisSamples(const uint8_t* data, size_t size)
+// `mustPrint`: the file is well-formed, so dis must print it; otherwise only
+// a file that dis prints is checked.
+inline void RunDisSamples(const uint8_t* data, size_t size, bool mustPrint)
 {
     const std::string& dir = ScratchFolder();
     DisOptions options;
     options.samplesDir = dir;
     std::string text, error;
     std::vector<DisFile> files;
-    if (!DisassembleModule(data, size, options, &text, &files, &error)) return;
+    if (!DisassembleModule(data, size, options, &text, &files, &error)) {
+        if (mustPrint) Stop("a well-formed module does not disassemble", error);
+        return;
+    }
     for (const DisFile& f : files) {
         std::ofstream out(dir + "/" + f.name, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(f.bytes.size()));

@@ -408,12 +408,12 @@ void Disassembler::Pattern(std::string* out, int index, const uint8_t* b)
         if (inst != 0 || (note != 0 && note != PatternEndMark))
             text += " " + Named(names_.volumeSequences, inst, Dec(inst));
         bool mergeable = true;
-        const uint8_t* next = b + RowSize * (row + 1);
+        const uint8_t* next = b + RowSize * (row + 1);  // read only when row < 31
         // The next row carries the value: 0..31 rise, 33..63 fall (-1..-31);
         // any other byte is that row's own info byte and is printed so.
-        const uint8_t value = next[1];
-        if ((info & InfoPortamentoOn) && row < PatternRows - 1 && row + 1 <= lastRow &&
-            next[0] == 0 && value < 64 && value != 32) {
+        const bool hasNext = row < PatternRows - 1 && row + 1 <= lastRow;
+        const uint8_t value = hasNext ? next[1] : 0;
+        if ((info & InfoPortamentoOn) && hasNext && next[0] == 0 && value < 64 && value != 32) {
             text += " porta " + Dec(value < 32 ? value : 32 - value);
             consumed[row + 1] = true;
             mergeable = false;
