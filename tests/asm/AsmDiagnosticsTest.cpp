@@ -236,9 +236,66 @@ TEST(FcasmDiagnostics, TheOldClosingExampleIsCutShort)
         " lasts only 4 rows: the end mark in pattern bass (voice 1) ends it "
         "for all four voices; rows lost: 27 of the 31 rows of pattern melody "
         "(voices 0 and 3)";
+    // In the second entry, a fourth higher, G-3 becomes C-4, which plays as B-3.
     EXPECT_EQ(o.diagnostics.warnings,
-              (std::vector<std::string>{"t.fcs:3:16: warning: sequence entry 0" + lost,
-                                        "t.fcs:4:16: warning: sequence entry 1" + lost}));
+              (std::vector<std::string>{
+                  "t.fcs:3:16: warning: sequence entry 0" + lost,
+                  "t.fcs:10:3: warning: pattern melody, row 4, in sequence entry 1 (voice 0): note "
+                  "G-3 (43) with the note transpose 5 is note C-4 (48), which sounds as B-3: notes "
+                  "48..59 (C-4..B-4) all play period 113, the highest the player sends",
+                  "t.fcs:4:16: warning: sequence entry 1" + lost}));
+}
+
+// ------------------------------------------------ notes out of range ---
+
+// Each note heard (the row's note plus the voice's note transpose, mod 128)
+// that the period table does not play as written, in its own words; the
+// warning points at the note and names the entry, voice and row.
+TEST(FcasmDiagnostics, NotesThePeriodTableDoesNotPlayAsWritten)
+{
+    const std::string b3 = "sounds as B-3: notes 48..59 (C-4..B-4) all play period 113, the "
+                           "highest the player sends";
+    const std::string c5 = "sounds as C-5: notes 72..83 (C-6..B-6) lie below the lowest pitch "
+                           "the player sends, period 3424";
+    const std::string again = "from note 84 (C-7) on the period table starts again at C-0";
+    struct Case {
+        const char* note;
+        int transpose;
+        std::string warning;  // after "t.fcs:6:3: warning: pattern p, row 1, in sequence
+                              // entry 0 (voice 0): ", or "" for none
+    } cases[] = {
+        {"B-3", 0, ""},
+        {"C-4", 0, "note C-4 (48) " + b3},
+        {"B-4", 0, "note B-4 (59) " + b3},
+        {"C-5", 0, ""},
+        {"B-5", 0, ""},
+        {"C-6", 0, "note C-6 (72) " + c5},
+        {"B-6", 0, "note B-6 (83) " + c5},
+        {"C-7", 0, "note C-7 (84) sounds as C-0: " + again},
+        {"127", 0, "note 127 sounds as G-3: " + again},
+        {"C-3", 12, "note C-3 (36) with the note transpose 12 is note C-4 (48), which " + b3},
+        {"C-4", -12, ""},
+        {"C#0", -3, "note C#0 (1) with the note transpose -3 is note 126, which sounds as F#3: " +
+                        again},
+        {"0x81", 0, ""},       // bit 7 set: note 1
+        {"0x81", 47, "note C#0 (1) with the note transpose 47 is note C-4 (48), which " + b3},
+        {"A-4", 3, ""},        // 57 + 3 = 60, the low octave
+        {"B-5", 1, "note B-5 (71) with the note transpose 1 is note C-6 (72), which " + c5},
+    };
+    for (const Case& c : cases) {
+        const std::string t = std::to_string(c.transpose);
+        const Outcome o = Asm("version 1.3\nsequence\n  p " + t + " | p " + t + " | p " + t +
+                              " | p " + t + "\npattern p\n  ---\n  " + c.note +
+                              " 0\n  --- *30\nvolseq\n  64 end\n");
+        ASSERT_TRUE(o.ok) << c.note << ": " << o.diagnostics.errors[0];
+        // Four voices play the row: it is named once, with the first.
+        std::vector<std::string> expected;
+        if (!c.warning.empty())
+            expected.push_back(
+                "t.fcs:6:3: warning: pattern p, row 1, in sequence entry 0 (voice 0): " +
+                c.warning);
+        EXPECT_EQ(o.diagnostics.warnings, expected) << c.note << " " << t;
+    }
 }
 
 // ------------------------------------------------- byte-order mark ---

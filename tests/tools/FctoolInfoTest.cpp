@@ -121,6 +121,18 @@ std::vector<WarningCase> WarningCases()
                           "ends it for all four voices; rows lost: 27 of the 31 rows of pattern 0 "
                           "(voices 0 and 3), 28 of the 32 rows of the empty pattern 2 (voice 2)"}});
     }
+    {
+        // Note 36 (C-3) with a note transpose of 12 on voice 1 of entry 1 is
+        // note 48, period 113 like B-3; the end mark of row 1 ends the pattern.
+        Module m = OneOfEach();
+        m.patterns = {Pattern({{36, 0x00}, {0x49, 0x00}})};
+        m.sequence = {Entry({0, 0, 0, 0}, 1), Entry({0, 0, 0, 0}, 0, {0, 12, 0, 0}, {0, 0, 0, 0})};
+        cases.push_back({"NoteAboveTheTable",
+                         m,
+                         {"pattern 0, row 0, in sequence entry 1 (voice 1): note C-3 (36) with the "
+                          "note transpose 12 is note C-4 (48), which sounds as B-3: notes 48..59 "
+                          "(C-4..B-4) all play period 113, the highest the player sends"}});
+    }
     return cases;
 }
 

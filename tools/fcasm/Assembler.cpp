@@ -246,6 +246,7 @@ struct Block {
     // Where the source gives each row of a pattern (its instrument, else its
     // note) or each voice's pattern of a sequence entry: for warnings.
     std::vector<Loc> itemLocs;
+    std::vector<Loc> noteLocs;  // where each row of a pattern gives its note
 };
 
 // A pattern named by number in the sequence: it must be one the source defines.
@@ -369,7 +370,7 @@ private:
     RowItems ReadRowItems(const std::vector<Token>& t);
     int64_t RowCount(const std::vector<Token>& t, size_t* i);
     void CheckRowPlace(const RowItems& row, const Token& n);
-    void WriteRows(uint8_t note, const RowItems& row);
+    void WriteRows(uint8_t note, const RowItems& row, const Loc& noteLoc);
     void FreqItems(const std::vector<Token>& t, size_t first);
     // "name:" in a program: the name stands for the position of the next byte.
     static bool IsLabel(const std::string& w) { return w.size() > 1 && w.back() == ':'; }
@@ -930,7 +931,7 @@ void Assembler::PatternRow(const std::vector<Token>& t)
     const uint8_t note = RowNote(n);
     const RowItems row = ReadRowItems(t);
     CheckRowPlace(row, n);
-    WriteRows(note, row);
+    WriteRows(note, row, n.loc);
 }
 
 void Assembler::PortamentoValueRow(const std::vector<Token>& t)
@@ -1083,12 +1084,14 @@ void Assembler::CheckRowPlace(const RowItems& row, const Token& n)
         Fail(row.haveRepeat ? row.repeatLoc : n.loc, "the pattern would have more than 32 rows");
 }
 
-void Assembler::WriteRows(uint8_t note, const RowItems& row)
+void Assembler::WriteRows(uint8_t note, const RowItems& row, const Loc& noteLoc)
 {
     Block* b = current_;
     b->itemLocs.resize(PatternRows, b->loc);
+    b->noteLocs.resize(PatternRows, b->loc);
     for (int64_t r = 0; r < row.repeat; ++r) {
         b->itemLocs[size_t(rows_)] = row.instLoc;
+        b->noteLocs[size_t(rows_)] = noteLoc;
         b->bytes[size_t(rows_) * RowSize] = note;
         b->bytes[size_t(rows_) * RowSize + 1] = row.info;
         if (row.instFix) {
@@ -1703,6 +1706,10 @@ void Assembler::AddWarnings(const std::vector<uint8_t>& module)
         if (w.kind == ModuleWarning::Kind::SilentInstrument && w.pattern < int(patterns_.size()) &&
             size_t(w.row) < patterns_[size_t(w.pattern)].itemLocs.size()) {
             at = patterns_[size_t(w.pattern)].itemLocs[size_t(w.row)];
+        } else if (w.kind == ModuleWarning::Kind::NoteOutOfRange &&
+                   w.pattern < int(patterns_.size()) &&
+                   size_t(w.row) < patterns_[size_t(w.pattern)].noteLocs.size()) {
+            at = patterns_[size_t(w.pattern)].noteLocs[size_t(w.row)];
         } else if (size_t(w.entry) < entries_.size() &&
                    size_t(w.voice) < entries_[size_t(w.entry)].itemLocs.size()) {
             // The entry that plays the row, or whose pattern ends it early.
