@@ -161,7 +161,8 @@ TEST(FcasmDiagnostics, EmptyIsNoName)
 {
     const Outcome o = Asm("version 1.3\npattern empty\n  end\n");
     ASSERT_EQ(o.diagnostics.errors.size(), 1u);
-    EXPECT_EQ(o.diagnostics.errors[0], "t.fcs:2:9: expected a name for the pattern, found 'empty'");
+    EXPECT_EQ(o.diagnostics.errors[0],
+              "t.fcs:2:9: expected a name for the pattern, found 'empty', which is a keyword");
 }
 
 // ------------------------------------------------------- warnings ---
@@ -244,6 +245,61 @@ TEST(FcasmDiagnostics, TheOldClosingExampleIsCutShort)
                   "G-3 (43) with the note transpose 5 is note C-4 (48), which sounds as B-3: notes "
                   "48..59 (C-4..B-4) all play period 113, the highest the player sends",
                   "t.fcs:4:16: warning: sequence entry 1" + lost}));
+}
+
+// ------------------------------------------- one mistake, one error ---
+
+// A misspelled section keyword, a '#' comment, a keyword or note name for a
+// name: each gets one error, in words, and the rest of the source is read as
+// meant (the misspelled section as the one it names, so its name is known
+// and its lines are its own).
+TEST(FcasmDiagnostics, OneMistakeGetsOneError)
+{
+    const std::string song =
+        "version 1.3\n"
+        "sequence\n"
+        "  tune | tune | tune | tune\n"
+        "pattern tune\n"
+        "  C-3 ins\n"
+        "  end\n";
+    const std::string rest = "  64 end\n";
+    struct Case {
+        std::string source;
+        std::string error;
+    } cases[] = {
+        {"version 1.3\nsequence\n  tune | tune | tune | tune\npatern tune\n  C-3 ins\n  end\n"
+         "volseq ins\n" + rest,
+         "t.fcs:4:1: unknown section keyword 'patern'; did you mean pattern?"},
+        {song + "volseq ins\n  64 end\nfreqsequence f\n  sound w1 0 end\n",
+         "t.fcs:9:1: unknown section keyword 'freqsequence'; did you mean freqseq?"},
+        {song + "Volseq ins\n" + rest,
+         "t.fcs:7:1: unknown section keyword 'Volseq'; did you mean volseq?"},
+        {song + "volsequence ins\n" + rest,
+         "t.fcs:7:1: unknown section keyword 'volsequence'; did you mean volseq?"},
+        {song + "samples\n  length 2\n  data 00 01 02 03\nvolseq ins\n" + rest,
+         "t.fcs:7:1: unknown section keyword 'samples'; did you mean sample?"},
+        {song + "# the instrument\nvolseq ins\n" + rest,
+         "t.fcs:7:1: comments begin with ';', not '#'"},
+        {song + "volseq ins\n  64 end   # full volume\n",
+         "t.fcs:8:12: comments begin with ';', not '#'"},
+        {song + "volseq ins\n" + rest + "sample loop\n",
+         "t.fcs:9:8: expected a name for the sample, found 'loop', which is a keyword"},
+        {song + "volseq ins\n" + rest + "freqseq C-3\n",
+         "t.fcs:9:9: expected a name for the frequency sequence, found 'C-3', which is a note "
+         "name"},
+        {song + "volseq ins freq w3\n" + rest,
+         "t.fcs:7:17: expected a frequency sequence name or number, found 'w3', which names a "
+         "waveform"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Asm(c.source);
+        EXPECT_FALSE(o.ok) << c.source;
+        EXPECT_EQ(o.diagnostics.errors, std::vector<std::string>{c.error}) << c.source;
+    }
+    // A pattern named like a section keyword stays a pattern where it is used.
+    const Outcome named = Asm("version 1.3\nsequence\n  samples | samples | samples | samples\n"
+                              "pattern samples\n  end\n");
+    EXPECT_TRUE(named.ok) << named.diagnostics.errors[0];
 }
 
 // ------------------------------------------------ notes out of range ---

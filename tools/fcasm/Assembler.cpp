@@ -61,8 +61,10 @@ struct Token {
 
 std::string Quote(const std::string& s) { return QuoteText(s, 40); }
 
-// Splits one line into tokens: words, "strings" and the separator '|'.
-std::vector<Token> Tokenize(const std::string& line, int lineNo)
+// Splits one line into tokens: words, "strings" and the separator '|'. A
+// word that begins with '#' ends the line as ';' does; *hash (when given) is
+// then where it stands, for the one error it gets.
+std::vector<Token> Tokenize(const std::string& line, int lineNo, Loc* hash = nullptr)
 {
     std::vector<Token> tokens;
     size_t i = 0;
@@ -73,6 +75,10 @@ std::vector<Token> Tokenize(const std::string& line, int lineNo)
             continue;
         }
         if (c == ';') break;
+        if (c == '#') {
+            if (hash) *hash = {lineNo, int(i) + 1};
+            break;
+        }
         Token t;
         t.loc = {lineNo, int(i) + 1};
         if (c == '|') {
@@ -191,6 +197,16 @@ bool ParseWaveRef(const std::string& s, int64_t* k)
 }
 
 bool IsName(const std::string& s) { return NameProblem(s).empty(); }
+
+// ", which is a keyword" (or a note name, or names a waveform) for a word
+// that has the letters of a name but cannot be one; "" otherwise.
+std::string NotANameBecause(const std::string& s)
+{
+    const std::string problem = NameProblem(s);
+    if (problem == "is a keyword" || problem == "is a note name") return ", which " + problem;
+    if (problem.rfind("has the form w", 0) == 0) return ", which names a waveform";
+    return "";
+}
 
 // "@12": a mark, a label that is not kept among the module's names. fctool
 // dis writes one where a loop jumps to and the module names no label.
@@ -339,6 +355,7 @@ public:
 private:
     // Statements.
     void Statement(std::vector<Token>& t);
+    void StatementOf(std::vector<Token>& t);
     void RecoverFrom(const std::vector<Token>& t, int rowsBefore);
     static bool IsSectionKeyword(const std::string& w)
     {
@@ -465,6 +482,8 @@ private:
     bool volHeaderSeen_[4] = {false, false, false, false};
     // Index of the first token after a section's number and name.
     size_t headerEnd_ = 0;
+    // The statement at fault began the section it misspelled.
+    bool sectionFromMistake_ = false;
 };
 
 int64_t Assembler::Number(const Token& t, int64_t lo, int64_t hi, const char* what)
@@ -523,7 +542,8 @@ void Assembler::EmitRef(Block* b, const Token& t, RefKind kind, int64_t maxValue
         return;
     }
     if (t.quoted || !(IsName(t.text) || (kind == RefKind::Label && IsMark(t.text))))
-        Fail(t.loc, std::string("expected ") + what + ", found " + Quote(t.text));
+        Fail(t.loc, std::string("expected ") + what + ", found " + Quote(t.text) +
+                        (t.quoted ? "" : NotANameBecause(t.text)));
     Fixup f;
     f.pos = b->used;
     f.kind = kind;
@@ -557,8 +577,8 @@ Block* Assembler::NewBlock(std::vector<Block>* list, const std::vector<Token>& t
     std::string name;
     if (i < t.size() && (section_ != Section::VolSeq || !IsKeyword(t[i].text))) {
         if (t[i].quoted || !IsName(t[i].text))
-            Fail(t[i].loc,
-                 std::string("expected a name for the ") + kind + ", found " + Quote(t[i].text));
+            Fail(t[i].loc, std::string("expected a name for the ") + kind + ", found " +
+                               Quote(t[i].text) + (t[i].quoted ? "" : NotANameBecause(t[i].text)));
         name = t[i].text;
         if (names->count(name))
             Fail(t[i].loc, std::string(kind) + " " + Quote(name) + " is already defined");
@@ -600,8 +620,8 @@ SoundDef* Assembler::NewSound(const std::vector<Token>& t, bool isWave)
     std::string name;
     if (i < t.size()) {
         if (t[i].quoted || !IsName(t[i].text))
-            Fail(t[i].loc,
-                 std::string("expected a name for the ") + kind + ", found " + Quote(t[i].text));
+            Fail(t[i].loc, std::string("expected a name for the ") + kind + ", found " +
+                               Quote(t[i].text) + (t[i].quoted ? "" : NotANameBecause(t[i].text)));
         name = t[i].text;
         if (soundNames_.count(name)) Fail(t[i].loc, "sound " + Quote(name) + " is already defined");
         soundNames_[name] = int64_t(isWave ? FirstWaveSound + number : number);
@@ -625,7 +645,8 @@ void Assembler::SetRef(Block* b, size_t pos, const Token& t, RefKind kind, int64
         return;
     }
     if (t.quoted || !IsName(t.text))
-        Fail(t.loc, std::string("expected ") + what + ", found " + Quote(t.text));
+        Fail(t.loc, std::string("expected ") + what + ", found " + Quote(t.text) +
+                        (t.quoted ? "" : NotANameBecause(t.text)));
     Fixup f;
     f.pos = pos;
     f.kind = kind;
@@ -665,13 +686,17 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>* module)
             } else {
                 std::vector<Token> tokens;
                 const int rowsBefore = rows_;
+                Loc hash;
                 try {
-                    tokens = Tokenize(source.substr(start, end - start), lineNo);
+                    tokens = Tokenize(source.substr(start, end - start), lineNo, &hash);
                     if (!tokens.empty()) Statement(tokens);
                 } catch (const AsmError& e) {
                     Report(e);
                     RecoverFrom(tokens, rowsBefore);
                 }
+                // What stands before it is read as ever.
+                if (hash.line > 0)
+                    Report({hash.line, hash.col, "comments begin with ';', not '#'"});
             }
             if (end >= source.size()) break;
             start = end + 1;
@@ -713,6 +738,11 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>* module)
 // pattern's length is not reported as well.
 void Assembler::RecoverFrom(const std::vector<Token>& t, int rowsBefore)
 {
+    if (sectionFromMistake_) {
+        // A misspelled section keyword: the section it meant is being read.
+        sectionFromMistake_ = false;
+        return;
+    }
     if (!t.empty() && !t[0].quoted && IsSectionKeyword(t[0].text)) {
         section_ = Section::Skip;
         current_ = nullptr;
@@ -726,7 +756,75 @@ void Assembler::RecoverFrom(const std::vector<Token>& t, int rowsBefore)
     }
 }
 
+// The section keyword that `word` misspells: the same in other case, at most
+// two letters off ("patern", "samples"), a longer form ("freqsequence"), or
+// at least four letters of it ("wave"); "" for none.
+std::string MisspelledSectionKeyword(const std::string& word)
+{
+    static const char* const keywords[] = {"sequence", "pattern", "freqseq", "volseq",
+                                           "sample",   "waveform", "layout", "names"};
+    std::string w;
+    for (char c : word) w += char(std::tolower(static_cast<unsigned char>(c)));
+    auto distance = [](const std::string& a, const std::string& b) {
+        std::vector<size_t> row(b.size() + 1);
+        for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+        for (size_t i = 1; i <= a.size(); ++i) {
+            size_t diagonal = row[0];
+            row[0] = i;
+            for (size_t j = 1; j <= b.size(); ++j) {
+                const size_t up = row[j];
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                                   diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+                diagonal = up;
+            }
+        }
+        return row[b.size()];
+    };
+    for (const char* k : keywords) {
+        const std::string key = k;
+        if (w == key || (w.size() >= 5 && distance(w, key) <= 2) ||
+            (w.size() > key.size() && w.compare(0, key.size(), key) == 0) ||
+            (w.size() >= 4 && key.compare(0, w.size(), w) == 0))
+            return key;
+    }
+    if (w == "frequencysequence" || w == "frequency") return "freqseq";
+    if (w == "volumesequence" || w == "volume" || w == "instrument") return "volseq";
+    return "";
+}
+
 void Assembler::Statement(std::vector<Token>& t)
+{
+    try {
+        StatementOf(t);
+    } catch (const AsmError& e) {
+        // A line that fails and looks like a section's first line whose
+        // keyword is misspelled gets that one error, and is read as that
+        // section's first line, so that its lines and name count as meant.
+        const Token& first = t[0];
+        if (!haveVersion_ || first.quoted || t.size() > 3 || IsLabel(first.text) ||
+            IsSectionKeyword(first.text))
+            throw;
+        const std::string meant = MisspelledSectionKeyword(first.text);
+        if (meant.empty()) throw;
+        const AsmError mistake{first.loc.line, first.loc.col,
+                               "unknown section keyword " + Quote(first.text) + "; did you mean " +
+                                   meant + "?"};
+        t[0].text = meant;
+        try {
+            EndSection();
+            StartSection(t);
+            sectionFromMistake_ = true;
+        } catch (const AsmError&) {
+            section_ = Section::Skip;
+            current_ = nullptr;
+            currentSound_ = nullptr;
+            sectionFromMistake_ = true;
+        }
+        throw mistake;
+    }
+}
+
+void Assembler::StatementOf(std::vector<Token>& t)
 {
     const Token& first = t[0];
     const std::string& w = first.text;
@@ -760,7 +858,7 @@ void Assembler::Statement(std::vector<Token>& t)
         case Section::None:
             Fail(first.loc,
                  "expected a section (sequence, pattern, freqseq, volseq, sample, "
-                 "waveform or layout), found " +
+                 "waveform, layout or names raw), found " +
                      Quote(w));
         case Section::Sequence:
             SequenceLine(t);
@@ -1061,7 +1159,7 @@ Assembler::RowItems Assembler::ReadRowItems(const std::vector<Token>& t)
                 Fail(a.loc,
                      "expected an instrument (a volume sequence name or number 0..63), "
                      "found " +
-                         Quote(a.text));
+                         Quote(a.text) + NotANameBecause(a.text));
             }
             ++i;
         }
@@ -1941,6 +2039,11 @@ void Assembler::Build(std::vector<uint8_t>* module)
 std::string NameProblem(const std::string& s)
 {
     if (s.empty()) return "is empty";
+    int note;
+    int64_t k;
+    if (IsKeyword(s)) return "is a keyword";
+    if (ParseNoteName(s, &note)) return "is a note name";
+    if (ParseWaveRef(s, &k)) return "has the form w + digits, which names a waveform";
     if (s.size() > 64) return "is longer than 64 characters";
     const unsigned char c0 = static_cast<unsigned char>(s[0]);
     if (!std::isalpha(c0) && c0 != '_') return "does not begin with a letter or '_'";
@@ -1949,11 +2052,6 @@ std::string NameProblem(const std::string& s)
         if (!std::isalnum(u) && u != '_' && u != '.')
             return "holds a character other than letters, digits, '_' and '.'";
     }
-    int note;
-    int64_t k;
-    if (IsKeyword(s)) return "is a keyword";
-    if (ParseNoteName(s, &note)) return "is a note name";
-    if (ParseWaveRef(s, &k)) return "has the form w + digits, which names a waveform";
     return "";
 }
 
