@@ -67,7 +67,22 @@ struct Assembled {
 Assembled AsmWith(const std::string& text, const std::map<std::string, std::vector<uint8_t>>& files)
 {
     AsmOptions options;
-    options.files = &files;
+    // The files by the path the source gives (it has no folder of its own).
+    options.readFile = [&](const std::string& path, size_t limit, const std::string& tooLarge,
+                           std::vector<uint8_t>* bytes, std::string* error) {
+        const auto& table = files;
+        auto found = table.find(path);
+        if (found == table.end()) {
+            *error = "no such file";
+            return false;
+        }
+        if (found->second.size() > limit) {
+            *error = std::to_string(found->second.size()) + " bytes: " + tooLarge;
+            return false;
+        }
+        *bytes = found->second;
+        return true;
+    };
     Assembled a;
     a.ok = AssembleModuleText(text, "t.fcs", options, &a.module, &a.error);
     return a;

@@ -9,6 +9,7 @@
 
 #include "common/Cli.h"
 #include "common/FileLimits.h"
+#include "common/ModuleFile.h"
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
 #include "fcasm/ModuleLint.h"
@@ -509,7 +510,7 @@ Report Examine(const std::string& path)
 {
     std::vector<uint8_t> m;
     std::string why;
-    if (!ReadWholeFile(path, &m, &why, MaxModuleFileSize, ModuleFileTooLarge)) {
+    if (!ReadModuleFile(path, &m, &why)) {
         Report r;
         r.file = path;
         r.error = why;
@@ -552,15 +553,16 @@ int FctoolInfo(int argc, char** argv)
             first = false;
         }
         // The error line comes after what is shown of the file.
-        std::fflush(stdout);
+        std::string unwritten;
+        FlushStandardOutput(&unwritten);
         if (!r.error.empty()) {
             code = cl.Fail(shown, r.error);
         } else if (!r.wellFormed) {
             code = cl.Fail(shown, r.problem);
         }
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        return cl.Fail("standard output", "write failed");
+    if (std::string unwritten; !FlushStandardOutput(&unwritten)) {
+        return cl.Fail("standard output", unwritten);
     }
     return code;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/Cli.h"
-#include "common/ModuleChoice.h"
+#include "common/ModuleFile.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "shell/Shell.h"
 
@@ -23,9 +23,14 @@ const char* const Footer =
     "and full screen, where the frame is drawn at the largest whole scale that\n"
     "fits, centred on black.\n"
     "\n"
-    "Exit codes: 0 ended by Escape or by closing the window; 1 the window could\n"
-    "not be made; 2 bad arguments or a module that is refused (told before any\n"
-    "window opens).";
+    "Exit status:\n"
+    "  0  ended by Escape or by closing the window\n"
+    "  1  the window could not be made\n"
+    "  2  bad arguments or a module that is refused (told before any window opens)";
+
+// The program's one intro. Static: the window and the sound output keep
+// pointers into it for as long as the process runs.
+Intro intro;
 
 // "1" to "8" (leading zeros allowed); anything else is refused.
 bool ReadScale(const std::string& text, int* scale)
@@ -55,7 +60,8 @@ int main(int argc, char** argv)
     app.add_flag("--fullscreen", fullScreen, "Start in full screen");
     app.add_option("--module", modulePath,
                    "Play this Future Composer 1.3 or 1.4 module (at\n"
-                   "most 16 MiB) in place of the built-in music")
+                   "most 1449204 bytes; '-' reads standard input) in\n"
+                   "place of the built-in music")
         ->type_name("FILE");
     int parsed = cli.Parse(argc, argv);
     if (parsed >= 0) return parsed;
@@ -68,13 +74,14 @@ int main(int argc, char** argv)
     std::vector<uint8_t> module;
     if (!modulePath.empty()) {
         std::string why;
-        if (!ReadModuleForIntro(modulePath, &module, &why)) return cli.Fail(modulePath, why);
-        SetIntroModule(module.data(), module.size());
+        if (!ReadWellFormedModule(modulePath, &module, &why))
+            return cli.Fail(ShownInputName(modulePath), why);
+        SetIntroModule(&intro, module.data(), module.size());
     }
 
     SdlSetScale(scale);
     SdlSetStartFullScreen(fullScreen);
-    int exitCode = IntroMain(nullptr);
+    int exitCode = IntroMain(&intro, nullptr);
     if (const char* why = SdlWindowError())
         std::fprintf(stderr, "ornavel: cannot open the window: %s\n", why);
     SdlShutdown();
