@@ -99,12 +99,8 @@ bool AssemblesBack(const std::vector<uint8_t>& module, const std::string& text,
         return false;
     }
     if (back != module) {
-        // asm keeps the names of a text; a module without any gives none back.
-        options.keepNames = false;
-        if (!AssembleModuleText(text, textPath, options, &back, &error) || back != module) {
-            *why = "the text with its sample files does not assemble to the same module";
-            return false;
-        }
+        *why = "the text with its sample files does not assemble to the same module";
+        return false;
     }
     return true;
 }
