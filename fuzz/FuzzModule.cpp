@@ -13,12 +13,14 @@
 //   not lie wholly inside the sample memory or the mixer's idle area, after
 //   any tick: ASan cannot see such a read, which stays inside the tables;
 // - any number of ticks but 3 000 over the 240 buffers;
-// - an accepted module that fcasm's disassembler cannot print, or a refused
+// - an accepted module that fcasm's disassembler cannot print with its
+//   samples as WAV files, or whose text does not give it back, or a refused
 //   one (which fctool dis --force prints as far as it can) that it fails on
 //   without saying why;
 // - a tick that takes longer than a second; one that never ends is caught
 //   by libFuzzer's -timeout.
-// It also measures one pass of the song as fctool info does.
+// It also measures one pass of the song as fctool info does, and runs fctool
+// info (text and --json) and dis --samples on every input (FuzzSurfaces.h).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSurfaces.h"
 #include "fcasm/FcAsm.h"
 #include "platform/Platform.h"
 #include "player/Player.h"
@@ -148,11 +151,8 @@ void PlayModule(const uint8_t* data, size_t size)
     for (int b = 0; b < BufferCount; ++b) MixSamples(PlayerMixer(&player), buffer, BufferSamples);
     if (ticksSeen != ExpectedTicks) Fail("wrong number of ticks over 240 buffers", ticksSeen);
 
-    std::string text, error;
-    if (!DisassembleModule(data, size, &text, &error)) {
-        std::fprintf(stderr, "fuzz_module: %s\n", error.c_str());
-        Fail("a well-formed module does not disassemble", 0);
-    }
+    // dis --samples, and asm of its text back to the same bytes.
+    fuzzsurfaces::RunDisSamples(data, size, true);
 }
 
 }  // namespace
@@ -160,6 +160,7 @@ void PlayModule(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     PlayModule(data, size);
+    fuzzsurfaces::RunInfo(data, size);
     if (size >= size_t(ModuleMagicSize) && !HasModuleMagic(data, MagicV13) &&
         !HasModuleMagic(data, MagicV14)) {
         std::vector<uint8_t> module(data, data + size);

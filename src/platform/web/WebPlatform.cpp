@@ -33,6 +33,9 @@ extern "C" {
 ORNAVEL_IMPORT(WebYield) void WebYield();
 // Pauses until the page has passed on an event.
 ORNAVEL_IMPORT(WebWaitEvent) void WebWaitEvent();
+// Pauses until the tick count (performance.now() in whole milliseconds, cut
+// to 32 bits) reaches `dueTick`, or until the page has passed on an event.
+ORNAVEL_IMPORT(WebIdleUntil) void WebIdleUntil(uint32_t dueTick);
 // Pauses for `ms` milliseconds.
 ORNAVEL_IMPORT(WebSleep) void WebSleep(uint32_t ms);
 // Pauses the running thread until WebWake is called for `semaphore`.
@@ -106,11 +109,24 @@ char textBuffer[WebTextSize];
 int theWindow;  // its address is the window's handle
 WebPageState pageState;
 
+// The intro has just come back from waiting in PlatformIdleUntil: the page
+// has had its turn, and every event of it is posted.
+bool justIdled = false;
+
 class WebWindow final : public WindowLayer {
 public:
     // The page's events arrive while the intro waits or yields: each one is
-    // posted by the page's call (WebKeyDown, WebPage, WebMouseMove).
-    void PollEvents() override { WebYield(); }
+    // posted by the page's call (WebKeyDown, WebPage, WebMouseMove). Right
+    // after a wait there is nothing to give the page, and the loop goes on
+    // at once to see whether its frame has fallen due.
+    void PollEvents() override
+    {
+        if (justIdled) {
+            justIdled = false;
+            return;
+        }
+        WebYield();
+    }
     bool WaitEvents() override
     {
         WebWaitEvent();
@@ -184,11 +200,11 @@ ORNAVEL_EXPORT(WebKeyDown) void WebKeyDown(uint32_t length)
     Post(PlatformMessage{&theWindow, PlatformMsgKeyDown, WebVirtualKey(textBuffer, length), 0});
 }
 
-// The page is shown or hidden, has the focus or has lost it.
-ORNAVEL_EXPORT(WebPage) void WebPage(int visible, int focused)
+// The page is shown (1) or hidden (0).
+ORNAVEL_EXPORT(WebPage) void WebPage(int visible)
 {
     PlatformMessage m;
-    if (WebPageChanged(&pageState, visible != 0, focused != 0, &theWindow, &m)) Post(m);
+    if (WebPageChanged(&pageState, visible != 0, &theWindow, &m)) Post(m);
 }
 
 // The mouse moved over the canvas, to (x, y) in canvas pixels.
@@ -244,6 +260,17 @@ uint32_t PlatformTickCount() { return uint32_t(uint64_t(WebNow())); }
 void PlatformSleep(uint32_t ms)
 {
     if (ms > 0) WebSleep(ms);
+}
+
+// The page's one thread is the intro's as much as the page's: rather than
+// spin through the page's turns until the next frame falls due, the intro
+// pauses until then, or until an event comes in.
+void PlatformIdleUntil(uint32_t dueTick)
+{
+    if (emulation.window.MessagePending()) return;
+    if (int32_t(dueTick - PlatformTickCount()) <= 0) return;
+    WebIdleUntil(dueTick);
+    justIdled = true;
 }
 
 // -------------------------------------------------------------- frame ---
