@@ -80,6 +80,6 @@ ORNAVEL_EXPORT(WebSetIntroModule) void WebSetIntroModule(uint8_t* module, uint32
 
 // The ticks of one pass of the song now loaded (50 a second): the song line's
 // length.
-ORNAVEL_EXPORT(WebSongTicks) double WebSongTicks() { return double(MeasureSongPass().ticks); }
+ORNAVEL_EXPORT(WebSongTicks) double WebSongTicks() { return double(MeasureSongPass(&intro.player).ticks); }
 
 }  // extern "C"
