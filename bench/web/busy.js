@@ -7,11 +7,10 @@
 // node bench/web/busy.js SITE_DIR [--seconds S] [--runs N]
 // (needs the browser tests' node modules: cd tests/web && npm ci)
 'use strict';
-const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const puppeteer = require(path.join(__dirname, '../../tests/web/node_modules/puppeteer-core'));
+const {serve, launch} = require(path.join(__dirname, '../../tests/web/chromium.js'));
 
 const args = process.argv.slice(2);
 const siteDir = args[0] && path.resolve(args[0]);
@@ -28,20 +27,6 @@ if (!siteDir || !fs.existsSync(path.join(siteDir, 'index.html'))) {
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-function serve() {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-                                     '--directory', siteDir], {stdio: ['ignore', 'pipe', 'ignore']});
-    server.on('error', reject);
-    let seen = '';
-    server.stdout.on('data', d => {
-      seen += d;
-      const m = /port (\d+)/.exec(seen);
-      if (m) resolve({server, base: `http://127.0.0.1:${m[1]}/`});
-    });
-  });
-}
 
 // The page's task time (s), the wall time (s) and its frame count, now.
 async function sample(session, page) {
@@ -63,13 +48,8 @@ async function measure(session, page) {
 
 (async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ornavel-busy-'));
-  const {server, base} = await serve();
-  const flags = ['--headless', '--disable-gpu', '--autoplay-policy=no-user-gesture-required',
-                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                 '--no-first-run', '--user-data-dir=' + path.join(work, 'profile')];
-  if (process.getuid?.() === 0) flags.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
-                                          ignoreDefaultArgs: true, args: flags});
+  const {server, base} = await serve(siteDir);
+  const browser = await launch(work);
   try {
     const shown = [], hidden = [];
     for (let i = 0; i < runs; i++) {

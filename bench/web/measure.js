@@ -7,11 +7,10 @@
 // node bench/web/measure.js SITE_DIR [--hidden SECONDS] [--starts N]
 // (needs the browser tests' node modules: cd tests/web && npm ci)
 'use strict';
-const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const puppeteer = require(path.join(__dirname, '../../tests/web/node_modules/puppeteer-core'));
+const {serve, launch} = require(path.join(__dirname, '../../tests/web/chromium.js'));
 
 const args = process.argv.slice(2);
 const siteDir = args[0] && path.resolve(args[0]);
@@ -28,20 +27,6 @@ if (!siteDir || !fs.existsSync(path.join(siteDir, 'index.html'))) {
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
-function serve() {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-                                     '--directory', siteDir], {stdio: ['ignore', 'pipe', 'ignore']});
-    server.on('error', reject);
-    let seen = '';
-    server.stdout.on('data', d => {
-      seen += d;
-      const m = /port (\d+)/.exec(seen);
-      if (m) resolve({server, base: `http://127.0.0.1:${m[1]}/`});
-    });
-  });
-}
-
 const summary = values => {
   const v = [...values].sort((a, b) => a - b);
   const at = q => v[Math.min(v.length - 1, Math.floor(q * v.length))];
@@ -52,13 +37,8 @@ const summary = values => {
 
 (async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ornavel-measure-'));
-  const {server, base} = await serve();
-  const flags = ['--headless', '--disable-gpu', '--autoplay-policy=no-user-gesture-required',
-                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                 '--no-first-run', '--user-data-dir=' + path.join(work, 'profile')];
-  if (process.getuid?.() === 0) flags.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
-                                          ignoreDefaultArgs: true, args: flags});
+  const {server, base} = await serve(siteDir);
+  const browser = await launch(work);
   try {
     // Start gesture (the click's time stamp) to the first frame drawn.
     const firstFrames = [];

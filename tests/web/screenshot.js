@@ -3,11 +3,10 @@
 //
 // node tests/web/screenshot.js SITE_DIR MODULE OUT.png
 'use strict';
-const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const puppeteer = require('puppeteer-core');
+const {serve, launch} = require('./chromium.js');
 
 const [siteDir, modulePath, out] = process.argv.slice(2).map(p => p && path.resolve(p));
 if (!siteDir || !modulePath || !out) {
@@ -17,22 +16,8 @@ if (!siteDir || !modulePath || !out) {
 
 (async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ornavel-shot-'));
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', siteDir],
-                       {stdio: ['ignore', 'pipe', 'ignore']});
-  const base = await new Promise(resolve => {
-    let seen = '';
-    server.stdout.on('data', d => {
-      seen += d;
-      const m = /port (\d+)/.exec(seen);
-      if (m) resolve(`http://127.0.0.1:${m[1]}/`);
-    });
-  });
-  const args = ['--headless', '--disable-gpu', '--autoplay-policy=no-user-gesture-required',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--no-first-run', '--hide-scrollbars', '--user-data-dir=' + path.join(work, 'profile')];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
-                                          ignoreDefaultArgs: true, args});
+  const {server, base} = await serve(siteDir);
+  const browser = await launch(work, ['--hide-scrollbars']);
   try {
     const page = await browser.newPage();
     await page.setViewport({width: 1920, height: 1080});

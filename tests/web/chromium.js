@@ -1,0 +1,36 @@
+// The web page served and a headless Chromium to show it, for the scripts that
+// drive the page by hand (tests/web/screenshot.js, bench/web/*.js): Python's
+// http.server on a free port of 127.0.0.1, and Chromium with a profile of its
+// own under WORK, no GPU, sound that starts without a gesture, and nothing
+// fetched in the background.
+'use strict';
+const {spawn} = require('node:child_process');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+// Serves siteDir; resolves to {server, base} once the server names its port.
+function serve(siteDir) {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+                                     '--directory', siteDir], {stdio: ['ignore', 'pipe', 'ignore']});
+    server.on('error', reject);
+    let seen = '';
+    server.stdout.on('data', d => {
+      seen += d;
+      const m = /port (\d+)/.exec(seen);
+      if (m) resolve({server, base: `http://127.0.0.1:${m[1]}/`});
+    });
+  });
+}
+
+// Chromium, its profile in work/profile; extraFlags go on its command line too.
+function launch(work, extraFlags = []) {
+  const flags = ['--headless', '--disable-gpu', '--autoplay-policy=no-user-gesture-required',
+                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                 '--no-first-run', ...extraFlags, '--user-data-dir=' + path.join(work, 'profile')];
+  if (process.getuid?.() === 0) flags.push('--no-sandbox');
+  return puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
+                           ignoreDefaultArgs: true, args: flags});
+}
+
+module.exports = {serve, launch};
