@@ -24,6 +24,7 @@ out=$(realpath -m "$4")
 rm -rf "$out"
 mkdir -p "$out"
 fail() { echo "install-e2e: FAIL: $*" >&2; exit 1; }
+e2e_dir=$source_dir/tests/e2e  # pngrgba.py, for the icons' pixels
 
 prefix=$out/usr
 cmake --install "$build" --prefix "$prefix" >"$out/install.log" || fail "cmake --install failed"
@@ -133,8 +134,9 @@ categories=$(sed -n 's/^Categories=//p' "$desktop")
 for size in 16 24 32 48 64 128 256; do
   png=$share/icons/hicolor/${size}x${size}/apps/$icon.png
   [ -s "$png" ] || fail "no $size x $size icon named $icon"
-  python3 - "$png" "$size" <<'PY' || fail "icon $png"
-import struct, sys, zlib
+  PYTHONPATH=$e2e_dir python3 - "$png" "$size" <<'PY' || fail "icon $png"
+import struct, sys
+from pngrgba import rgba_rows
 path, size = sys.argv[1], int(sys.argv[2])
 data = open(path, "rb").read()
 assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
@@ -142,30 +144,8 @@ w, h, depth, colour = struct.unpack(">IIBB", data[16:26])
 assert (w, h) == (size, size), "%dx%d" % (w, h)
 assert depth == 8 and colour == 6, "not 8-bit RGBA"
 # The pixels: corners transparent, the middle opaque, more than two colours.
-pos, idat = 8, b""
-while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    if kind == b"IDAT":
-        idat += data[pos + 8:pos + 8 + length]
-    pos += 12 + length
-raw = zlib.decompress(idat)
+rows = rgba_rows(data, size, size)
 stride = size * 4
-rows, prev = [], bytearray(stride)
-for y in range(size):
-    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - 4] if i >= 4 else 0
-        b = prev[i]
-        c = prev[i - 4] if i >= 4 else 0
-        if f == 1: line[i] = (line[i] + a) & 255
-        elif f == 2: line[i] = (line[i] + b) & 255
-        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(line)
-    prev = line
 alpha = lambda x, y: rows[y][x * 4 + 3]
 # Rounded off: at 16 and 24 pixels a corner pixel also covers a little of
 # the rounded square (at 16, 3 of its 16 grid pixels: alpha 48).
@@ -184,8 +164,9 @@ done
 # pixel, every pixel is that of the 64 x 64 PNG.
 svg=$share/icons/hicolor/scalable/apps/$icon.svg
 [ -s "$svg" ] || fail "no scalable icon named $icon"
-python3 - "$svg" "$share/icons/hicolor/64x64/apps/$icon.png" <<'PY' || fail "the scalable icon $svg"
-import struct, sys, zlib
+PYTHONPATH=$e2e_dir python3 - "$svg" "$share/icons/hicolor/64x64/apps/$icon.png" <<'PY' || fail "the scalable icon $svg"
+import sys
+from pngrgba import rgba_rows
 import xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 assert root.tag == "{http://www.w3.org/2000/svg}svg", root.tag
@@ -199,29 +180,8 @@ for rect in root.iter("{http://www.w3.org/2000/svg}rect"):
     for yy in range(y, y + h):
         for xx in range(x, x + w):
             canvas[yy][xx] = rgb + (alpha,)
-data = open(sys.argv[2], "rb").read()
-pos, idat = 8, b""
-while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    if kind == b"IDAT":
-        idat += data[pos + 8:pos + 8 + length]
-    pos += 12 + length
-raw = zlib.decompress(idat)
-stride, prev, bad = 64 * 4, bytearray(64 * 4), 0
-for y in range(64):
-    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - 4] if i >= 4 else 0
-        b = prev[i]
-        c = prev[i - 4] if i >= 4 else 0
-        if f == 1: line[i] = (line[i] + a) & 255
-        elif f == 2: line[i] = (line[i] + b) & 255
-        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    prev = line
+bad = 0
+for y, line in enumerate(rgba_rows(open(sys.argv[2], "rb").read(), 64, 64)):
     for x in range(64):
         png = tuple(line[x * 4:x * 4 + 4])
         if png[3] == 0 and canvas[y][x][3] == 0:

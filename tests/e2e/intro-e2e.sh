@@ -115,36 +115,16 @@ class=$(xprop -id "$win" WM_CLASS)
   fail "the window's class: $class"
 if [ -n "$icon_png" ]; then
   xprop -id "$win" -notype -f _NET_WM_ICON 32c _NET_WM_ICON >"$out/icon.txt"
-  python3 - "$out/icon.txt" "$icon_png" <<'PY' || fail "the window's icon is not the installed 64 x 64 icon"
-import struct, sys, zlib
+  PYTHONPATH=$(dirname "$(realpath "$0")") python3 - "$out/icon.txt" "$icon_png" <<'PY' || fail "the window's icon is not the installed 64 x 64 icon"
+import sys
+from pngrgba import rgba_rows
 text = open(sys.argv[1]).read()
 values = [int(v) for v in text.split("=", 1)[1].replace(",", " ").split()]
 assert values[:2] == [64, 64], "the icon is %s" % values[:2]
 argb = values[2:2 + 64 * 64]
 assert len(argb) == 64 * 64, "%d pixels" % len(argb)
-data = open(sys.argv[2], "rb").read()
-pos, idat = 8, b""
-while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    if kind == b"IDAT":
-        idat += data[pos + 8:pos + 8 + length]
-    pos += 12 + length
-raw = zlib.decompress(idat)
-stride, prev, bad = 64 * 4, bytearray(64 * 4), 0
-for y in range(64):
-    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - 4] if i >= 4 else 0
-        b = prev[i]
-        c = prev[i - 4] if i >= 4 else 0
-        if f == 1: line[i] = (line[i] + a) & 255
-        elif f == 2: line[i] = (line[i] + b) & 255
-        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    prev = line
+bad = 0
+for y, line in enumerate(rgba_rows(open(sys.argv[2], "rb").read(), 64, 64)):
     for x in range(64):
         r, g, b, a = line[x * 4:x * 4 + 4]
         want = (a << 24) | (r << 16) | (g << 8) | b if a else 0
