@@ -55,9 +55,11 @@ def run_help(argv):
     return result.stdout
 
 
-def list_commands(text):
-    """Names of the commands a top-level help lists, in order."""
-    names, inside = [], False
+def command_lines(text):
+    """The matches of COMMAND_LINE in the command lists of a top-level help,
+    in order: each list runs from a COMMANDS_HEADER line to the first other
+    line that is not blank."""
+    matches, inside = [], False
     for line in text.splitlines():
         if COMMANDS_HEADER.match(line):
             inside = True
@@ -65,10 +67,15 @@ def list_commands(text):
         if inside:
             m = COMMAND_LINE.match(line)
             if m:
-                names.append(m.group(1))
+                matches.append(m)
             elif line.strip():
                 inside = False
-    return names
+    return matches
+
+
+def list_commands(text):
+    """Names of the commands a top-level help lists, in order."""
+    return [m.group(1) for m in command_lines(text)]
 
 
 class Option:
@@ -270,18 +277,8 @@ class Completion:
 
 
 def command_summaries(text):
-    summaries, inside = {}, False
-    for line in text.splitlines():
-        if COMMANDS_HEADER.match(line):
-            inside = True
-            continue
-        if inside:
-            m = COMMAND_LINE.match(line)
-            if m:
-                summaries[m.group(1)] = m.group(2) or ""
-            elif line.strip():
-                inside = False
-    return summaries
+    """Each command's one-line summary in a top-level help, by its name."""
+    return {m.group(1): m.group(2) or "" for m in command_lines(text)}
 
 
 def value_kind(option):
