@@ -2,7 +2,7 @@
 // here: the message loop's peek, get, wait and dispatch, the default
 // handling of close and paint, and the wave device's headers, queue order,
 // notifications and return codes, also with a writer and a player on two
-// threads.
+// threads; and the queue both keep their entries in.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -167,6 +167,39 @@ TEST_F(WindowEmulationTest, MessagesComeOutInTheOrderPostedAndQuitEndsTheLoop)
     EXPECT_FALSE(PlatformPeekMessage());
     // Every peek gave the layer its turn to bring events in; no get waited.
     EXPECT_EQ(calls, (std::vector<std::string>{"poll", "poll", "poll"}));
+}
+
+// Entries come out in the order they went in while the ring fills, wraps
+// around its end and grows with its oldest entry anywhere in it.
+TEST(EmulationQueueTest, FirstInFirstOutAcrossWrapsAndGrowth)
+{
+    struct Step {
+        int pushes;
+        int pops;
+    };
+    // From empty: 5 in, 3 out (the oldest at 3 of 8); 6 in wraps to the
+    // start (8 held, full); 1 more grows it to 16 from the middle; later 24
+    // held grow it to 32 and 38 to 64; then all 38 out, and again from empty.
+    const Step steps[] = {{5, 3}, {6, 0}, {1, 0}, {2, 7}, {20, 5}, {19, 0},
+                          {0, 38}, {1, 1}, {9, 4}};
+    EmulationQueue<int> queue;
+    int in = 0;
+    int out = 0;
+    for (const Step& step : steps) {
+        for (int i = 0; i < step.pushes; ++i) queue.push_back(in++);
+        for (int i = 0; i < step.pops; ++i) {
+            ASSERT_FALSE(queue.empty()) << "entry " << out;
+            ASSERT_EQ(queue.front(), out) << "entry " << out;
+            queue.pop_front();
+            ++out;
+        }
+    }
+    EXPECT_EQ(in - out, 5);
+    for (; out < in; ++out) {
+        ASSERT_EQ(queue.front(), out);
+        queue.pop_front();
+    }
+    EXPECT_TRUE(queue.empty());
 }
 
 TEST_F(WindowEmulationTest, GetWaitsForEventsAndEndsWhenNoneCanCome)

@@ -58,10 +58,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 
 #include "platform/Platform.h"
 #include "platform/emulation/EmulationLock.h"
+#include "platform/emulation/EmulationQueue.h"
 
 // ---------------------------------------------------------------- window ---
 
@@ -128,7 +128,7 @@ private:
     void* userData_ = nullptr;                 // given with it
     bool windowMade_ = false;
     bool windowAlive_ = false;
-    std::deque<PlatformMessage> messages_;  // posted, not yet taken
+    EmulationQueue<PlatformMessage> messages_;  // posted, not yet taken
 };
 
 // ----------------------------------------------------------- wave device ---
@@ -197,7 +197,7 @@ private:
     WaveDeviceLayer* layer_ = nullptr;
     WaveDeviceCallback callback_ = nullptr;
     uintptr_t instance_ = 0;
-    std::deque<WaveHeader*> queue_;  // written, not yet done; oldest first
+    EmulationQueue<WaveHeader*> queue_;  // written, not yet done; oldest first
     uint64_t written_ = 0;
     uint64_t finished_ = 0;
 };
