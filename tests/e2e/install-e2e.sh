@@ -22,6 +22,11 @@ prefix=$out/usr
 cmake --install "$build" --prefix "$prefix" >"$out/install.log" || fail "cmake --install failed"
 app_id=io.github.ornavel.ornavel
 share=$prefix/share
+# fctool runs on libornavel-fc, which a prefix of its own keeps out of the
+# linker's search path (a system install runs ldconfig instead).
+libfc=$(find "$prefix" -name libornavel-fc.so.0 | head -n 1)
+[ -n "$libfc" ] || fail "libornavel-fc.so.0 is not installed"
+export LD_LIBRARY_PATH=$(dirname "$libfc")
 
 for f in bin/ornavel bin/ornavel-capture bin/fctool \
          share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \

@@ -1,6 +1,5 @@
-// fctool render's options: the stereo formula and the fade worked out by
-// hand, stereo and solo renders checked against the mono render, FLAC
-// decoded with libFLAC's own decoder, passes, starts, standard input and
+// fctool render's options: the fade worked out by hand, stereo and solo
+// renders checked against the mono render, FLAC decoded with libFLAC's own decoder, passes, starts, standard input and
 // output, and the refusals of bad options.
 #include <gtest/gtest.h>
 
@@ -28,73 +27,7 @@ using testmodule::Pattern;
 
 namespace {
 
-// ------------------------------------------------ the formula by hand ---
-
-struct PanCase {
-    int32_t own, other;
-    int percent;
-    int16_t expected;
-};
-
-TEST(PanSide, WorksTheFormulaRoundsHalvesAwayFromZeroAndClips)
-{
-    const PanCase cases[] = {
-        {1000, 0, 100, 1000},  // full separation: its own sum
-        {16256, -16384, 100, 16256},
-        {1000, 0, 0, 500},    // none: the mean of both sides
-        {-8, 5, 0, -2},       // -3 / 2 = -1.5
-        {5, -8, 0, -2},       // both sides alike at 0
-        {1, 0, 0, 1},         // 0.5
-        {-1, 0, 0, -1},       // -0.5
-        {5, -9, 50, 2},       // (750 - 450) / 200 = 1.5
-        {-9, 5, 50, -6},      // (-1350 + 250) / 200 = -5.5
-        {2, 1, 50, 2},        // 350 / 200 = 1.75
-        {1, 2, 50, 1},        // 250 / 200 = 1.25
-        {7, -2, 30, 4},       // (910 - 140) / 200 = 3.85
-        {1003, -6, 25, 625},  // (125375 - 450) / 200 = 624.625
-        {16256, 16256, 37, 16256},
-        {40000, 40000, 50, 32767},    // clipped
-        {-40000, -30000, 0, -32768},  // -35000, clipped
-    };
-    for (const PanCase& c : cases) {
-        EXPECT_EQ(PanSide(c.own, c.other, c.percent), c.expected)
-            << c.own << " " << c.other << " at " << c.percent;
-    }
-}
-
-TEST(MixStereoFrames, GivesPanSidesSamplesForEveryPercentage)
-{
-    // Sides of every kind: the extremes, sums that give halves at many
-    // percentages (odd and even neighbours), and pseudo-random ones; 1003
-    // frames, so that the last few are worked one by one.
-    std::vector<int16_t> left, right;
-    const int16_t edges[] = {-32768, 32767, -16384, 16256, 0, 1, -1, 2, -2, 3, 99, -101, 5, -9};
-    for (int16_t a : edges) {
-        for (int16_t b : edges) {
-            left.push_back(a);
-            right.push_back(b);
-        }
-    }
-    uint32_t seed = 7;
-    while (left.size() < 1003) {
-        seed = seed * 1103515245u + 12345u;
-        left.push_back(int16_t(seed >> 16));
-        seed = seed * 1103515245u + 12345u;
-        right.push_back(int16_t(seed >> 16));
-    }
-    std::vector<int16_t> frames(2 * left.size());
-    for (int percent = 0; percent <= 100; ++percent) {
-        MixStereoFrames(left.data(), right.data(), frames.data(), left.size(), percent);
-        for (size_t i = 0; i < left.size(); ++i) {
-            const int16_t l = percent == 100 ? left[i] : PanSide(left[i], right[i], percent);
-            const int16_t r = percent == 100 ? right[i] : PanSide(right[i], left[i], percent);
-            ASSERT_EQ(frames[2 * i], l)
-                << "frame " << i << " at " << percent << ": " << left[i] << " " << right[i];
-            ASSERT_EQ(frames[2 * i + 1], r)
-                << "frame " << i << " at " << percent << ": " << left[i] << " " << right[i];
-        }
-    }
-}
+// --------------------------------------------------- the fade by hand ---
 
 TEST(FadeSample, ScalesByTheFramesAfterIt)
 {
@@ -116,20 +49,6 @@ TEST(FadeSample, ScalesByTheFramesAfterIt)
         EXPECT_EQ(FadeSample(c.sample, c.remaining, c.frames), c.expected)
             << c.sample << " " << c.remaining << "/" << c.frames;
     }
-}
-
-TEST(RenderRoutes, PutsVoicesZeroAndThreeLeft)
-{
-    RenderPlan plan;
-    uint8_t routes[4];
-    RenderRoutes(plan, routes);
-    EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), std::vector<int>(routes, routes + 4));
-    plan.channels = 2;
-    RenderRoutes(plan, routes);
-    EXPECT_EQ((std::vector<int>{0, 1, 1, 0}), std::vector<int>(routes, routes + 4));
-    plan.heard[1] = false;
-    RenderRoutes(plan, routes);
-    EXPECT_EQ((std::vector<int>{0, 2, 1, 0}), std::vector<int>(routes, routes + 4));
 }
 
 // --------------------------------------------------- the built program ---

@@ -1,6 +1,7 @@
-// fctool play: a module played in real time through the intro's own sound
-// chain (player, mixer, WaveOutput) over the SDL audio device, with a live
-// status line that fits the terminal. Space pauses, the left and right
+// fctool play: a module played in real time, rendered by libornavel-fc into
+// the intro's own wave output (WaveOutput) over the SDL audio device, after
+// the two silent buffers the intro's output starts with, with a live status
+// line that fits the terminal. Space pauses, the left and right
 // arrows jump to the previous and next sequence entry, 'q' or Ctrl-C stops.
 #include <atomic>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,11 +24,9 @@
 #include "fctool/Commands.h"
 #include "fctool/ModuleFile.h"
 #include "fctool/PlayStatus.h"
+#include "ornavel/fc.h"
 #include "platform/sdl/SdlPlatform.h"
-#include "player/Player.h"
-#include "player/SongTables.h"
-#include "sound/Mixer.h"
-#include "sound/MixerState.h"
+#include "sound/WaveOutput.h"
 
 namespace {
 
@@ -83,45 +83,24 @@ void OnResize(int) { resized = 1; }
 std::atomic<int32_t> jumpRequest{-1};
 std::atomic<uint64_t> jumpSnapshot{0};
 
-// Only on the thread that fills buffers: times the song has gone back to
-// entry 0, and ticks since the start or the last jump (whose first tick takes
-// up an entry rather than loops).
-int64_t songLoops = 0;
-int64_t ticksSinceJump = 0;
+// The song being played. Rendered only on the thread that fills buffers,
+// once soundStarted is set; the main thread reads only what does not change
+// (its entry count) after that.
+ornavel_fc* playedSong = nullptr;
+std::atomic<bool> soundStarted{false};
 
-// The player's tick, counting the loops.
-int CountingTick()
+// The wave output's fill: silence until the output has started (its first
+// two buffers, as in the intro), then the song, one block of the library's
+// 11 025 frames per buffer, so that a jump is heard from the next buffer on.
+void FillFromSong(void* buffer, unsigned int size)
 {
-    const int result = PlayerTick();
-    if (result != 0) return result;
-    if (SongWrappedThisTick() && ticksSinceJump > 0) ++songLoops;
-    ++ticksSinceJump;
-    return result;
-}
-
-struct PlayerPosition {
-    int32_t songPosition;  // the sequence entry being played
-    int32_t row;           // 0..31: the row voice 0 played last
-    int32_t speed;         // ticks per row
-};
-
-// Only on the thread that fills buffers (or before the sound thread runs):
-// the song tables belong to it.
-PlayerPosition ReadPlayerPosition()
-{
-    PlayerPosition p;
-    p.songPosition = songTables.songPosition;
-    // patternPos is the byte of the next row.
-    p.row = static_cast<int32_t>((songTables.voices[0].patternPos / RowSize + PatternRows - 1) %
-                                 PatternRows);
-    p.speed = songTables.speed;
-    // Before the first tick the song stands past its last entry, about to
-    // begin at entry 0.
-    if (p.songPosition >= SongEntryCount()) {
-        p.songPosition = 0;
-        p.row = 0;
+    int16_t* samples = static_cast<int16_t*>(buffer);
+    const size_t count = size / WaveBytesPerSample;
+    if (!soundStarted.load()) {
+        std::memset(samples, 0, count * WaveBytesPerSample);
+        return;
     }
-    return p;
+    ornavel_fc_render(playedSong, samples, count);
 }
 
 // Refill timing, only when ORNAVEL_PLAY_TIMING is set: when the device
@@ -188,18 +167,20 @@ void PublishSnapshot(const WaveHeader*, void*)
     uint64_t index = snapshotsWritten.load(std::memory_order_relaxed);
     if (timingEnabled && index < uint64_t(TimingSlots)) writtenAt[index].store(NowMicroseconds());
     Snapshot& s = snapshots[index % SnapshotSlots];
-    PlayerPosition position = ReadPlayerPosition();
-    s.songPosition.store(position.songPosition, std::memory_order_relaxed);
-    s.row.store(position.row, std::memory_order_relaxed);
-    s.speed.store(position.speed, std::memory_order_relaxed);
-    s.loops.store(songLoops, std::memory_order_relaxed);
-    for (int v = 0; v < 4; ++v) s.levels[v].store(VoiceLevel(v), std::memory_order_relaxed);
+    int entry = 0, row = 0, speed = 0;
+    ornavel_fc_position(playedSong, &entry, &row, &speed);
+    s.songPosition.store(entry, std::memory_order_relaxed);
+    s.row.store(row, std::memory_order_relaxed);
+    s.speed.store(speed, std::memory_order_relaxed);
+    s.loops.store(int64_t(ornavel_fc_loops(playedSong)), std::memory_order_relaxed);
+    for (int v = 0; v < 4; ++v) {
+        s.levels[v].store(ornavel_fc_voice_level(playedSong, v), std::memory_order_relaxed);
+    }
     snapshotsWritten.store(index + 1, std::memory_order_release);
     // The next buffer starts at the entry asked for.
     const int32_t jump = jumpRequest.exchange(-1);
     if (jump >= 0) {
-        JumpToSongEntry(jump);
-        ticksSinceJump = 0;
+        ornavel_fc_jump(playedSong, jump);
         jumpSnapshot.store(index + 1);
     }
 }
@@ -266,12 +247,12 @@ const Snapshot* HeardSnapshot(uint64_t played, uint64_t* index)
     return &snapshots[*index % SnapshotSlots];
 }
 
-PlayStatus CurrentStatus(uint64_t played, uint64_t songSeconds, bool paused)
+PlayStatus CurrentStatus(uint64_t played, uint64_t songSeconds, int32_t entries, bool paused)
 {
     PlayStatus status;
     status.playedSeconds = played * BufferMs / 1000;
     status.songSeconds = songSeconds;
-    status.entries = SongEntryCount();
+    status.entries = entries;
     status.paused = paused;
     uint64_t index = 0;
     if (const Snapshot* s = HeardSnapshot(played, &index)) {
@@ -306,7 +287,13 @@ int FctoolPlay(int argc, char** argv)
 
     std::vector<uint8_t> module;
     if (!ReadWellFormedModule(cl, path, &module)) return 2;
-    ModuleProblem problem;
+    char why[256];
+    std::unique_ptr<ornavel_fc, void (*)(ornavel_fc*)> song(
+        ornavel_fc_open(module.data(), module.size(), why, sizeof why), ornavel_fc_close);
+    if (!song) return cl.Fail(path, why);
+    playedSong = song.get();
+    const uint64_t songSeconds = ornavel_fc_pass_frames(playedSong) / ORNAVEL_FC_RATE;
+    const int32_t entries = ornavel_fc_entry_count(playedSong);
 
     SdlSetProgramName("fctool play");
     SdlSetWaveWriteHook(PublishSnapshot, nullptr);
@@ -314,16 +301,13 @@ int FctoolPlay(int argc, char** argv)
     timingEnabled = timing != nullptr && timing[0] != '\0';
     std::thread watcher;
     if (timingEnabled) watcher = std::thread(WatchFinishedBuffers);
-    PlayerInit();
-    if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) {
-        cl.Fail(path, problem.text);
-        timingStop.store(true);
-        if (watcher.joinable()) watcher.join();
-        return 2;
-    }
-    const uint64_t songSeconds = uint64_t(MeasureSongPass().ticks / 50);
-    tickFunction = CountingTick;
-    PlayerStart();
+    // The output lives as long as the process: its refill thread never ends.
+    static WaveOutput output;
+    output.Open(FillFromSong, 2 * WaveBufferMs);  // both buffers together
+    soundStarted.store(true);
+    // From here on the refill thread renders the song until the process
+    // ends, so the song is never closed.
+    song.release();
     if (SdlWaveError()) {  // the layer has said why on stderr
         timingStop.store(true);
         if (watcher.joinable()) watcher.join();
@@ -373,7 +357,6 @@ int FctoolPlay(int argc, char** argv)
                 (!heard || index < jumpSnapshot.load() || jumpRequest.load() >= 0)) {
                 from = lastJump;
             }
-            const int32_t entries = SongEntryCount();
             lastJump = (from + (key == PlayKey::Next ? 1 : entries - 1)) % entries;
             jumpRequest.store(lastJump);
         }
@@ -383,7 +366,7 @@ int FctoolPlay(int argc, char** argv)
         }
         if (showStatus) {
             const std::string line =
-                FormatStatusLine(CurrentStatus(played, songSeconds, paused), columns);
+                FormatStatusLine(CurrentStatus(played, songSeconds, entries, paused), columns);
             std::fprintf(stdout, "\r%s\033[K", line.c_str());
             std::fflush(stdout);
             shown = true;

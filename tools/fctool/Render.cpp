@@ -16,15 +16,12 @@
 #include "fctool/ModuleFile.h"
 #include "fctool/SongRender.h"
 #include "fctool/SoundWriter.h"
+#include "ornavel/fc.h"
 #include "platform/Platform.h"
-#include "player/Player.h"
-#include "player/SongTables.h"
-#include "sound/Mixer.h"
 
 namespace {
 
 enum : int {
-    SamplesPerTick = WaveSamplesPerSecond / 50,  // 882 at 50 ticks per second
     MaxSeconds = 3600,
     MaxLoops = 1000,
 };
@@ -163,21 +160,23 @@ int FctoolRender(int argc, char** argv)
         return cl.Fail(output, "the output must end in .wav, .raw or .flac (or give --format)");
     }
     RenderPlan plan;
+    int stereoPercent = -1;
     if (stereoOption->count() > 0) {
         plan.channels = 2;
-        if (!ParsePercent(stereoText, &plan.stereoPercent)) {
+        if (!ParsePercent(stereoText, &stereoPercent)) {
             return cl.Fail("", "--stereo=" + stereoText + ": not a whole percentage from 0 to 100");
         }
     }
-    if (solo >= 0) {
-        for (int v = 0; v < 4; ++v) plan.heard[v] = v == solo;
-    }
+    unsigned heard = 0xF;
+    if (solo >= 0) heard = 1u << solo;
     if (muteOption->count() > 0) {
         bool muted[4] = {false, false, false, false};
         if (!ParseVoiceList(muteText, muted)) {
             return cl.Fail("", "--mute " + muteText + ": not a list of voices 0 to 3 such as 0,2");
         }
-        for (int v = 0; v < 4; ++v) plan.heard[v] = !muted[v];
+        for (int v = 0; v < 4; ++v) {
+            if (muted[v]) heard &= ~(1u << v);
+        }
     }
     if (secondsOption->count() > 0 && !(seconds > 0)) {
         return cl.Fail("", "--seconds must be above 0");
@@ -185,38 +184,33 @@ int FctoolRender(int argc, char** argv)
 
     std::vector<uint8_t> module;
     if (!ReadWellFormedModule(cl, input, &module)) return 2;
-    // No sound device: the buffers are mixed here, and PlayerStart only lets
-    // the ticks through.
-    PlayerInitWithoutOutput();
-    ModuleProblem problem;
-    if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) {
-        return cl.Fail(input, problem.text);
-    }
-    if (startOption->count() > 0) {
-        const int entries = SongEntryCount();
-        if (start >= entries) {
-            return cl.Fail(
-                input, "--start " + std::to_string(start) + ": the song has " +
+    char why[256];
+    std::unique_ptr<ornavel_fc, void (*)(ornavel_fc*)> song(
+        ornavel_fc_open(module.data(), module.size(), why, sizeof why), ornavel_fc_close);
+    if (!song) return cl.Fail(input, why);
+    ornavel_fc_set_stereo(song.get(), stereoPercent);
+    ornavel_fc_set_voices(song.get(), heard);
+    if (startOption->count() > 0 && ornavel_fc_set_start(song.get(), start) != 0) {
+        const int entries = ornavel_fc_entry_count(song.get());
+        return cl.Fail(input,
+                       "--start " + std::to_string(start) + ": the song has " +
                            std::to_string(entries) +
                            (entries == 1 ? " entry (0)"
                                          : " entries (0 to " + std::to_string(entries - 1) + ")"));
-        }
-        JumpToSongEntry(start);
     }
 
+    const uint64_t frameLimit = uint64_t(MaxSeconds) * SoundSampleRate;
     if (secondsOption->count() > 0) {
         plan.frames = uint64_t(std::llround(seconds * SoundSampleRate));
         if (plan.frames == 0) return cl.Fail("", "--seconds must be above 0");
     } else {
-        const int64_t tickLimit = int64_t(MaxSeconds) * 50;
-        SongPass passes = MeasureSongPasses(loops, tickLimit);
-        if (passes.ticks > tickLimit) {
+        plan.frames = ornavel_fc_frames_of_passes(song.get(), unsigned(loops));
+        if (plan.frames > frameLimit) {
             return cl.Fail(input, std::string(loops == 1 ? "one pass of the song lasts"
                                                          : std::to_string(loops) +
                                                                " passes of the song last") +
                                       " more than 3600 seconds; give --seconds");
         }
-        plan.frames = uint64_t(passes.ticks) * SamplesPerTick;
     }
     if (fadeSeconds > 0) {
         plan.fadeFrames = uint64_t(std::llround(fadeSeconds * SoundSampleRate));
@@ -229,21 +223,21 @@ int FctoolRender(int argc, char** argv)
     // A reader that goes away is reported as a failed write, not a silent end.
     std::signal(SIGPIPE, SIG_IGN);
     OutputFile file;
-    std::string why;
-    if (!file.Open(output, &why)) return cl.Fail(output, why);
+    std::string failure;
+    if (!file.Open(output, &failure)) return cl.Fail(output, failure);
     if (output == "-" && file.IsTerminal()) {
         return cl.Fail(output, "the standard output is a terminal; redirect it or give -o FILE");
     }
     std::unique_ptr<SoundWriter> writer = MakeSoundWriter(format, &file);
-    PlayerStart();
     std::unique_ptr<ProgressBar> progress;
     if (!quiet) progress = std::make_unique<ProgressBar>("render", plan.frames);
-    bool ok = writer->Begin(plan.channels, plan.frames, &why) &&
-              RenderSong(plan, writer.get(), progress.get(), &why) && writer->Finish(&why);
+    bool ok = writer->Begin(plan.channels, plan.frames, &failure) &&
+              RenderSong(plan, song.get(), writer.get(), progress.get(), &failure) &&
+              writer->Finish(&failure);
     if (progress) progress->Finish();
-    if (!ok || !file.Commit(&why)) {
+    if (!ok || !file.Commit(&failure)) {
         file.Discard();
-        return cl.Fail(output, why);
+        return cl.Fail(output, failure);
     }
     if (!quiet && StderrIsTerminal()) {
         std::fprintf(stderr, "%s: wrote %s: %s seconds, %s, %s, %llu bytes\n", cl.Prefix().c_str(),
