@@ -154,10 +154,7 @@ extern "C" {
 ornavel_fc* ornavel_fc_open(const void* data, size_t size, char* error, size_t error_size)
 {
     WriteError(error, error_size, "");
-    if (!data) {
-        WriteError(error, error_size, "no module data (a null pointer)");
-        return nullptr;
-    }
+    // Null data is taken as no bytes at all, and refused as too short.
     const uint8_t* module = static_cast<const uint8_t*>(data);
     ModuleProblem problem;
     if (CheckModuleImage(module, size, &problem) != 0) {
