@@ -11,13 +11,15 @@
 
 namespace {
 
+// The scene every case renders, set up once in main.
+Scene* scene;
 RenderWorkload load;
 
 void BM_ClearFrame(benchmark::State& state)
 {
     for (auto _ : state) {
-        ClearFrame(0);
-        benchmark::DoNotOptimize(FrameBuffer);
+        ClearFrame(&scene->frame, 0);
+        benchmark::DoNotOptimize(scene->frame.FrameBuffer);
         benchmark::ClobberMemory();
     }
 }
@@ -26,8 +28,8 @@ BENCHMARK(BM_ClearFrame);
 void BM_RenderFrame(benchmark::State& state)
 {
     for (auto _ : state) {
-        RenderFrame();
-        benchmark::DoNotOptimize(FrameBuffer);
+        RenderFrame(scene);
+        benchmark::DoNotOptimize(scene->frame.FrameBuffer);
         benchmark::ClobberMemory();
     }
     state.counters["font_lit"] = load.fontLit;
@@ -64,7 +66,8 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    load = SetUpRenderWorkload();
+    scene = new Scene();
+    load = SetUpRenderWorkload(scene);
     std::printf("pictures: %s (font %d lit pixels, logo %d)\n",
                 load.realPictures ? "built-in" : "synthetic", load.fontLit, load.logoLit);
     RatioReporter reporter;

@@ -1,5 +1,5 @@
 // RenderFrame as a plain program, for instruction counts under callgrind:
-//   valgrind --tool=callgrind --toggle-collect='RenderFrame()' effects_driver 1000
+//   valgrind --tool=callgrind --toggle-collect='RenderFrame(Scene*)' effects_driver 1000
 // counts only what the frames cost; divide by the number of frames.
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +23,14 @@ int main(int argc, char** argv)
                      argv[1]);
         return 1;
     }
-    const RenderWorkload load = SetUpRenderWorkload();
+    static Scene scene;
+    const RenderWorkload load = SetUpRenderWorkload(&scene);
     unsigned long sum = 0;
     for (long n = 0; n < frames; ++n) {
-        RenderFrame();
-        sum = sum * 31 + FrameBuffer[(n * 7919) % FramePixels];
+        RenderFrame(&scene);
+        sum = sum * 31 + scene.frame.FrameBuffer[(n * 7919) % FramePixels];
     }
-    ClearFrame(0);
+    ClearFrame(&scene.frame, 0);
     std::printf("%ld frames, %s pictures, checksum %lu\n", frames,
                 load.realPictures ? "built-in" : "synthetic", sum);
     return 0;

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 
-#include "effects/Starfield.h"
-#include "frame/FrameBuffer.h"
-#include "frame/Images.h"
+#include "effects/Scene.h"
 #include "frame/SineTable.h"
 
 #if ORNAVEL_BENCH_REAL_PICTURES
@@ -34,15 +32,15 @@ uint32_t Scramble(uint32_t a, uint32_t b, uint32_t c)
 }
 
 // Glyphs on lines 0..7 of cells 1..81, about 40 % of their pixels lit.
-void FillSyntheticFont()
+void FillSyntheticFont(Rgb565* font)
 {
-    for (int i = 0; i < FontImageWidth * FontImageHeight; ++i) FontImage[i] = 0;
+    for (int i = 0; i < FontImageWidth * FontImageHeight; ++i) font[i] = 0;
     for (int cell = 1; cell < 82; ++cell) {
         const int left = (cell % 32) * 8, top = (cell / 32) * 10;
         for (int r = 0; r < 8; ++r) {
             for (int k = 0; k < 8; ++k) {
                 if (Scramble(cell, r, k) % 100 < 40) {
-                    FontImage[(top + r) * FontImageWidth + left + k] = 0xF79E;
+                    font[(top + r) * FontImageWidth + left + k] = 0xF79E;
                 }
             }
         }
@@ -50,41 +48,42 @@ void FillSyntheticFont()
 }
 
 // Block letters over the middle 64 rows: about half of the logo lit.
-void FillSyntheticLogo()
+void FillSyntheticLogo(Rgb565* logo)
 {
     for (int r = 0; r < LogoImageHeight; ++r) {
         for (int c = 0; c < LogoImageWidth; ++c) {
             const bool lit = r >= 8 && r < 72 && c >= 6 && c < 234 && (r / 8 + c / 12) % 3 != 0;
-            LogoImage[r * LogoImageWidth + c] = lit ? static_cast<Rgb565>(0x6A5F + (r << 5)) : 0;
+            logo[r * LogoImageWidth + c] = lit ? static_cast<Rgb565>(0x6A5F + (r << 5)) : 0;
         }
     }
 }
 
 }  // namespace
 
-RenderWorkload SetUpRenderWorkload()
+RenderWorkload SetUpRenderWorkload(Scene* scene)
 {
-    FrameBuffer = framePixels;
-    FillSineTable();
-    TheStarfield.StarfieldInit(238, 300);
+    Frame& frame = scene->frame;
+    frame.FrameBuffer = framePixels;
+    FillSineTable(&frame);
+    scene->TheStarfield.StarfieldInit(&scene->randomState, 238, 300);
 
     RenderWorkload load{false, 0, 0};
 #if ORNAVEL_BENCH_REAL_PICTURES
     {
         GifDecoder decoder;
-        decoder.Decode(FontPicture, FontImage);
-        decoder.Decode(LogoPicture, LogoImage);
+        decoder.Decode(FontPicture, frame.FontImage);
+        decoder.Decode(LogoPicture, frame.LogoImage);
     }
-    load.fontLit = CountLit(FontImage, FontImageWidth * FontImageHeight);
-    load.logoLit = CountLit(LogoImage, LogoImageWidth * LogoImageHeight);
+    load.fontLit = CountLit(frame.FontImage, FontImageWidth * FontImageHeight);
+    load.logoLit = CountLit(frame.LogoImage, LogoImageWidth * LogoImageHeight);
     // A stand-in blank picture would make the load unrealistically light.
     load.realPictures = load.fontLit > 0 && load.logoLit > 0;
 #endif
     if (!load.realPictures) {
-        FillSyntheticFont();
-        FillSyntheticLogo();
-        load.fontLit = CountLit(FontImage, FontImageWidth * FontImageHeight);
-        load.logoLit = CountLit(LogoImage, LogoImageWidth * LogoImageHeight);
+        FillSyntheticFont(frame.FontImage);
+        FillSyntheticLogo(frame.LogoImage);
+        load.fontLit = CountLit(frame.FontImage, FontImageWidth * FontImageHeight);
+        load.logoLit = CountLit(frame.LogoImage, LogoImageWidth * LogoImageHeight);
     }
     return load;
 }

@@ -1,15 +1,7 @@
 // The logo, the blobs and the composition of a frame.
 #include "effects/Effects.h"
 
-#include <cstring>
-
 #include "effects/Scroller.h"
-#include "effects/Starfield.h"
-#include "frame/Images.h"
-#include "frame/SineTable.h"
-
-int32_t LogoPhase = 0;
-uint32_t BlobPhases[6] = {85, 92, 134, 201, 134, 201};
 
 namespace {
 
@@ -46,20 +38,21 @@ void CopyLogoMasked(Rgb565* __restrict dst, const Rgb565* __restrict src)
 
 }  // namespace
 
-void DrawLogo()
+void DrawLogo(Scene* scene)
 {
-    ScrollerStep(ScrollerBaseRow);
+    ScrollerStep(scene, ScrollerBaseRow);
 
-    const int top = (SineTable[LogoPhase] >> 1) + LogoBaseRow;  // halving rounds down
+    Frame& frame = scene->frame;
+    const int top = (frame.SineTable[scene->LogoPhase] >> 1) + LogoBaseRow;  // halving rounds down
     // The logo is as wide as the frame, so its rows follow each other there too.
-    CopyLogoMasked(FrameBuffer + top * FrameWidth, LogoImage);
+    CopyLogoMasked(frame.FrameBuffer + top * FrameWidth, frame.LogoImage);
 
-    if (++LogoPhase == 256) LogoPhase = 0;
+    if (++scene->LogoPhase == 256) scene->LogoPhase = 0;
 }
 
-void DrawBlob(int x, int y, Rgb565 colour)
+void DrawBlob(Scene* scene, int x, int y, Rgb565 colour)
 {
-    Rgb565* p = FrameBuffer + y * FrameWidth + x;
+    Rgb565* p = scene->frame.FrameBuffer + y * FrameWidth + x;
     for (int k = -1; k <= 1; ++k) p[k] = colour;
     p += FrameWidth;
     for (int k = -2; k <= 2; ++k) p[k] = colour;
@@ -69,40 +62,23 @@ void DrawBlob(int x, int y, Rgb565 colour)
     for (int k = -1; k <= 1; ++k) p[k] = colour;
 }
 
-void RenderFrame()
+void RenderFrame(Scene* scene)
 {
-    if (FrameBuffer == nullptr) return;
+    Frame& frame = scene->frame;
+    if (frame.FrameBuffer == nullptr) return;
 
-    ClearFrame(0);
-    DrawLogo();
-    TheStarfield.StarfieldDraw(FrameBuffer, FrameWidth);
+    ClearFrame(&frame, 0);
+    DrawLogo(scene);
+    scene->TheStarfield.StarfieldDraw(frame.FrameBuffer, FrameWidth);
 
+    uint32_t* phases = scene->BlobPhases;
     for (int b = 0; b < 3; ++b) {
-        BlobPhases[2 * b] += Blobs[b].stepX;
-        BlobPhases[2 * b + 1] += Blobs[b].stepY;
+        phases[2 * b] += Blobs[b].stepX;
+        phases[2 * b + 1] += Blobs[b].stepY;
     }
     for (int b = 0; b < 3; ++b) {
-        const int x = SineTable[BlobPhases[2 * b] & 255] + BlobCentreX;
-        const int y = SineTable[BlobPhases[2 * b + 1] & 255] + BlobCentreY;
-        DrawBlob(x, y, Blobs[b].colour);
+        const int x = frame.SineTable[phases[2 * b] & 255] + BlobCentreX;
+        const int y = frame.SineTable[phases[2 * b + 1] & 255] + BlobCentreY;
+        DrawBlob(scene, x, y, Blobs[b].colour);
     }
-}
-
-// ------------------------------------------------------ for tests only ---
-
-void EffectsResetForTests()
-{
-    std::memset(ScrollStrip, 0, sizeof ScrollStrip);
-    ScrollCountdown = 8;
-    ScrollTextPos = 0;
-    ScrollPhase = 0;
-    ScrollAmplitude = 1.0f;
-    ScrollAmplitudeDir = 1;
-
-    LogoPhase = 0;
-    const uint32_t blobStarts[6] = {85, 92, 134, 201, 134, 201};
-    std::memcpy(BlobPhases, blobStarts, sizeof BlobPhases);
-
-    std::memset(&TheStarfield, 0, sizeof TheStarfield);
-    randomState = 1;
 }

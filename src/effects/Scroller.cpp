@@ -4,15 +4,7 @@
 #include <cstring>
 
 #include "assets/Assets.h"
-#include "frame/Images.h"
-#include "frame/SineTable.h"
-
-Rgb565 ScrollStrip[ScrollStripWidth * ScrollStripHeight];
-int32_t ScrollCountdown = 8;
-int32_t ScrollTextPos = 0;
-uint16_t ScrollPhase = 0;
-float ScrollAmplitude = 1.0f;
-int32_t ScrollAmplitudeDir = 1;
+#include "effects/Scene.h"
 
 namespace {
 
@@ -52,30 +44,31 @@ void CopyGlyphMasked(Rgb565* dst, int stride, const Rgb565* src)
     }
 }
 
-void DrawGlyph(Rgb565* pixels, int stride, int x, int y, char ch)
+void DrawGlyph(const Scene* scene, Rgb565* pixels, int stride, int x, int y, char ch)
 {
     const int offset = GlyphOffset(ch);
     if (offset < 0) return;
-    CopyGlyphMasked(pixels + y * stride + x, stride, FontImage + offset);
+    CopyGlyphMasked(pixels + y * stride + x, stride, scene->frame.FontImage + offset);
 }
 
-void ScrollerStep(int baseRow)
+void ScrollerStep(Scene* scene, int baseRow)
 {
+    Scene& s = *scene;
     // A new character every 8 frames; the end marker brings back the first.
-    if (--ScrollCountdown == 0) {
-        char ch = ScrollText[ScrollTextPos];
+    if (--s.ScrollCountdown == 0) {
+        char ch = ScrollText[s.ScrollTextPos];
         if (ch == ScrollEndMarker) {
             ch = ScrollText[0];
-            ScrollTextPos = 0;
+            s.ScrollTextPos = 0;
         }
-        ++ScrollTextPos;
-        DrawGlyph(ScrollStrip, ScrollStripWidth, ScrollGlyphColumn, 0, ch);
-        ScrollCountdown = 8;
+        ++s.ScrollTextPos;
+        DrawGlyph(scene, s.ScrollStrip, ScrollStripWidth, ScrollGlyphColumn, 0, ch);
+        s.ScrollCountdown = 8;
     }
 
     // One pixel to the left; column 255 keeps its 0.
     for (int j = 0; j < ScrollStripHeight; ++j) {
-        Rgb565* row = ScrollStrip + j * ScrollStripWidth;
+        Rgb565* row = s.ScrollStrip + j * ScrollStripWidth;
         std::memmove(row, row + 1, (ScrollStripWidth - 1) * sizeof(Rgb565));
     }
 
@@ -83,20 +76,20 @@ void ScrollerStep(int baseRow)
     // the table entry times the amplitude, truncated toward zero, then
     // halved by an arithmetic shift (rounding down). Work them all out once,
     // as offsets in frame pixels.
-    const float amplitude = ScrollAmplitude;
+    const float amplitude = s.ScrollAmplitude;
     int32_t rowOffsets[256];
     for (int i = 0; i < 256; ++i) {
-        const float scaled = static_cast<float>(SineTable[i]) * amplitude;
+        const float scaled = static_cast<float>(s.frame.SineTable[i]) * amplitude;
         rowOffsets[i] = (static_cast<int32_t>(scaled) >> 1) * FrameWidth;
     }
 
     // Every pixel moves the phase on by 16, ten times per column; strip
     // pixels of value 0 are written too. The phase counts modulo 2^16, so
     // its high byte is bits 8..15.
-    Rgb565* const band = FrameBuffer + baseRow * FrameWidth;
-    uint32_t p = ScrollPhase;
+    Rgb565* const band = s.frame.FrameBuffer + baseRow * FrameWidth;
+    uint32_t p = s.ScrollPhase;
     for (int c = 0; c < ScrollVisibleColumns; ++c) {
-        const Rgb565* src = ScrollStrip + c;
+        const Rgb565* src = s.ScrollStrip + c;
         Rgb565* dst = band + c;
         for (int j = 0; j < ScrollStripHeight; ++j) {
             dst[rowOffsets[(p >> 8) & 255] + j * FrameWidth] = src[j * ScrollStripWidth];
@@ -104,9 +97,10 @@ void ScrollerStep(int baseRow)
         }
     }
 
-    ScrollPhase = static_cast<uint16_t>(ScrollPhase - 768);
+    s.ScrollPhase = static_cast<uint16_t>(s.ScrollPhase - 768);
 
-    ScrollAmplitude = ScrollAmplitude + static_cast<float>(ScrollAmplitudeDir) * AmplitudeStep;
-    if (ScrollAmplitude >= AmplitudeUpper) ScrollAmplitudeDir = -ScrollAmplitudeDir;
-    if (ScrollAmplitude <= AmplitudeLower) ScrollAmplitudeDir = -ScrollAmplitudeDir;
+    s.ScrollAmplitude =
+        s.ScrollAmplitude + static_cast<float>(s.ScrollAmplitudeDir) * AmplitudeStep;
+    if (s.ScrollAmplitude >= AmplitudeUpper) s.ScrollAmplitudeDir = -s.ScrollAmplitudeDir;
+    if (s.ScrollAmplitude <= AmplitudeLower) s.ScrollAmplitudeDir = -s.ScrollAmplitudeDir;
 }

@@ -1,10 +1,13 @@
 // The sine scroller: one line of text in an 8 x 10 bitmap font riding a
-// travelling sine wave of pulsing height.
+// travelling sine wave of pulsing height. Its strip and counters are fields
+// of the Scene (effects/Scene.h).
 #pragma once
 
 #include <cstdint>
 
 #include "frame/FrameBuffer.h"
+
+struct Scene;  // effects/Scene.h
 
 enum : int {
     ScrollStripWidth = 256,
@@ -13,24 +16,15 @@ enum : int {
     GlyphHeight = 10,
 };
 
-// Off-screen line, 256 x 10, row-major, all 0 at program start. Columns
-// 0..239 map onto frame columns 0..239; a new glyph lands at 240..247;
-// columns 248..255 are always 0.
-extern Rgb565 ScrollStrip[ScrollStripWidth * ScrollStripHeight];
-extern int32_t ScrollCountdown;  // 1..8: frames until the next glyph; 8 at start
-extern int32_t ScrollTextPos;    // index in ScrollText of the next character; 0 at start
-extern uint16_t ScrollPhase;     // wave phase, high byte a SineTable index; 0 at start
-extern float ScrollAmplitude;    // factor on the SineTable value, about 0.199..1.201; 1.0 at start
-extern int32_t ScrollAmplitudeDir;  // +1 while the amplitude rises, -1 while it falls; +1 at start
+// Advances the scroller by one frame and draws its band into the frame
+// buffer around `baseRow` (the text's top row where the wave is 0).
+// `baseRow` needs 48 rows above it and 57 below it inside the frame.
+void ScrollerStep(Scene* scene, int baseRow);
 
-// Advances the scroller by one frame and draws its band into the FrameBuffer
-// around `baseRow` (the text's top row where the wave is 0). `baseRow` needs
-// 48 rows above it and 57 below it inside the frame.
-void ScrollerStep(int baseRow);
-
-// Draws the glyph of `ch` with its top-left pixel at (x, y) of `pixels`,
-// rows `stride` apart. A character outside FontCharset draws nothing.
-void DrawGlyph(Rgb565* pixels, int stride, int x, int y, char ch);
+// Draws the glyph of `ch` from the scene's FontImage with its top-left pixel
+// at (x, y) of `pixels`, rows `stride` apart. A character outside
+// FontCharset draws nothing.
+void DrawGlyph(const Scene* scene, Rgb565* pixels, int stride, int x, int y, char ch);
 
 // Index in FontImage of the top-left pixel of the cell of `ch`, or -1 when
 // `ch` is not in FontCharset.

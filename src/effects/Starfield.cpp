@@ -1,17 +1,13 @@
 // The starfield: 400 stars projected towards the viewer in grey dashes.
 #include "effects/Starfield.h"
 
-Starfield TheStarfield;
-
-uint32_t randomState = 1;
-
-int NextRandom()
+int NextRandom(uint32_t* randomState)
 {
-    randomState = randomState * 214013u + 2531011u;
-    return static_cast<int>((randomState >> 16) & 32767u);
+    *randomState = *randomState * 214013u + 2531011u;
+    return static_cast<int>((*randomState >> 16) & 32767u);
 }
 
-void Starfield::StarfieldInit(int width, int height)
+void Starfield::StarfieldInit(uint32_t* randomState, int width, int height)
 {
     count = 400;
     this->width = width;
@@ -27,9 +23,9 @@ void Starfield::StarfieldInit(int width, int height)
     stepZ = 4;
     for (int i = 0; i < count; ++i) {
         Star& star = stars[i];
-        star.x = NextRandom() % width - width / 2;
-        star.y = NextRandom() % height - height / 2;
-        star.z = NextRandom() % 255;
+        star.x = NextRandom(randomState) % width - width / 2;
+        star.y = NextRandom(randomState) % height - height / 2;
+        star.z = NextRandom(randomState) % 255;
     }
 }
 

@@ -15,11 +15,13 @@ struct Star {
 
 enum : int { StarfieldCapacity = 2000 };
 
-// Plain static object: zero-filled until StarfieldInit runs.
+// A plain object (the Scene's TheStarfield): zero-filled until StarfieldInit
+// runs.
 class Starfield {
 public:
-    // Sets every field and scatters `count` stars with NextRandom.
-    void StarfieldInit(int width, int height);
+    // Sets every field and scatters `count` stars with NextRandom, drawing
+    // from the generator whose state is *randomState.
+    void StarfieldInit(uint32_t* randomState, int width, int height);
     // Draws every star as a two-pixel dash into pixels that are still 0, rows
     // `stride` pixels apart, then moves every star one frame on. The array
     // must have `height` rows of at least `width` + 1 pixels.
@@ -40,13 +42,6 @@ public:
     Star stars[StarfieldCapacity];  // the first `count` are used
 };
 
-// The one starfield of the program.
-extern Starfield TheStarfield;
-
-// The starfield's own generator: a linear congruential generator whose state
-// is 1 at program start. Returns 0..32767.
-int NextRandom();
-
-// State of NextRandom's generator: 1 at program start; nothing reseeds it
-// (only the tests' EffectsResetForTests puts it back to 1).
-extern uint32_t randomState;
+// The starfield's own generator: a linear congruential generator over
+// *randomState (the Scene's randomState, 1 at start). Returns 0..32767.
+int NextRandom(uint32_t* randomState);

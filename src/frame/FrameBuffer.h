@@ -15,23 +15,12 @@ enum : int {
     FramePixels = PlatformFramePixels,  // 76 800
 };
 
-// 240 x 320 pixels, top row first, 240 pixels (480 bytes) per row, no gaps;
-// pixel (x, y) is element y * 240 + x. Null until CreateFrameBuffer has made
-// it (and for good if that failed).
-extern Rgb565* FrameBuffer;
+struct Frame;  // frame/Frame.h
 
-// Makes the frame buffer (once, at start-up).
-void CreateFrameBuffer();
+// Makes the frame buffer (once, at start-up) and stores it in
+// frame->FrameBuffer; it stays null when the platform could not make it.
+void CreateFrameBuffer(Frame* frame);
 // Stores `colour` into all 76 800 pixels. Requires a frame buffer.
-void ClearFrame(Rgb565 colour);
+void ClearFrame(Frame* frame, Rgb565 colour);
 // Shows the whole frame one to one at the top-left of the window's client area.
 void PresentFrame(PlatformWindow window);
-
-// ------------------------------------------------------ for tests only ---
-
-// Puts the frame library back to its state at process start: no frame
-// buffer, the SineTable and both decoded pictures all 0. The pixels the
-// frame buffer pointed at belong to the platform and are left alone. The
-// program never calls it; tests call it in their fixtures so that a test
-// binary passes however its cases are run.
-void FrameResetForTests();

@@ -1,7 +1,5 @@
-// The decoded built-in pictures.
+// The sizes of the two decoded built-in pictures (held in Frame, frame/Frame.h).
 #pragma once
-
-#include "frame/FrameBuffer.h"
 
 enum : int {
     FontImageWidth = 256,
@@ -9,7 +7,3 @@ enum : int {
     LogoImageWidth = 240,
     LogoImageHeight = 80,
 };
-
-// Row-major, no gaps, all 0 until the start-up decodes the pictures into them.
-extern Rgb565 FontImage[FontImageWidth * FontImageHeight];
-extern Rgb565 LogoImage[LogoImageWidth * LogoImageHeight];

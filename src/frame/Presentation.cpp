@@ -1,7 +1,7 @@
 // Making the frame buffer and showing it: the only calls into the platform's
 // drawing interface.
-#include "frame/FrameBuffer.h"
+#include "frame/Frame.h"
 
-void CreateFrameBuffer() { FrameBuffer = PlatformCreateFrameBuffer(); }
+void CreateFrameBuffer(Frame* frame) { frame->FrameBuffer = PlatformCreateFrameBuffer(); }
 
 void PresentFrame(PlatformWindow window) { PlatformPresentFrame(window); }

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-int32_t SineTable[256];
+#include "frame/Frame.h"
 
-void FillSineTable()
+void FillSineTable(Frame* frame)
 {
     // The step is the float nearest to 2*pi/256 (a shade larger than it);
     // everything after that is done in double precision.
@@ -16,6 +16,6 @@ void FillSineTable()
     const double s = static_cast<double>(step);
     for (int i = 0; i < 256; ++i) {
         // The cast truncates toward zero.
-        SineTable[i] = static_cast<int32_t>(80.0 * std::sin(static_cast<double>(i) * s));
+        frame->SineTable[i] = static_cast<int32_t>(80.0 * std::sin(static_cast<double>(i) * s));
     }
 }

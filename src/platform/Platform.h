@@ -1,8 +1,25 @@
 // The narrow interface between the intro and the machine it runs on.
 //
-// Everything above this header (shell, effects, image, player, sound) is
-// platform-free code. Each platform layer (win32/, sdl/, offline/) implements
-// every function declared here; a program links exactly one of them.
+// Everything above this header (shell, effects, frame, image, player, sound)
+// is platform-free code. A program links exactly one layer, which implements
+// every function declared here:
+//
+//   win32/      the real Windows calls (USER32, GDI32, KERNEL32, WINMM): the
+//               Windows program, cross-built with mingw-w64
+//   sdl/        SDL2: the Linux program and fctool play
+//   web/        a web page: canvas, Web Audio and the page's events, for the
+//               intro built to WebAssembly
+//   offline/    no machine at all: a virtual clock, a frame sink and a wave
+//               device in memory, driven by their owner (ornavel-capture,
+//               tests)
+//   null/       nothing: no window, no sound device, a clock that stands
+//               still (tests and benchmarks of code that may call the
+//               platform)
+//
+// sdl/, web/ and offline/ share emulation/, the Windows behaviour every layer
+// without Windows needs alike: the message queue of the one main window and
+// the wave device's header bookkeeping. Tests of the shell link a recording
+// layer of their own (tests/shell).
 //
 // The message vocabulary uses the same numbers as the Windows messages it
 // stands for, so the Windows layer passes messages through unchanged and the
@@ -61,10 +78,16 @@ int PlatformScreenHeight();
 
 // Creates a top-level window of the registered class with a caption and a
 // close box, not resizable, at (x, y) with the given outer size (frame and
-// caption included). The window procedure receives PlatformMsgCreate before
-// this returns. Returns null on failure.
+// caption included), and keeps `userData` with it for the window procedure
+// (on Windows as the window's GWLP_USERDATA). The window procedure receives
+// PlatformMsgCreate before this returns; the user data may not be set yet
+// then, but is from the moment this returns. Returns null on failure.
 PlatformWindow PlatformCreateWindow(const char* className, const char* title, int x, int y,
-                                    int outerWidth, int outerHeight);
+                                    int outerWidth, int outerHeight, void* userData);
+
+// The user data given to PlatformCreateWindow for `window` (null while the
+// window is still being created).
+void* PlatformWindowUserData(PlatformWindow window);
 
 // Makes the window visible (an activation notice may be dispatched from
 // inside) and has its client area painted once.

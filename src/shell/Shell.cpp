@@ -2,20 +2,10 @@
 // and frame loop.
 #include "shell/Shell.h"
 
-#include <new>
-
 #include "assets/Assets.h"
 #include "effects/Effects.h"
-#include "effects/Starfield.h"
-#include "frame/FrameBuffer.h"
-#include "frame/Images.h"
 #include "frame/SineTable.h"
-#include "image/GifDecoder.h"
 #include "player/Player.h"
-
-int32_t WindowActive = 0;             // 0 or 1
-uint32_t LastFrameTime = 0;           // ms, wraps
-PlatformWindow MainWindow = nullptr;  // null until CreateMainWindow
 
 namespace {
 
@@ -31,19 +21,9 @@ enum : int {
     StartPauseMs = 150,
 };
 
-// The one picture decoder; constructed before the entry point runs and
-// destroyed after it returns.
-GifDecoder IntroDecoder;
-
-#if !ORNAVEL_BUILT_IN_MODULE_ONLY
-// The module the start-up loads: null for the built-in ModuleImage.
-const uint8_t* introModule = nullptr;
-size_t introModuleSize = 0;
-#endif
-
 }  // namespace
 
-PlatformWindow CreateMainWindow(void* instance)
+PlatformWindow CreateMainWindow(Intro* intro, void* instance)
 {
     (void)instance;  // the platform layer keeps its own instance handle
     PlatformRegisterWindowClass(WindowClassName, MainWindowProc);
@@ -52,11 +32,11 @@ PlatformWindow CreateMainWindow(void* instance)
     int x = (screenWidth - WindowOuterWidth) / 2;
     int y = (screenHeight - WindowOuterHeight) / 2;
     PlatformWindow window = PlatformCreateWindow(WindowClassName, WindowTitle, x, y,
-                                                 WindowOuterWidth, WindowOuterHeight);
+                                                 WindowOuterWidth, WindowOuterHeight, intro);
     if (!window) return nullptr;
     PlatformShowWindow(window);
     PlatformUpdateWindow(window);
-    MainWindow = window;
+    intro->MainWindow = window;
     return window;
 }
 
@@ -70,8 +50,13 @@ intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wPara
             return 0;
         case PlatformMsgActivate: {
             uintptr_t state = wParam & 0xFFFF;  // the high word (minimised) is not looked at
-            WindowActive =
-                (state == PlatformActivateActive || state == PlatformActivateClick) ? 1 : 0;
+            // The user data is set once the window is made, before it is
+            // shown and can be activated.
+            Intro* intro = static_cast<Intro*>(PlatformWindowUserData(window));
+            if (intro) {
+                intro->WindowActive =
+                    (state == PlatformActivateActive || state == PlatformActivateClick) ? 1 : 0;
+            }
             return 0;
         }
         case PlatformMsgKeyDown:
@@ -82,30 +67,30 @@ intptr_t MainWindowProc(PlatformWindow window, uint32_t message, uintptr_t wPara
     }
 }
 
-#if !ORNAVEL_BUILT_IN_MODULE_ONLY
-void SetIntroModule(const uint8_t* module, size_t size)
+void SetIntroModule(Intro* intro, const uint8_t* module, size_t size)
 {
-    introModule = module;
-    introModuleSize = size;
+    intro->module = module;
+    intro->moduleSize = size;
 }
-#endif
 
-void StartIntro()
+void StartIntro(Intro* intro)
 {
-    CreateFrameBuffer();
-    PresentFrame(MainWindow);
-    FillSineTable();
-    TheStarfield.StarfieldInit(238, 300);
-    IntroDecoder.Decode(FontPicture, FontImage);
-    IntroDecoder.Decode(LogoPicture, LogoImage);
+    Scene& scene = intro->scene;
+    Frame& frame = scene.frame;
+    CreateFrameBuffer(&frame);
+    PresentFrame(intro->MainWindow);
+    FillSineTable(&frame);
+    scene.TheStarfield.StarfieldInit(&scene.randomState, 238, 300);
+    intro->decoder.Decode(FontPicture, frame.FontImage);
+    intro->decoder.Decode(LogoPicture, frame.LogoImage);
     PlayerInit();
     // The built-in module has a known size, so it goes through the checked
     // loader like every other module.
 #if ORNAVEL_BUILT_IN_MODULE_ONLY
     PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
 #else
-    if (introModule) {
-        PlayerLoadModuleChecked(introModule, introModuleSize, nullptr);
+    if (intro->module) {
+        PlayerLoadModuleChecked(intro->module, intro->moduleSize, nullptr);
     } else {
         PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
     }
@@ -114,7 +99,7 @@ void StartIntro()
     PlatformSleep(StartPauseMs);
 }
 
-int RunFrameLoop(PlatformWindow window)
+int RunFrameLoop(Intro* intro, PlatformWindow window)
 {
     PlatformMessage msg;
     for (;;) {
@@ -124,40 +109,23 @@ int RunFrameLoop(PlatformWindow window)
             PlatformDispatchMessage(&msg);
             continue;
         }
-        if (!WindowActive) {
+        if (!intro->WindowActive) {
             PlatformWaitMessage();
             continue;
         }
         uint32_t now = PlatformTickCount();
-        if (static_cast<uint32_t>(now - LastFrameTime) <= FrameIntervalLimit) continue;
-        LastFrameTime = now;
-        RenderFrame();
+        if (static_cast<uint32_t>(now - intro->LastFrameTime) <= FrameIntervalLimit) continue;
+        intro->LastFrameTime = now;
+        RenderFrame(&intro->scene);
         PresentFrame(window);
     }
 }
 
-int IntroMain(void* instance)
+int IntroMain(Intro* intro, void* instance)
 {
-    PlatformWindow window = CreateMainWindow(instance);
+    PlatformWindow window = CreateMainWindow(intro, instance);
     // Without a window nothing is set up, and the failure is reported as one.
     if (!window) return 1;
-    StartIntro();
-    return RunFrameLoop(window);
-}
-
-// ------------------------------------------------------ for tests only ---
-
-void ShellResetForTests()
-{
-    WindowActive = 0;
-    LastFrameTime = 0;
-    MainWindow = nullptr;
-#if !ORNAVEL_BUILT_IN_MODULE_ONLY
-    introModule = nullptr;
-    introModuleSize = 0;
-#endif
-    // A new decoder in place of the old one: its record and tables as made
-    // before the entry point.
-    IntroDecoder.~GifDecoder();
-    new (&IntroDecoder) GifDecoder();
+    StartIntro(intro);
+    return RunFrameLoop(intro, window);
 }

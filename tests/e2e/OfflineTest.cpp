@@ -3,6 +3,7 @@
 // every written buffer and finishes them in order only when its owner says.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/offline/OfflinePlatform.h"
@@ -41,15 +42,17 @@ WaveHeader MakeHeader(char* data, uint32_t length)
     return h;
 }
 
-// Every case starts from the platform's start state with nothing recorded.
+// Every case makes a platform of its own, in its start state, with nothing
+// recorded.
 class OfflineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OfflineResetForTests();
         procMessages.clear();
         notices.clear();
     }
+
+    std::unique_ptr<OfflinePlatform> platform = std::make_unique<OfflinePlatform>();
 };
 using OfflineClockTest = OfflineTest;
 using OfflineWindowTest = OfflineTest;
@@ -66,9 +69,9 @@ TEST_F(OfflineClockTest, MovesOnlyBySleepsAndTheOwner)
     EXPECT_EQ(PlatformTickCount(), 150u);
     PlatformSleep(0);  // a yield, no time
     EXPECT_EQ(PlatformTickCount(), 150u);
-    OfflineAdvanceClock(11);
+    platform->AdvanceClock(11);
     EXPECT_EQ(PlatformTickCount(), 161u);
-    OfflineSetClock(4294967290u);
+    platform->SetClock(4294967290u);
     PlatformSleep(11);
     EXPECT_EQ(PlatformTickCount(), 5u);  // wraps like a 32-bit millisecond clock
 }
@@ -76,7 +79,7 @@ TEST_F(OfflineClockTest, MovesOnlyBySleepsAndTheOwner)
 TEST_F(OfflineWindowTest, ShowActivatesAndCloseDestroys)
 {
     PlatformRegisterWindowClass("SoundWindow", RecordingProc);
-    PlatformWindow w = PlatformCreateWindow("SoundWindow", "t", 0, 0, 240, 320);
+    PlatformWindow w = PlatformCreateWindow("SoundWindow", "t", 0, 0, 240, 320, nullptr);
     ASSERT_NE(w, nullptr);
     PlatformShowWindow(w);
     EXPECT_EQ(procMessages, (std::vector<uint32_t>{PlatformMsgCreate, PlatformMsgActivate,
@@ -100,14 +103,44 @@ TEST_F(OfflineWindowTest, ShowActivatesAndCloseDestroys)
     EXPECT_EQ(m.wParam, 3u);
 }
 
+TEST_F(OfflineWindowTest, TheWindowCarriesItsUserData)
+{
+    PlatformRegisterWindowClass("SoundWindow", RecordingProc);
+    int owner = 0;
+    PlatformWindow w = PlatformCreateWindow("SoundWindow", "t", 0, 0, 240, 320, &owner);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(PlatformWindowUserData(w), &owner);
+    EXPECT_EQ(PlatformWindowUserData(&owner), nullptr) << "not a window";
+}
+
+TEST_F(OfflineWindowTest, OnlyOnePlatformAtATime)
+{
+    EXPECT_DEATH(OfflinePlatform second, "a second OfflinePlatform");
+}
+
+TEST_F(OfflineClockTest, AFreshPlatformStartsAfresh)
+{
+    PlatformRegisterWindowClass("SoundWindow", RecordingProc);
+    PlatformCreateWindow("SoundWindow", "t", 0, 0, 240, 320, nullptr);
+    PlatformCreateFrameBuffer();
+    platform->SetClock(500);
+    PlatformPostQuitMessage(4);
+    platform.reset();
+    platform = std::make_unique<OfflinePlatform>();
+    EXPECT_EQ(PlatformTickCount(), 0u);
+    EXPECT_EQ(platform->FrameMemory(), nullptr);
+    EXPECT_EQ(PlatformPeekMessage(), 0) << "the old queue is gone";
+    EXPECT_FALSE(platform->WaveIsOpen());
+}
+
 TEST_F(OfflineWindowTest, CreationFailureAndNoActivation)
 {
     PlatformRegisterWindowClass("SoundWindow", RecordingProc);
-    OfflineSetWindowCreationFails(true);
-    EXPECT_EQ(PlatformCreateWindow("SoundWindow", "t", 0, 0, 240, 320), nullptr);
-    OfflineSetWindowCreationFails(false);
-    OfflineSetActivateOnShow(false);
-    PlatformWindow w = PlatformCreateWindow("SoundWindow", "t", 0, 0, 240, 320);
+    platform->SetWindowCreationFails(true);
+    EXPECT_EQ(PlatformCreateWindow("SoundWindow", "t", 0, 0, 240, 320, nullptr), nullptr);
+    platform->SetWindowCreationFails(false);
+    platform->SetActivateOnShow(false);
+    PlatformWindow w = PlatformCreateWindow("SoundWindow", "t", 0, 0, 240, 320, nullptr);
     PlatformShowWindow(w);
     EXPECT_EQ(procMessages, std::vector<uint32_t>{PlatformMsgCreate});
 }
@@ -115,7 +148,7 @@ TEST_F(OfflineWindowTest, CreationFailureAndNoActivation)
 TEST_F(OfflineFrameTest, PresentationsReachTheHookWithTheFrame)
 {
     PlatformRegisterWindowClass("SoundWindow", RecordingProc);
-    PlatformWindow w = PlatformCreateWindow("SoundWindow", "t", 0, 0, 240, 320);
+    PlatformWindow w = PlatformCreateWindow("SoundWindow", "t", 0, 0, 240, 320, nullptr);
     uint16_t* frame = PlatformCreateFrameBuffer();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(PlatformCreateFrameBuffer(), frame) << "made once";
@@ -124,7 +157,7 @@ TEST_F(OfflineFrameTest, PresentationsReachTheHookWithTheFrame)
     frame[240 * 320 - 1] = 0x001F;
     static std::vector<uint16_t> seen;  // reached from the hook, which captures nothing
     seen.clear();
-    OfflineSetPresentHook(
+    platform->SetPresentHook(
         [](const uint16_t* f, void*) {
             seen.push_back(f[0]);
             seen.push_back(f[240 * 320 - 1]);
@@ -132,17 +165,17 @@ TEST_F(OfflineFrameTest, PresentationsReachTheHookWithTheFrame)
         nullptr);
     PlatformPresentFrame(w);
     EXPECT_EQ(seen, (std::vector<uint16_t>{0xF800, 0x001F}));
-    EXPECT_EQ(OfflinePresentCount(), 1u);
-    EXPECT_EQ(OfflineFrame(), frame);
+    EXPECT_EQ(platform->PresentCount(), 1u);
+    EXPECT_EQ(platform->FrameMemory(), frame);
 }
 
 TEST_F(OfflineWaveTest, RecordsBuffersAndFinishesThemInOrderWhenTold)
 {
     PlatformWaveDevice device = nullptr;
-    OfflineSetClock(40);
+    platform->SetClock(40);
     ASSERT_EQ(PlatformWaveOpen(&device, RecordNotice, 0x1234), 0u);
-    EXPECT_TRUE(OfflineWaveIsOpen());
-    EXPECT_EQ(OfflineWaveOpenTime(), 40u);
+    EXPECT_TRUE(platform->WaveIsOpen());
+    EXPECT_EQ(platform->WaveOpenTime(), 40u);
     char a[4] = {1, 2, 3, 4}, b[2] = {5, 6};
     WaveHeader ha = MakeHeader(a, 4), hb = MakeHeader(b, 2);
     PlatformWavePrepare(device, &ha);
@@ -151,13 +184,13 @@ TEST_F(OfflineWaveTest, RecordsBuffersAndFinishesThemInOrderWhenTold)
     PlatformWavePrepare(device, &hb);
     EXPECT_EQ(PlatformWaveWrite(device, &hb), 0u);
     a[0] = 99;  // the device took its copy when the buffer was written
-    EXPECT_EQ(OfflineWaveWrittenCount(), 2u);
-    EXPECT_EQ(OfflineWaveWrittenBytes(0, 2), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(OfflineWaveWrittenBytes(1, 5), (std::vector<uint8_t>{5, 6}));
+    EXPECT_EQ(platform->WaveWrittenCount(), 2u);
+    EXPECT_EQ(platform->WaveWrittenBytes(0, 2), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(platform->WaveWrittenBytes(1, 5), (std::vector<uint8_t>{5, 6}));
     EXPECT_TRUE(notices.empty()) << "nothing finishes by itself";
     EXPECT_EQ(PlatformWaveUnprepare(device, &ha), 33u) << "still queued";
 
-    ASSERT_TRUE(OfflineWaveFinishNext());
+    ASSERT_TRUE(platform->WaveFinishNext());
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].message, WaveMessageDone);
     EXPECT_EQ(notices[0].instance, 0x1234u);
@@ -168,13 +201,13 @@ TEST_F(OfflineWaveTest, RecordsBuffersAndFinishesThemInOrderWhenTold)
     EXPECT_EQ(PlatformWaveUnprepare(device, &ha), 0u);
     EXPECT_FALSE(ha.flags & WaveHeaderPrepared);
 
-    ASSERT_TRUE(OfflineWaveFinishNext());
+    ASSERT_TRUE(platform->WaveFinishNext());
     EXPECT_EQ(notices.at(1).header, &hb);
-    EXPECT_FALSE(OfflineWaveFinishNext()) << "nothing left to finish";
+    EXPECT_FALSE(platform->WaveFinishNext()) << "nothing left to finish";
     EXPECT_EQ(notices.size(), 2u);
-    EXPECT_EQ(OfflineWaveFinishedCount(), 2u);
-    EXPECT_TRUE(OfflineWaveWaitWritten(2, 0));
-    EXPECT_FALSE(OfflineWaveWaitWritten(3, 10));
+    EXPECT_EQ(platform->WaveFinishedCount(), 2u);
+    EXPECT_TRUE(platform->WaveWaitWritten(2, 0));
+    EXPECT_FALSE(platform->WaveWaitWritten(3, 10));
 }
 
 TEST_F(OfflineWaveTest, UnpreparedBuffersAreRefused)
@@ -184,15 +217,15 @@ TEST_F(OfflineWaveTest, UnpreparedBuffersAreRefused)
     char a[2] = {0, 0};
     WaveHeader h = MakeHeader(a, 2);
     EXPECT_EQ(PlatformWaveWrite(device, &h), 34u);
-    EXPECT_EQ(OfflineWaveWrittenCount(), 0u);
+    EXPECT_EQ(platform->WaveWrittenCount(), 0u);
 }
 
 TEST_F(OfflineWaveTest, OpenCanBeMadeToFail)
 {
-    OfflineSetWaveOpenResult(2);
+    platform->SetWaveOpenResult(2);
     PlatformWaveDevice device = nullptr;
     EXPECT_EQ(PlatformWaveOpen(&device, RecordNotice, 1), 2u);
-    EXPECT_FALSE(OfflineWaveIsOpen());
+    EXPECT_FALSE(platform->WaveIsOpen());
     EXPECT_EQ(device, nullptr);
 }
 

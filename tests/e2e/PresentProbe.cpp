@@ -48,7 +48,8 @@ int main(int argc, char** argv)
     if (argc > 2) SdlSetStartFullScreen(std::strcmp(argv[2], "fullscreen") == 0);
     PlatformRegisterWindowClass("SoundWindow", ProbeProc);
     int x = (PlatformScreenWidth() - 240) / 2, y = (PlatformScreenHeight() - 320) / 2;
-    PlatformWindow window = PlatformCreateWindow("SoundWindow", "Present probe", x, y, 240, 320);
+    PlatformWindow window =
+        PlatformCreateWindow("SoundWindow", "Present probe", x, y, 240, 320, nullptr);
     if (!window) {
         std::fprintf(stderr, "present-probe: no window\n");
         return 1;

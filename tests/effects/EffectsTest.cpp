@@ -21,10 +21,10 @@ const Rgb565 Sentinel = 0x7777;
 // A logo pixel that tells row and column apart, never 0.
 Rgb565 LogoValue(int r, int c) { return static_cast<Rgb565>(0x8000 | (r << 8) | c); }
 
-void FillLogo()
+void FillLogo(Scene* scene)
 {
     for (int r = 0; r < 80; ++r) {
-        for (int c = 0; c < 240; ++c) LogoImage[r * 240 + c] = LogoValue(r, c);
+        for (int c = 0; c < 240; ++c) scene->frame.LogoImage[r * 240 + c] = LogoValue(r, c);
     }
 }
 
@@ -44,11 +44,11 @@ const Pixel BlobAt100[16] = {
 
 TEST_F(DrawLogoTest, FirstFrameCoversRows50To129)
 {
-    FillSineTable();
-    FillLogo();
+    FillSineTable(&scene->frame);
+    FillLogo(scene);
     static GuardedFrame frame;
-    UseFrame(frame, Sentinel);
-    DrawLogo();
+    UseFrame(scene, frame, Sentinel);
+    DrawLogo(scene);
     for (int r = 0; r < 80; ++r) {
         for (int c = 0; c < 240; ++c) {
             ASSERT_EQ(frame.At(c, 50 + r), LogoValue(r, c)) << c << "," << 50 + r;
@@ -58,7 +58,7 @@ TEST_F(DrawLogoTest, FirstFrameCoversRows50To129)
         EXPECT_EQ(frame.At(c, 49), Sentinel);
         EXPECT_EQ(frame.At(c, 130), Sentinel);
     }
-    EXPECT_EQ(LogoPhase, 1);
+    EXPECT_EQ(scene->LogoPhase, 1);
 }
 
 TEST_F(DrawLogoTest, TopRowIsHalfTheTableEntryRoundedDownPlus50)
@@ -70,13 +70,13 @@ TEST_F(DrawLogoTest, TopRowIsHalfTheTableEntryRoundedDownPlus50)
     const Case cases[] = {
         {64, 89}, {192, 10}, {255, 49}, {129, 49}, {1, 50}, {0, 50}, {3, 52}, {16, 65}, {32, 78},
     };
-    FillLogo();
+    FillLogo(scene);
     static GuardedFrame frame;
     for (const Case& t : cases) {
-        FillSineTable();
-        UseFrame(frame, Sentinel);
-        LogoPhase = t.phase;
-        DrawLogo();
+        FillSineTable(&scene->frame);
+        UseFrame(scene, frame, Sentinel);
+        scene->LogoPhase = t.phase;
+        DrawLogo(scene);
         for (int r = 0; r < 80; ++r) {
             for (int c = 0; c < 240; ++c) {
                 ASSERT_EQ(frame.At(c, t.top + r), LogoValue(r, c))
@@ -84,7 +84,7 @@ TEST_F(DrawLogoTest, TopRowIsHalfTheTableEntryRoundedDownPlus50)
             }
         }
         for (int c = 0; c < 240; ++c) ASSERT_EQ(frame.At(c, t.top - 1), Sentinel) << t.phase;
-        EXPECT_EQ(LogoPhase, t.phase == 255 ? 0 : t.phase + 1);
+        EXPECT_EQ(scene->LogoPhase, t.phase == 255 ? 0 : t.phase + 1);
     }
 }
 
@@ -92,28 +92,29 @@ TEST_F(DrawLogoTest, LogoLiesOverTheScrollerBand)
 {
     // Entry 64 puts the logo on rows 89..168; amplitude 1.2 and phase 49152
     // (entries 192/193, -79) lift the scroller's first columns to 163..172.
-    FillSineTable();
-    FillLogo();
-    for (int j = 0; j < 10; ++j) ScrollStrip[j * 256 + 1] = 0x0101;
-    LogoPhase = 64;
-    ScrollPhase = 49152;
-    ScrollAmplitude = 1.2f;
+    FillSineTable(&scene->frame);
+    FillLogo(scene);
+    for (int j = 0; j < 10; ++j) scene->ScrollStrip[j * 256 + 1] = 0x0101;
+    scene->LogoPhase = 64;
+    scene->ScrollPhase = 49152;
+    scene->ScrollAmplitude = 1.2f;
     static GuardedFrame frame;
-    UseFrame(frame, Sentinel);
-    DrawLogo();
+    UseFrame(scene, frame, Sentinel);
+    DrawLogo(scene);
     for (int y = 163; y <= 168; ++y) EXPECT_EQ(frame.At(0, y), LogoValue(y - 89, 0)) << y;
     for (int y = 169; y <= 172; ++y) EXPECT_EQ(frame.At(0, y), 0x0101) << y;
 }
 
 TEST_F(DrawLogoTest, TransparentPixelsLeaveTheFrame)
 {
-    FillSineTable();
+    FillSineTable(&scene->frame);
     for (int r = 0; r < 80; ++r) {
-        for (int c = 0; c < 240; ++c) LogoImage[r * 240 + c] = (r + c) % 2 ? 0 : LogoValue(r, c);
+        for (int c = 0; c < 240; ++c)
+            scene->frame.LogoImage[r * 240 + c] = (r + c) % 2 ? 0 : LogoValue(r, c);
     }
     static GuardedFrame frame;
-    UseFrame(frame, Sentinel);
-    DrawLogo();
+    UseFrame(scene, frame, Sentinel);
+    DrawLogo(scene);
     for (int r = 0; r < 80; ++r) {
         for (int c = 0; c < 240; ++c) {
             const Rgb565 expected = (r + c) % 2 ? Sentinel : LogoValue(r, c);
@@ -124,23 +125,23 @@ TEST_F(DrawLogoTest, TransparentPixelsLeaveTheFrame)
 
 TEST_F(DrawLogoTest, PhaseRunsThrough256Values)
 {
-    FillSineTable();
+    FillSineTable(&scene->frame);
     static GuardedFrame frame;
-    UseFrame(frame, 0);
-    for (int n = 1; n <= 255; ++n) DrawLogo();
-    EXPECT_EQ(LogoPhase, 255);
-    DrawLogo();
-    EXPECT_EQ(LogoPhase, 0);
-    DrawLogo();
-    EXPECT_EQ(LogoPhase, 1);
+    UseFrame(scene, frame, 0);
+    for (int n = 1; n <= 255; ++n) DrawLogo(scene);
+    EXPECT_EQ(scene->LogoPhase, 255);
+    DrawLogo(scene);
+    EXPECT_EQ(scene->LogoPhase, 0);
+    DrawLogo(scene);
+    EXPECT_EQ(scene->LogoPhase, 1);
 }
 
 TEST_F(DrawBlobTest, WritesTheSixteenPixelsOfTheShapeOverAnything)
 {
     static GuardedFrame frame;
-    UseFrame(frame, 0xFFFF);
+    UseFrame(scene, frame, 0xFFFF);
     frame.At(100, 101) = 0;  // a black pixel under the blob is covered too
-    DrawBlob(100, 100, 0x1234);
+    DrawBlob(scene, 100, 100, 0x1234);
     int blob = 0;
     for (const Pixel& p : BlobAt100) EXPECT_EQ(frame.At(p.x, p.y), 0x1234) << p.x << "," << p.y;
     for (const Rgb565 v : frame.storage) blob += v == 0x1234;
@@ -158,17 +159,17 @@ TEST_F(DrawBlobTest, WritesTheSixteenPixelsOfTheShapeOverAnything)
 TEST_F(RenderFrameTest, FirstFramePlacesTheBlobsAtTheirAnchors)
 {
     // No pictures and no stars: the frame is black but for the blobs.
-    FillSineTable();
+    FillSineTable(&scene->frame);
     static GuardedFrame frame;
-    UseFrame(frame, Sentinel);
-    RenderFrame();
+    UseFrame(scene, frame, Sentinel);
+    RenderFrame(scene);
 
-    EXPECT_EQ(BlobPhases[0], 88u);
-    EXPECT_EQ(BlobPhases[1], 94u);
-    EXPECT_EQ(BlobPhases[2], 136u);
-    EXPECT_EQ(BlobPhases[3], 205u);
-    EXPECT_EQ(BlobPhases[4], 135u);
-    EXPECT_EQ(BlobPhases[5], 206u);
+    EXPECT_EQ(scene->BlobPhases[0], 88u);
+    EXPECT_EQ(scene->BlobPhases[1], 94u);
+    EXPECT_EQ(scene->BlobPhases[2], 136u);
+    EXPECT_EQ(scene->BlobPhases[3], 205u);
+    EXPECT_EQ(scene->BlobPhases[4], 135u);
+    EXPECT_EQ(scene->BlobPhases[5], 206u);
 
     // Blob 1 at (196, 179), alone.
     const Pixel blob1[16] = {
@@ -190,7 +191,7 @@ TEST_F(RenderFrameTest, FirstFramePlacesTheBlobsAtTheirAnchors)
     for (const Pixel& p : blob3) EXPECT_EQ(frame.At(p.x, p.y), 0xC29E) << p.x << "," << p.y;
 
     int lit = 0;
-    for (int i = 0; i < FramePixels; ++i) lit += FrameBuffer[i] != 0;
+    for (int i = 0; i < FramePixels; ++i) lit += scene->frame.FrameBuffer[i] != 0;
     EXPECT_EQ(lit, 40);
     // The guards show that the clear stayed inside the frame.
     EXPECT_EQ(frame.storage[0], Sentinel);
@@ -199,14 +200,14 @@ TEST_F(RenderFrameTest, FirstFramePlacesTheBlobsAtTheirAnchors)
 
 TEST_F(RenderFrameTest, BlobPhasesWrapModulo2To32)
 {
-    FillSineTable();
+    FillSineTable(&scene->frame);
     static GuardedFrame frame;
-    UseFrame(frame, 0);
-    BlobPhases[0] = 0xFFFFFFFEu;  // + 3 gives 1
-    BlobPhases[1] = 0xFFFFFFFFu;  // + 2 gives 1
-    RenderFrame();
-    EXPECT_EQ(BlobPhases[0], 1u);
-    EXPECT_EQ(BlobPhases[1], 1u);
+    UseFrame(scene, frame, 0);
+    scene->BlobPhases[0] = 0xFFFFFFFEu;  // + 3 gives 1
+    scene->BlobPhases[1] = 0xFFFFFFFFu;  // + 2 gives 1
+    RenderFrame(scene);
+    EXPECT_EQ(scene->BlobPhases[0], 1u);
+    EXPECT_EQ(scene->BlobPhases[1], 1u);
     // Entry 1 is 1: anchor (131, 121).
     EXPECT_EQ(frame.At(130, 121), 0xF58C);
     EXPECT_EQ(frame.At(131, 121), 0xF58C);
@@ -217,42 +218,42 @@ TEST_F(RenderFrameTest, BlobPhasesWrapModulo2To32)
 
 TEST_F(RenderFrameTest, LayersFromBottomToTop)
 {
-    FillSineTable();
+    FillSineTable(&scene->frame);
     static GuardedFrame frame;
-    UseFrame(frame, Sentinel);
+    UseFrame(scene, frame, Sentinel);
 
     // Logo on rows 89..168 (entry 64); scroller columns 1 and 2 on rows
     // 163..172 (phase 49152, amplitude 1.2: entries 192 and 193, -79, -47).
-    LogoPhase = 64;
-    ScrollPhase = 49152;
-    ScrollAmplitude = 1.2f;
+    scene->LogoPhase = 64;
+    scene->ScrollPhase = 49152;
+    scene->ScrollAmplitude = 1.2f;
     const Rgb565 logo = 0x0F0F, lit = 0x00A5;
     // Column c of the frame shows strip column c + 1 before the shift.
     for (int c = 2; c <= 3; ++c) {
-        ScrollStrip[0 * 256 + c] = lit;  // row 163, under a logo pixel
-        ScrollStrip[2 * 256 + c] = lit;  // row 165, no logo
+        scene->ScrollStrip[0 * 256 + c] = lit;  // row 163, under a logo pixel
+        scene->ScrollStrip[2 * 256 + c] = lit;  // row 165, no logo
     }
     for (int c = 1; c <= 2; ++c) {
-        LogoImage[74 * 240 + c] = logo;  // row 163
-        LogoImage[75 * 240 + c] = logo;  // row 164
+        scene->frame.LogoImage[74 * 240 + c] = logo;  // row 163
+        scene->frame.LogoImage[75 * 240 + c] = logo;  // row 164
     }
     // Blob 1 at (130, 120) (entries 0 and 0), over logo rows 31..34 at
     // columns 128..132.
-    BlobPhases[0] = 253;
-    BlobPhases[1] = 254;
+    scene->BlobPhases[0] = 253;
+    scene->BlobPhases[1] = 254;
     for (int r = 31; r <= 34; ++r) {
-        for (int c = 128; c <= 132; ++c) LogoImage[r * 240 + c] = logo;
+        for (int c = 128; c <= 132; ++c) scene->frame.LogoImage[r * 240 + c] = logo;
     }
 
     // Stars at depth 128 map to column x + 119, row y + 150; grey 33808.
-    TheStarfield.StarfieldInit(238, 300);
+    scene->TheStarfield.StarfieldInit(&scene->randomState, 238, 300);
     const Pixel at[] = {{1, 163}, {1, 165}, {1, 166}, {1, 150}, {129, 121}};
-    TheStarfield.count = 5;
+    scene->TheStarfield.count = 5;
     for (int i = 0; i < 5; ++i) {
-        TheStarfield.stars[i] = Star{at[i].x - 119, at[i].y - 150, 128, 0};
+        scene->TheStarfield.stars[i] = Star{at[i].x - 119, at[i].y - 150, 128, 0};
     }
 
-    RenderFrame();
+    RenderFrame(scene);
 
     const Rgb565 star = 33808;
     struct Expected {
@@ -277,67 +278,67 @@ TEST_F(RenderFrameTest, LayersFromBottomToTop)
     }
     // 4 + 4 logo, 2 strip, 4 star and 3 x 16 - 8 blob pixels, nothing else.
     int nonZero = 0;
-    for (int i = 0; i < FramePixels; ++i) nonZero += FrameBuffer[i] != 0;
+    for (int i = 0; i < FramePixels; ++i) nonZero += scene->frame.FrameBuffer[i] != 0;
     EXPECT_EQ(nonZero, 54);
 }
 
 TEST_F(RenderFrameTest, FirstFrameWithTheRealFieldShowsItsFirstStar)
 {
-    FillSineTable();
-    TheStarfield.StarfieldInit(238, 300);
+    FillSineTable(&scene->frame);
+    scene->TheStarfield.StarfieldInit(&scene->randomState, 238, 300);
     static GuardedFrame frame;
-    UseFrame(frame, 0);
-    RenderFrame();
+    UseFrame(scene, frame, 0);
+    RenderFrame(scene);
     EXPECT_EQ(frame.At(73, 160), 12678);
     EXPECT_EQ(frame.At(74, 160), 12678);
-    EXPECT_EQ(TheStarfield.stars[0].y, 19);
-    EXPECT_EQ(TheStarfield.stars[0].z, 210);
+    EXPECT_EQ(scene->TheStarfield.stars[0].y, 19);
+    EXPECT_EQ(scene->TheStarfield.stars[0].z, 210);
 }
 
 TEST_F(RenderFrameTest, WithoutAFrameBufferNothingChanges)
 {
-    FillSineTable();
-    FillTestFont();
-    FillLogo();
-    TheStarfield.StarfieldInit(238, 300);
-    ScrollCountdown = 1;  // a glyph would be drawn on the next step
-    ASSERT_EQ(FrameBuffer, nullptr);
+    FillSineTable(&scene->frame);
+    FillTestFont(scene);
+    FillLogo(scene);
+    scene->TheStarfield.StarfieldInit(&scene->randomState, 238, 300);
+    scene->ScrollCountdown = 1;  // a glyph would be drawn on the next step
+    ASSERT_EQ(scene->frame.FrameBuffer, nullptr);
 
     static Starfield fieldBefore;
-    std::memcpy(&fieldBefore, &TheStarfield, sizeof fieldBefore);
+    std::memcpy(&fieldBefore, &scene->TheStarfield, sizeof fieldBefore);
     static Rgb565 stripBefore[256 * 10];
-    std::memcpy(stripBefore, ScrollStrip, sizeof stripBefore);
+    std::memcpy(stripBefore, scene->ScrollStrip, sizeof stripBefore);
     uint32_t blobsBefore[6];
-    std::memcpy(blobsBefore, BlobPhases, sizeof blobsBefore);
+    std::memcpy(blobsBefore, scene->BlobPhases, sizeof blobsBefore);
 
-    for (int n = 0; n < 3; ++n) RenderFrame();
+    for (int n = 0; n < 3; ++n) RenderFrame(scene);
 
-    EXPECT_EQ(LogoPhase, 0);
-    EXPECT_EQ(std::memcmp(blobsBefore, BlobPhases, sizeof blobsBefore), 0);
-    EXPECT_EQ(ScrollCountdown, 1);
-    EXPECT_EQ(ScrollTextPos, 0);
-    EXPECT_EQ(ScrollPhase, 0);
-    EXPECT_EQ(ScrollAmplitude, 1.0f);
-    EXPECT_EQ(ScrollAmplitudeDir, 1);
-    EXPECT_EQ(std::memcmp(stripBefore, ScrollStrip, sizeof stripBefore), 0);
-    EXPECT_EQ(std::memcmp(&fieldBefore, &TheStarfield, sizeof fieldBefore), 0);
+    EXPECT_EQ(scene->LogoPhase, 0);
+    EXPECT_EQ(std::memcmp(blobsBefore, scene->BlobPhases, sizeof blobsBefore), 0);
+    EXPECT_EQ(scene->ScrollCountdown, 1);
+    EXPECT_EQ(scene->ScrollTextPos, 0);
+    EXPECT_EQ(scene->ScrollPhase, 0);
+    EXPECT_EQ(scene->ScrollAmplitude, 1.0f);
+    EXPECT_EQ(scene->ScrollAmplitudeDir, 1);
+    EXPECT_EQ(std::memcmp(stripBefore, scene->ScrollStrip, sizeof stripBefore), 0);
+    EXPECT_EQ(std::memcmp(&fieldBefore, &scene->TheStarfield, sizeof fieldBefore), 0);
 }
 
 TEST_F(RenderFrameTest, EveryEffectAdvancesOneStepPerFrame)
 {
-    FillSineTable();
-    TheStarfield.StarfieldInit(238, 300);
+    FillSineTable(&scene->frame);
+    scene->TheStarfield.StarfieldInit(&scene->randomState, 238, 300);
     static GuardedFrame frame;
-    UseFrame(frame, 0);
-    RenderFrame();
-    RenderFrame();
-    EXPECT_EQ(LogoPhase, 2);
-    EXPECT_EQ(ScrollCountdown, 6);
-    EXPECT_EQ(ScrollPhase, 65536 - 2 * 768);
+    UseFrame(scene, frame, 0);
+    RenderFrame(scene);
+    RenderFrame(scene);
+    EXPECT_EQ(scene->LogoPhase, 2);
+    EXPECT_EQ(scene->ScrollCountdown, 6);
+    EXPECT_EQ(scene->ScrollPhase, 65536 - 2 * 768);
     const uint32_t phases[6] = {91, 96, 138, 209, 136, 211};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(BlobPhases[i], phases[i]) << "counter " << i;
-    EXPECT_EQ(TheStarfield.stars[0].y, 21);
-    EXPECT_EQ(TheStarfield.stars[0].z, 206);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(scene->BlobPhases[i], phases[i]) << "counter " << i;
+    EXPECT_EQ(scene->TheStarfield.stars[0].y, 21);
+    EXPECT_EQ(scene->TheStarfield.stars[0].z, 206);
 }
 
 }  // namespace

@@ -19,37 +19,37 @@ using ScrollerStepTest = EffectsTest;
 
 const Rgb565 Sentinel = 0x7777;
 
-void SetWholeSineTable(int32_t value)
+void SetWholeSineTable(Scene* scene, int32_t value)
 {
-    for (int32_t& entry : SineTable) entry = value;
+    for (int32_t& entry : scene->frame.SineTable) entry = value;
 }
 
 // A strip value that tells column and row apart, never 0.
 Rgb565 StripValue(int c, int j) { return static_cast<Rgb565>(0x4000 | (c << 4) | j); }
 
 // Fills strip columns 0..254 with StripValue; column 255 stays 0.
-void FillStrip()
+void FillStrip(Scene* scene)
 {
     for (int j = 0; j < 10; ++j) {
-        for (int c = 0; c < 255; ++c) ScrollStrip[j * 256 + c] = StripValue(c, j);
-        ScrollStrip[j * 256 + 255] = 0;
+        for (int c = 0; c < 255; ++c) scene->ScrollStrip[j * 256 + c] = StripValue(c, j);
+        scene->ScrollStrip[j * 256 + 255] = 0;
     }
 }
 
-bool StripIsEmpty()
+bool StripIsEmpty(Scene* scene)
 {
-    for (const Rgb565 p : ScrollStrip) {
+    for (const Rgb565 p : scene->ScrollStrip) {
         if (p != 0) return false;
     }
     return true;
 }
 
 // True when strip columns left..left+7 hold the glyph of `cell` (0 in its holes).
-::testing::AssertionResult StripHoldsGlyph(int cell, int left)
+::testing::AssertionResult StripHoldsGlyph(const Scene* scene, int cell, int left)
 {
     for (int r = 0; r < 10; ++r) {
         for (int k = 0; k < 8; ++k) {
-            const Rgb565 got = ScrollStrip[r * 256 + left + k];
+            const Rgb565 got = scene->ScrollStrip[r * 256 + left + k];
             if (got != TestGlyphPixel(cell, r, k)) {
                 return ::testing::AssertionFailure()
                        << "strip column " << left + k << " row " << r << " holds " << got;
@@ -59,10 +59,10 @@ bool StripIsEmpty()
     return ::testing::AssertionSuccess();
 }
 
-int LitStripPixels()
+int LitStripPixels(Scene* scene)
 {
     int lit = 0;
-    for (const Rgb565 p : ScrollStrip) lit += p != 0;
+    for (const Rgb565 p : scene->ScrollStrip) lit += p != 0;
     return lit;
 }
 
@@ -92,12 +92,12 @@ TEST_F(GlyphOffsetTest, CellRowTimes2560PlusCellColumnTimes8)
 
 TEST_F(CopyGlyphMaskedTest, CopiesEightByTenSkippingZeros)
 {
-    FillTestFont();
+    FillTestFont(scene);
     const int stride = 20;
     Rgb565 dst[stride * 12];
     for (Rgb565& p : dst) p = 0xEEEE;
     // Cell 1 ('A') lies at column 8 of line 0 of the font sheet.
-    CopyGlyphMasked(dst + 1 * stride + 2, stride, FontImage + 8);
+    CopyGlyphMasked(dst + 1 * stride + 2, stride, scene->frame.FontImage + 8);
     for (int y = 0; y < 12; ++y) {
         for (int x = 0; x < stride; ++x) {
             Rgb565 expected = 0xEEEE;
@@ -112,10 +112,10 @@ TEST_F(CopyGlyphMaskedTest, CopiesEightByTenSkippingZeros)
 
 TEST_F(DrawGlyphTest, DrawsTheCellOfTheCharacterAtXY)
 {
-    FillTestFont();
+    FillTestFont(scene);
     const int stride = 30;
     Rgb565 dst[stride * 16] = {};
-    DrawGlyph(dst, stride, 5, 3, '>');  // cell 81: cell row 2, cell column 17
+    DrawGlyph(scene, dst, stride, 5, 3, '>');  // cell 81: cell row 2, cell column 17
     int lit = 0;
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < stride; ++x) {
@@ -133,24 +133,24 @@ TEST_F(DrawGlyphTest, CharacterOutsideTheCharsetDrawsNothing)
 {
     // Fill the whole sheet, the unused cells 82..95 and the space included,
     // so that any read of it would show.
-    for (Rgb565& p : FontImage) p = 0x3333;
+    for (Rgb565& p : scene->frame.FontImage) p = 0x3333;
     const char outside[] = {'|', '~', '\0', '\n', '[', static_cast<char>(0xE9)};
     for (const char ch : outside) {
         Rgb565 dst[16 * 16] = {};
-        DrawGlyph(dst, 16, 4, 4, ch);
+        DrawGlyph(scene, dst, 16, 4, 4, ch);
         for (const Rgb565 p : dst) ASSERT_EQ(p, 0) << "character " << int(ch);
     }
 }
 
 TEST_F(ScrollerStepTest, FirstSevenFramesWriteOnlyZerosIntoTheBand)
 {
-    FillSineTable();
-    FillTestFont();
+    FillSineTable(&scene->frame);
+    FillTestFont(scene);
     static GuardedFrame frame;
     for (int n = 1; n <= 7; ++n) {
-        UseFrame(frame, Sentinel);
-        ScrollerStep(210);
-        EXPECT_TRUE(StripIsEmpty()) << "frame " << n;
+        UseFrame(scene, frame, Sentinel);
+        ScrollerStep(scene, 210);
+        EXPECT_TRUE(StripIsEmpty(scene)) << "frame " << n;
         for (int y = 0; y < FrameHeight; ++y) {
             for (int x = 0; x < FrameWidth; ++x) {
                 const Rgb565 v = frame.At(x, y);
@@ -163,16 +163,16 @@ TEST_F(ScrollerStepTest, FirstSevenFramesWriteOnlyZerosIntoTheBand)
             }
         }
     }
-    EXPECT_EQ(ScrollCountdown, 1);
-    EXPECT_EQ(ScrollTextPos, 0);
+    EXPECT_EQ(scene->ScrollCountdown, 1);
+    EXPECT_EQ(scene->ScrollTextPos, 0);
 }
 
 TEST_F(ScrollerStepTest, ZeroStripPixelsOverwriteTheFrame)
 {
-    FillSineTable();
+    FillSineTable(&scene->frame);
     static GuardedFrame frame;
-    UseFrame(frame, Sentinel);
-    ScrollerStep(210);
+    UseFrame(scene, frame, Sentinel);
+    ScrollerStep(scene, 210);
     // Phase 0: column 0's ten pixels all use entry 0 (0): rows 210..219.
     for (int y = 210; y < 220; ++y) EXPECT_EQ(frame.At(0, y), 0) << "row " << y;
     EXPECT_EQ(frame.At(0, 209), Sentinel);
@@ -189,33 +189,33 @@ TEST_F(ScrollerStepTest, ZeroStripPixelsOverwriteTheFrame)
 
 TEST_F(ScrollerStepTest, FirstCharacterOnFrame8AndSecondOnFrame16)
 {
-    SetWholeSineTable(0);
-    FillTestFont();
+    SetWholeSineTable(scene, 0);
+    FillTestFont(scene);
     static GuardedFrame frame;
-    UseFrame(frame, Sentinel);
-    for (int n = 1; n <= 8; ++n) ScrollerStep(210);
+    UseFrame(scene, frame, Sentinel);
+    for (int n = 1; n <= 8; ++n) ScrollerStep(scene, 210);
     // The space: nothing to see, but the text has moved on.
-    EXPECT_TRUE(StripIsEmpty());
-    EXPECT_EQ(ScrollTextPos, 1);
-    EXPECT_EQ(ScrollCountdown, 8);
+    EXPECT_TRUE(StripIsEmpty(scene));
+    EXPECT_EQ(scene->ScrollTextPos, 1);
+    EXPECT_EQ(scene->ScrollCountdown, 8);
 
-    for (int n = 9; n <= 15; ++n) ScrollerStep(210);
-    EXPECT_TRUE(StripIsEmpty());
-    EXPECT_EQ(ScrollTextPos, 1);
+    for (int n = 9; n <= 15; ++n) ScrollerStep(scene, 210);
+    EXPECT_TRUE(StripIsEmpty(scene));
+    EXPECT_EQ(scene->ScrollTextPos, 1);
 
-    ScrollerStep(210);  // frame 16: 'A', drawn at 240 and shifted to 239
-    EXPECT_EQ(ScrollTextPos, 2);
-    EXPECT_EQ(ScrollCountdown, 8);
-    EXPECT_TRUE(StripHoldsGlyph(1, 239));
-    EXPECT_EQ(LitStripPixels(), GlyphPixels(1));
+    ScrollerStep(scene, 210);  // frame 16: 'A', drawn at 240 and shifted to 239
+    EXPECT_EQ(scene->ScrollTextPos, 2);
+    EXPECT_EQ(scene->ScrollCountdown, 8);
+    EXPECT_TRUE(StripHoldsGlyph(scene, 1, 239));
+    EXPECT_EQ(LitStripPixels(scene), GlyphPixels(1));
     // Its left column shows at frame column 239, unshifted with a flat table.
     for (int r = 0; r < 10; ++r) {
         EXPECT_EQ(frame.At(239, 210 + r), TestGlyphPixel(1, r, 0)) << "row " << r;
         EXPECT_EQ(frame.At(238, 210 + r), 0) << "row " << r;
     }
 
-    ScrollerStep(210);  // frame 17: one pixel further left
-    EXPECT_TRUE(StripHoldsGlyph(1, 238));
+    ScrollerStep(scene, 210);  // frame 17: one pixel further left
+    EXPECT_TRUE(StripHoldsGlyph(scene, 1, 238));
     for (int r = 0; r < 10; ++r) {
         EXPECT_EQ(frame.At(238, 210 + r), TestGlyphPixel(1, r, 0)) << "row " << r;
         EXPECT_EQ(frame.At(239, 210 + r), TestGlyphPixel(1, r, 1)) << "row " << r;
@@ -224,40 +224,40 @@ TEST_F(ScrollerStepTest, FirstCharacterOnFrame8AndSecondOnFrame16)
 
 TEST_F(ScrollerStepTest, EndMarkerBringsBackTheFirstCharacterWithoutAGap)
 {
-    SetWholeSineTable(0);
-    FillTestFont();
+    SetWholeSineTable(scene, 0);
+    FillTestFont(scene);
     static GuardedFrame frame;
-    UseFrame(frame, 0);
-    for (int n = 1; n <= 31; ++n) ScrollerStep(210);
-    EXPECT_EQ(ScrollTextPos, 3);  // at the '|'
-    ScrollerStep(210);            // frame 32: ScrollText[0], the space
-    EXPECT_EQ(ScrollTextPos, 1);
-    EXPECT_TRUE(StripHoldsGlyph(1, 223));  // 'A' of frame 16
-    EXPECT_TRUE(StripHoldsGlyph(2, 231));  // 'B' of frame 24
-    EXPECT_EQ(LitStripPixels(), GlyphPixels(1) + GlyphPixels(2));
+    UseFrame(scene, frame, 0);
+    for (int n = 1; n <= 31; ++n) ScrollerStep(scene, 210);
+    EXPECT_EQ(scene->ScrollTextPos, 3);  // at the '|'
+    ScrollerStep(scene, 210);            // frame 32: ScrollText[0], the space
+    EXPECT_EQ(scene->ScrollTextPos, 1);
+    EXPECT_TRUE(StripHoldsGlyph(scene, 1, 223));  // 'A' of frame 16
+    EXPECT_TRUE(StripHoldsGlyph(scene, 2, 231));  // 'B' of frame 24
+    EXPECT_EQ(LitStripPixels(scene), GlyphPixels(1) + GlyphPixels(2));
 
-    for (int n = 33; n <= 40; ++n) ScrollerStep(210);
-    EXPECT_EQ(ScrollTextPos, 2);
-    EXPECT_TRUE(StripHoldsGlyph(1, 215));
-    EXPECT_TRUE(StripHoldsGlyph(2, 223));
-    EXPECT_TRUE(StripHoldsGlyph(0, 231));
-    EXPECT_TRUE(StripHoldsGlyph(1, 239));  // 'A' again, right behind the space
-    EXPECT_EQ(LitStripPixels(), 2 * GlyphPixels(1) + GlyphPixels(2));
+    for (int n = 33; n <= 40; ++n) ScrollerStep(scene, 210);
+    EXPECT_EQ(scene->ScrollTextPos, 2);
+    EXPECT_TRUE(StripHoldsGlyph(scene, 1, 215));
+    EXPECT_TRUE(StripHoldsGlyph(scene, 2, 223));
+    EXPECT_TRUE(StripHoldsGlyph(scene, 0, 231));
+    EXPECT_TRUE(StripHoldsGlyph(scene, 1, 239));  // 'A' again, right behind the space
+    EXPECT_EQ(LitStripPixels(scene), 2 * GlyphPixels(1) + GlyphPixels(2));
 }
 
 TEST_F(ScrollerStepTest, ShiftsTheStripOneColumnLeft)
 {
-    SetWholeSineTable(0);
+    SetWholeSineTable(scene, 0);
     static GuardedFrame frame;
-    UseFrame(frame, Sentinel);
-    FillStrip();
-    ScrollerStep(210);
+    UseFrame(scene, frame, Sentinel);
+    FillStrip(scene);
+    ScrollerStep(scene, 210);
     for (int j = 0; j < 10; ++j) {
         for (int c = 0; c < 254; ++c) {
-            ASSERT_EQ(ScrollStrip[j * 256 + c], StripValue(c + 1, j)) << c << "," << j;
+            ASSERT_EQ(scene->ScrollStrip[j * 256 + c], StripValue(c + 1, j)) << c << "," << j;
         }
-        EXPECT_EQ(ScrollStrip[j * 256 + 254], 0);
-        EXPECT_EQ(ScrollStrip[j * 256 + 255], 0);
+        EXPECT_EQ(scene->ScrollStrip[j * 256 + 254], 0);
+        EXPECT_EQ(scene->ScrollStrip[j * 256 + 255], 0);
     }
 }
 
@@ -275,11 +275,11 @@ TEST_F(ScrollerStepTest, OffsetIsTheTruncatedProductHalvedDownward)
     };
     static GuardedFrame frame;
     for (const Case& t : cases) {
-        SetWholeSineTable(t.sine);
-        ScrollAmplitude = t.amplitude;
-        UseFrame(frame, Sentinel);
-        FillStrip();
-        ScrollerStep(210);
+        SetWholeSineTable(scene, t.sine);
+        scene->ScrollAmplitude = t.amplitude;
+        UseFrame(scene, frame, Sentinel);
+        FillStrip(scene);
+        ScrollerStep(scene, 210);
         const int top = 210 + t.offset;
         for (int c = 0; c < 240; ++c) {
             ASSERT_EQ(frame.At(c, top - 1), Sentinel) << "sine " << t.sine << " column " << c;
@@ -300,12 +300,12 @@ TEST_F(ScrollerStepTest, PhaseMovesOnBy16AfterEveryPixel)
 {
     // Entry 1 alone is non-zero: 20 gives an offset of 10. With phase 0,
     // pixels 16..31 (column 1 rows 6..9, column 2, column 3 rows 0..1) use it.
-    SetWholeSineTable(0);
-    SineTable[1] = 20;
+    SetWholeSineTable(scene, 0);
+    scene->frame.SineTable[1] = 20;
     static GuardedFrame frame;
-    UseFrame(frame, Sentinel);
-    FillStrip();
-    ScrollerStep(210);
+    UseFrame(scene, frame, Sentinel);
+    FillStrip(scene);
+    ScrollerStep(scene, 210);
     for (int j = 0; j < 10; ++j) {
         EXPECT_EQ(frame.At(0, 210 + j), StripValue(1, j)) << "column 0 row " << j;
         EXPECT_EQ(frame.At(2, 220 + j), StripValue(3, j)) << "column 2 row " << j;
@@ -324,12 +324,12 @@ TEST_F(ScrollerStepTest, LaterStripRowWinsWhereTwoPixelsShareARow)
 {
     // Entry 1 of -10 lifts column 1's rows 6..9 by 5 onto rows 211..214,
     // which its rows 1..4 have just written.
-    SetWholeSineTable(0);
-    SineTable[1] = -10;
+    SetWholeSineTable(scene, 0);
+    scene->frame.SineTable[1] = -10;
     static GuardedFrame frame;
-    UseFrame(frame, Sentinel);
-    FillStrip();
-    ScrollerStep(210);
+    UseFrame(scene, frame, Sentinel);
+    FillStrip(scene);
+    ScrollerStep(scene, 210);
     EXPECT_EQ(frame.At(1, 210), StripValue(2, 0));
     for (int j = 6; j < 10; ++j) EXPECT_EQ(frame.At(1, 205 + j), StripValue(2, j)) << j;
     EXPECT_EQ(frame.At(1, 215), StripValue(2, 5));
@@ -338,45 +338,45 @@ TEST_F(ScrollerStepTest, LaterStripRowWinsWhereTwoPixelsShareARow)
 
 TEST_F(ScrollerStepTest, PhaseFallsBy768PerFrameAndReturnsAfter256)
 {
-    SetWholeSineTable(0);
+    SetWholeSineTable(scene, 0);
     static GuardedFrame frame;
-    UseFrame(frame, 0);
-    ScrollerStep(210);
-    EXPECT_EQ(ScrollPhase, 64768);
-    ScrollerStep(210);
-    EXPECT_EQ(ScrollPhase, 64000);
-    for (int n = 3; n <= 256; ++n) ScrollerStep(210);
-    EXPECT_EQ(ScrollPhase, 0);
+    UseFrame(scene, frame, 0);
+    ScrollerStep(scene, 210);
+    EXPECT_EQ(scene->ScrollPhase, 64768);
+    ScrollerStep(scene, 210);
+    EXPECT_EQ(scene->ScrollPhase, 64000);
+    for (int n = 3; n <= 256; ++n) ScrollerStep(scene, 210);
+    EXPECT_EQ(scene->ScrollPhase, 0);
 }
 
 TEST_F(ScrollerStepTest, WorkingPhaseStartsAtScrollPhase)
 {
     // Phase 0x4000 puts column 0 on entry 64, the next columns' first
     // pixels on 64 + 0.625 per column.
-    SetWholeSineTable(0);
-    SineTable[64] = 30;  // offset 15
+    SetWholeSineTable(scene, 0);
+    scene->frame.SineTable[64] = 30;  // offset 15
     static GuardedFrame frame;
-    UseFrame(frame, Sentinel);
-    FillStrip();
-    ScrollPhase = 0x4000;
-    ScrollerStep(210);
+    UseFrame(scene, frame, Sentinel);
+    FillStrip(scene);
+    scene->ScrollPhase = 0x4000;
+    ScrollerStep(scene, 210);
     for (int j = 0; j < 10; ++j) EXPECT_EQ(frame.At(0, 225 + j), StripValue(1, j)) << j;
     EXPECT_EQ(frame.At(0, 210), Sentinel);
-    EXPECT_EQ(ScrollPhase, 0x4000 - 768);
+    EXPECT_EQ(scene->ScrollPhase, 0x4000 - 768);
 }
 
 TEST_F(ScrollerStepTest, AmplitudeTurnsAtItsBounds)
 {
-    FillSineTable();
+    FillSineTable(&scene->frame);
     static GuardedFrame frame;
-    UseFrame(frame, 0);
+    UseFrame(scene, frame, 0);
     // used[n] is the amplitude frame n draws with.
     static float used[1102];
     static int32_t dirAfter[1102];
     for (int n = 1; n <= 1100; ++n) {
-        used[n] = ScrollAmplitude;
-        ScrollerStep(210);
-        dirAfter[n] = ScrollAmplitudeDir;
+        used[n] = scene->ScrollAmplitude;
+        ScrollerStep(scene, 210);
+        dirAfter[n] = scene->ScrollAmplitudeDir;
     }
     EXPECT_EQ(used[1], 1.0f);
     EXPECT_NEAR(used[2], 1.003f, 1e-7);
@@ -409,14 +409,14 @@ TEST_F(ScrollerStepTest, AmplitudeTurnsAtItsBounds)
 
 TEST_F(ScrollerStepTest, BandStaysWithinRows163To266)
 {
-    FillSineTable();
-    FillTestFont();
+    FillSineTable(&scene->frame);
+    FillTestFont(scene);
     static GuardedFrame frame;
     // Over a full amplitude period, with the strip full of lit pixels.
     for (int n = 1; n <= 668; ++n) {
-        if (n % 8 == 1) FillStrip();
-        UseFrame(frame, Sentinel);
-        ScrollerStep(210);
+        if (n % 8 == 1) FillStrip(scene);
+        UseFrame(scene, frame, Sentinel);
+        ScrollerStep(scene, 210);
         for (int x = 0; x < FrameWidth; ++x) {
             ASSERT_EQ(frame.At(x, 162), Sentinel) << "frame " << n;
             ASSERT_EQ(frame.At(x, 267), Sentinel) << "frame " << n;

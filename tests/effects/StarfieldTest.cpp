@@ -13,13 +13,13 @@ using StarfieldDrawTest = EffectsTest;
 TEST_F(NextRandomTest, FirstResultsFromStartState)
 {
     const int expected[] = {41, 18467, 6334, 26500, 19169, 15724};
-    for (int value : expected) EXPECT_EQ(NextRandom(), value);
+    for (int value : expected) EXPECT_EQ(NextRandom(&scene->randomState), value);
 }
 
 TEST_F(StarfieldInitTest, SetsTheFieldsForTheBuiltInArguments)
 {
-    TheStarfield.StarfieldInit(238, 300);
-    const Starfield& f = TheStarfield;
+    scene->TheStarfield.StarfieldInit(&scene->randomState, 238, 300);
+    const Starfield& f = scene->TheStarfield;
     EXPECT_EQ(f.count, 400);
     EXPECT_EQ(f.width, 238);
     EXPECT_EQ(f.height, 300);
@@ -36,7 +36,7 @@ TEST_F(StarfieldInitTest, SetsTheFieldsForTheBuiltInArguments)
 
 TEST_F(StarfieldInitTest, ScattersStarsFromTheGenerator)
 {
-    TheStarfield.StarfieldInit(238, 300);
+    scene->TheStarfield.StarfieldInit(&scene->randomState, 238, 300);
     struct Expected {
         int index;
         int32_t x, y, z;
@@ -47,7 +47,7 @@ TEST_F(StarfieldInitTest, ScattersStarsFromTheGenerator)
         {399, 3, -57, 9},
     };
     for (const Expected& e : stars) {
-        const Star& s = TheStarfield.stars[e.index];
+        const Star& s = scene->TheStarfield.stars[e.index];
         EXPECT_EQ(s.x, e.x) << "star " << e.index;
         EXPECT_EQ(s.y, e.y) << "star " << e.index;
         EXPECT_EQ(s.z, e.z) << "star " << e.index;
@@ -56,14 +56,14 @@ TEST_F(StarfieldInitTest, ScattersStarsFromTheGenerator)
     // Run a second generator by hand from state 1 to find it.
     uint32_t state = 1;
     for (int i = 0; i < 1201; ++i) state = state * 214013u + 2531011u;
-    EXPECT_EQ(NextRandom(), static_cast<int>((state >> 16) & 32767u));
+    EXPECT_EQ(NextRandom(&scene->randomState), static_cast<int>((state >> 16) & 32767u));
 }
 
 TEST_F(StarfieldInitTest, EveryStarInItsRanges)
 {
-    TheStarfield.StarfieldInit(238, 300);
+    scene->TheStarfield.StarfieldInit(&scene->randomState, 238, 300);
     for (int i = 0; i < 400; ++i) {
-        const Star& s = TheStarfield.stars[i];
+        const Star& s = scene->TheStarfield.stars[i];
         EXPECT_TRUE(s.x >= -119 && s.x <= 118) << "star " << i << " x " << s.x;
         EXPECT_TRUE(s.y >= -150 && s.y <= 149) << "star " << i << " y " << s.y;
         EXPECT_TRUE(s.z >= 0 && s.z <= 254) << "star " << i << " z " << s.z;
@@ -73,13 +73,13 @@ TEST_F(StarfieldInitTest, EveryStarInItsRanges)
 TEST_F(StarfieldDrawTest, FirstFrameDrawsTheFirstStarAt73And74OfRow160)
 {
     static GuardedFrame frame;
-    UseFrame(frame, 0);
-    TheStarfield.StarfieldInit(238, 300);
-    TheStarfield.StarfieldDraw(FrameBuffer, FrameWidth);
+    UseFrame(scene, frame, 0);
+    scene->TheStarfield.StarfieldInit(&scene->randomState, 238, 300);
+    scene->TheStarfield.StarfieldDraw(scene->frame.FrameBuffer, FrameWidth);
 
     EXPECT_EQ(frame.At(73, 160), 12678);
     EXPECT_EQ(frame.At(74, 160), 12678);
-    const Star& s = TheStarfield.stars[0];
+    const Star& s = scene->TheStarfield.stars[0];
     EXPECT_EQ(s.colour, 12678);
     EXPECT_EQ(s.x, -78);
     EXPECT_EQ(s.y, 19);
@@ -89,9 +89,10 @@ TEST_F(StarfieldDrawTest, FirstFrameDrawsTheFirstStarAt73And74OfRow160)
 TEST_F(StarfieldDrawTest, TouchesOnlyColumns1To238AndRows1To299)
 {
     static GuardedFrame frame;
-    UseFrame(frame, 0);
-    TheStarfield.StarfieldInit(238, 300);
-    for (int n = 0; n < 300; ++n) TheStarfield.StarfieldDraw(FrameBuffer, FrameWidth);
+    UseFrame(scene, frame, 0);
+    scene->TheStarfield.StarfieldInit(&scene->randomState, 238, 300);
+    for (int n = 0; n < 300; ++n)
+        scene->TheStarfield.StarfieldDraw(scene->frame.FrameBuffer, FrameWidth);
     int lit = 0;
     for (int i = 0; i < GuardedFrame::GuardPixels; ++i) {
         EXPECT_EQ(frame.storage[i], 0);
@@ -110,11 +111,11 @@ TEST_F(StarfieldDrawTest, TouchesOnlyColumns1To238AndRows1To299)
 }
 
 // One star of a field set up with the built-in arguments, placed by hand.
-Star& OnlyStar(int32_t x, int32_t y, int32_t z)
+Star& OnlyStar(Scene* scene, int32_t x, int32_t y, int32_t z)
 {
-    TheStarfield.StarfieldInit(238, 300);
-    TheStarfield.count = 1;
-    Star& s = TheStarfield.stars[0];
+    scene->TheStarfield.StarfieldInit(&scene->randomState, 238, 300);
+    scene->TheStarfield.count = 1;
+    Star& s = scene->TheStarfield.stars[0];
     s.x = x;
     s.y = y;
     s.z = z;
@@ -145,9 +146,9 @@ TEST_F(StarfieldDrawTest, WrapsBeforeProjectingAndMovesAfter)
     };
     static GuardedFrame frame;
     for (const Case& c : cases) {
-        UseFrame(frame, 0);
-        Star& s = OnlyStar(c.x, c.y, c.z);
-        TheStarfield.StarfieldDraw(FrameBuffer, FrameWidth);
+        UseFrame(scene, frame, 0);
+        Star& s = OnlyStar(scene, c.x, c.y, c.z);
+        scene->TheStarfield.StarfieldDraw(scene->frame.FrameBuffer, FrameWidth);
         EXPECT_EQ(s.x, c.x1) << "from " << c.x << "," << c.y << "," << c.z;
         EXPECT_EQ(s.y, c.y1) << "from " << c.x << "," << c.y << "," << c.z;
         EXPECT_EQ(s.z, c.z1) << "from " << c.x << "," << c.y << "," << c.z;
@@ -157,9 +158,9 @@ TEST_F(StarfieldDrawTest, WrapsBeforeProjectingAndMovesAfter)
 TEST_F(StarfieldDrawTest, DepthZeroProjectsAsDepth255)
 {
     static GuardedFrame frame;
-    UseFrame(frame, 0);
-    OnlyStar(10, 10, 0);
-    TheStarfield.StarfieldDraw(FrameBuffer, FrameWidth);
+    UseFrame(scene, frame, 0);
+    OnlyStar(scene, 10, 10, 0);
+    scene->TheStarfield.StarfieldDraw(scene->frame.FrameBuffer, FrameWidth);
     // 1280 / 255 = 5: column 124, row 155, level 1.
     EXPECT_EQ(frame.At(124, 155), 4226);
     EXPECT_EQ(frame.At(125, 155), 4226);
@@ -168,10 +169,10 @@ TEST_F(StarfieldDrawTest, DepthZeroProjectsAsDepth255)
 TEST_F(StarfieldDrawTest, ProjectionTruncatesTowardZero)
 {
     static GuardedFrame frame;
-    UseFrame(frame, 0);
+    UseFrame(scene, frame, 0);
     // -50 * 128 / 100 = -64; -7 * 128 / 100 = -8.96, truncated to -8
-    OnlyStar(-50, -7, 100);
-    TheStarfield.StarfieldDraw(FrameBuffer, FrameWidth);
+    OnlyStar(scene, -50, -7, 100);
+    scene->TheStarfield.StarfieldDraw(scene->frame.FrameBuffer, FrameWidth);
     // Column 119 - 64 = 55, row 150 - 8 = 142; depth 100 is level 10.
     EXPECT_EQ(frame.At(55, 142), 42260);
     EXPECT_EQ(frame.At(56, 142), 42260);
@@ -191,9 +192,9 @@ TEST_F(StarfieldDrawTest, ColourBandsOfDepth)
     };
     static GuardedFrame frame;
     for (const Band& b : bands) {
-        UseFrame(frame, 0);
-        const Star& s = OnlyStar(0, 0, b.z);
-        TheStarfield.StarfieldDraw(FrameBuffer, FrameWidth);
+        UseFrame(scene, frame, 0);
+        const Star& s = OnlyStar(scene, 0, 0, b.z);
+        scene->TheStarfield.StarfieldDraw(scene->frame.FrameBuffer, FrameWidth);
         EXPECT_EQ(s.colour, b.colour) << "depth " << b.z;
         // At the vanishing point whatever the depth.
         EXPECT_EQ(frame.At(119, 150), b.colour) << "depth " << b.z;
@@ -204,11 +205,11 @@ TEST_F(StarfieldDrawTest, ColourBandsOfDepth)
 TEST_F(StarfieldDrawTest, NearestBandLeavesNoMark)
 {
     static GuardedFrame frame;
-    UseFrame(frame, 0);
-    OnlyStar(0, 0, 9);
-    TheStarfield.StarfieldDraw(FrameBuffer, FrameWidth);
+    UseFrame(scene, frame, 0);
+    OnlyStar(scene, 0, 0, 9);
+    scene->TheStarfield.StarfieldDraw(scene->frame.FrameBuffer, FrameWidth);
     for (const Rgb565 p : frame.storage) ASSERT_EQ(p, 0);
-    EXPECT_EQ(TheStarfield.stars[0].colour, 0);
+    EXPECT_EQ(scene->TheStarfield.stars[0].colour, 0);
 }
 
 TEST_F(StarfieldDrawTest, VisibilityBoundsAreStrict)
@@ -231,9 +232,9 @@ TEST_F(StarfieldDrawTest, VisibilityBoundsAreStrict)
     };
     static GuardedFrame frame;
     for (const Case& c : cases) {
-        UseFrame(frame, 0);
-        const Star& s = OnlyStar(c.x, c.y, 128);
-        TheStarfield.StarfieldDraw(FrameBuffer, FrameWidth);
+        UseFrame(scene, frame, 0);
+        const Star& s = OnlyStar(scene, c.x, c.y, 128);
+        scene->TheStarfield.StarfieldDraw(scene->frame.FrameBuffer, FrameWidth);
         const int sx = c.x + 119;
         const int sy = c.y + 150;
         int lit = 0;
@@ -264,11 +265,11 @@ TEST_F(StarfieldDrawTest, KeepsPixelsThatAreNotZero)
     };
     static GuardedFrame frame;
     for (const Case& c : cases) {
-        UseFrame(frame, 0);
+        UseFrame(scene, frame, 0);
         frame.At(119, 150) = c.left;
         frame.At(120, 150) = c.right;
-        const Star& s = OnlyStar(0, 0, 128);
-        TheStarfield.StarfieldDraw(FrameBuffer, FrameWidth);
+        const Star& s = OnlyStar(scene, 0, 0, 128);
+        scene->TheStarfield.StarfieldDraw(scene->frame.FrameBuffer, FrameWidth);
         EXPECT_EQ(frame.At(119, 150), c.leftAfter);
         EXPECT_EQ(frame.At(120, 150), c.rightAfter);
         EXPECT_EQ(s.colour, 33808);
@@ -279,8 +280,8 @@ TEST_F(StarfieldDrawTest, RowsAreStridePixelsApart)
 {
     const int stride = 300;
     static Rgb565 pixels[stride * 300];
-    OnlyStar(-50, -7, 100);  // column 55, row 142 (see the truncation case)
-    TheStarfield.StarfieldDraw(pixels, stride);
+    OnlyStar(scene, -50, -7, 100);  // column 55, row 142 (see the truncation case)
+    scene->TheStarfield.StarfieldDraw(pixels, stride);
     EXPECT_EQ(pixels[142 * stride + 55], 42260);
     EXPECT_EQ(pixels[142 * stride + 56], 42260);
     int lit = 0;
@@ -291,14 +292,14 @@ TEST_F(StarfieldDrawTest, RowsAreStridePixelsApart)
 TEST_F(StarfieldDrawTest, StarsDriftDownAndComeNearer)
 {
     static GuardedFrame frame;
-    UseFrame(frame, 0);
-    Star& s = OnlyStar(0, 148, 6);
+    UseFrame(scene, frame, 0);
+    Star& s = OnlyStar(scene, 0, 148, 6);
     // Frame 1: y 148, z 6 -> y 150, z 2. Frame 2: y 150, z 2 -> 152, -2.
     // Frame 3: wraps to y -150, z 255 -> y -148, z 251.
     const int32_t expectedY[] = {150, 152, -148};
     const int32_t expectedZ[] = {2, -2, 251};
     for (int n = 0; n < 3; ++n) {
-        TheStarfield.StarfieldDraw(FrameBuffer, FrameWidth);
+        scene->TheStarfield.StarfieldDraw(scene->frame.FrameBuffer, FrameWidth);
         EXPECT_EQ(s.y, expectedY[n]) << "frame " << n + 1;
         EXPECT_EQ(s.z, expectedZ[n]) << "frame " << n + 1;
         EXPECT_EQ(s.x, 0);

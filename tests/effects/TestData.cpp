@@ -15,21 +15,22 @@ Rgb565 TestGlyphPixel(int cell, int r, int k)
     return static_cast<Rgb565>(0x8000 | (cell << 6) | (r << 3) | k);
 }
 
-void FillTestFont()
+void FillTestFont(Scene* scene)
 {
     for (int cell = 0; cell < 96; ++cell) {
         const int left = (cell % 32) * 8;
         const int top = (cell / 32) * 10;
         for (int r = 0; r < 10; ++r) {
             for (int k = 0; k < 8; ++k) {
-                FontImage[(top + r) * FontImageWidth + left + k] = TestGlyphPixel(cell, r, k);
+                scene->frame.FontImage[(top + r) * FontImageWidth + left + k] =
+                    TestGlyphPixel(cell, r, k);
             }
         }
     }
 }
 
-void UseFrame(GuardedFrame& frame, Rgb565 value)
+void UseFrame(Scene* scene, GuardedFrame& frame, Rgb565 value)
 {
     for (Rgb565& p : frame.storage) p = value;
-    FrameBuffer = frame.Pixels();
+    scene->frame.FrameBuffer = frame.Pixels();
 }

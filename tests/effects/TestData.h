@@ -5,19 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "effects/Effects.h"
+#include "effects/Scene.h"
 #include "frame/FrameBuffer.h"
 
-// Every case starts from the program's start state of the frame library and
-// of the effects.
+// Every case starts from a scene of its own in its start state: every
+// effect as at start, no frame buffer, the sine table and the pictures all 0.
 class EffectsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        FrameResetForTests();
-        EffectsResetForTests();
-    }
+    std::unique_ptr<Scene> ownScene = std::make_unique<Scene>();
+    Scene* const scene = ownScene.get();
 };
 
 // The test message: a space, 'A', 'B', then the end marker.
@@ -31,8 +30,8 @@ extern const char ScrollText[];
 // column apart.
 Rgb565 TestGlyphPixel(int cell, int r, int k);
 
-// Fills FontImage with the test glyphs of all 96 cells.
-void FillTestFont();
+// Fills the scene's FontImage with the test glyphs of all 96 cells.
+void FillTestFont(Scene* scene);
 
 // A frame buffer with guard pixels on both sides, all set to `guard`.
 struct GuardedFrame {
@@ -43,5 +42,5 @@ struct GuardedFrame {
 };
 
 // Fills every pixel of `frame` (guards included) with `value` and points
-// FrameBuffer at its pixels.
-void UseFrame(GuardedFrame& frame, Rgb565 value);
+// the scene's FrameBuffer at its pixels.
+void UseFrame(Scene* scene, GuardedFrame& frame, Rgb565 value);

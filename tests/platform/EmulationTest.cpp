@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +15,27 @@
 
 namespace {
 
+// The emulation of the case that runs: a fresh one for every case.
+Emulation* current = nullptr;
+
+// Every case runs on an emulation of its own, which the Platform functions
+// of the library find through LayerEmulation.
+class EmulationCase : public ::testing::Test {
+protected:
+    void SetUp() override { current = own.get(); }
+    void TearDown() override { current = nullptr; }
+
+    std::unique_ptr<Emulation> own = std::make_unique<Emulation>();
+};
+
+}  // namespace
+
+Emulation* LayerEmulation() { return current; }
+
+namespace {
+
 std::vector<std::string> calls;  // what the layer and the procedure saw, in order
+int userData;                    // the window's user data
 
 intptr_t RecordingProc(PlatformWindow, uint32_t message, uintptr_t wParam, intptr_t)
 {
@@ -46,21 +67,20 @@ public:
 int windowObject;
 PlatformWindow const TheWindow = &windowObject;
 
-class WindowEmulationTest : public ::testing::Test {
+class WindowEmulationTest : public EmulationCase {
 protected:
     void SetUp() override
     {
-        EmulationResetForTests();
+        EmulationCase::SetUp();
         calls.clear();
         layer.window = TheWindow;
     }
-    void TearDown() override { EmulationResetForTests(); }
 
     void MakeWindow()
     {
-        EmulationRegisterWindowClass(RecordingProc, &layer);
-        ASSERT_TRUE(EmulationMayCreateWindow());
-        EmulationWindowCreated(TheWindow);
+        current->window.RegisterWindowClass(RecordingProc, &layer);
+        ASSERT_TRUE(current->window.MayCreateWindow());
+        current->window.WindowCreated(TheWindow, &userData);
         calls.clear();
     }
 
@@ -69,14 +89,59 @@ protected:
 
 TEST_F(WindowEmulationTest, OneWindowAfterTheClassWhichIsToldOfItsCreation)
 {
-    EXPECT_FALSE(EmulationMayCreateWindow()) << "no class registered";
-    EmulationRegisterWindowClass(RecordingProc, &layer);
-    EXPECT_FALSE(EmulationWindowAlive(TheWindow));
-    EmulationWindowCreated(TheWindow);
+    EXPECT_FALSE(current->window.MayCreateWindow()) << "no class registered";
+    current->window.RegisterWindowClass(RecordingProc, &layer);
+    EXPECT_FALSE(current->window.WindowAlive(TheWindow));
+    current->window.WindowCreated(TheWindow, &userData);
     EXPECT_EQ(calls, std::vector<std::string>{"proc 1 0"});
-    EXPECT_TRUE(EmulationWindowAlive(TheWindow));
-    EXPECT_FALSE(EmulationWindowAlive(nullptr));
-    EXPECT_FALSE(EmulationMayCreateWindow()) << "only one window";
+    EXPECT_TRUE(current->window.WindowAlive(TheWindow));
+    EXPECT_FALSE(current->window.WindowAlive(nullptr));
+    EXPECT_FALSE(current->window.MayCreateWindow()) << "only one window";
+}
+
+TEST_F(WindowEmulationTest, TheWindowKeepsItsUserDataFromItsCreation)
+{
+    static void* seenAtCreate;
+    seenAtCreate = &calls;
+    current->window.RegisterWindowClass(
+        [](PlatformWindow w, uint32_t message, uintptr_t, intptr_t) -> intptr_t {
+            if (message == PlatformMsgCreate) seenAtCreate = PlatformWindowUserData(w);
+            return 0;
+        },
+        &layer);
+    EXPECT_EQ(PlatformWindowUserData(TheWindow), nullptr) << "no window yet";
+    current->window.WindowCreated(TheWindow, &userData);
+    EXPECT_EQ(seenAtCreate, &userData) << "already there for the creation message";
+    EXPECT_EQ(PlatformWindowUserData(TheWindow), &userData);
+    EXPECT_EQ(PlatformWindowUserData(&calls), nullptr) << "not our window";
+}
+
+TEST_F(WindowEmulationTest, TwoEmulationsShareNothing)
+{
+    MakeWindow();
+    PlatformPostMessage(TheWindow, PlatformMsgPaint, 0, 0);
+    Emulation other;
+    EXPECT_FALSE(other.window.MayCreateWindow()) << "no class registered there";
+    EXPECT_FALSE(other.window.WindowAlive(TheWindow));
+    EXPECT_FALSE(other.window.MessagePending());
+    EXPECT_FALSE(other.wave.IsOpen());
+    EXPECT_TRUE(current->window.MessagePending());
+}
+
+TEST_F(WindowEmulationTest, WithoutAnEmulationNothingIsPendingAndGetQuits)
+{
+    current = nullptr;
+    EXPECT_EQ(PlatformPeekMessage(), 0);
+    PlatformPostMessage(TheWindow, PlatformMsgPaint, 0, 0);
+    PlatformMessage m{TheWindow, PlatformMsgPaint, 1, 1};
+    EXPECT_EQ(PlatformGetMessage(&m), 0);
+    EXPECT_EQ(m.message, uint32_t(PlatformMsgQuit));
+    EXPECT_EQ(PlatformDispatchMessage(&m), 0);
+    char a[3] = "a";
+    WaveHeader h{};
+    h.data = a;
+    EXPECT_EQ(PlatformWaveWrite(&h, &h), uint32_t(WaveResultInvalidHandle));
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(WindowEmulationTest, MessagesComeOutInTheOrderPostedAndQuitEndsTheLoop)
@@ -141,7 +206,7 @@ TEST_F(WindowEmulationTest, WaitAsksTheLayerOnlyWhenTheQueueIsEmpty)
     layer.waits = {{PlatformMsgKeyDown}};
     PlatformWaitMessage();
     EXPECT_EQ(calls, std::vector<std::string>{"wait"});
-    EXPECT_TRUE(EmulationMessagePending());
+    EXPECT_TRUE(current->window.MessagePending());
 }
 
 TEST_F(WindowEmulationTest, DispatchReachesTheProcedureOnlyWhileTheWindowStands)
@@ -160,12 +225,12 @@ TEST_F(WindowEmulationTest, CloseDestroysTheWindowThenSendsDestroy)
     MakeWindow();
     EXPECT_EQ(PlatformDefWindowProc(TheWindow, PlatformMsgClose, 0, 0), 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"destroy window", "proc 2 0"}));
-    EXPECT_FALSE(EmulationWindowAlive(TheWindow));
+    EXPECT_FALSE(current->window.WindowAlive(TheWindow));
     calls.clear();
     PlatformMessage m{TheWindow, PlatformMsgKeyDown, 0x41, 0};
     EXPECT_EQ(PlatformDispatchMessage(&m), 0);
     EXPECT_EQ(PlatformDefWindowProc(TheWindow, PlatformMsgClose, 0, 0), 0);
-    EXPECT_EQ(EmulationSendMessage(TheWindow, PlatformMsgActivate, 1, 0), 0);
+    EXPECT_EQ(current->window.SendMessage(TheWindow, PlatformMsgActivate, 1, 0), 0);
     EXPECT_TRUE(calls.empty()) << "a destroyed window hears nothing and is not destroyed twice";
 }
 
@@ -176,14 +241,15 @@ TEST_F(WindowEmulationTest, DefaultHandlingPaintsAndIgnoresTheRest)
     EXPECT_EQ(PlatformDefWindowProc(TheWindow, PlatformMsgActivate, 1, 0), 0);
     EXPECT_EQ(PlatformDefWindowProc(TheWindow, PlatformMsgMouseMove, 0, 0), 0);
     EXPECT_EQ(calls, std::vector<std::string>{"paint background"});
-    EXPECT_TRUE(EmulationWindowAlive(TheWindow));
+    EXPECT_TRUE(current->window.WindowAlive(TheWindow));
 }
 
 TEST_F(WindowEmulationTest, SendGoesPastTheQueue)
 {
     MakeWindow();
     PlatformPostMessage(TheWindow, PlatformMsgPaint, 0, 0);
-    EXPECT_EQ(EmulationSendMessage(TheWindow, PlatformMsgActivate, PlatformActivateClick, 0), 0x77);
+    EXPECT_EQ(current->window.SendMessage(TheWindow, PlatformMsgActivate, PlatformActivateClick, 0),
+              0x77);
     EXPECT_EQ(calls, std::vector<std::string>{"proc 6 2"});
     PlatformMessage m;
     ASSERT_EQ(PlatformGetMessage(&m), 1);
@@ -219,24 +285,23 @@ public:
     {
         // Not in the queue yet.
         calls.push_back(std::string("writing ") + header->data +
-                        (EmulationWaveOldest() == nullptr ? " (queue empty)" : ""));
+                        (current->wave.Oldest() == nullptr ? " (queue empty)" : ""));
     }
     void BufferQueued(const WaveHeader* header) override
     {
         calls.push_back(std::string("queued ") + header->data + " (oldest " +
-                        EmulationWaveOldest()->data + ")");
+                        current->wave.Oldest()->data + ")");
     }
 };
 
-class WaveEmulationTest : public ::testing::Test {
+class WaveEmulationTest : public EmulationCase {
 protected:
     void SetUp() override
     {
-        EmulationResetForTests();
+        EmulationCase::SetUp();
         calls.clear();
         notices.clear();
     }
-    void TearDown() override { EmulationResetForTests(); }
 
     static WaveHeader Header(char* data)
     {
@@ -252,12 +317,12 @@ protected:
 TEST_F(WaveEmulationTest, OneDevicePerProgram)
 {
     PlatformWaveDevice device = nullptr;
-    EXPECT_FALSE(EmulationWaveIsOpen());
-    ASSERT_EQ(EmulationWaveOpen(&layer, &device, RecordNotice, 9), 0u);
+    EXPECT_FALSE(current->wave.IsOpen());
+    ASSERT_EQ(current->wave.Open(&layer, &device, RecordNotice, 9), 0u);
     EXPECT_NE(device, nullptr);
-    EXPECT_TRUE(EmulationWaveIsOpen());
+    EXPECT_TRUE(current->wave.IsOpen());
     PlatformWaveDevice second = nullptr;
-    EXPECT_EQ(EmulationWaveOpen(&layer, &second, RecordNotice, 9), uint32_t(WaveResultAllocated));
+    EXPECT_EQ(current->wave.Open(&layer, &second, RecordNotice, 9), uint32_t(WaveResultAllocated));
     EXPECT_EQ(second, nullptr);
     EXPECT_EQ(layer.opens, 1) << "the layer's device is not opened twice";
 }
@@ -266,17 +331,17 @@ TEST_F(WaveEmulationTest, TheLayersRefusalIsPassedOn)
 {
     layer.openResult = WaveResultBadDevice;
     PlatformWaveDevice device = nullptr;
-    EXPECT_EQ(EmulationWaveOpen(&layer, &device, RecordNotice, 9), 2u);
+    EXPECT_EQ(current->wave.Open(&layer, &device, RecordNotice, 9), 2u);
     EXPECT_EQ(device, nullptr);
-    EXPECT_FALSE(EmulationWaveIsOpen());
+    EXPECT_FALSE(current->wave.IsOpen());
     layer.openResult = WaveResultNoError;
-    EXPECT_EQ(EmulationWaveOpen(&layer, &device, RecordNotice, 9), 0u) << "may be tried again";
+    EXPECT_EQ(current->wave.Open(&layer, &device, RecordNotice, 9), 0u) << "may be tried again";
 }
 
 TEST_F(WaveEmulationTest, HeadersArePreparedQueuedAndFinishedInTheOrderWritten)
 {
     PlatformWaveDevice device = nullptr;
-    ASSERT_EQ(EmulationWaveOpen(&layer, &device, RecordNotice, 0x1234), 0u);
+    ASSERT_EQ(current->wave.Open(&layer, &device, RecordNotice, 0x1234), 0u);
     char a[3] = "a", b[3] = "b";
     WaveHeader ha = Header(a), hb = Header(b);
     hb.flags = WaveHeaderDone;  // left over from an earlier round
@@ -289,29 +354,29 @@ TEST_F(WaveEmulationTest, HeadersArePreparedQueuedAndFinishedInTheOrderWritten)
     EXPECT_EQ(hb.flags, uint32_t(WaveHeaderPrepared | WaveHeaderInQueue)) << "done is cleared";
     EXPECT_EQ(calls, (std::vector<std::string>{"writing a (queue empty)", "queued a (oldest a)",
                                                "writing b", "queued b (oldest a)"}));
-    EXPECT_EQ(EmulationWaveWrittenCount(), 2u);
-    EXPECT_EQ(EmulationWaveOldest(), &ha);
+    EXPECT_EQ(current->wave.WrittenCount(), 2u);
+    EXPECT_EQ(current->wave.Oldest(), &ha);
     EXPECT_TRUE(notices.empty()) << "nothing finishes by itself";
     EXPECT_EQ(PlatformWaveUnprepare(device, &ha), uint32_t(WaveResultStillPlaying));
     EXPECT_TRUE(ha.flags & WaveHeaderPrepared);
 
-    ASSERT_TRUE(EmulationWaveFinishOldest());
+    ASSERT_TRUE(current->wave.FinishOldest());
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].device, device);
     EXPECT_EQ(notices[0].message, uint32_t(WaveMessageDone));
     EXPECT_EQ(notices[0].instance, 0x1234u);
     EXPECT_EQ(notices[0].header, &ha);
     EXPECT_EQ(ha.flags, uint32_t(WaveHeaderPrepared | WaveHeaderDone));
-    EXPECT_EQ(EmulationWaveOldest(), &hb);
+    EXPECT_EQ(current->wave.Oldest(), &hb);
     EXPECT_EQ(PlatformWaveUnprepare(device, &ha), 0u);
     EXPECT_EQ(ha.flags, uint32_t(WaveHeaderDone));
 
-    ASSERT_TRUE(EmulationWaveFinishOldest());
+    ASSERT_TRUE(current->wave.FinishOldest());
     EXPECT_EQ(notices.at(1).header, &hb);
-    EXPECT_FALSE(EmulationWaveFinishOldest()) << "nothing left";
-    EXPECT_EQ(EmulationWaveOldest(), nullptr);
+    EXPECT_FALSE(current->wave.FinishOldest()) << "nothing left";
+    EXPECT_EQ(current->wave.Oldest(), nullptr);
     EXPECT_EQ(notices.size(), 2u);
-    EXPECT_EQ(EmulationWaveFinishedCount(), 2u);
+    EXPECT_EQ(current->wave.FinishedCount(), 2u);
 }
 
 TEST_F(WaveEmulationTest, WritesThatCannotBeTakenAreRefusedWithTheirCodes)
@@ -321,14 +386,14 @@ TEST_F(WaveEmulationTest, WritesThatCannotBeTakenAreRefusedWithTheirCodes)
     PlatformWavePrepare(nullptr, &h);
     EXPECT_EQ(PlatformWaveWrite(nullptr, &h), uint32_t(WaveResultInvalidHandle)) << "not open";
     PlatformWaveDevice device = nullptr;
-    ASSERT_EQ(EmulationWaveOpen(&layer, &device, RecordNotice, 1), 0u);
+    ASSERT_EQ(current->wave.Open(&layer, &device, RecordNotice, 1), 0u);
     EXPECT_EQ(PlatformWaveWrite(&h, &h), uint32_t(WaveResultInvalidHandle)) << "another handle";
     WaveHeader unprepared = Header(a);
     EXPECT_EQ(PlatformWaveWrite(device, &unprepared), uint32_t(WaveResultUnprepared));
     EXPECT_EQ(unprepared.flags, 0u);
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(EmulationWaveWrittenCount(), 0u);
-    EXPECT_EQ(EmulationWaveOldest(), nullptr);
+    EXPECT_EQ(current->wave.WrittenCount(), 0u);
+    EXPECT_EQ(current->wave.Oldest(), nullptr);
 }
 
 // A notification may use the device: it is called without the lock held.
@@ -337,10 +402,10 @@ TEST_F(WaveEmulationTest, TheNotificationMayReachTheDevice)
     PlatformWaveDevice device = nullptr;
     static WaveHeader* oldestSeen;
     static uint32_t unprepareResult;
-    ASSERT_EQ(EmulationWaveOpen(
+    ASSERT_EQ(current->wave.Open(
                   &layer, &device,
                   [](PlatformWaveDevice d, uint32_t, uintptr_t, uintptr_t h, uintptr_t) {
-                      oldestSeen = EmulationWaveOldest();
+                      oldestSeen = current->wave.Oldest();
                       unprepareResult = PlatformWaveUnprepare(d, reinterpret_cast<WaveHeader*>(h));
                   },
                   1),
@@ -351,7 +416,7 @@ TEST_F(WaveEmulationTest, TheNotificationMayReachTheDevice)
     PlatformWaveWrite(device, &h);
     oldestSeen = &h;
     unprepareResult = 99;
-    ASSERT_TRUE(EmulationWaveFinishOldest());
+    ASSERT_TRUE(current->wave.FinishOldest());
     EXPECT_EQ(oldestSeen, nullptr);
     EXPECT_EQ(unprepareResult, 0u);
 }
@@ -375,7 +440,7 @@ TEST_F(WaveEmulationTest, AWriterAndAPlayerOnTwoThreadsKeepTheOrder)
     refillsWanted = 0;
     played.clear();
     PlatformWaveDevice device = nullptr;
-    ASSERT_EQ(EmulationWaveOpen(
+    ASSERT_EQ(current->wave.Open(
                   &quiet, &device,
                   [](PlatformWaveDevice, uint32_t, uintptr_t, uintptr_t h, uintptr_t) {
                       played.push_back(reinterpret_cast<WaveHeader*>(h)->data[0]);
@@ -406,15 +471,15 @@ TEST_F(WaveEmulationTest, AWriterAndAPlayerOnTwoThreadsKeepTheOrder)
     });
     std::thread player([] {
         while (doneCount.load() < Rounds) {
-            if (!EmulationWaveFinishOldest()) std::this_thread::yield();
+            if (!current->wave.FinishOldest()) std::this_thread::yield();
         }
     });
     writer.join();
     player.join();
     ASSERT_EQ(played.size(), size_t(Rounds));
     for (int n = 0; n < Rounds; ++n) ASSERT_EQ(played[n], n % 2 ? '1' : '0') << "at " << n;
-    EXPECT_EQ(EmulationWaveWrittenCount(), uint64_t(Rounds));
-    EXPECT_EQ(EmulationWaveFinishedCount(), uint64_t(Rounds));
+    EXPECT_EQ(current->wave.WrittenCount(), uint64_t(Rounds));
+    EXPECT_EQ(current->wave.FinishedCount(), uint64_t(Rounds));
 }
 
 }  // namespace

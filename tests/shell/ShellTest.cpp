@@ -1,22 +1,25 @@
-// The shell's window procedure, start-up order and frame loop, over a fake
-// platform (scripted message queue and clock, every call recorded) and fake
-// subsystems that only record that they were called.
+// The shell's window procedure, start-up order and frame loop: the real
+// intro (effects, pictures, player, mixer) over a platform layer of the
+// test's own, which scripts the message queue and the clock and records
+// every call. What the start-up does between two platform calls is seen in
+// the state of the Intro at each call.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <deque>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "assets/Assets.h"
-#include "effects/Effects.h"
-#include "effects/Starfield.h"
-#include "frame/FrameBuffer.h"
-#include "frame/Images.h"
-#include "frame/SineTable.h"
-#include "image/GifDecoder.h"
-#include "player/Player.h"
+#include "platform/Platform.h"
 #include "shell/Shell.h"
+// Until the player is a part of the Intro, its one global song and mixer are
+// read and put back here.
+#include "player/SongTables.h"
+#include "sound/MixerState.h"
 
 namespace {
 
@@ -30,7 +33,38 @@ int screenWidth = 1024;
 int screenHeight = 768;
 int fakeWindowObject;
 PlatformWindow const fakeWindow = &fakeWindowObject;
-std::vector<uint32_t> lastFrameTimeAtRender;  // LastFrameTime seen by each RenderFrame
+void* windowUserData = nullptr;  // what PlatformCreateWindow was given
+PlatformWindowProc windowProc;   // what PlatformRegisterWindowClass was given
+Intro* intro = nullptr;          // the case's own, fresh for every case
+uint16_t framePixels[PlatformFramePixels];
+
+// The state of the intro at the first presentation and when the sound
+// device is opened (the last step of the start-up before its pause).
+struct Snapshot {
+    bool taken = false;
+    bool frameBuffer = false;      // the frame buffer has been made
+    int32_t sine64 = 0;            // SineTable[64]
+    int32_t starCount = 0;         // TheStarfield.count
+    Star firstStar = {};           // TheStarfield.stars[0]
+    int fontLit = 0, logoLit = 0;  // non-zero pixels of the two pictures
+    int32_t entries = -1;          // sequence entries of the loaded module
+};
+Snapshot atFirstPresent, atWaveOpen;
+
+Snapshot Take()
+{
+    Snapshot s;
+    s.taken = true;
+    const Scene& scene = intro->scene;
+    s.frameBuffer = scene.frame.FrameBuffer != nullptr;
+    s.sine64 = scene.frame.SineTable[64];
+    s.starCount = scene.TheStarfield.count;
+    s.firstStar = scene.TheStarfield.stars[0];
+    for (Rgb565 p : scene.frame.FontImage) s.fontLit += p != 0;
+    for (Rgb565 p : scene.frame.LogoImage) s.logoLit += p != 0;
+    s.entries = songTables.sequenceCount;
+    return s;
+}
 
 std::string Hex(uintptr_t v)
 {
@@ -58,6 +92,13 @@ size_t CountCalls(const std::string& name)
     return n;
 }
 
+size_t CountCallsStarting(const std::string& prefix)
+{
+    size_t n = 0;
+    for (const std::string& c : calls) n += c.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
 // Index of the first call that starts with `prefix`, or calls.size().
 size_t FirstCall(const std::string& prefix)
 {
@@ -67,14 +108,27 @@ size_t FirstCall(const std::string& prefix)
     return calls.size();
 }
 
+// Frames drawn so far: RenderFrame moves LogoPhase on by one each frame.
+int FramesDrawn() { return intro->scene.LogoPhase; }
+
+// The sequence entries of a module, from its header: the sequence's length
+// in bytes (big-endian at offset 4) over 13 bytes an entry.
+int32_t EntriesOf(const uint8_t* module)
+{
+    const uint32_t bytes = uint32_t(module[4]) << 24 | uint32_t(module[5]) << 16 |
+                           uint32_t(module[6]) << 8 | uint32_t(module[7]);
+    return static_cast<int32_t>(bytes / 13);
+}
+
 }  // namespace
 
-// ------------------------------------------------------ fake platform ---
+// ------------------------------------------------ the test's platform ---
 
 int PlatformRegisterWindowClass(const char* className, PlatformWindowProc proc)
 {
     Log(std::string("RegisterWindowClass ") + className +
         (proc == MainWindowProc ? " MainWindowProc" : " other"));
+    windowProc = proc;
     return 1;
 }
 int PlatformScreenWidth()
@@ -88,18 +142,26 @@ int PlatformScreenHeight()
     return screenHeight;
 }
 PlatformWindow PlatformCreateWindow(const char* className, const char* title, int x, int y,
-                                    int outerWidth, int outerHeight)
+                                    int outerWidth, int outerHeight, void* userData)
 {
     Log(std::string("CreateWindow ") + className + " '" + title + "' " + std::to_string(x) + " " +
-        std::to_string(y) + " " + std::to_string(outerWidth) + "x" + std::to_string(outerHeight));
+        std::to_string(y) + " " + std::to_string(outerWidth) + "x" + std::to_string(outerHeight) +
+        (userData == intro ? " intro" : " other"));
     if (windowCreationFails) return nullptr;
-    MainWindowProc(fakeWindow, PlatformMsgCreate, 0, 0);
+    // As on Windows: the creation message comes before the user data is set.
+    windowUserData = nullptr;
+    windowProc(fakeWindow, PlatformMsgCreate, 0, 0);
+    windowUserData = userData;
     return fakeWindow;
+}
+void* PlatformWindowUserData(PlatformWindow window)
+{
+    return window == fakeWindow ? windowUserData : nullptr;
 }
 void PlatformShowWindow(PlatformWindow window)
 {
     Log(window == fakeWindow ? "ShowWindow" : "ShowWindow other");
-    if (activateOnShow) MainWindowProc(window, PlatformMsgActivate, PlatformActivateActive, 0);
+    if (activateOnShow) windowProc(window, PlatformMsgActivate, PlatformActivateActive, 0);
 }
 void PlatformUpdateWindow(PlatformWindow window)
 {
@@ -167,91 +229,70 @@ uint32_t PlatformTickCount()
     if (clockScript.empty()) PushQuit(0);  // the script is over: end the loop
     return now;
 }
-void PlatformSleep(uint32_t ms) { Log("Sleep " + std::to_string(ms)); }
-uint16_t* PlatformCreateFrameBuffer() { return nullptr; }
-void PlatformPresentFrame(PlatformWindow) {}
-uint32_t PlatformWaveOpen(PlatformWaveDevice*, WaveDeviceCallback, uintptr_t) { return 2; }
-uint32_t PlatformWavePrepare(PlatformWaveDevice, WaveHeader*) { return 0; }
-uint32_t PlatformWaveWrite(PlatformWaveDevice, WaveHeader*) { return 0; }
-uint32_t PlatformWaveUnprepare(PlatformWaveDevice, WaveHeader*) { return 0; }
-PlatformSemaphore PlatformCreateSemaphore() { return nullptr; }
-void PlatformSemaphoreRelease(PlatformSemaphore) {}
-void PlatformSemaphoreWait(PlatformSemaphore) {}
-int PlatformStartThread(void (*)(void*), void*) { return 0; }
-
-// ---------------------------------------------------- fake subsystems ---
-
-const uint8_t ModuleImage[] = {'S', 'M', 'O', 'D'};
-const size_t ModuleImageSize = 24480;
-const uint8_t FontPicture[] = {'G', 'I', 'F', '8', '7', 'a', 'f'};
-const size_t FontPictureSize = sizeof FontPicture;
-const uint8_t LogoPicture[] = {'G', 'I', 'F', '8', '7', 'a', 'l'};
-const size_t LogoPictureSize = sizeof LogoPicture;
-const char FontCharset[] = " ";
-const char ScrollText[] = " |";
-
-Rgb565* FrameBuffer = nullptr;
-Rgb565 FontImage[FontImageWidth * FontImageHeight];
-Rgb565 LogoImage[LogoImageWidth * LogoImageHeight];
-int32_t SineTable[256];
-Starfield TheStarfield;
-
-void CreateFrameBuffer() { Log("CreateFrameBuffer"); }
-void ClearFrame(Rgb565) { Log("ClearFrame"); }
-void PresentFrame(PlatformWindow window)
+void PlatformSleep(uint32_t ms)
 {
-    Log(window == fakeWindow ? "PresentFrame" : "PresentFrame other");
+    // The mixer yields (a sleep of 0) between slices of its work.
+    if (ms != 0) Log("Sleep " + std::to_string(ms));
 }
-void FillSineTable() { Log("FillSineTable"); }
-void Starfield::StarfieldInit(int width, int height)
+uint16_t* PlatformCreateFrameBuffer()
 {
-    Log("StarfieldInit " + std::to_string(width) + " " + std::to_string(height) +
-        (this == &TheStarfield ? "" : " other"));
+    Log("CreateFrameBuffer");
+    return framePixels;
 }
-void Starfield::StarfieldDraw(Rgb565*, int) { Log("StarfieldDraw"); }
-GifDecoder::GifDecoder() {}
-GifDecoder::~GifDecoder() {}
-int GifDecoder::Decode(const uint8_t* gif, Rgb565* output)
+void PlatformPresentFrame(PlatformWindow window)
 {
-    std::string what = gif == FontPicture ? "font" : gif == LogoPicture ? "logo" : "other";
-    std::string into = output == FontImage   ? "FontImage"
-                       : output == LogoImage ? "LogoImage"
-                                             : "other";
-    Log("Decode " + what + " " + into);
-    return 1;
+    // Each presentation tells how many frames had been drawn by then.
+    Log(std::string(window == fakeWindow ? "PresentFrame" : "PresentFrame other") + " after " +
+        std::to_string(FramesDrawn()));
+    if (!atFirstPresent.taken) atFirstPresent = Take();
 }
-void PlayerInit() { Log("PlayerInit"); }
-int PlayerLoadModule(const uint8_t*)
+// No sound device: the start-up goes on without sound, as it does on a
+// machine that has none.
+uint32_t PlatformWaveOpen(PlatformWaveDevice*, WaveDeviceCallback, uintptr_t)
 {
-    Log("PlayerLoadModule");
+    Log("WaveOpen");
+    atWaveOpen = Take();
+    return WaveResultBadDevice;
+}
+uint32_t PlatformWavePrepare(PlatformWaveDevice, WaveHeader*)
+{
+    Log("WavePrepare");
+    return WaveResultInvalidHandle;
+}
+uint32_t PlatformWaveWrite(PlatformWaveDevice, WaveHeader*)
+{
+    Log("WaveWrite");
+    return WaveResultInvalidHandle;
+}
+uint32_t PlatformWaveUnprepare(PlatformWaveDevice, WaveHeader*)
+{
+    Log("WaveUnprepare");
+    return WaveResultInvalidHandle;
+}
+PlatformSemaphore PlatformCreateSemaphore()
+{
+    Log("CreateSemaphore");
+    return nullptr;
+}
+void PlatformSemaphoreRelease(PlatformSemaphore) { Log("SemaphoreRelease"); }
+void PlatformSemaphoreWait(PlatformSemaphore) { Log("SemaphoreWait"); }
+int PlatformStartThread(void (*)(void*), void*)
+{
+    Log("StartThread");
     return 0;
-}
-int CheckModuleImage(const uint8_t*, size_t, ModuleProblem*) { return 0; }
-int PlayerLoadModuleChecked(const uint8_t* module, size_t size, ModuleProblem*)
-{
-    Log(std::string("PlayerLoadModuleChecked ") +
-        (module == ModuleImage ? "ModuleImage " : "other ") + std::to_string(size));
-    return 0;
-}
-void PlayerStart() { Log("PlayerStart"); }
-int PlayerTick() { return 1; }
-void RenderFrame()
-{
-    Log("RenderFrame");
-    lastFrameTimeAtRender.push_back(LastFrameTime);
 }
 
 // -------------------------------------------------------------- tests ---
 
 namespace {
 
-// Every case starts from the shell's start state, with nothing recorded,
-// nothing queued or scripted and the fake screen and window as they begin.
+// Every case starts with an Intro of its own, nothing recorded, nothing
+// queued or scripted and the fake screen and window as they begin.
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ShellResetForTests();
+        intro = ownIntro.get();
         calls.clear();
         queue.clear();
         clockScript.clear();
@@ -260,85 +301,124 @@ protected:
         activateOnShow = false;
         screenWidth = 1024;
         screenHeight = 768;
-        lastFrameTimeAtRender.clear();
+        windowUserData = intro;  // for the cases that call the procedure directly
+        windowProc = MainWindowProc;
+        atFirstPresent = Snapshot();
+        atWaveOpen = Snapshot();
     }
+    void TearDown() override
+    {
+        intro = nullptr;
+        // The one global player and mixer go back to their start.
+        PlayerResetForTests();
+        MixerResetForTests();
+    }
+
+    std::unique_ptr<Intro> ownIntro = std::make_unique<Intro>();
 };
 using StartUpTest = ShellTest;
 using WindowProcTest = ShellTest;
 using FrameLoopTest = ShellTest;
 
-}  // namespace
-
 TEST_F(StartUpTest, RunsEveryStepInOrderAndEndsWithTheQuitCode)
 {
     activateOnShow = true;
     clockScript = {1000};  // one idle pass draws the first frame, then the script ends
-    int code = IntroMain(nullptr);
+    int code = IntroMain(intro, nullptr);
     EXPECT_EQ(code, 0);
     const std::vector<std::string> expected = {
         "RegisterWindowClass SoundWindow MainWindowProc",
         "ScreenHeight",
         "ScreenWidth",
-        "CreateWindow SoundWindow 'Ornavel 2oo1' 392 224 240x320",
+        "CreateWindow SoundWindow 'Ornavel 2oo1' 392 224 240x320 intro",
         "ShowWindow",
         "UpdateWindow",
         "CreateFrameBuffer",
-        "PresentFrame",
-        "FillSineTable",
-        "StarfieldInit 238 300",
-        "Decode font FontImage",
-        "Decode logo LogoImage",
-        "PlayerInit",
-        "PlayerLoadModuleChecked ModuleImage 24480",
-        "PlayerStart",
+        "PresentFrame after 0",
+        // sine table, starfield, pictures, player and module: no platform
+        // calls; then PlayerStart opens the sound device
+        "WaveOpen",
         "Sleep 150",
         // the frame loop: nothing pending, active, 1000 - 0 > 10: a frame
         "Peek",
         "Tick",
-        "RenderFrame",
-        "PresentFrame",
+        "PresentFrame after 1",
         "Peek",
         "Get 0x12",
     };
     EXPECT_EQ(calls, expected);
-    EXPECT_EQ(MainWindow, fakeWindow);
-    EXPECT_EQ(WindowActive, 1);
-    EXPECT_EQ(LastFrameTime, 1000u);
+    EXPECT_EQ(intro->MainWindow, fakeWindow);
+    EXPECT_EQ(intro->WindowActive, 1);
+    EXPECT_EQ(intro->LastFrameTime, 1000u);
 }
 
-TEST_F(StartUpTest, LoadsAChosenModuleInPlaceOfTheBuiltInOneAtTheSameStep)
+TEST_F(StartUpTest, EachStepHasRunBeforeTheNextPlatformCall)
 {
-    const uint8_t chosen[7] = {'S', 'M', 'O', 'D', 0, 0, 0};
-    SetIntroModule(chosen, sizeof chosen);
     clockScript = {};
-    IntroMain(nullptr);
-    SetIntroModule(nullptr, 0);
-    // Only the module changes: the same step, between PlayerInit and PlayerStart.
-    size_t load = FirstCall("PlayerLoadModuleChecked");
-    ASSERT_LT(load, calls.size());
-    EXPECT_EQ(calls[load], "PlayerLoadModuleChecked other 7");
-    EXPECT_EQ(calls.at(load - 1), "PlayerInit");
-    EXPECT_EQ(calls.at(load + 1), "PlayerStart");
-    EXPECT_EQ(CountCalls("PlayerLoadModuleChecked other 7"), 1u);
+    IntroMain(intro, nullptr);
+
+    // The first presentation shows the new frame buffer before anything is
+    // drawn with or into it.
+    ASSERT_TRUE(atFirstPresent.taken);
+    EXPECT_TRUE(atFirstPresent.frameBuffer);
+    EXPECT_EQ(atFirstPresent.sine64, 0);
+    EXPECT_EQ(atFirstPresent.starCount, 0);
+    EXPECT_EQ(atFirstPresent.fontLit, 0);
+    EXPECT_EQ(atFirstPresent.logoLit, 0);
+    EXPECT_EQ(atFirstPresent.entries, 0) << "no module before the player is set up";
+
+    // By the time PlayerStart opens the device everything else is in place:
+    // entry 64 of the table is 79; 400 stars, the first from the
+    // generator's first results 41, 18467, 6334 (41 % 238 - 119,
+    // 18467 % 300 - 150, 6334 % 255); both pictures; the built-in module.
+    ASSERT_TRUE(atWaveOpen.taken);
+    EXPECT_EQ(atWaveOpen.sine64, 79);
+    EXPECT_EQ(atWaveOpen.starCount, 400);
+    EXPECT_EQ(atWaveOpen.firstStar.x, -78);
+    EXPECT_EQ(atWaveOpen.firstStar.y, 17);
+    EXPECT_EQ(atWaveOpen.firstStar.z, 214);
+    EXPECT_GT(atWaveOpen.fontLit, 0);
+    EXPECT_GT(atWaveOpen.logoLit, 0);
+    EXPECT_EQ(atWaveOpen.entries, EntriesOf(ModuleImage));
+}
+
+TEST_F(StartUpTest, LoadsAChosenModuleInPlaceOfTheBuiltInOne)
+{
+    std::ifstream in(ORNAVEL_SOURCE_DIR "/fuzz/corpus/module/small13.fc", std::ios::binary);
+    const std::vector<uint8_t> chosen((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+    ASSERT_GT(chosen.size(), 8u);
+    ASSERT_NE(EntriesOf(chosen.data()), EntriesOf(ModuleImage)) << "the two must differ";
+    SetIntroModule(intro, chosen.data(), chosen.size());
+    clockScript = {};
+    IntroMain(intro, nullptr);
+    EXPECT_EQ(atWaveOpen.entries, EntriesOf(chosen.data()));
 
     // Null puts the built-in module back.
-    calls.clear();
-    IntroMain(nullptr);
-    EXPECT_EQ(calls.at(FirstCall("PlayerLoadModuleChecked")),
-              "PlayerLoadModuleChecked ModuleImage 24480");
+    PlayerResetForTests();
+    MixerResetForTests();
+    Intro other;
+    intro = &other;
+    windowUserData = nullptr;
+    SetIntroModule(&other, chosen.data(), chosen.size());
+    SetIntroModule(&other, nullptr, 0);
+    atWaveOpen = Snapshot();
+    IntroMain(&other, nullptr);
+    EXPECT_EQ(atWaveOpen.entries, EntriesOf(ModuleImage));
 }
 
 TEST_F(StartUpTest, WindowFailureReturnsOneAndSetsNothingUp)
 {
     windowCreationFails = true;
-    int code = IntroMain(nullptr);
+    int code = IntroMain(intro, nullptr);
     EXPECT_EQ(code, 1);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().compare(0, 12, "CreateWindow"), 0) << calls.back();
     EXPECT_EQ(FirstCall("ShowWindow"), calls.size());
     EXPECT_EQ(FirstCall("CreateFrameBuffer"), calls.size());
-    EXPECT_EQ(FirstCall("PlayerInit"), calls.size());
-    EXPECT_EQ(MainWindow, nullptr);
+    EXPECT_EQ(FirstCall("WaveOpen"), calls.size());
+    EXPECT_EQ(intro->MainWindow, nullptr);
+    EXPECT_EQ(intro->scene.TheStarfield.count, 0);
 }
 
 TEST_F(StartUpTest, WindowIsCentredWithTruncatingDivision)
@@ -349,16 +429,16 @@ TEST_F(StartUpTest, WindowIsCentredWithTruncatingDivision)
     };
     // x = (width - 240) / 2, y = (height - 320) / 2, truncated toward zero.
     const Case cases[] = {
-        {1024, 768, "CreateWindow SoundWindow 'Ornavel 2oo1' 392 224 240x320"},
-        {641, 481, "CreateWindow SoundWindow 'Ornavel 2oo1' 200 80 240x320"},
-        {240, 320, "CreateWindow SoundWindow 'Ornavel 2oo1' 0 0 240x320"},
-        {101, 199, "CreateWindow SoundWindow 'Ornavel 2oo1' -69 -60 240x320"},
+        {1024, 768, "CreateWindow SoundWindow 'Ornavel 2oo1' 392 224 240x320 intro"},
+        {641, 481, "CreateWindow SoundWindow 'Ornavel 2oo1' 200 80 240x320 intro"},
+        {240, 320, "CreateWindow SoundWindow 'Ornavel 2oo1' 0 0 240x320 intro"},
+        {101, 199, "CreateWindow SoundWindow 'Ornavel 2oo1' -69 -60 240x320 intro"},
     };
     for (const Case& c : cases) {
         calls.clear();
         screenWidth = c.width;
         screenHeight = c.height;
-        ASSERT_EQ(CreateMainWindow(nullptr), fakeWindow);
+        ASSERT_EQ(CreateMainWindow(intro, nullptr), fakeWindow);
         EXPECT_EQ(calls.at(FirstCall("CreateWindow")), c.expected);
     }
 }
@@ -366,8 +446,10 @@ TEST_F(StartUpTest, WindowIsCentredWithTruncatingDivision)
 TEST_F(StartUpTest, ActivationDuringShowCountsBeforeTheStartUpRuns)
 {
     activateOnShow = true;
-    CreateMainWindow(nullptr);
-    EXPECT_EQ(WindowActive, 1);
+    CreateMainWindow(intro, nullptr);
+    EXPECT_EQ(intro->WindowActive, 1);
+    EXPECT_EQ(intro->MainWindow, fakeWindow);
+    EXPECT_EQ(CountCalls("CreateFrameBuffer"), 0u);
 }
 
 TEST_F(WindowProcTest, ActivationCodesLookOnlyAtTheLowWord)
@@ -386,11 +468,26 @@ TEST_F(WindowProcTest, ActivationCodesLookOnlyAtTheLowWord)
     };
     for (const Case& c : cases) {
         calls.clear();
-        WindowActive = c.before;
+        intro->WindowActive = c.before;
         EXPECT_EQ(MainWindowProc(fakeWindow, PlatformMsgActivate, c.wParam, 0), 0);
-        EXPECT_EQ(WindowActive, c.after) << "wParam " << Hex(c.wParam);
+        EXPECT_EQ(intro->WindowActive, c.after) << "wParam " << Hex(c.wParam);
         EXPECT_TRUE(calls.empty()) << "activation is not passed on";
     }
+}
+
+TEST_F(WindowProcTest, ActivationReachesTheIntroOfTheWindowOnly)
+{
+    Intro other;
+    windowUserData = &other;
+    EXPECT_EQ(MainWindowProc(fakeWindow, PlatformMsgActivate, PlatformActivateActive, 0), 0);
+    EXPECT_EQ(other.WindowActive, 1);
+    EXPECT_EQ(intro->WindowActive, 0);
+
+    // A window without an Intro (still being created) only answers.
+    windowUserData = nullptr;
+    EXPECT_EQ(MainWindowProc(fakeWindow, PlatformMsgActivate, PlatformActivateActive, 0), 0);
+    EXPECT_EQ(intro->WindowActive, 0);
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(WindowProcTest, EscapePostsCloseOtherKeysDoNothing)
@@ -430,7 +527,18 @@ TEST_F(WindowProcTest, OtherMessagesGoToTheDefaultHandling)
     EXPECT_EQ(calls, (std::vector<std::string>{"Default 0xf", "Default 0x200"}));
 }
 
-TEST_F(FrameLoopTest, DrawsOnlyWhenMoreThanTenMillisecondsHavePassed)
+// The frame loop's cases draw into a frame buffer of their own.
+class FrameLoopCase : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        intro->scene.frame.FrameBuffer = framePixels;
+    }
+};
+using FrameLoopPacingTest = FrameLoopCase;
+
+TEST_F(FrameLoopPacingTest, DrawsOnlyWhenMoreThanTenMillisecondsHavePassed)
 {
     struct Case {
         uint32_t last;
@@ -448,84 +556,106 @@ TEST_F(FrameLoopTest, DrawsOnlyWhenMoreThanTenMillisecondsHavePassed)
     for (const Case& c : cases) {
         calls.clear();
         queue.clear();
-        lastFrameTimeAtRender.clear();
-        WindowActive = 1;
-        LastFrameTime = c.last;
+        intro->scene.LogoPhase = 0;
+        intro->WindowActive = 1;
+        intro->LastFrameTime = c.last;
         clockScript = {c.now};
-        EXPECT_EQ(RunFrameLoop(fakeWindow), 0);
-        EXPECT_EQ(CountCalls("RenderFrame"), c.draws ? 1u : 0u) << c.last << " -> " << c.now;
-        EXPECT_EQ(CountCalls("PresentFrame"), c.draws ? 1u : 0u);
-        EXPECT_EQ(LastFrameTime, c.draws ? c.now : c.last);
+        EXPECT_EQ(RunFrameLoop(intro, fakeWindow), 0);
+        EXPECT_EQ(FramesDrawn(), c.draws ? 1 : 0) << c.last << " -> " << c.now;
+        EXPECT_EQ(CountCallsStarting("PresentFrame"), c.draws ? 1u : 0u);
+        EXPECT_EQ(intro->LastFrameTime, c.draws ? c.now : c.last);
+        // The frame is drawn before it is presented.
         if (c.draws) {
-            // The frame's start time is recorded before drawing.
-            ASSERT_EQ(lastFrameTimeAtRender.size(), 1u);
-            EXPECT_EQ(lastFrameTimeAtRender[0], c.now);
-            EXPECT_LT(FirstCall("RenderFrame"), FirstCall("PresentFrame"));
+            EXPECT_EQ(CountCalls("PresentFrame after 1"), 1u);
         }
     }
 }
 
-TEST_F(FrameLoopTest, PacesFrameStartsWithoutCatchingUp)
+TEST_F(FrameLoopPacingTest, PacesFrameStartsWithoutCatchingUp)
 {
-    WindowActive = 1;
+    intro->WindowActive = 1;
     // 11: frame; 21: only 10 since 11; 22: frame; 100: one frame, however
     // many were missed; 105: no; 111: frame; 121: no.
     clockScript = {11, 21, 22, 100, 105, 111, 121};
-    RunFrameLoop(fakeWindow);
-    EXPECT_EQ(lastFrameTimeAtRender, (std::vector<uint32_t>{11, 22, 100, 111}));
-    EXPECT_EQ(CountCalls("Sleep 0"), 0u);
+    RunFrameLoop(intro, fakeWindow);
+    EXPECT_EQ(FramesDrawn(), 4);
+    EXPECT_EQ(intro->LastFrameTime, 111u);
+    const std::vector<std::string> expectedTail = {
+        "Peek", "Tick",     "PresentFrame after 1",  // 11
+        "Peek", "Tick",                              // 21
+        "Peek", "Tick",     "PresentFrame after 2",  // 22
+        "Peek", "Tick",     "PresentFrame after 3",  // 100
+        "Peek", "Tick",                              // 105
+        "Peek", "Tick",     "PresentFrame after 4",  // 111
+        "Peek", "Tick",                              // 121
+        "Peek", "Get 0x12",
+    };
+    EXPECT_EQ(calls, expectedTail);
     EXPECT_EQ(FirstCall("Sleep"), calls.size()) << "the active loop never sleeps";
     EXPECT_EQ(FirstCall("Wait"), calls.size()) << "the active loop never blocks";
 }
 
-TEST_F(FrameLoopTest, EveryPendingMessageIsHandledBeforeAFrameOnePerPass)
+TEST_F(FrameLoopPacingTest, EveryPendingMessageIsHandledBeforeAFrameOnePerPass)
 {
-    WindowActive = 1;
+    intro->WindowActive = 1;
     queue = {Msg(0x0200), Msg(0x0200), Msg(0x0200)};
     clockScript = {50};
-    RunFrameLoop(fakeWindow);
+    RunFrameLoop(intro, fakeWindow);
     const std::vector<std::string> expected = {
-        "Peek",     "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
-        "Peek",     "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
-        "Peek",     "Get 0x200", "Translate 0x200", "Dispatch 0x200", "Default 0x200",
-        "Peek",     "Tick",      "RenderFrame",     "PresentFrame",   "Peek",
+        "Peek", "Get 0x200", "Translate 0x200",      "Dispatch 0x200", "Default 0x200",
+        "Peek", "Get 0x200", "Translate 0x200",      "Dispatch 0x200", "Default 0x200",
+        "Peek", "Get 0x200", "Translate 0x200",      "Dispatch 0x200", "Default 0x200",
+        "Peek", "Tick",      "PresentFrame after 1", "Peek",           "Get 0x12",
+    };
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(FrameLoopPacingTest, InactiveWindowBlocksUntilActivated)
+{
+    intro->WindowActive = 0;
+    wakeScript = {Msg(0x0200), Msg(PlatformMsgActivate, 0x00010002)};
+    clockScript = {700};
+    RunFrameLoop(intro, fakeWindow);
+    const std::vector<std::string> expected = {
+        "Peek",
+        "Wait",
+        "Peek",
+        "Get 0x200",
+        "Translate 0x200",
+        "Dispatch 0x200",
+        "Default 0x200",
+        "Peek",
+        "Wait",
+        "Peek",
+        "Get 0x6",
+        "Translate 0x6",
+        "Dispatch 0x6",
+        "Peek",
+        "Tick",
+        "PresentFrame after 1",
+        "Peek",
         "Get 0x12",
     };
     EXPECT_EQ(calls, expected);
 }
 
-TEST_F(FrameLoopTest, InactiveWindowBlocksUntilActivated)
+TEST_F(FrameLoopPacingTest, DeactivationStopsFrames)
 {
-    WindowActive = 0;
-    wakeScript = {Msg(0x0200), Msg(PlatformMsgActivate, 0x00010002)};
-    clockScript = {700};
-    RunFrameLoop(fakeWindow);
-    const std::vector<std::string> expected = {
-        "Peek",           "Wait",          "Peek",         "Get 0x200", "Translate 0x200",
-        "Dispatch 0x200", "Default 0x200", "Peek",         "Wait",      "Peek",
-        "Get 0x6",        "Translate 0x6", "Dispatch 0x6", "Peek",      "Tick",
-        "RenderFrame",    "PresentFrame",  "Peek",         "Get 0x12",
-    };
-    EXPECT_EQ(calls, expected);
-}
-
-TEST_F(FrameLoopTest, DeactivationStopsFrames)
-{
-    WindowActive = 1;
+    intro->WindowActive = 1;
     queue = {Msg(PlatformMsgActivate, 0)};
     // Inactive: no clock reads, no frames; the empty wake script ends the loop.
-    RunFrameLoop(fakeWindow);
-    EXPECT_EQ(WindowActive, 0);
+    RunFrameLoop(intro, fakeWindow);
+    EXPECT_EQ(intro->WindowActive, 0);
     EXPECT_EQ(CountCalls("Tick"), 0u);
-    EXPECT_EQ(CountCalls("RenderFrame"), 0u);
+    EXPECT_EQ(FramesDrawn(), 0);
     EXPECT_EQ(CountCalls("Wait"), 1u);
 }
 
-TEST_F(FrameLoopTest, EscapeEndsTheLoopThroughCloseAndDestroy)
+TEST_F(FrameLoopPacingTest, EscapeEndsTheLoopThroughCloseAndDestroy)
 {
-    WindowActive = 1;
+    intro->WindowActive = 1;
     queue = {Msg(PlatformMsgKeyDown, 0x1B)};
-    int code = RunFrameLoop(fakeWindow);
+    int code = RunFrameLoop(intro, fakeWindow);
     EXPECT_EQ(code, 0);
     const std::vector<std::string> expected = {
         "Peek",       "Get 0x100", "Translate 0x100", "Dispatch 0x100", "Post 0x10 0 0",
@@ -538,5 +668,17 @@ TEST_F(FrameLoopTest, EscapeEndsTheLoopThroughCloseAndDestroy)
 TEST_F(FrameLoopTest, ReturnsTheQuitMessagesCode)
 {
     PushQuit(7);
-    EXPECT_EQ(RunFrameLoop(fakeWindow), 7);
+    EXPECT_EQ(RunFrameLoop(intro, fakeWindow), 7);
 }
+
+TEST_F(FrameLoopTest, WithoutAFrameBufferFramesArePresentedButNothingIsDrawn)
+{
+    intro->WindowActive = 1;
+    clockScript = {20};
+    RunFrameLoop(intro, fakeWindow);
+    EXPECT_EQ(FramesDrawn(), 0);
+    EXPECT_EQ(CountCalls("PresentFrame after 0"), 1u);
+    EXPECT_EQ(intro->LastFrameTime, 20u);
+}
+
+}  // namespace

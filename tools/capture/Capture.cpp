@@ -161,8 +161,23 @@ private:
 };
 
 // What the presentation hook works with while the intro runs.
+// The machine the intro runs on and the intro itself. Both stay for the
+// rest of the process: the sound output's refill thread goes on using them
+// after the frame loop has ended.
+struct CaptureMachine {
+    OfflinePlatform platform;
+    Intro intro;
+};
+
+CaptureMachine& Machine()
+{
+    static CaptureMachine* machine = new CaptureMachine();
+    return *machine;
+}
+
 struct CaptureRun {
     const Options* options;
+    OfflinePlatform* platform = &Machine().platform;
     uint64_t framesDone = 0;
     uint32_t firstFrameTime = 0;  // virtual clock at the first frame
     StreamingFile raw;
@@ -199,18 +214,18 @@ bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes,
 
 // Finishes, in turn, every buffer the device has played completely by the
 // virtual time `now`, as a real device would.
-bool PlaySoundUntil(uint32_t now, std::string* error)
+bool PlaySoundUntil(OfflinePlatform* platform, uint32_t now, std::string* error)
 {
-    if (!OfflineWaveIsOpen()) return true;
-    uint32_t elapsed = now - OfflineWaveOpenTime();
+    if (!platform->WaveIsOpen()) return true;
+    uint32_t elapsed = now - platform->WaveOpenTime();
     for (;;) {
-        size_t finished = OfflineWaveFinishedCount();
+        size_t finished = platform->WaveFinishedCount();
         if (static_cast<uint64_t>(finished + 1) * WaveBufferMs > elapsed) return true;
-        if (!OfflineWaveWaitWritten(finished + 1, WriteWaitMs)) {
+        if (!platform->WaveWaitWritten(finished + 1, WriteWaitMs)) {
             *error = "the sound thread stopped handing over buffers";
             return false;
         }
-        OfflineWaveFinishNext();
+        platform->WaveFinishNext();
     }
 }
 
@@ -229,10 +244,11 @@ void OnPresent(const uint16_t* frame, void* user)
     CaptureRun* run = static_cast<CaptureRun*>(user);
     // The start-up's first presentation shows the empty frame; frames proper
     // come from the frame loop.
-    if (OfflinePresentCount() == 1 || run->failed) return;
+    OfflinePlatform* platform = run->platform;
+    if (platform->PresentCount() == 1 || run->failed) return;
     if (run->framesDone >= run->options->frames) return;
     uint64_t index = run->framesDone;
-    if (index == 0) run->firstFrameTime = OfflineClock();
+    if (index == 0) run->firstFrameTime = platform->Clock();
     std::string why;
     if (run->writeRaw) {
         uint8_t* out = run->frameBytes.data();
@@ -256,33 +272,35 @@ void OnPresent(const uint16_t* frame, void* user)
     run->framesDone = index + 1;
     if (run->progress) run->progress->Update(run->framesDone);
     // The clock moves on to the next frame's time; the sound plays along.
-    OfflineSetClock(run->firstFrameTime +
-                    static_cast<uint32_t>(FrameOffsetMs(index + 1, run->options->rate)));
-    if (!PlaySoundUntil(OfflineClock(), &why)) return Fail(run, "sound", why);
+    platform->SetClock(run->firstFrameTime +
+                       static_cast<uint32_t>(FrameOffsetMs(index + 1, run->options->rate)));
+    if (!PlaySoundUntil(platform, platform->Clock(), &why)) return Fail(run, "sound", why);
     if (run->framesDone == run->options->frames) PlatformPostQuitMessage(0);
 }
 
 // The device's stream from its opening to `endTime`: the written buffers one
 // after another, cut at the end (silence if the device never opened).
-bool CollectSound(uint32_t endTime, std::vector<int16_t>* samples, std::string* error)
+bool CollectSound(OfflinePlatform* platform, uint32_t endTime, std::vector<int16_t>* samples,
+                  std::string* error)
 {
-    if (!OfflineWaveIsOpen()) {
+    if (!platform->WaveIsOpen()) {
         samples->assign(SamplesInMs(endTime), 0);
         return true;
     }
-    uint64_t count = SamplesInMs(endTime - OfflineWaveOpenTime());
+    uint64_t count = SamplesInMs(endTime - platform->WaveOpenTime());
     size_t needed = static_cast<size_t>((count + WaveBufferSamples - 1) / WaveBufferSamples);
-    while (OfflineWaveWrittenCount() < needed) {
-        size_t finished = OfflineWaveFinishedCount();
+    while (platform->WaveWrittenCount() < needed) {
+        size_t finished = platform->WaveFinishedCount();
         // Finishing buffer k has the sound thread refill it as buffer k + 2.
-        if (!OfflineWaveWaitWritten(finished + 1, WriteWaitMs) ||
-            (OfflineWaveWrittenCount() < needed &&
-             (!OfflineWaveFinishNext() || !OfflineWaveWaitWritten(finished + 3, WriteWaitMs)))) {
+        if (!platform->WaveWaitWritten(finished + 1, WriteWaitMs) ||
+            (platform->WaveWrittenCount() < needed &&
+             (!platform->WaveFinishNext() ||
+              !platform->WaveWaitWritten(finished + 3, WriteWaitMs)))) {
             *error = "the sound thread stopped handing over buffers";
             return false;
         }
     }
-    std::vector<uint8_t> bytes = OfflineWaveWrittenBytes(0, needed);
+    std::vector<uint8_t> bytes = platform->WaveWrittenBytes(0, needed);
     samples->assign(static_cast<size_t>(count), 0);
     for (size_t i = 0; i < samples->size() && 2 * i + 1 < bytes.size(); ++i)
         (*samples)[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
@@ -624,7 +642,7 @@ bool ChooseModule(const ToolCommandLine& cli, const Options& options, std::vecto
         cli.Fail(options.modulePath, why);
         return false;
     }
-    SetIntroModule(module->data(), module->size());
+    SetIntroModule(&Machine().intro, module->data(), module->size());
     return true;
 }
 
@@ -674,9 +692,9 @@ bool RunIntroToTheLastFrame(const ToolCommandLine& cli, CaptureRun* run)
     std::unique_ptr<ProgressBar> progress;
     if (!run->options->quiet) progress.reset(new ProgressBar("capturing", run->options->frames));
     run->progress = progress.get();
-    OfflineSetPresentHook(OnPresent, run);
-    int code = IntroMain(nullptr);
-    OfflineSetPresentHook(nullptr, nullptr);
+    run->platform->SetPresentHook(OnPresent, run);
+    int code = IntroMain(&Machine().intro, nullptr);
+    run->platform->SetPresentHook(nullptr, nullptr);
     if (progress) progress->Finish();
     run->progress = nullptr;
     if (run->failed) {
@@ -700,7 +718,7 @@ bool WriteSound(const ToolCommandLine& cli, const CaptureRun& run, StreamingFile
         run.firstFrameTime + static_cast<uint32_t>(FrameOffsetMs(options.frames, options.rate));
     std::string why;
     std::vector<int16_t> samples;
-    if (!CollectSound(end, &samples, &why)) {
+    if (!CollectSound(run.platform, end, &samples, &why)) {
         cli.Fail("sound", why);
         return false;
     }

@@ -5,23 +5,26 @@
 // notifications in order) with the Windows return codes.
 //
 // A layer keeps only what is its own: events in, pixels out, samples out and
-// its clock. What it implements of platform/Platform.h, and what it leaves to
-// this library:
+// its clock. The emulation's state is one Emulation object (a WindowEmulation
+// and a WaveEmulation), which the layer owns and names to this library with
+// the one function it must define, LayerEmulation. What the layer implements
+// of platform/Platform.h, and what it leaves to this library:
 //
 //   this library      PlatformPeekMessage, PlatformGetMessage,
 //                     PlatformTranslateMessage, PlatformDispatchMessage,
 //                     PlatformWaitMessage, PlatformPostMessage,
 //                     PlatformPostQuitMessage, PlatformDefWindowProc,
-//                     PlatformWavePrepare, PlatformWaveWrite,
-//                     PlatformWaveUnprepare
+//                     PlatformWindowUserData, PlatformWavePrepare,
+//                     PlatformWaveWrite, PlatformWaveUnprepare: each on the
+//                     Emulation that LayerEmulation gives
 //   the layer         everything else: the clock, the frame, threads and
 //                     semaphores, the screen size, and four window and wave
-//                     functions that hand over to this library:
-//                     PlatformRegisterWindowClass -> EmulationRegisterWindowClass
-//                     PlatformCreateWindow        -> EmulationWindowCreated
-//                     PlatformShowWindow          (EmulationSendMessage for an
+//                     functions that hand over to its Emulation:
+//                     PlatformRegisterWindowClass -> window.RegisterWindowClass
+//                     PlatformCreateWindow        -> window.WindowCreated
+//                     PlatformShowWindow          (window.SendMessage for an
 //                                                  activation sent at once)
-//                     PlatformWaveOpen            -> EmulationWaveOpen
+//                     PlatformWaveOpen            -> wave.Open
 //
 // How a layer plugs in:
 //
@@ -30,18 +33,17 @@
 //   events into messages with PlatformPostMessage (focus gained ->
 //   PlatformMsgActivate 1, focus lost -> 0, a key -> PlatformMsgKeyDown, the
 //   close control -> PlatformMsgClose). Once its window exists the layer
-//   calls EmulationWindowCreated with its handle, which sends
-//   PlatformMsgCreate; from then on EmulationWindowAlive tells whether the
-//   window still stands (the default handling of PlatformMsgClose calls the
+//   calls WindowCreated with its handle and the user data, which sends
+//   PlatformMsgCreate; from then on WindowAlive tells whether the window
+//   still stands (the default handling of PlatformMsgClose calls the
 //   layer's DestroyWindow, then sends PlatformMsgDestroy).
 //
 //   Sound. The layer derives a WaveDeviceLayer and forwards its
-//   PlatformWaveOpen to EmulationWaveOpen. Written buffers wait in the
+//   PlatformWaveOpen to WaveEmulation::Open. Written buffers wait in the
 //   emulation's play queue, oldest first. The layer plays them at its own
-//   pace: EmulationWaveOldest is the buffer to play now, and
-//   EmulationWaveFinishOldest, called once that buffer has been played
-//   completely, marks it done and calls the device's notification function
-//   on the calling thread. A device "thread" is therefore whatever thread the
+//   pace: Oldest is the buffer to play now, and FinishOldest, called once
+//   that buffer has been played completely, marks it done and calls the
+//   device's notification function on the calling thread. A device "thread" is therefore whatever thread the
 //   layer finishes buffers on: SDL's audio thread, the owner's thread of the
 //   offline layer, or the one thread of a browser page at its next yield.
 //
@@ -55,8 +57,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
 #include "platform/Platform.h"
+#include "platform/emulation/EmulationLock.h"
 
 // ---------------------------------------------------------------- window ---
 
@@ -82,23 +86,49 @@ protected:
     ~WindowLayer() = default;
 };
 
-// Keeps the window procedure and the layer (from PlatformRegisterWindowClass).
-void EmulationRegisterWindowClass(PlatformWindowProc proc, WindowLayer* layer);
-// True while a window may be made: a class is registered and the one window
-// has not been made yet.
-bool EmulationMayCreateWindow();
-// The layer has made its window under this handle: it now stands, and the
-// window procedure receives PlatformMsgCreate.
-void EmulationWindowCreated(PlatformWindow window);
-// True when `window` is the window made and it has not been destroyed.
-bool EmulationWindowAlive(PlatformWindow window);
-// Hands a message to the window procedure at once, past the queue (as
-// Windows sends the activation from inside ShowWindow). 0 when the window
-// does not stand.
-intptr_t EmulationSendMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
-                              intptr_t lParam);
-// True when a message is waiting in the queue (the events not yet polled aside).
-bool EmulationMessagePending();
+// The thread's message queue and the one main window. A fresh object has no
+// class, no window and no messages. Main thread only.
+class WindowEmulation {
+public:
+    // Keeps the window procedure and the layer (from PlatformRegisterWindowClass).
+    void RegisterWindowClass(PlatformWindowProc proc, WindowLayer* layer);
+    // True while a window may be made: a class is registered and the one
+    // window has not been made yet.
+    bool MayCreateWindow() const;
+    // The layer has made its window under this handle, with this user data:
+    // it now stands, and the window procedure receives PlatformMsgCreate.
+    void WindowCreated(PlatformWindow window, void* userData);
+    // True when `window` is the window made and it has not been destroyed.
+    bool WindowAlive(PlatformWindow window) const;
+    // The user data of the window made; null for any other handle.
+    void* WindowUserData(PlatformWindow window) const;
+    // Hands a message to the window procedure at once, past the queue (as
+    // Windows sends the activation from inside ShowWindow). 0 when the
+    // window does not stand.
+    intptr_t SendMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
+                         intptr_t lParam);
+    // True when a message is waiting in the queue (the events not yet polled aside).
+    bool MessagePending() const;
+
+    // What the Platform functions of the same names do (Platform.h).
+    int PeekMessage();
+    int GetMessage(PlatformMessage* msg);
+    intptr_t DispatchMessage(const PlatformMessage* msg);
+    void WaitMessage();
+    void PostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void PostQuitMessage(int exitCode);
+    intptr_t DefWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam,
+                           intptr_t lParam);
+
+private:
+    PlatformWindowProc windowProc_ = nullptr;  // the registered class's procedure
+    WindowLayer* layer_ = nullptr;             // the layer that registered it
+    PlatformWindow window_ = nullptr;          // the one window, once made
+    void* userData_ = nullptr;                 // given with it
+    bool windowMade_ = false;
+    bool windowAlive_ = false;
+    std::deque<PlatformMessage> messages_;  // posted, not yet taken
+};
 
 // ----------------------------------------------------------- wave device ---
 
@@ -113,36 +143,64 @@ public:
     // queue: its samples are final and stay untouched until it is done.
     virtual void BufferWriting(const WaveHeader* header) { (void)header; }
     // On the writing thread, just after the buffer has joined the play
-    // queue (EmulationWaveOldest may return it from now on).
+    // queue (Oldest may return it from now on).
     virtual void BufferQueued(const WaveHeader* header) { (void)header; }
 
 protected:
     ~WaveDeviceLayer() = default;
 };
 
-// PlatformWaveOpen for a layer: one device per program (a second open gives
-// WaveResultAllocated), then the layer's OpenDevice. On success the handle
-// goes to *device and 0 is returned; on failure *device is left alone.
-uint32_t EmulationWaveOpen(WaveDeviceLayer* layer, PlatformWaveDevice* device,
-                           WaveDeviceCallback callback, uintptr_t instance);
-// Whether the device has been opened.
-bool EmulationWaveIsOpen();
-// The oldest written buffer that is not done yet (the one to play now), or
-// null when the queue is empty. Its data and length stay as they are until
-// EmulationWaveFinishOldest.
-WaveHeader* EmulationWaveOldest();
-// The oldest buffer has been played completely: it leaves the queue, is
-// marked done, and the device's notification is called with
-// WaveMessageDone and the header, on this thread. False when the queue is
-// empty.
-bool EmulationWaveFinishOldest();
-// Buffers written and buffers done so far (any thread).
-uint64_t EmulationWaveWrittenCount();
-uint64_t EmulationWaveFinishedCount();
+// The one wave device: its headers, play queue and counts. A fresh object is
+// a closed device with an empty queue. Its address is the device's handle.
+// Reached from the writing thread and the thread that finishes buffers.
+class WaveEmulation {
+public:
+    // PlatformWaveOpen for a layer: one device per emulation (a second open
+    // gives WaveResultAllocated), then the layer's OpenDevice. On success
+    // the handle goes to *device and 0 is returned; on failure *device is
+    // left alone.
+    uint32_t Open(WaveDeviceLayer* layer, PlatformWaveDevice* device, WaveDeviceCallback callback,
+                  uintptr_t instance);
+    // Whether the device has been opened.
+    bool IsOpen();
+    // What PlatformWavePrepare, PlatformWaveWrite and PlatformWaveUnprepare do.
+    uint32_t Prepare(PlatformWaveDevice device, WaveHeader* header);
+    uint32_t Write(PlatformWaveDevice device, WaveHeader* header);
+    uint32_t Unprepare(PlatformWaveDevice device, WaveHeader* header);
+    // The oldest written buffer that is not done yet (the one to play now),
+    // or null when the queue is empty. Its data and length stay as they are
+    // until FinishOldest.
+    WaveHeader* Oldest();
+    // The oldest buffer has been played completely: it leaves the queue, is
+    // marked done, and the device's notification is called with
+    // WaveMessageDone and the header, on this thread. False when the queue
+    // is empty.
+    bool FinishOldest();
+    // Buffers written and buffers done so far (any thread).
+    uint64_t WrittenCount();
+    uint64_t FinishedCount();
 
-// ----------------------------------------------------------------- tests ---
+private:
+    EmulationLock lock_;  // guards everything below
+    bool open_ = false;
+    WaveDeviceLayer* layer_ = nullptr;
+    WaveDeviceCallback callback_ = nullptr;
+    uintptr_t instance_ = 0;
+    std::deque<WaveHeader*> queue_;  // written, not yet done; oldest first
+    uint64_t written_ = 0;
+    uint64_t finished_ = 0;
+};
 
-// Puts the window and the wave device emulation back to their start state:
-// no class, no window, no messages, the device closed with an empty queue.
-// For tests only; the programs never call it.
-void EmulationResetForTests();
+// ------------------------------------------------------------ the layer ---
+
+// Everything the emulation keeps for one program.
+struct Emulation {
+    WindowEmulation window;
+    WaveEmulation wave;
+};
+
+// Defined by the layer (or a test standing in for one): the Emulation its
+// program runs on, which the Platform functions of this library use. Null
+// while there is none: the message functions then find no message and no
+// window, and the wave functions no device.
+Emulation* LayerEmulation();

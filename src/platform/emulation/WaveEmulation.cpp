@@ -1,157 +1,126 @@
 // The wave device's bookkeeping for every layer without Windows (see
 // Emulation.h): headers prepared, written into a play queue and finished in
 // the order they were written, with the Windows return codes.
-#include <deque>
-
 #include "platform/emulation/Emulation.h"
-#include "platform/emulation/EmulationLock.h"
 
-void EmulationResetWindowForTests();  // WindowEmulation.cpp
-
-namespace {
-
-struct WaveDevice {
-    EmulationLock lock;  // guards everything below
-    bool open = false;
-    WaveDeviceLayer* layer = nullptr;
-    WaveDeviceCallback callback = nullptr;
-    uintptr_t instance = 0;
-    std::deque<WaveHeader*> queue;  // written, not yet done; oldest first
-    uint64_t written = 0;
-    uint64_t finished = 0;
-};
-
-// Made once and never freed, so that a layer's thread may still reach it
-// while the process ends. Its address is the device's handle.
-WaveDevice& Device()
+uint32_t WaveEmulation::Open(WaveDeviceLayer* layer, PlatformWaveDevice* device,
+                             WaveDeviceCallback callback, uintptr_t instance)
 {
-    static WaveDevice* device = new WaveDevice();
-    return *device;
-}
-
-}  // namespace
-
-uint32_t EmulationWaveOpen(WaveDeviceLayer* layer, PlatformWaveDevice* device,
-                           WaveDeviceCallback callback, uintptr_t instance)
-{
-    WaveDevice& d = Device();
     {
-        EmulationHold hold(d.lock);
-        if (d.open) return WaveResultAllocated;  // one device per program
+        EmulationHold hold(lock_);
+        if (open_) return WaveResultAllocated;  // one device per emulation
     }
     // The layer's device may start asking for samples at once: it finds an
     // empty queue until the first write.
     uint32_t result = layer->OpenDevice();
     if (result != WaveResultNoError) return result;
     {
-        EmulationHold hold(d.lock);
-        d.open = true;
-        d.layer = layer;
-        d.callback = callback;
-        d.instance = instance;
+        EmulationHold hold(lock_);
+        open_ = true;
+        layer_ = layer;
+        callback_ = callback;
+        instance_ = instance;
     }
-    *device = &d;
+    *device = this;
     return WaveResultNoError;
 }
 
-bool EmulationWaveIsOpen()
+bool WaveEmulation::IsOpen()
 {
-    WaveDevice& d = Device();
-    EmulationHold hold(d.lock);
-    return d.open;
+    EmulationHold hold(lock_);
+    return open_;
 }
 
-uint32_t PlatformWavePrepare(PlatformWaveDevice, WaveHeader* header)
+uint32_t WaveEmulation::Prepare(PlatformWaveDevice, WaveHeader* header)
 {
-    WaveDevice& d = Device();
-    EmulationHold hold(d.lock);
+    EmulationHold hold(lock_);
     header->flags |= WaveHeaderPrepared;
     return WaveResultNoError;
 }
 
-uint32_t PlatformWaveWrite(PlatformWaveDevice device, WaveHeader* header)
+uint32_t WaveEmulation::Write(PlatformWaveDevice device, WaveHeader* header)
 {
-    WaveDevice& d = Device();
     WaveDeviceLayer* layer;
     {
-        EmulationHold hold(d.lock);
-        if (device != &d || !d.open) return WaveResultInvalidHandle;
+        EmulationHold hold(lock_);
+        if (device != this || !open_) return WaveResultInvalidHandle;
         if (!(header->flags & WaveHeaderPrepared)) return WaveResultUnprepared;
-        layer = d.layer;
+        layer = layer_;
     }
     layer->BufferWriting(header);
     {
-        EmulationHold hold(d.lock);
+        EmulationHold hold(lock_);
         header->flags = (header->flags & ~WaveHeaderDone) | WaveHeaderInQueue;
-        d.queue.push_back(header);
-        ++d.written;
+        queue_.push_back(header);
+        ++written_;
     }
     layer->BufferQueued(header);
     return WaveResultNoError;
 }
 
-uint32_t PlatformWaveUnprepare(PlatformWaveDevice, WaveHeader* header)
+uint32_t WaveEmulation::Unprepare(PlatformWaveDevice, WaveHeader* header)
 {
-    WaveDevice& d = Device();
-    EmulationHold hold(d.lock);
+    EmulationHold hold(lock_);
     if (header->flags & WaveHeaderInQueue) return WaveResultStillPlaying;
     header->flags &= ~WaveHeaderPrepared;
     return WaveResultNoError;
 }
 
-WaveHeader* EmulationWaveOldest()
+WaveHeader* WaveEmulation::Oldest()
 {
-    WaveDevice& d = Device();
-    EmulationHold hold(d.lock);
-    return d.queue.empty() ? nullptr : d.queue.front();
+    EmulationHold hold(lock_);
+    return queue_.empty() ? nullptr : queue_.front();
 }
 
-bool EmulationWaveFinishOldest()
+bool WaveEmulation::FinishOldest()
 {
-    WaveDevice& d = Device();
     WaveHeader* header;
     WaveDeviceCallback callback;
     uintptr_t instance;
     {
-        EmulationHold hold(d.lock);
-        if (d.queue.empty()) return false;
-        header = d.queue.front();
-        d.queue.pop_front();
+        EmulationHold hold(lock_);
+        if (queue_.empty()) return false;
+        header = queue_.front();
+        queue_.pop_front();
         header->flags = (header->flags & ~WaveHeaderInQueue) | WaveHeaderDone;
-        ++d.finished;
-        callback = d.callback;
-        instance = d.instance;
+        ++finished_;
+        callback = callback_;
+        instance = instance_;
     }
     // Outside the lock: the notification may reach for the device's state
     // (through the functions above) without locking itself out.
-    if (callback) callback(&d, WaveMessageDone, instance, reinterpret_cast<uintptr_t>(header), 0);
+    if (callback) callback(this, WaveMessageDone, instance, reinterpret_cast<uintptr_t>(header), 0);
     return true;
 }
 
-uint64_t EmulationWaveWrittenCount()
+uint64_t WaveEmulation::WrittenCount()
 {
-    WaveDevice& d = Device();
-    EmulationHold hold(d.lock);
-    return d.written;
+    EmulationHold hold(lock_);
+    return written_;
 }
 
-uint64_t EmulationWaveFinishedCount()
+uint64_t WaveEmulation::FinishedCount()
 {
-    WaveDevice& d = Device();
-    EmulationHold hold(d.lock);
-    return d.finished;
+    EmulationHold hold(lock_);
+    return finished_;
 }
 
-void EmulationResetForTests()
+// ------------------------------------------- the platform's functions ---
+
+uint32_t PlatformWavePrepare(PlatformWaveDevice device, WaveHeader* header)
 {
-    EmulationResetWindowForTests();
-    WaveDevice& d = Device();
-    EmulationHold hold(d.lock);
-    d.open = false;
-    d.layer = nullptr;
-    d.callback = nullptr;
-    d.instance = 0;
-    d.queue.clear();
-    d.written = 0;
-    d.finished = 0;
+    Emulation* e = LayerEmulation();
+    return e ? e->wave.Prepare(device, header) : WaveResultInvalidHandle;
+}
+
+uint32_t PlatformWaveWrite(PlatformWaveDevice device, WaveHeader* header)
+{
+    Emulation* e = LayerEmulation();
+    return e ? e->wave.Write(device, header) : WaveResultInvalidHandle;
+}
+
+uint32_t PlatformWaveUnprepare(PlatformWaveDevice device, WaveHeader* header)
+{
+    Emulation* e = LayerEmulation();
+    return e ? e->wave.Unprepare(device, header) : WaveResultInvalidHandle;
 }

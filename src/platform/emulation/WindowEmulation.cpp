@@ -1,109 +1,147 @@
 // The message queue and the default handling of the one main window, for
 // every layer without Windows (see Emulation.h). Main thread only.
-#include <deque>
-
 #include "platform/emulation/Emulation.h"
 
-namespace {
-
-PlatformWindowProc windowProc;  // the registered class's procedure
-WindowLayer* windowLayer;       // the layer that registered it
-PlatformWindow theWindow;       // the one window, once made
-bool windowMade = false;
-bool windowAlive = false;
-std::deque<PlatformMessage> messages;  // posted, not yet taken
-
-}  // namespace
-
-void EmulationRegisterWindowClass(PlatformWindowProc proc, WindowLayer* layer)
+void WindowEmulation::RegisterWindowClass(PlatformWindowProc proc, WindowLayer* layer)
 {
-    windowProc = proc;
-    windowLayer = layer;
+    windowProc_ = proc;
+    layer_ = layer;
 }
 
-bool EmulationMayCreateWindow() { return windowProc != nullptr && !windowMade; }
+bool WindowEmulation::MayCreateWindow() const { return windowProc_ != nullptr && !windowMade_; }
 
-void EmulationWindowCreated(PlatformWindow window)
+void WindowEmulation::WindowCreated(PlatformWindow window, void* userData)
 {
-    theWindow = window;
-    windowMade = true;
-    windowAlive = true;
-    windowProc(window, PlatformMsgCreate, 0, 0);
+    window_ = window;
+    userData_ = userData;
+    windowMade_ = true;
+    windowAlive_ = true;
+    windowProc_(window, PlatformMsgCreate, 0, 0);
 }
 
-bool EmulationWindowAlive(PlatformWindow window) { return windowAlive && window == theWindow; }
-
-intptr_t EmulationSendMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
-                              intptr_t lParam)
+bool WindowEmulation::WindowAlive(PlatformWindow window) const
 {
-    if (!windowProc || !EmulationWindowAlive(window)) return 0;
-    return windowProc(window, message, wParam, lParam);
+    return windowAlive_ && window == window_;
 }
 
-bool EmulationMessagePending() { return !messages.empty(); }
+void* WindowEmulation::WindowUserData(PlatformWindow window) const
+{
+    return windowMade_ && window == window_ ? userData_ : nullptr;
+}
+
+intptr_t WindowEmulation::SendMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
+                                      intptr_t lParam)
+{
+    if (!windowProc_ || !WindowAlive(window)) return 0;
+    return windowProc_(window, message, wParam, lParam);
+}
+
+bool WindowEmulation::MessagePending() const { return !messages_.empty(); }
+
+int WindowEmulation::PeekMessage()
+{
+    if (layer_) layer_->PollEvents();
+    return messages_.empty() ? 0 : 1;
+}
+
+int WindowEmulation::GetMessage(PlatformMessage* msg)
+{
+    while (messages_.empty()) {
+        if (!layer_ || !layer_->WaitEvents()) {
+            // Nothing can ever arrive: end rather than hang.
+            PostQuitMessage(0);
+            break;
+        }
+    }
+    *msg = messages_.front();
+    messages_.pop_front();
+    return msg->message == PlatformMsgQuit ? 0 : 1;
+}
+
+intptr_t WindowEmulation::DispatchMessage(const PlatformMessage* msg)
+{
+    return SendMessage(msg->window, msg->message, msg->wParam, msg->lParam);
+}
+
+void WindowEmulation::WaitMessage()
+{
+    if (messages_.empty() && layer_) layer_->WaitEvents();
+}
+
+void WindowEmulation::PostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam,
+                                  intptr_t lParam)
+{
+    messages_.push_back(PlatformMessage{window, message, wParam, lParam});
+}
+
+void WindowEmulation::PostQuitMessage(int exitCode)
+{
+    messages_.push_back(
+        PlatformMessage{nullptr, PlatformMsgQuit, static_cast<uintptr_t>(exitCode), 0});
+}
+
+intptr_t WindowEmulation::DefWindowProc(PlatformWindow window, uint32_t message, uintptr_t,
+                                        intptr_t)
+{
+    if (!WindowAlive(window)) return 0;
+    if (message == PlatformMsgClose) {
+        windowAlive_ = false;
+        if (layer_) layer_->DestroyWindow();
+        if (windowProc_) windowProc_(window, PlatformMsgDestroy, 0, 0);
+    } else if (message == PlatformMsgPaint) {
+        if (layer_) layer_->PaintBackground();
+    }
+    return 0;
+}
+
+// ------------------------------------------- the platform's functions ---
 
 int PlatformPeekMessage()
 {
-    if (windowLayer) windowLayer->PollEvents();
-    return messages.empty() ? 0 : 1;
+    Emulation* e = LayerEmulation();
+    return e ? e->window.PeekMessage() : 0;
 }
 
 int PlatformGetMessage(PlatformMessage* msg)
 {
-    while (messages.empty()) {
-        if (!windowLayer || !windowLayer->WaitEvents()) {
-            // Nothing can ever arrive: end rather than hang.
-            PlatformPostQuitMessage(0);
-            break;
-        }
-    }
-    *msg = messages.front();
-    messages.pop_front();
-    return msg->message == PlatformMsgQuit ? 0 : 1;
+    Emulation* e = LayerEmulation();
+    if (e) return e->window.GetMessage(msg);
+    *msg = PlatformMessage{nullptr, PlatformMsgQuit, 0, 0};
+    return 0;
 }
 
 void PlatformTranslateMessage(const PlatformMessage*) {}
 
 intptr_t PlatformDispatchMessage(const PlatformMessage* msg)
 {
-    return EmulationSendMessage(msg->window, msg->message, msg->wParam, msg->lParam);
+    Emulation* e = LayerEmulation();
+    return e ? e->window.DispatchMessage(msg) : 0;
 }
 
 void PlatformWaitMessage()
 {
-    if (messages.empty() && windowLayer) windowLayer->WaitEvents();
+    if (Emulation* e = LayerEmulation()) e->window.WaitMessage();
 }
 
 void PlatformPostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
-    messages.push_back(PlatformMessage{window, message, wParam, lParam});
+    if (Emulation* e = LayerEmulation()) e->window.PostMessage(window, message, wParam, lParam);
 }
 
 void PlatformPostQuitMessage(int exitCode)
 {
-    messages.push_back(
-        PlatformMessage{nullptr, PlatformMsgQuit, static_cast<uintptr_t>(exitCode), 0});
+    if (Emulation* e = LayerEmulation()) e->window.PostQuitMessage(exitCode);
 }
 
-intptr_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uintptr_t, intptr_t)
+intptr_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uintptr_t wParam,
+                               intptr_t lParam)
 {
-    if (!EmulationWindowAlive(window)) return 0;
-    if (message == PlatformMsgClose) {
-        windowAlive = false;
-        if (windowLayer) windowLayer->DestroyWindow();
-        if (windowProc) windowProc(window, PlatformMsgDestroy, 0, 0);
-    } else if (message == PlatformMsgPaint) {
-        if (windowLayer) windowLayer->PaintBackground();
-    }
-    return 0;
+    Emulation* e = LayerEmulation();
+    return e ? e->window.DefWindowProc(window, message, wParam, lParam) : 0;
 }
 
-void EmulationResetWindowForTests()
+void* PlatformWindowUserData(PlatformWindow window)
 {
-    windowProc = nullptr;
-    windowLayer = nullptr;
-    theWindow = nullptr;
-    windowMade = false;
-    windowAlive = false;
-    messages.clear();
+    Emulation* e = LayerEmulation();
+    return e ? e->window.WindowUserData(window) : nullptr;
 }

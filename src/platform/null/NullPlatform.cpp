@@ -7,10 +7,11 @@
 int PlatformRegisterWindowClass(const char*, PlatformWindowProc) { return 0; }
 int PlatformScreenWidth() { return 0; }
 int PlatformScreenHeight() { return 0; }
-PlatformWindow PlatformCreateWindow(const char*, const char*, int, int, int, int)
+PlatformWindow PlatformCreateWindow(const char*, const char*, int, int, int, int, void*)
 {
     return nullptr;
 }
+void* PlatformWindowUserData(PlatformWindow) { return nullptr; }
 void PlatformShowWindow(PlatformWindow) {}
 void PlatformUpdateWindow(PlatformWindow) {}
 int PlatformPeekMessage() { return 0; }

@@ -4,93 +4,87 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include "platform/emulation/Emulation.h"
 
-namespace {
-
-// ------------------------------------------------------------- clock ---
-
-std::atomic<uint32_t> virtualClock{0};  // ms, wraps
-
-// ------------------------------------------------------------ window ---
-
-int windowObject;  // its address is the window's handle
-PlatformWindow const offlineWindow = &windowObject;
-bool activateOnShow = true;
-bool creationFails = false;
-void (*waitHook)(void*);
-void* waitHookUser;
+// ------------------------------------------------------------- state ---
 
 // Nothing comes in by itself: a wait gives the owner's hook its turn.
-class OfflineWindowLayer : public WindowLayer {
+class OfflineWindowLayer final : public WindowLayer {
 public:
+    explicit OfflineWindowLayer(OfflinePlatform::State* state) : state_(state) {}
     void PollEvents() override {}
-    bool WaitEvents() override
-    {
-        if (waitHook) waitHook(waitHookUser);
-        return EmulationMessagePending();
-    }
+    bool WaitEvents() override;
     void DestroyWindow() override {}
+
+private:
+    OfflinePlatform::State* state_;
 };
-
-OfflineWindowLayer windowLayer;
-
-// ------------------------------------------------------------- frame ---
-
-uint16_t* framePixels;
-OfflinePresentHook presentHook;
-void* presentHookUser;
-uint64_t presentCount = 0;
-
-// ------------------------------------------------------- wave device ---
-
-// The samples out: a copy of every buffer as it is written. The play queue
-// and the headers are the emulation's.
-struct OfflineWave {
-    std::mutex lock;                  // guards everything below
-    std::condition_variable written;  // signalled on every write
-    uint32_t openTime = 0;
-    uint32_t openResult = 0;
-    std::vector<std::vector<uint8_t>> copies;  // every written buffer, in order
-};
-
-// Made once and never freed, so the sound thread may still reach it while
-// the process ends.
-OfflineWave& Wave()
-{
-    static OfflineWave* wave = new OfflineWave();
-    return *wave;
-}
 
 // A device that "plays" only when its owner finishes a buffer.
-class OfflineWaveLayer : public WaveDeviceLayer {
+class OfflineWaveLayer final : public WaveDeviceLayer {
 public:
-    uint32_t OpenDevice() override
-    {
-        std::lock_guard<std::mutex> hold(Wave().lock);
-        if (Wave().openResult != WaveResultNoError) return Wave().openResult;
-        Wave().openTime = virtualClock.load();
-        return WaveResultNoError;
-    }
-    void BufferQueued(const WaveHeader* header) override
-    {
-        OfflineWave& w = Wave();
-        {
-            std::lock_guard<std::mutex> hold(w.lock);
-            if (header->data)
-                w.copies.emplace_back(header->data, header->data + header->bufferLength);
-            else
-                w.copies.emplace_back();
-        }
-        w.written.notify_all();
-    }
+    explicit OfflineWaveLayer(OfflinePlatform::State* state) : state_(state) {}
+    uint32_t OpenDevice() override;
+    void BufferQueued(const WaveHeader* header) override;
+
+private:
+    OfflinePlatform::State* state_;
 };
 
-OfflineWaveLayer waveLayer;
+struct OfflinePlatform::State {
+    // The message queue and the wave device's bookkeeping.
+    Emulation emulation;
+
+    // -- clock
+    std::atomic<uint32_t> clock{0};  // ms, wraps
+
+    // -- window
+    int windowObject = 0;  // its address is the window's handle
+    bool activateOnShow = true;
+    bool creationFails = false;
+    void (*waitHook)(void*) = nullptr;
+    void* waitHookUser = nullptr;
+    OfflineWindowLayer windowLayer{this};
+
+    // -- frame
+    uint16_t* framePixels = nullptr;
+    PresentHook presentHook = nullptr;
+    void* presentHookUser = nullptr;
+    uint64_t presentCount = 0;
+
+    // -- wave device: the samples out, a copy of every buffer as it is
+    // written (the play queue and the headers are the emulation's)
+    std::mutex waveLock;                  // guards the four below
+    std::condition_variable waveWritten;  // signalled on every write
+    uint32_t waveOpenTime = 0;
+    uint32_t waveOpenResult = 0;
+    std::vector<std::vector<uint8_t>> copies;  // every written buffer, in order
+    OfflineWaveLayer waveLayer{this};
+
+    PlatformWindow Window() { return &windowObject; }
+};
+
+namespace {
+
+// The platform that the functions of Platform.h run on: the one made last,
+// while it exists.
+std::atomic<OfflinePlatform::State*> current{nullptr};
+
+OfflinePlatform::State& Current()
+{
+    OfflinePlatform::State* state = current.load();
+    if (!state) {
+        std::fputs("offline platform: a platform function was called with no OfflinePlatform\n",
+                   stderr);
+        std::abort();
+    }
+    return *state;
+}
 
 struct Semaphore {
     std::mutex lock;
@@ -100,15 +94,62 @@ struct Semaphore {
 
 }  // namespace
 
+bool OfflineWindowLayer::WaitEvents()
+{
+    if (state_->waitHook) state_->waitHook(state_->waitHookUser);
+    return state_->emulation.window.MessagePending();
+}
+
+uint32_t OfflineWaveLayer::OpenDevice()
+{
+    std::lock_guard<std::mutex> hold(state_->waveLock);
+    if (state_->waveOpenResult != WaveResultNoError) return state_->waveOpenResult;
+    state_->waveOpenTime = state_->clock.load();
+    return WaveResultNoError;
+}
+
+void OfflineWaveLayer::BufferQueued(const WaveHeader* header)
+{
+    {
+        std::lock_guard<std::mutex> hold(state_->waveLock);
+        if (header->data)
+            state_->copies.emplace_back(header->data, header->data + header->bufferLength);
+        else
+            state_->copies.emplace_back();
+    }
+    state_->waveWritten.notify_all();
+}
+
+OfflinePlatform::OfflinePlatform() : state_(new State())
+{
+    State* expected = nullptr;
+    if (!current.compare_exchange_strong(expected, state_.get())) {
+        std::fputs("offline platform: a second OfflinePlatform while one exists\n", stderr);
+        std::abort();
+    }
+}
+
+OfflinePlatform::~OfflinePlatform()
+{
+    current.store(nullptr);
+    std::free(state_->framePixels);
+}
+
+Emulation* LayerEmulation()
+{
+    OfflinePlatform::State* state = current.load();
+    return state ? &state->emulation : nullptr;
+}
+
 // ------------------------------------------------------------- clock ---
 
-uint32_t OfflineClock() { return virtualClock.load(); }
+uint32_t OfflinePlatform::Clock() const { return state_->clock.load(); }
 
-void OfflineSetClock(uint32_t ms) { virtualClock.store(ms); }
+void OfflinePlatform::SetClock(uint32_t ms) { state_->clock.store(ms); }
 
-void OfflineAdvanceClock(uint32_t ms) { virtualClock.fetch_add(ms); }
+void OfflinePlatform::AdvanceClock(uint32_t ms) { state_->clock.fetch_add(ms); }
 
-uint32_t PlatformTickCount() { return virtualClock.load(); }
+uint32_t PlatformTickCount() { return Current().clock.load(); }
 
 void PlatformSleep(uint32_t ms)
 {
@@ -116,24 +157,25 @@ void PlatformSleep(uint32_t ms)
         std::this_thread::yield();
         return;
     }
-    virtualClock.fetch_add(ms);
+    Current().clock.fetch_add(ms);
 }
 
 // ------------------------------------------------------------ window ---
 
-void OfflineSetActivateOnShow(bool activate) { activateOnShow = activate; }
+void OfflinePlatform::SetActivateOnShow(bool activate) { state_->activateOnShow = activate; }
 
-void OfflineSetWindowCreationFails(bool fails) { creationFails = fails; }
+void OfflinePlatform::SetWindowCreationFails(bool fails) { state_->creationFails = fails; }
 
-void OfflineSetWaitHook(void (*hook)(void*), void* user)
+void OfflinePlatform::SetWaitHook(void (*hook)(void*), void* user)
 {
-    waitHook = hook;
-    waitHookUser = user;
+    state_->waitHook = hook;
+    state_->waitHookUser = user;
 }
 
 int PlatformRegisterWindowClass(const char*, PlatformWindowProc proc)
 {
-    EmulationRegisterWindowClass(proc, &windowLayer);
+    OfflinePlatform::State& s = Current();
+    s.emulation.window.RegisterWindowClass(proc, &s.windowLayer);
     return 1;
 }
 
@@ -141,94 +183,102 @@ int PlatformScreenWidth() { return 640; }
 
 int PlatformScreenHeight() { return 480; }
 
-PlatformWindow PlatformCreateWindow(const char*, const char*, int, int, int, int)
+PlatformWindow PlatformCreateWindow(const char*, const char*, int, int, int, int, void* userData)
 {
-    if (creationFails || !EmulationMayCreateWindow()) return nullptr;
-    EmulationWindowCreated(offlineWindow);
-    return offlineWindow;
+    OfflinePlatform::State& s = Current();
+    if (s.creationFails || !s.emulation.window.MayCreateWindow()) return nullptr;
+    s.emulation.window.WindowCreated(s.Window(), userData);
+    return s.Window();
 }
 
 void PlatformShowWindow(PlatformWindow window)
 {
-    if (EmulationWindowAlive(window) && activateOnShow)
-        EmulationSendMessage(window, PlatformMsgActivate, PlatformActivateActive, 0);
+    OfflinePlatform::State& s = Current();
+    if (s.emulation.window.WindowAlive(window) && s.activateOnShow)
+        s.emulation.window.SendMessage(window, PlatformMsgActivate, PlatformActivateActive, 0);
 }
 
 void PlatformUpdateWindow(PlatformWindow) {}
 
 // ------------------------------------------------------------- frame ---
 
-const uint16_t* OfflineFrame() { return framePixels; }
+const uint16_t* OfflinePlatform::FrameMemory() const { return state_->framePixels; }
 
-void OfflineSetPresentHook(OfflinePresentHook hook, void* user)
+void OfflinePlatform::SetPresentHook(PresentHook hook, void* user)
 {
-    presentHook = hook;
-    presentHookUser = user;
+    state_->presentHook = hook;
+    state_->presentHookUser = user;
 }
 
-uint64_t OfflinePresentCount() { return presentCount; }
+uint64_t OfflinePlatform::PresentCount() const { return state_->presentCount; }
 
 uint16_t* PlatformCreateFrameBuffer()
 {
-    if (!framePixels) framePixels = static_cast<uint16_t*>(std::calloc(PlatformFramePixels, 2));
-    return framePixels;
+    OfflinePlatform::State& s = Current();
+    if (!s.framePixels) s.framePixels = static_cast<uint16_t*>(std::calloc(PlatformFramePixels, 2));
+    return s.framePixels;
 }
 
 void PlatformPresentFrame(PlatformWindow window)
 {
-    if (!EmulationWindowAlive(window) || !framePixels) return;
-    ++presentCount;
-    if (presentHook) presentHook(framePixels, presentHookUser);
+    OfflinePlatform::State& s = Current();
+    if (!s.emulation.window.WindowAlive(window) || !s.framePixels) return;
+    ++s.presentCount;
+    if (s.presentHook) s.presentHook(s.framePixels, s.presentHookUser);
 }
 
 // ------------------------------------------------------- wave device ---
 
-void OfflineSetWaveOpenResult(uint32_t result)
+void OfflinePlatform::SetWaveOpenResult(uint32_t result)
 {
-    std::lock_guard<std::mutex> hold(Wave().lock);
-    Wave().openResult = result;
+    std::lock_guard<std::mutex> hold(state_->waveLock);
+    state_->waveOpenResult = result;
 }
 
-bool OfflineWaveIsOpen() { return EmulationWaveIsOpen(); }
+bool OfflinePlatform::WaveIsOpen() { return state_->emulation.wave.IsOpen(); }
 
-uint32_t OfflineWaveOpenTime()
+uint32_t OfflinePlatform::WaveOpenTime()
 {
-    std::lock_guard<std::mutex> hold(Wave().lock);
-    return Wave().openTime;
+    std::lock_guard<std::mutex> hold(state_->waveLock);
+    return state_->waveOpenTime;
 }
 
-size_t OfflineWaveWrittenCount()
+size_t OfflinePlatform::WaveWrittenCount()
 {
-    std::lock_guard<std::mutex> hold(Wave().lock);
-    return Wave().copies.size();
+    std::lock_guard<std::mutex> hold(state_->waveLock);
+    return state_->copies.size();
 }
 
-size_t OfflineWaveFinishedCount() { return static_cast<size_t>(EmulationWaveFinishedCount()); }
-
-std::vector<uint8_t> OfflineWaveWrittenBytes(size_t first, size_t count)
+size_t OfflinePlatform::WaveFinishedCount()
 {
-    std::lock_guard<std::mutex> hold(Wave().lock);
-    OfflineWave& w = Wave();
+    return static_cast<size_t>(state_->emulation.wave.FinishedCount());
+}
+
+std::vector<uint8_t> OfflinePlatform::WaveWrittenBytes(size_t first, size_t count)
+{
+    std::lock_guard<std::mutex> hold(state_->waveLock);
     std::vector<uint8_t> bytes;
-    for (size_t i = first; i < first + count && i < w.copies.size(); ++i)
-        bytes.insert(bytes.end(), w.copies[i].begin(), w.copies[i].end());
+    const auto& copies = state_->copies;
+    for (size_t i = first; i < first + count && i < copies.size(); ++i)
+        bytes.insert(bytes.end(), copies[i].begin(), copies[i].end());
     return bytes;
 }
 
-bool OfflineWaveWaitWritten(size_t count, uint32_t timeoutMs)
+bool OfflinePlatform::WaveWaitWritten(size_t count, uint32_t timeoutMs)
 {
-    OfflineWave& w = Wave();
-    std::unique_lock<std::mutex> hold(w.lock);
-    return w.written.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                              [&w, count] { return w.copies.size() >= count; });
+    State& s = *state_;
+    std::unique_lock<std::mutex> hold(s.waveLock);
+    return s.waveWritten.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                                  [&s, count] { return s.copies.size() >= count; });
 }
 
-bool OfflineWaveFinishNext() { return EmulationWaveFinishOldest(); }
+bool OfflinePlatform::WaveFinishNext() { return state_->emulation.wave.FinishOldest(); }
 
 uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callback,
                           uintptr_t instance)
 {
-    return EmulationWaveOpen(&waveLayer, device, callback, instance);
+    OfflinePlatform::State& s = Current();
+    return s.emulation.wave.Open(&s.waveLayer, device, callback, instance);
 }
 
 // ------------------------------------------------ threads and signals ---
@@ -267,29 +317,4 @@ int PlatformStartThread(void (*entry)(void* argument), void* argument)
 {
     std::thread(entry, argument).detach();
     return 1;
-}
-
-// ---------------------------------------------------- for tests only ---
-
-void OfflineResetForTests()
-{
-    EmulationResetForTests();
-    virtualClock.store(0);
-
-    activateOnShow = true;
-    creationFails = false;
-    waitHook = nullptr;
-    waitHookUser = nullptr;
-
-    std::free(framePixels);
-    framePixels = nullptr;
-    presentHook = nullptr;
-    presentHookUser = nullptr;
-    presentCount = 0;
-
-    OfflineWave& w = Wave();
-    std::lock_guard<std::mutex> hold(w.lock);
-    w.openTime = 0;
-    w.openResult = 0;
-    w.copies.clear();
 }

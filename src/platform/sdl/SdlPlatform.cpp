@@ -102,7 +102,16 @@ bool InitVideo()
     return true;
 }
 
-bool Alive(PlatformWindow window) { return EmulationWindowAlive(window); }
+// The message queue and the wave device's bookkeeping of the program. Made
+// once and never freed, so that SDL's audio thread may still reach it while
+// the process ends.
+Emulation& TheEmulation()
+{
+    static Emulation* emulation = new Emulation();
+    return *emulation;
+}
+
+bool Alive(PlatformWindow window) { return TheEmulation().window.WindowAlive(window); }
 
 // Paints the whole client area in the system window colour; in full screen
 // the area around the frame is black, and so is what a paint request erases.
@@ -182,7 +191,7 @@ void ApplyBorders()
 
 void Queue(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
-    PlatformPostMessage(&mainWindow, message, wParam, lParam);
+    TheEmulation().window.PostMessage(&mainWindow, message, wParam, lParam);
 }
 
 // A virtual key code for the keys that have one in plain ASCII.
@@ -304,7 +313,7 @@ void AudioCallback(void* user, Uint8* stream, int length)
             dev->written.wait_for(hold, std::chrono::seconds(1), [dev] { return dev->anyWritten; });
     }
     while (length > 0) {
-        WaveHeader* h = EmulationWaveOldest();
+        WaveHeader* h = TheEmulation().wave.Oldest();
         if (!h) break;
         uint32_t left = h->data ? h->bufferLength - dev->position : 0;
         uint32_t n = left < static_cast<uint32_t>(length) ? left : static_cast<uint32_t>(length);
@@ -316,7 +325,7 @@ void AudioCallback(void* user, Uint8* stream, int length)
         }
         if (!h->data || dev->position >= h->bufferLength) {
             dev->position = 0;
-            EmulationWaveFinishOldest();
+            TheEmulation().wave.FinishOldest();
         }
     }
     if (length > 0) std::memset(stream, 0, static_cast<size_t>(length));
@@ -356,6 +365,8 @@ int ThreadMain(void* parameter)
 
 }  // namespace
 
+Emulation* LayerEmulation() { return &TheEmulation(); }
+
 // ------------------------------------------------------------- extras ---
 
 void SdlSetProgramName(const char* name) { programName = name; }
@@ -370,7 +381,7 @@ void SdlSetWaveWriteHook(SdlWaveWriteHook hook, void* user)
     writeHookUser = user;
 }
 
-uint64_t SdlWaveBuffersFinished() { return EmulationWaveFinishedCount(); }
+uint64_t SdlWaveBuffersFinished() { return TheEmulation().wave.FinishedCount(); }
 
 void SdlPauseWave(int paused)
 {
@@ -401,7 +412,7 @@ void SdlShutdown()
 
 int PlatformRegisterWindowClass(const char*, PlatformWindowProc proc)
 {
-    EmulationRegisterWindowClass(proc, &windowLayer);
+    TheEmulation().window.RegisterWindowClass(proc, &windowLayer);
     return InitVideo() ? 1 : 0;
 }
 
@@ -420,9 +431,9 @@ int PlatformScreenHeight()
 }
 
 PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y, int outerWidth,
-                                    int outerHeight)
+                                    int outerHeight, void* userData)
 {
-    if (!EmulationMayCreateWindow() || !InitVideo()) return nullptr;
+    if (!TheEmulation().window.MayCreateWindow() || !InitVideo()) return nullptr;
     // At a larger scale the window grows about the same centre; where it no
     // longer fits the screen, its top-left corner is kept on it.
     if (frameScale > 1) {
@@ -463,7 +474,7 @@ PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y
     mainWindow.fullScreen = false;
     windowMade = true;
     mainThreadId = SDL_ThreadID();
-    EmulationWindowCreated(&mainWindow);
+    TheEmulation().window.WindowCreated(&mainWindow, userData);
     return &mainWindow;
 }
 
@@ -557,7 +568,7 @@ uint32_t SdlWaveLayer::OpenDevice()
 uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callback,
                           uintptr_t instance)
 {
-    return EmulationWaveOpen(&waveLayer, device, callback, instance);
+    return TheEmulation().wave.Open(&waveLayer, device, callback, instance);
 }
 
 // ------------------------------------------------ threads and signals ---

@@ -121,10 +121,13 @@ public:
 
 WebWindow webWindow;
 
+// The message queue and the wave device's bookkeeping of the page's program.
+Emulation emulation;
+
 void Post(const PlatformMessage& m)
 {
-    if (EmulationWindowAlive(m.window))
-        PlatformPostMessage(m.window, m.message, m.wParam, m.lParam);
+    if (emulation.window.WindowAlive(m.window))
+        emulation.window.PostMessage(m.window, m.message, m.wParam, m.lParam);
 }
 
 // -------------------------------------------------------------- frame ---
@@ -151,6 +154,8 @@ WebWave webWave;
 }  // namespace
 
 char* WebTextBuffer() { return textBuffer; }
+
+Emulation* LayerEmulation() { return &emulation; }
 
 // ------------------------------------------------- calls from the page ---
 
@@ -191,7 +196,7 @@ ORNAVEL_EXPORT(WebMouseMove) void WebMouseMove(int x, int y)
 }
 
 // The sound output has played the oldest buffer handed to it.
-ORNAVEL_EXPORT(WebWaveDone) void WebWaveDone() { EmulationWaveFinishOldest(); }
+ORNAVEL_EXPORT(WebWaveDone) void WebWaveDone() { emulation.wave.FinishOldest(); }
 
 }  // extern "C"
 
@@ -199,7 +204,7 @@ ORNAVEL_EXPORT(WebWaveDone) void WebWaveDone() { EmulationWaveFinishOldest(); }
 
 int PlatformRegisterWindowClass(const char*, PlatformWindowProc proc)
 {
-    EmulationRegisterWindowClass(proc, &webWindow);
+    emulation.window.RegisterWindowClass(proc, &webWindow);
     return 1;
 }
 
@@ -209,10 +214,10 @@ int PlatformScreenHeight() { return WebScreenSize(1); }
 
 // The window is the page's canvas, whatever the title and the size asked:
 // the page has the title, and the canvas is the 240 x 320 client area.
-PlatformWindow PlatformCreateWindow(const char*, const char*, int, int, int, int)
+PlatformWindow PlatformCreateWindow(const char*, const char*, int, int, int, int, void* userData)
 {
-    if (!EmulationMayCreateWindow()) return nullptr;
-    EmulationWindowCreated(&theWindow);
+    if (!emulation.window.MayCreateWindow()) return nullptr;
+    emulation.window.WindowCreated(&theWindow, userData);
     return &theWindow;
 }
 
@@ -220,7 +225,7 @@ PlatformWindow PlatformCreateWindow(const char*, const char*, int, int, int, int
 void PlatformShowWindow(PlatformWindow window)
 {
     if (pageState.active) {
-        EmulationSendMessage(window, PlatformMsgActivate, PlatformActivateActive, 0);
+        emulation.window.SendMessage(window, PlatformMsgActivate, PlatformActivateActive, 0);
     }
 }
 
@@ -252,7 +257,7 @@ uint16_t* PlatformCreateFrameBuffer()
 
 void PlatformPresentFrame(PlatformWindow window)
 {
-    if (!EmulationWindowAlive(window) || !tableBuilt) return;
+    if (!emulation.window.WindowAlive(window) || !tableBuilt) return;
     WebConvertFrame(framePixels, rgbaTable, frameRgba, PlatformFramePixels);
     WebPresent(frameRgba);
 }
@@ -262,7 +267,7 @@ void PlatformPresentFrame(PlatformWindow window)
 uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callback,
                           uintptr_t instance)
 {
-    return EmulationWaveOpen(&webWave, device, callback, instance);
+    return emulation.wave.Open(&webWave, device, callback, instance);
 }
 
 // ------------------------------------------------ threads and signals ---

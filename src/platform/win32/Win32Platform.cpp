@@ -115,10 +115,18 @@ int PlatformScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int PlatformScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
 PlatformWindow PlatformCreateWindow(const char* className, const char* title, int x, int y,
-                                    int outerWidth, int outerHeight)
+                                    int outerWidth, int outerHeight, void* userData)
 {
-    return CreateWindowExA(0, className, title, WS_CAPTION | WS_SYSMENU, x, y, outerWidth,
-                           outerHeight, nullptr, nullptr, programInstance, nullptr);
+    HWND window = CreateWindowExA(0, className, title, WS_CAPTION | WS_SYSMENU, x, y, outerWidth,
+                                  outerHeight, nullptr, nullptr, programInstance, nullptr);
+    // Kept by the window itself, before it is shown and can be activated.
+    if (window) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(userData));
+    return window;
+}
+
+void* PlatformWindowUserData(PlatformWindow window)
+{
+    return reinterpret_cast<void*>(GetWindowLongPtrA(static_cast<HWND>(window), GWLP_USERDATA));
 }
 
 void PlatformShowWindow(PlatformWindow window)

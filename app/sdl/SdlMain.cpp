@@ -27,6 +27,10 @@ const char* const Footer =
     "not be made; 2 bad arguments or a module that is refused (told before any\n"
     "window opens).";
 
+// The program's one intro. Static: the window and the sound output keep
+// pointers into it for as long as the process runs.
+Intro intro;
+
 // "1" to "8" (leading zeros allowed); anything else is refused.
 bool ReadScale(const std::string& text, int* scale)
 {
@@ -69,12 +73,12 @@ int main(int argc, char** argv)
     if (!modulePath.empty()) {
         std::string why;
         if (!ReadModuleForIntro(modulePath, &module, &why)) return cli.Fail(modulePath, why);
-        SetIntroModule(module.data(), module.size());
+        SetIntroModule(&intro, module.data(), module.size());
     }
 
     SdlSetScale(scale);
     SdlSetStartFullScreen(fullScreen);
-    int exitCode = IntroMain(nullptr);
+    int exitCode = IntroMain(&intro, nullptr);
     if (const char* why = SdlWindowError())
         std::fprintf(stderr, "ornavel: cannot open the window: %s\n", why);
     SdlShutdown();

@@ -16,13 +16,16 @@ namespace {
 // (its sample memory is 80 KiB), so only junk is turned away unread.
 const uint32_t MaxModuleFileSize = 4u << 20;
 
+// The page's one intro. Static: the page calls in for as long as it is open.
+Intro intro;
+
 }  // namespace
 
 extern "C" {
 
 // The whole program: window, start-up, frame loop. 0 once the intro has
 // ended (Escape), 1 when the window could not be made.
-ORNAVEL_EXPORT(WebMain) int WebMain() { return IntroMain(nullptr); }
+ORNAVEL_EXPORT(WebMain) int WebMain() { return IntroMain(&intro, nullptr); }
 
 // Memory for a module file of `size` bytes, which WebPlayModule takes over;
 // null when the file is larger than any module (the text buffer says so).
