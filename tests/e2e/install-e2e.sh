@@ -37,6 +37,14 @@ for f in bin/ornavel bin/ornavel-capture bin/fctool \
          share/doc/ornavel/changelog.gz; do
   [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
+# The library, its header and pkg-config file, the GStreamer plugin in the
+# multiarch folder beside the library, and the file type.
+libdir=$(dirname "$libfc")
+case $libdir in "$prefix"/lib/*-linux-gnu*) ;; *) fail "the library is in $libdir, not lib/<multiarch>" ;; esac
+for f in "$libdir/libornavel-fc.so" "$libdir/pkgconfig/ornavel-fc.pc" "$prefix/include/ornavel/fc.h" \
+         "$libdir/gstreamer-1.0/libgstornavel.so" "$share/mime/packages/ornavel.xml"; do
+  [ -e "$f" ] || fail "${f#"$prefix"/} is not installed"
+done
 cmp -s "$share/doc/ornavel/fcasm.md" "$source_dir/docs/fcasm.md" || fail "fcasm.md differs from docs/"
 cmp -s "$share/doc/ornavel/README.md" "$source_dir/README.md" || fail "README.md differs"
 [ "$("$prefix/bin/ornavel" --version)" = "ornavel $version" ] || fail "installed ornavel --version"
@@ -52,14 +60,15 @@ desktop-file-validate "$desktop" >"$out/desktop-validate.txt" 2>&1 ||
   fail "desktop-file-validate: $(cat "$out/desktop-validate.txt")"
 [ -s "$out/desktop-validate.txt" ] && fail "desktop-file-validate: $(cat "$out/desktop-validate.txt")"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)
-[ "$exec_line" = "ornavel" ] || fail "Exec is '$exec_line'"
+[ "$exec_line" = "ornavel %f" ] || fail "Exec is '$exec_line'"
+grep -qx 'MimeType=audio/x-future-composer;' "$desktop" || fail "the desktop entry names no module type"
 # Every action's command line is one the intro takes: each of its options
 # is one that ornavel --help lists.
 intro_options=$(options_of "$prefix/bin/ornavel")
 while read -r -a words; do
   [ "${words[0]}" = "ornavel" ] || fail "a desktop action starts '${words[0]}', not ornavel"
   for w in "${words[@]:1}"; do
-    case $w in -*) grep -qx -- "$w" <<<"$intro_options" || fail "the desktop action '${words[*]}': ornavel has no $w" ;; esac
+    case $w in %f) ;; -*) grep -qx -- "$w" <<<"$intro_options" || fail "the desktop action '${words[*]}': ornavel has no $w" ;; esac
   done
 done < <(sed -n 's/^Exec=//p' "$desktop")
 icon=$(sed -n 's/^Icon=//p' "$desktop")
@@ -173,7 +182,7 @@ bash -c '
   for c in $commands; do want "$c" fctool ""; want "$c" fctool "${c:0:2}"; done
   want --help fctool render --he
   want --module ornavel --mo
-  want --version ornavel ""
+  want --version ornavel --v   # a bare word is a FILE: files are offered
   want --seconds ornavel-capture --sec
   want --png-dir ornavel-capture --p
   for c in $commands; do
