@@ -14,9 +14,15 @@ size_t ornavel_gst_max_module_file_size(void) { return MaxModuleFileSize; }
 void ornavel_gst_too_large_text(uint64_t size, char* text, size_t text_size)
 {
     if (!text || text_size == 0) return;
-    std::snprintf(text, text_size, "%llu bytes: larger than any module file (at most %llu bytes)",
-                  static_cast<unsigned long long>(size),
-                  static_cast<unsigned long long>(MaxModuleFileSize));
+    const unsigned long long limit = MaxModuleFileSize;
+    if (size == 0) {
+        std::snprintf(text, text_size,
+                      "more than %llu bytes: larger than any module file (at most %llu bytes)",
+                      limit, limit);
+    } else {
+        std::snprintf(text, text_size, "%llu bytes: larger than any module file (at most %llu bytes)",
+                      static_cast<unsigned long long>(size), limit);
+    }
 }
 
 size_t ornavel_gst_module_header_size(const uint8_t* magic)

@@ -15,8 +15,9 @@ extern "C" {
 size_t ornavel_gst_max_module_file_size(void);
 
 /* The readers' reason for a file of `size` bytes that is larger than that:
- * "N bytes: larger than any module file (at most 1449204 bytes)", cut to
- * `text_size` and always terminated. */
+ * "N bytes: larger than any module file (at most 1449204 bytes)", or for a
+ * stream of unknown size (`size` 0) that brought more: "more than 1449204
+ * bytes: ...". Cut to `text_size` and always terminated. */
 void ornavel_gst_too_large_text(uint64_t size, char *text, size_t text_size);
 
 /* The header size of a module that begins with the four bytes at `magic`:

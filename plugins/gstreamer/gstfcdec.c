@@ -279,8 +279,9 @@ static GstFlowReturn gst_fc_dec_chain(GstPad *pad, GstObject *parent, GstBuffer 
     gst_adapter_push(self->adapter, buffer);
     const gsize have = gst_adapter_available(self->adapter);
     if (have > limit) {
+        /* Past the limit the rest is not read: the size stays unknown. */
         gst_adapter_clear(self->adapter);
-        fail_too_large(self, have);
+        fail_too_large(self, 0);
         return GST_FLOW_ERROR;
     }
     return GST_FLOW_OK;
