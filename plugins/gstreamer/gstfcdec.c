@@ -35,22 +35,22 @@ enum {
 struct _GstFcDec {
     GstElement parent;
 
-    GstPad *sinkpad;
-    GstPad *srcpad;
+    GstPad* sinkpad;
+    GstPad* srcpad;
 
     /* Properties, under the object lock. */
     gint stereo; /* -1: mono; 0..100: stereo separation */
     guint loops; /* passes of the song; 0: without end */
 
     /* The module file as it arrives (sink pad's streaming thread). */
-    GstAdapter *adapter;
+    GstAdapter* adapter;
     gboolean size_checked; /* upstream's size has been asked */
     gboolean failed;       /* an error has been posted: nothing more is taken */
 
     /* From the end of the file on, under the source pad's stream lock; the
      * numbers read by queries also under the object lock. */
-    GBytes *module;
-    ornavel_fc *song;
+    GBytes* module;
+    ornavel_fc* song;
     guint64 song_frame; /* the next frame the song renders */
     guint64 end_frame;  /* frames of "loops" passes; G_MAXUINT64 without end */
     guint64 stop_frame; /* where the segment ends: end_frame or earlier */
@@ -93,12 +93,19 @@ static guint64 time_to_frame(GstClockTime time)
 
 /* Opens the song from the module file, set up as the properties say, at its
  * first frame. FALSE (an error posted) when the module is refused. */
-static gboolean open_song(GstFcDec *self)
+static gboolean open_song(GstFcDec* self)
 {
     gsize size = 0;
-    const void *data = g_bytes_get_data(self->module, &size);
+    const void* data = g_bytes_get_data(self->module, &size);
     char why[256];
-    ornavel_fc *song = ornavel_fc_open(data, size, why, sizeof why);
+    /* The song played so far goes first: the new one replaces it. */
+    GST_OBJECT_LOCK(self);
+    ornavel_fc* old = self->song;
+    self->song = NULL;
+    self->song_frame = 0;
+    GST_OBJECT_UNLOCK(self);
+    ornavel_fc_close(old);
+    ornavel_fc* song = ornavel_fc_open(data, size, why, sizeof why);
     if (!song) {
         GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s", why),
                           ("the module of %" G_GSIZE_FORMAT " bytes is refused", size));
@@ -111,26 +118,24 @@ static gboolean open_song(GstFcDec *self)
     ornavel_fc_set_stereo(song, stereo);
     guint64 end = loops == 0 ? G_MAXUINT64 : ornavel_fc_frames_of_passes(song, loops);
 
-    ornavel_fc *old = self->song;
     GST_OBJECT_LOCK(self);
     self->song = song;
     self->song_frame = 0;
     self->end_frame = end;
     self->channels = stereo < 0 ? 1 : 2;
     GST_OBJECT_UNLOCK(self);
-    ornavel_fc_close(old);
     return TRUE;
 }
 
 /* Renders and drops frames up to `frame`, from the start again when the
  * song is past it. */
-static gboolean move_song_to(GstFcDec *self, guint64 frame)
+static gboolean move_song_to(GstFcDec* self, guint64 frame)
 {
     if (!self->song || frame < self->song_frame) {
         if (!open_song(self)) return FALSE;
     }
     const gsize channels = (gsize)self->channels;
-    gint16 *scratch = g_new(gint16, channels * BUFFER_FRAMES);
+    gint16* scratch = g_new(gint16, channels * BUFFER_FRAMES);
     guint64 at = self->song_frame;
     while (at < frame) {
         const guint64 rest = frame - at;
@@ -145,7 +150,7 @@ static gboolean move_song_to(GstFcDec *self, guint64 frame)
     return TRUE;
 }
 
-static GstCaps *output_caps(gint channels)
+static GstCaps* output_caps(gint channels)
 {
     GstAudioInfo info;
     GstAudioChannelPosition stereo[2] = {GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT,
@@ -159,12 +164,12 @@ static GstCaps *output_caps(gint channels)
 
 /* ---------------------------------------------------------- source task --- */
 
-static void push_end(GstFcDec *self)
+static void push_end(GstFcDec* self)
 {
-    GstEvent *event;
+    GstEvent* event;
     if (self->segment.flags & GST_SEGMENT_FLAG_SEGMENT) {
         const gint64 position = (gint64)frames_to_time(self->song_frame);
-        GstMessage *message =
+        GstMessage* message =
             gst_message_new_segment_done(GST_OBJECT(self), GST_FORMAT_TIME, position);
         if (self->seek_seqnum != GST_SEQNUM_INVALID)
             gst_message_set_seqnum(message, self->seek_seqnum);
@@ -177,18 +182,18 @@ static void push_end(GstFcDec *self)
     gst_pad_push_event(self->srcpad, event);
 }
 
-static void gst_fc_dec_loop(GstFcDec *self)
+static void gst_fc_dec_loop(GstFcDec* self)
 {
     GstFlowReturn ret;
 
     if (self->need_segment) {
-        GstEvent *event = gst_event_new_segment(&self->segment);
+        GstEvent* event = gst_event_new_segment(&self->segment);
         if (self->seek_seqnum != GST_SEQNUM_INVALID) gst_event_set_seqnum(event, self->seek_seqnum);
         gst_pad_push_event(self->srcpad, event);
         self->need_segment = FALSE;
     }
     if (!self->sent_tags) {
-        GstTagList *tags = gst_tag_list_new(GST_TAG_CONTAINER_FORMAT, CONTAINER_FORMAT, NULL);
+        GstTagList* tags = gst_tag_list_new(GST_TAG_CONTAINER_FORMAT, CONTAINER_FORMAT, NULL);
         gst_tag_list_set_scope(tags, GST_TAG_SCOPE_GLOBAL);
         gst_pad_push_event(self->srcpad, gst_event_new_tag(tags));
         self->sent_tags = TRUE;
@@ -204,10 +209,10 @@ static void gst_fc_dec_loop(GstFcDec *self)
     const guint64 rest = self->stop_frame - frame;
     const gsize frames = rest < BUFFER_FRAMES ? (gsize)rest : BUFFER_FRAMES;
     const gsize channels = (gsize)self->channels;
-    GstBuffer *buffer = gst_buffer_new_allocate(NULL, frames * channels * sizeof(gint16), NULL);
+    GstBuffer* buffer = gst_buffer_new_allocate(NULL, frames * channels * sizeof(gint16), NULL);
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-    gint16 *samples = (gint16 *)map.data;
+    gint16* samples = (gint16*)map.data;
     ornavel_fc_render(self->song, samples, frames);
 #if G_BYTE_ORDER == G_BIG_ENDIAN
     for (gsize i = 0; i < frames * channels; ++i) samples[i] = GINT16_TO_LE(samples[i]);
@@ -236,7 +241,7 @@ static void gst_fc_dec_loop(GstFcDec *self)
 }
 
 /* The segment's end as a frame: the end of the song's passes, or earlier. */
-static void update_stop_frame(GstFcDec *self)
+static void update_stop_frame(GstFcDec* self)
 {
     guint64 stop = self->end_frame;
     if (GST_CLOCK_TIME_IS_VALID(self->segment.stop)) {
@@ -248,7 +253,7 @@ static void update_stop_frame(GstFcDec *self)
 
 /* -------------------------------------------------------------- sink pad --- */
 
-static void fail_too_large(GstFcDec *self, guint64 size)
+static void fail_too_large(GstFcDec* self, guint64 size)
 {
     char why[128];
     ornavel_gst_too_large_text(size, why, sizeof why);
@@ -256,9 +261,9 @@ static void fail_too_large(GstFcDec *self, guint64 size)
     self->failed = TRUE;
 }
 
-static GstFlowReturn gst_fc_dec_chain(GstPad *pad, GstObject *parent, GstBuffer *buffer)
+static GstFlowReturn gst_fc_dec_chain(GstPad* pad, GstObject* parent, GstBuffer* buffer)
 {
-    GstFcDec *self = GST_FC_DEC(parent);
+    GstFcDec* self = GST_FC_DEC(parent);
     (void)pad;
     if (self->failed) {
         gst_buffer_unref(buffer);
@@ -289,11 +294,11 @@ static GstFlowReturn gst_fc_dec_chain(GstPad *pad, GstObject *parent, GstBuffer 
 
 /* Upstream's end of stream: the whole module is there. Opens it and starts
  * the task that plays it. */
-static gboolean start_playing(GstFcDec *self)
+static gboolean start_playing(GstFcDec* self)
 {
     const gsize size = gst_adapter_available(self->adapter);
-    GBytes *module = g_bytes_new_take(size > 0 ? gst_adapter_take(self->adapter, size) : NULL,
-                                      size);
+    GBytes* module =
+        g_bytes_new_take(size > 0 ? gst_adapter_take(self->adapter, size) : NULL, size);
     gboolean ok;
 
     GST_PAD_STREAM_LOCK(self->srcpad);
@@ -318,9 +323,9 @@ static gboolean start_playing(GstFcDec *self)
     return ok;
 }
 
-static gboolean gst_fc_dec_sink_event(GstPad *pad, GstObject *parent, GstEvent *event)
+static gboolean gst_fc_dec_sink_event(GstPad* pad, GstObject* parent, GstEvent* event)
 {
-    GstFcDec *self = GST_FC_DEC(parent);
+    GstFcDec* self = GST_FC_DEC(parent);
     switch (GST_EVENT_TYPE(event)) {
         case GST_EVENT_EOS:
             gst_event_unref(event);
@@ -345,7 +350,7 @@ static gboolean gst_fc_dec_sink_event(GstPad *pad, GstObject *parent, GstEvent *
 
 /* ------------------------------------------------------------ source pad --- */
 
-static gboolean do_seek(GstFcDec *self, GstEvent *event)
+static gboolean do_seek(GstFcDec* self, GstEvent* event)
 {
     gdouble rate;
     GstFormat format;
@@ -361,17 +366,21 @@ static gboolean do_seek(GstFcDec *self, GstEvent *event)
         GST_DEBUG_OBJECT(self, "seeks only at rate 1.0");
         return FALSE;
     }
+    GST_DEBUG_OBJECT(self, "seek to %" GST_TIME_FORMAT " (%s), stop %" GST_TIME_FORMAT,
+                     GST_TIME_ARGS((GstClockTime)start),
+                     start_type == GST_SEEK_TYPE_SET ? "set" : "other",
+                     GST_TIME_ARGS((GstClockTime)stop));
     const guint32 seqnum = gst_event_get_seqnum(event);
     const gboolean flush = (flags & GST_SEEK_FLAG_FLUSH) != 0;
     if (flush) {
-        GstEvent *e = gst_event_new_flush_start();
+        GstEvent* e = gst_event_new_flush_start();
         gst_event_set_seqnum(e, seqnum);
         gst_pad_push_event(self->srcpad, e);
     }
     gst_pad_pause_task(self->srcpad);
     GST_PAD_STREAM_LOCK(self->srcpad);
     if (flush) {
-        GstEvent *e = gst_event_new_flush_stop(TRUE);
+        GstEvent* e = gst_event_new_flush_stop(TRUE);
         gst_event_set_seqnum(e, seqnum);
         gst_pad_push_event(self->srcpad, e);
     }
@@ -405,12 +414,14 @@ static gboolean do_seek(GstFcDec *self, GstEvent *event)
         gst_pad_start_task(self->srcpad, (GstTaskFunction)gst_fc_dec_loop, self, NULL);
     }
     GST_PAD_STREAM_UNLOCK(self->srcpad);
+    GST_DEBUG_OBJECT(self, "seek %s, first frame %" G_GUINT64_FORMAT, ok ? "done" : "refused",
+                     self->song_frame);
     return ok;
 }
 
-static gboolean gst_fc_dec_src_event(GstPad *pad, GstObject *parent, GstEvent *event)
+static gboolean gst_fc_dec_src_event(GstPad* pad, GstObject* parent, GstEvent* event)
 {
-    GstFcDec *self = GST_FC_DEC(parent);
+    GstFcDec* self = GST_FC_DEC(parent);
     gboolean ok;
     switch (GST_EVENT_TYPE(event)) {
         case GST_EVENT_SEEK:
@@ -422,9 +433,9 @@ static gboolean gst_fc_dec_src_event(GstPad *pad, GstObject *parent, GstEvent *e
     }
 }
 
-static gboolean gst_fc_dec_src_query(GstPad *pad, GstObject *parent, GstQuery *query)
+static gboolean gst_fc_dec_src_query(GstPad* pad, GstObject* parent, GstQuery* query)
 {
-    GstFcDec *self = GST_FC_DEC(parent);
+    GstFcDec* self = GST_FC_DEC(parent);
     GstFormat format;
     switch (GST_QUERY_TYPE(query)) {
         case GST_QUERY_POSITION: {
@@ -454,9 +465,9 @@ static gboolean gst_fc_dec_src_query(GstPad *pad, GstObject *parent, GstQuery *q
             if (end == G_MAXUINT64) {
                 gst_query_set_duration(query, format, -1);
             } else {
-                gst_query_set_duration(query, format,
-                                       format == GST_FORMAT_TIME ? (gint64)frames_to_time(end)
-                                                                 : (gint64)end);
+                gst_query_set_duration(
+                    query, format,
+                    format == GST_FORMAT_TIME ? (gint64)frames_to_time(end) : (gint64)end);
             }
             return TRUE;
         }
@@ -470,9 +481,8 @@ static gboolean gst_fc_dec_src_query(GstPad *pad, GstObject *parent, GstQuery *q
             const gboolean have = self->song != NULL;
             const guint64 end = self->end_frame;
             GST_OBJECT_UNLOCK(self);
-            gst_query_set_seeking(
-                query, format, have, 0,
-                !have || end == G_MAXUINT64 ? -1 : (gint64)frames_to_time(end));
+            gst_query_set_seeking(query, format, have, 0,
+                                  !have || end == G_MAXUINT64 ? -1 : (gint64)frames_to_time(end));
             return TRUE;
         }
         default:
@@ -480,7 +490,7 @@ static gboolean gst_fc_dec_src_query(GstPad *pad, GstObject *parent, GstQuery *q
     }
 }
 
-static gboolean gst_fc_dec_src_activate_mode(GstPad *pad, GstObject *parent, GstPadMode mode,
+static gboolean gst_fc_dec_src_activate_mode(GstPad* pad, GstObject* parent, GstPadMode mode,
                                              gboolean active)
 {
     (void)parent;
@@ -491,7 +501,7 @@ static gboolean gst_fc_dec_src_activate_mode(GstPad *pad, GstObject *parent, Gst
 
 /* ---------------------------------------------------------------- element --- */
 
-static void reset(GstFcDec *self)
+static void reset(GstFcDec* self)
 {
     gst_adapter_clear(self->adapter);
     self->size_checked = FALSE;
@@ -512,9 +522,9 @@ static void reset(GstFcDec *self)
     self->seek_seqnum = GST_SEQNUM_INVALID;
 }
 
-static GstStateChangeReturn gst_fc_dec_change_state(GstElement *element, GstStateChange transition)
+static GstStateChangeReturn gst_fc_dec_change_state(GstElement* element, GstStateChange transition)
 {
-    GstFcDec *self = GST_FC_DEC(element);
+    GstFcDec* self = GST_FC_DEC(element);
     if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) reset(self);
     GstStateChangeReturn ret = GST_ELEMENT_CLASS(parent_class)->change_state(element, transition);
     if (ret == GST_STATE_CHANGE_FAILURE) return ret;
@@ -522,10 +532,10 @@ static GstStateChangeReturn gst_fc_dec_change_state(GstElement *element, GstStat
     return ret;
 }
 
-static void gst_fc_dec_set_property(GObject *object, guint id, const GValue *value,
-                                    GParamSpec *spec)
+static void gst_fc_dec_set_property(GObject* object, guint id, const GValue* value,
+                                    GParamSpec* spec)
 {
-    GstFcDec *self = GST_FC_DEC(object);
+    GstFcDec* self = GST_FC_DEC(object);
     switch (id) {
         case PROP_STEREO:
             GST_OBJECT_LOCK(self);
@@ -543,9 +553,9 @@ static void gst_fc_dec_set_property(GObject *object, guint id, const GValue *val
     }
 }
 
-static void gst_fc_dec_get_property(GObject *object, guint id, GValue *value, GParamSpec *spec)
+static void gst_fc_dec_get_property(GObject* object, guint id, GValue* value, GParamSpec* spec)
 {
-    GstFcDec *self = GST_FC_DEC(object);
+    GstFcDec* self = GST_FC_DEC(object);
     switch (id) {
         case PROP_STEREO:
             GST_OBJECT_LOCK(self);
@@ -563,19 +573,19 @@ static void gst_fc_dec_get_property(GObject *object, guint id, GValue *value, GP
     }
 }
 
-static void gst_fc_dec_finalize(GObject *object)
+static void gst_fc_dec_finalize(GObject* object)
 {
-    GstFcDec *self = GST_FC_DEC(object);
+    GstFcDec* self = GST_FC_DEC(object);
     ornavel_fc_close(self->song);
     if (self->module) g_bytes_unref(self->module);
     g_object_unref(self->adapter);
     G_OBJECT_CLASS(parent_class)->finalize(object);
 }
 
-static void gst_fc_dec_class_init(GstFcDecClass *klass)
+static void gst_fc_dec_class_init(GstFcDecClass* klass)
 {
-    GObjectClass *object_class = G_OBJECT_CLASS(klass);
-    GstElementClass *element_class = GST_ELEMENT_CLASS(klass);
+    GObjectClass* object_class = G_OBJECT_CLASS(klass);
+    GstElementClass* element_class = GST_ELEMENT_CLASS(klass);
 
     object_class->set_property = gst_fc_dec_set_property;
     object_class->get_property = gst_fc_dec_get_property;
@@ -606,7 +616,7 @@ static void gst_fc_dec_class_init(GstFcDecClass *klass)
     GST_DEBUG_CATEGORY_INIT(gst_fc_dec_debug, "fcdec", 0, "Future Composer decoder");
 }
 
-static void gst_fc_dec_init(GstFcDec *self)
+static void gst_fc_dec_init(GstFcDec* self)
 {
     self->sinkpad = gst_pad_new_from_static_template(&sink_template, "sink");
     gst_pad_set_chain_function(self->sinkpad, GST_DEBUG_FUNCPTR(gst_fc_dec_chain));

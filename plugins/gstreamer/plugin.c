@@ -10,23 +10,23 @@
 #define FC_CAPS "audio/x-future-composer"
 
 /* "SMOD" or "FC14" and a header the player's checked loader accepts. */
-static void fc_type_find(GstTypeFind *find, gpointer user_data)
+static void fc_type_find(GstTypeFind* find, gpointer user_data)
 {
     (void)user_data;
     const guint64 length = gst_type_find_get_length(find);
-    const guint8 *magic = gst_type_find_peek(find, 0, 4);
+    const guint8* magic = gst_type_find_peek(find, 0, 4);
     const guint header = (guint)ornavel_gst_module_header_size(magic);
     if (header == 0) return;
-    const guint8 *data = gst_type_find_peek(find, 0, header);
+    const guint8* data = gst_type_find_peek(find, 0, header);
     if (!data) return;
     if (ornavel_gst_header_accepted(data, header, length)) {
         gst_type_find_suggest_empty_simple(find, GST_TYPE_FIND_MAXIMUM, FC_CAPS);
     }
 }
 
-static gboolean plugin_init(GstPlugin *plugin)
+static gboolean plugin_init(GstPlugin* plugin)
 {
-    GstCaps *caps = gst_caps_new_empty_simple(FC_CAPS);
+    GstCaps* caps = gst_caps_new_empty_simple(FC_CAPS);
     gboolean ok = gst_type_find_register(plugin, FC_CAPS, GST_RANK_PRIMARY, fc_type_find,
                                          "fc,fc13,fc14,smod", caps, NULL, NULL);
     gst_caps_unref(caps);
