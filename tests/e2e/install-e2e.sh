@@ -6,7 +6,9 @@
 # passes appstreamcli validate, three manual pages that man renders without a
 # warning and that carry every option of their program's --help (each fctool
 # command's too), bash completions that offer the commands and options, and
-# the documentation.
+# the documentation; and the shared-mime-info file, which makes Future
+# Composer modules audio/x-future-composer by content and name, opened by
+# the menu entry.
 #
 # usage: install-e2e.sh BUILD_DIR SOURCE_DIR VERSION OUTPUT_DIR
 set -euo pipefail
@@ -72,6 +74,38 @@ while read -r -a words; do
   done
 done < <(sed -n 's/^Exec=//p' "$desktop")
 icon=$(sed -n 's/^Icon=//p' "$desktop")
+
+# ---- the file type: modules by their content and their names ------------
+# The installed shared-mime-info file and menu entry alone, as a desktop
+# reads them (gio, from GLib), with the user's own folders out of the way.
+if command -v update-mime-database >/dev/null && command -v gio >/dev/null; then
+  mkdir -p "$out/xdg/share"
+  cp -r "$share/mime" "$share/applications" "$out/xdg/share/"
+  update-mime-database "$out/xdg/share/mime" || fail "update-mime-database"
+  update-desktop-database "$out/xdg/share/applications" 2>/dev/null || true
+  content_type() {
+    PATH=$prefix/bin:$PATH XDG_DATA_HOME=$out/xdg/share XDG_DATA_DIRS=/usr/share \
+      XDG_CONFIG_HOME=$out/xdg/config gio info -a standard::content-type "$1" |
+      sed -n 's/^ *standard::content-type: //p'
+  }
+  head -c 200 "$source_dir/src/assets/built/module.fc" >"$out/module-without-name"
+  printf 'FC14' >"$out/fc14-without-name"
+  head -c 180 /dev/zero >>"$out/fc14-without-name"
+  printf 'plain words\n' >"$out/song.SMOD"
+  printf 'plain words\n' >"$out/notes.txt"
+  for f in module-without-name fc14-without-name song.SMOD; do
+    [ "$(content_type "$out/$f")" = "audio/x-future-composer" ] || fail "$f is $(content_type "$out/$f")"
+  done
+  for ext in fc fc13 fc14 smod; do
+    cp "$out/notes.txt" "$out/named.$ext"
+    [ "$(content_type "$out/named.$ext")" = "audio/x-future-composer" ] || fail "*.$ext is not a module"
+  done
+  [ "$(content_type "$out/notes.txt")" = "text/plain" ] || fail "notes.txt is $(content_type "$out/notes.txt")"
+  PATH=$prefix/bin:$PATH XDG_DATA_HOME=$out/xdg/share XDG_DATA_DIRS=/usr/share \
+    XDG_CONFIG_HOME=$out/xdg/config gio mime audio/x-future-composer >"$out/gio-mime.txt"
+  grep -q "Default application for “audio/x-future-composer”: $app_id.desktop" "$out/gio-mime.txt" ||
+    fail "modules do not open with the intro: $(cat "$out/gio-mime.txt")"
+fi
 
 # ---- icons: square PNGs of the four sizes, with transparent corners ------
 for size in 32 64 128 256; do
