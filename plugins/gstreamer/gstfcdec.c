@@ -330,6 +330,7 @@ static gboolean gst_fc_dec_sink_event(GstPad* pad, GstObject* parent, GstEvent* 
         case GST_EVENT_EOS:
             gst_event_unref(event);
             if (self->failed) return FALSE;
+            if (self->module) return TRUE; /* playing already: the file is whole */
             return start_playing(self);
         case GST_EVENT_CAPS:
         case GST_EVENT_SEGMENT:
