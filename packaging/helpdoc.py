@@ -8,10 +8,22 @@ Run by the build, so that neither can drift from what the programs accept:
       `PROGRAM --help` lists, the text of `PROGRAM COMMAND --help`; EXTRA is
       appended as it is.
 
+  helpdoc.py man-finish PAGE
+      a page made by help2man or lowdown, finished: the help's "Exit
+      status:" block as the section EXIT STATUS, tables set unadjusted.
+
+  helpdoc.py markdown-page SOURCE.md OUT.md NAME SUMMARY SEE-ALSO
+      a Markdown document laid out as a manual page (NAME, DESCRIPTION, its
+      parts as sections, SEE ALSO), for lowdown to turn into roff.
+
   helpdoc.py completion OUT PROGRAM...
-      a bash completion script for the programs: their commands, each
-      command's options, the values of options that list them, and file or
-      folder names where an option or argument takes one.
+  helpdoc.py completion-for bash|zsh|fish OUT PROGRAM...
+      a completion script for the programs (bash unless told): their
+      commands, each command's options, the values of options that list
+      them ("wav|raw|flac", or a range of a few whole numbers in the
+      description, "(0 to 3)"; "V[,V...]" a comma-separated list of them),
+      and file or folder names where an option or argument takes one. File
+      names with spaces are offered whole.
 
 What is read of a help text: a line "commands:" or "subcommands:" (any case)
 begins the list of commands, one "  NAME  summary" a line; every line that
@@ -65,28 +77,31 @@ class Option:
         self.value = value        # the value's name, "" for a flag
         self.optional = optional  # the value may be left out (--opt[=VALUE])
         self.choices = choices    # the values it takes, when the help lists them
+        self.description = ""     # its description, the lines joined
 
 
 def parse_option_head(head):
-    """Splits "-o,--output TEXT:{wav,raw} Excludes: --x" and the like."""
+    """Splits "-o,--output TEXT:{wav,raw} Excludes: --x", "--mute V[,V...]"
+    and the like."""
     head = re.split(r"\s+(Excludes|Needs):", head)[0].strip()
     names, value, optional, choices = [], "", False, []
-    for token in re.split(r"[,\s]+", head):
-        if not token:
-            continue
-        if token.startswith("-") and not value:
+    words = head.split()
+    while words and words[0].startswith("-"):
+        for token in words.pop(0).split(","):
+            if not token:
+                continue
+            m = re.match(r"^(-[^\[=]+)(\[?=)?(.*?)\]?$", token)
             name = token
-            m = re.match(r"^(-[^\[=]+)(\[?=)?(.*?)\]?$", name)
             if m:
                 name = m.group(1)
                 if m.group(2):
                     optional = m.group(2) == "[="
                     value = m.group(3) or "VALUE"
             names.append(name)
-        elif not value:
-            value = token
+    if not value and words:
+        value = " ".join(words)
     # Listed values: TEXT:{a,b} or a|b|c or {a,b}
-    m = re.search(r"\{([^}]*)\}", head)
+    m = re.search(r"\{([^}]*)\}", value)
     if m:
         choices = [c.strip() for c in m.group(1).split(",") if c.strip()]
         value = value.split(":")[0] or "VALUE"
@@ -96,13 +111,20 @@ def parse_option_head(head):
 
 
 def parse_options(text):
-    options = []
+    options, indent = [], 0
     for line in text.splitlines():
         if USAGE.match(line):
             continue
         m = OPTION_LINE.match(line)
         if m:
-            options.append(parse_option_head(m.group(2)))
+            option = parse_option_head(m.group(2))
+            option.description = (m.group(3) or "").strip()
+            options.append(option)
+            indent = len(m.group(1))
+        elif options and line.strip() and len(line) - len(line.lstrip()) > indent + 2:
+            options[-1].description = (options[-1].description + " " + line.strip()).strip()
+        else:
+            indent = 1 << 30  # the option's description has ended
     return options
 
 
@@ -128,48 +150,76 @@ def roff_text(text):
     return text
 
 
+DEFINITION_LINE = re.compile(r"^(\s{1,12})([^\s-].*?)\s{2,}(\S.*)$")
+
+
 def help_to_roff(text):
-    """A command's help as roff: paragraphs, and options as tagged paragraphs."""
-    out, paragraph, option, description = [], [], None, []
+    """A command's help as roff: paragraphs; options, and indented
+    "NAME  what it is" lines (the fields of info --json, the exit codes), as
+    tagged paragraphs; other indented lines (examples) as they are."""
+    out, paragraph, option, description, verbatim = [], [], None, [], []
 
     def flush():
-        nonlocal paragraph, option, description
+        nonlocal paragraph, option, description, verbatim
         if paragraph:
             out.append(".PP")
             out.extend(roff_text(l.strip()) for l in paragraph)
             paragraph = []
         if option is not None:
             out.append(".TP")
-            out.append("\\fB" + roff_text(option) + "\\fR")
+            out.append(option)
             out.extend(roff_text(l) for l in description if l)
             option, description = None, []
+        if verbatim:
+            out.append(".PP")
+            out.append(".RS")
+            out.append(".nf")
+            cut = min(len(l) - len(l.lstrip()) for l in verbatim)
+            out.extend(roff_text(l[cut:]) for l in verbatim)
+            out.append(".fi")
+            out.append(".RE")
+            verbatim = []
 
     option_indent = 0
     for line in text.splitlines():
-        m = OPTION_LINE.match(line)
+        indent = len(line) - len(line.lstrip())
         if USAGE.match(line):
             flush()
             out.append(".PP")
             out.append("\\fI" + roff_text(line.strip()) + "\\fR")
             continue
+        m = OPTION_LINE.match(line)
+        d = DEFINITION_LINE.match(line) if not m else None
+        if option is not None and line.strip() and indent > option_indent and not (
+                (m or d) and indent == option_indent):
+            description.append(line.strip())
+            continue
         if m:
             flush()
-            option = m.group(2).strip()
+            option = "\\fB" + roff_text(m.group(2).strip()) + "\\fR"
             description = [m.group(3) or ""]
             option_indent = len(m.group(1))
             continue
-        if option is not None and line.strip() and len(line) - len(line.lstrip()) > option_indent:
-            description.append(line.strip())
+        if d:
+            flush()
+            option = "\\fB" + roff_text(d.group(2).strip()) + "\\fR"
+            description = [d.group(3)]
+            option_indent = len(d.group(1))
             continue
         if not line.strip():
             flush()
             continue
-        if HEADER.match(line):
+        if HEADER.match(line) and not paragraph:
             flush()
             out.append(".PP")
             out.append("\\fB" + roff_text(line.strip()) + "\\fR")
             continue
-        if option is not None:
+        if indent > 0:
+            if option is not None:
+                flush()
+            verbatim.append(line.rstrip())
+            continue
+        if option is not None or verbatim:
             flush()
         paragraph.append(line)
     flush()
@@ -194,36 +244,94 @@ def man_commands(program, output, extra):
 
 # ------------------------------------------------------------- completion ---
 
-FILE_VALUES = re.compile(r"FILE|OUT|SRC|PATH|TEXT|\.", re.IGNORECASE)
+FILE_VALUES = re.compile(r"FILE|OUT|SRC|PATH|TEXT|LOGO|\.", re.IGNORECASE)
 DIR_VALUES = re.compile(r"DIR", re.IGNORECASE)
+# "(0 to 3)", "1 to 8": the small whole numbers an option takes, read from
+# its description.
+RANGE = re.compile(r"\b(\d+) to (\d+)\b")
+MAX_LISTED_RANGE = 16
+
+
+class Completion:
+    """What a program's completion knows: its commands and, for the program
+    and each command, the options and whether arguments (files) follow."""
+
+    def __init__(self, program):
+        self.name = os.path.basename(program)
+        top = run_help([program])
+        self.commands = list_commands(top)
+        self.summaries = command_summaries(top)
+        self.groups = {"": parse_options(top)}
+        self.arguments = {"": takes_arguments(top, 1)}
+        for command in self.commands:
+            text = run_help([program, command])
+            self.groups[command] = parse_options(text)
+            self.arguments[command] = takes_arguments(text, 2)
+
+
+def command_summaries(text):
+    summaries, inside = {}, False
+    for line in text.splitlines():
+        if COMMANDS_HEADER.match(line):
+            inside = True
+            continue
+        if inside:
+            m = COMMAND_LINE.match(line)
+            if m:
+                summaries[m.group(1)] = m.group(2) or ""
+            elif line.strip():
+                inside = False
+    return summaries
 
 
 def value_kind(option):
+    """flag, optional, choices, list (of choices, comma-separated), dir,
+    file or none (a number or the like: nothing to offer)."""
+    if not option.value:
+        return "flag"
+    if option.optional:
+        return "optional"
+    if not option.choices:
+        m = RANGE.search(option.description)
+        if m and re.match(r"^[A-Z](\[,[A-Z]\.\.\.\])?$", option.value):
+            low, high = int(m.group(1)), int(m.group(2))
+            if 0 <= high - low < MAX_LISTED_RANGE:
+                option.choices = [str(n) for n in range(low, high + 1)]
     if option.choices:
-        return "choices"
+        return "list" if "[," in option.value else "choices"
     if DIR_VALUES.search(option.value):
         return "dir"
     if FILE_VALUES.search(option.value):
         return "file"
-    return "none"  # numbers and the like
+    return "none"
 
 
-def shell_words(words):
-    return " ".join(words)
+BASH_HELPERS = r"""
+# Completion helpers. Words and voices hold no spaces; file names are taken
+# one a line, so that names with spaces stay whole.
+_ornavel_words() {  # WORDS CUR
+    COMPREPLY=($(compgen -W "$1" -- "$2"))
+}
+_ornavel_files() {  # CUR [-d]
+    local IFS=$'\n'
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen ${2:--f} -- "$1"))
+}
+_ornavel_list() {  # WORDS CUR: a comma-separated list of WORDS
+    local head="" w offer=""
+    [[ $2 == *,* ]] && head=${2%,*},
+    for w in $1; do
+        [[ ,$head == *,$w,* ]] || offer+=" $head$w"
+    done
+    compopt -o nospace 2>/dev/null
+    COMPREPLY=($(compgen -W "$offer" -- "$2"))
+}
+"""
 
 
-def completion_for(program):
-    """The bash function for one program."""
-    name = os.path.basename(program)
-    top = run_help([program])
-    commands = list_commands(top)
-    groups = {"": parse_options(top)}
-    arguments = {"": takes_arguments(top, 1)}
-    for command in commands:
-        text = run_help([program, command])
-        groups[command] = parse_options(text)
-        arguments[command] = takes_arguments(text, 2)
-    func = "_ornavel_complete_" + re.sub(r"[^A-Za-z0-9]", "_", name)
+def bash_completion_for(model):
+    func = "_ornavel_complete_" + re.sub(r"[^A-Za-z0-9]", "_", model.name)
+    commands = model.commands
     lines = [
         "%s()" % func,
         "{",
@@ -245,7 +353,7 @@ def completion_for(program):
             "    done",
         ]
     lines += ["    COMPREPLY=()", "    case $cmd in"]
-    for command, options in groups.items():
+    for command, options in model.groups.items():
         if command == "" and commands:
             pattern = '""'
         elif command == "":
@@ -255,41 +363,221 @@ def completion_for(program):
         lines.append("    %s)" % pattern)
         lines.append("        case $prev in")
         for option in options:
-            if not option.value or option.optional:
-                continue
             kind = value_kind(option)
+            if kind in ("flag", "optional"):
+                continue
             names = "|".join(option.names)
-            if kind == "choices":
-                action = "COMPREPLY=($(compgen -W \"%s\" -- \"$cur\")); return" % shell_words(option.choices)
-            elif kind == "dir":
-                action = "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- \"$cur\")); return"
-            elif kind == "file":
-                action = "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\")); return"
-            else:
-                action = "return"
-            lines.append("            %s) %s ;;" % (names, action))
+            action = {
+                "choices": "_ornavel_words \"%s\" \"$cur\"" % " ".join(option.choices),
+                "list": "_ornavel_list \"%s\" \"$cur\"" % " ".join(option.choices),
+                "dir": "_ornavel_files \"$cur\" -d",
+                "file": "_ornavel_files \"$cur\"",
+                "none": ":",
+            }[kind]
+            lines.append("            %s) %s; return ;;" % (names, action))
         lines.append("        esac")
         words = sorted({n for o in options for n in o.names})
-        if arguments[command] or (command == "" and commands):
+        top_with_commands = command == "" and commands
+        if model.arguments[command] or top_with_commands:
             lines.append("        if [[ $cur == -* ]]; then")
-            lines.append("            COMPREPLY=($(compgen -W \"%s\" -- \"$cur\")); return" % shell_words(words))
+            lines.append("            _ornavel_words \"%s\" \"$cur\"; return" % " ".join(words))
             lines.append("        fi")
-        if not arguments[command] and not (command == "" and commands):
-            lines.append("        COMPREPLY=($(compgen -W \"%s\" -- \"$cur\")); return" % shell_words(words))
-        elif command == "" and commands:
-            lines.append("        COMPREPLY=($(compgen -W \"%s\" -- \"$cur\")); return" % shell_words(commands))
+            if top_with_commands:
+                lines.append("        _ornavel_words \"%s\" \"$cur\"; return" % " ".join(commands))
+            else:
+                lines.append("        _ornavel_files \"$cur\"; return")
         else:
-            lines.append("        compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\")); return")
+            lines.append("        _ornavel_words \"%s\" \"$cur\"; return" % " ".join(words))
         lines.append("        ;;")
-    lines += ["    esac", "}", "complete -F %s %s" % (func, name), ""]
+    lines += ["    esac", "}", "complete -F %s %s" % (func, model.name), ""]
     return "\n".join(lines)
 
 
-def completion(output, programs):
-    text = ("# bash completion for %s, made by the build from the programs' --help\n"
-            % ", ".join(os.path.basename(p) for p in programs))
-    text += "\n".join(completion_for(p) for p in programs)
+def zsh_quote(text):
+    return "'" + text.replace("'", "'\\''") + "'"
+
+
+def zsh_description(text):
+    """An option's description for a zsh spec: no brackets or colons."""
+    text = text.replace("[", "(").replace("]", ")").replace(":", " -")
+    return text.replace("\\", "\\\\")
+
+
+def zsh_specs(options, arguments):
+    specs = []
+    for option in options:
+        kind = value_kind(option)
+        description = zsh_description(option.description)
+        value = zsh_description(option.value or "VALUE")
+        action = {
+            "choices": "(%s)" % " ".join(option.choices),
+            "list": "{_values -s , %s %s}" % (zsh_quote(value), " ".join(option.choices)),
+            "dir": "_files -/",
+            "file": "_files",
+            "none": " ",
+            "optional": " ",
+            "flag": "",
+        }[kind]
+        exclusive = "(- *)" if "--help" in option.names or "--version" in option.names else ""
+        for name in option.names:
+            if kind == "flag":
+                spec = "%s%s[%s]" % (exclusive, name, description)
+            elif kind == "optional":
+                spec = "%s=-[%s]::%s:%s" % (name, description, value, action)
+            elif name.startswith("--"):
+                spec = "%s=[%s]:%s:%s" % (name, description, value, action)
+            else:
+                spec = "%s+[%s]:%s:%s" % (name, description, value, action)
+            specs.append(zsh_quote(spec))
+    if arguments:
+        specs.append(zsh_quote("*:file:_files"))
+    return specs
+
+
+def zsh_completion(model):
+    func = "_" + re.sub(r"[^A-Za-z0-9]", "_", model.name)
+    out = ["#compdef %s" % model.name,
+           "# zsh completion for %s, made by the build from its --help" % model.name,
+           "", "%s() {" % func]
+    if not model.commands:
+        out.append("    _arguments -s -S \\")
+        out += ["        %s \\" % spec for spec in zsh_specs(model.groups[""], model.arguments[""])]
+        out.append("")
+    else:
+        out += ["    local curcontext=$curcontext state line ret=1",
+                "    typeset -A opt_args",
+                "    _arguments -C \\"]
+        out += ["        %s \\" % spec for spec in zsh_specs(model.groups[""], False)]
+        out += ["        '1: :->command' \\", "        '*:: :->argument' && ret=0",
+                "    case $state in",
+                "    command)",
+                "        local -a commands",
+                "        commands=("]
+        for command in model.commands:
+            out.append("            %s" % zsh_quote("%s:%s" % (command, zsh_description(model.summaries.get(command, "")))))
+        out += ["        )",
+                "        _describe -t commands command commands && ret=0",
+                "        ;;",
+                "    argument)",
+                "        curcontext=${curcontext%%:*:*}:%s-$words[1]:" % model.name,
+                "        case $words[1] in"]
+        for command in model.commands:
+            out.append("        %s)" % command)
+            out.append("            _arguments -s -S \\")
+            out += ["                %s \\" % spec
+                    for spec in zsh_specs(model.groups[command], model.arguments[command])]
+            out.append("                && ret=0")
+            out.append("            ;;")
+        out += ["        esac", "        ;;", "    esac", "    return ret"]
+    out += ["}", "", '%s "$@"' % func, ""]
+    return "\n".join(out)
+
+
+def fish_quote(text):
+    return "'" + text.replace("\\", "\\\\").replace("'", "\\'") + "'"
+
+
+def fish_option(program, condition, option):
+    kind = value_kind(option)
+    parts = ["complete -c %s" % program]
+    if condition:
+        parts.append("-n %s" % fish_quote(condition))
+    for name in option.names:
+        parts.append(("-l %s" if name.startswith("--") else "-s %s") % name.lstrip("-"))
+    if kind == "choices":
+        parts.append("-x -a %s" % fish_quote(" ".join(option.choices)))
+    elif kind == "list":
+        # A list: the words so far, a comma and one more.
+        parts.append("-x -a %s" % fish_quote(
+            "(string replace -r '[^,]*$' '' -- (commandline -ct))(string split ' ' %s)"
+            % " ".join(option.choices)))
+    elif kind == "dir":
+        parts.append("-x -a %s" % fish_quote("(__fish_complete_directories)"))
+    elif kind == "file":
+        parts.append("-r -F")
+    elif kind == "none":
+        parts.append("-x")
+    parts.append("-d %s" % fish_quote(option.description))
+    return " ".join(parts)
+
+
+def fish_completion(model):
+    out = ["# fish completion for %s, made by the build from its --help" % model.name,
+           "complete -c %s -f" % model.name]
+    if model.commands:
+        start = "__fish_use_subcommand"
+        for command in model.commands:
+            out.append("complete -c %s -n %s -a %s -d %s" % (
+                model.name, start, command, fish_quote(model.summaries.get(command, ""))))
+        for option in model.groups[""]:
+            out.append(fish_option(model.name, start, option))
+        for command in model.commands:
+            condition = "__fish_seen_subcommand_from %s" % command
+            for option in model.groups[command]:
+                out.append(fish_option(model.name, condition, option))
+            if model.arguments[command]:
+                out.append("complete -c %s -n %s -F" % (model.name, fish_quote(condition)))
+    else:
+        for option in model.groups[""]:
+            out.append(fish_option(model.name, "", option))
+        if model.arguments[""]:
+            out.append("complete -c %s -F" % model.name)
+    return "\n".join(out) + "\n"
+
+
+def completion(output, programs, shell="bash"):
+    models = [Completion(p) for p in programs]
+    if shell == "bash":
+        text = ("# bash completion for %s, made by the build from the programs' --help\n"
+                % ", ".join(m.name for m in models))
+        text += BASH_HELPERS + "\n" + "\n".join(bash_completion_for(m) for m in models)
+    elif shell == "zsh":
+        text = "\n".join(zsh_completion(m) for m in models)
+    elif shell == "fish":
+        text = "\n".join(fish_completion(m) for m in models)
+    else:
+        sys.exit("helpdoc: no completion for the shell %s" % shell)
     write_if_changed(output, text)
+
+
+def man_finish(page):
+    """help2man makes a subsection of the help's "Exit status:" block; the
+    page gets it as the section EXIT STATUS. Tables are set without
+    adjusting their lines (a long word in a narrow column cannot be), "\|"
+    from a Markdown table is a pipe, and the NAME line has the dash that
+    whatis looks for."""
+    with open(page) as f:
+        text = f.read()
+    text = text.replace('.SS "Exit status:"', '.SH "EXIT STATUS"')
+    # A pipe written "\|" in a Markdown table's code comes out with its
+    # backslash; it is a pipe, after which a long alternative may break.
+    text = text.replace("\\e|", "|\\:")
+    text = re.sub(r"^\.TS$", ".na\n.TS", text, flags=re.M)
+    text = re.sub(r"^\.TE$", ".TE\n.ad", text, flags=re.M)
+    text = re.sub(r"(^\.SH\s+\"?NAME\"?\n(?:\.[A-Z]+\n)?\S+) - ", r"\1 \\- ", text,
+                  flags=re.M)
+    write_if_changed(page, text)
+
+
+def markdown_page(source, output, name, summary, see_also):
+    """The Markdown document `source` as the text of a manual page: a NAME
+    section ("NAME - SUMMARY"), its first paragraphs as the DESCRIPTION, its
+    "##" parts as sections and "###" as subsections, and SEE ALSO."""
+    with open(source, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    out = ["# NAME", "", "%s - %s" % (name, summary), "", "# DESCRIPTION", ""]
+    fence = False
+    for line in lines:
+        if line.startswith("```"):
+            fence = not fence
+        if not fence and line.startswith("# "):
+            continue  # the document's own title: the NAME says it
+        if not fence and line.startswith("#"):
+            level = len(line) - len(line.lstrip("#"))
+            line = "#" * max(1, level - 1) + line[level:]
+        out.append(line)
+    out += ["", "# SEE ALSO", "", see_also, ""]
+    write_if_changed(output, "\n".join(out))
 
 
 def write_if_changed(path, text):
@@ -308,8 +596,14 @@ def write_if_changed(path, text):
 def main(argv):
     if len(argv) >= 3 and argv[1] == "man-commands":
         man_commands(argv[2], argv[3], argv[4] if len(argv) > 4 else None)
+    elif len(argv) == 3 and argv[1] == "man-finish":
+        man_finish(argv[2])
+    elif len(argv) == 7 and argv[1] == "markdown-page":
+        markdown_page(*argv[2:])
     elif len(argv) >= 4 and argv[1] == "completion":
         completion(argv[2], argv[3:])
+    elif len(argv) >= 5 and argv[1] == "completion-for" and argv[2] in ("bash", "zsh", "fish"):
+        completion(argv[3], argv[4:], argv[2])
     else:
         sys.exit(__doc__)
 

@@ -7,7 +7,7 @@
 #include <SDL.h>
 
 #include "common/Cli.h"
-#include "common/ModuleChoice.h"
+#include "common/ModuleFile.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "shell/Shell.h"
 
@@ -25,9 +25,10 @@ const char* const Footer =
     "and full screen, where the frame is drawn at the largest whole scale that\n"
     "fits, centred on black.\n"
     "\n"
-    "Exit codes: 0 ended by Escape or by closing the window; 1 the window could\n"
-    "not be made; 2 bad arguments or a module that is refused (told before any\n"
-    "window opens).\n"
+    "Exit status:\n"
+    "  0  ended by Escape or by closing the window\n"
+    "  1  the window could not be made\n"
+    "  2  bad arguments or a module that is refused (told before any window opens)\n"
     "\n"
     "The menu entry opens Future Composer modules (audio/x-future-composer) from a\n"
     "file manager as 'ornavel FILE'.";
@@ -64,7 +65,8 @@ int main(int argc, char** argv)
     app.add_flag("--fullscreen", fullScreen, "Start in full screen");
     app.add_option("--module", modulePath,
                    "Play this Future Composer 1.3 or 1.4 module (at\n"
-                   "most 16 MiB) in place of the built-in music")
+                   "most 1449204 bytes; '-' reads standard input) in\n"
+                   "place of the built-in music")
         ->type_name("FILE");
     // The file a file manager opens the program with (Exec=ornavel %f).
     std::string filePath;
@@ -85,16 +87,17 @@ int main(int argc, char** argv)
     std::vector<uint8_t> module;
     if (!filePath.empty()) {
         std::string why;
-        if (!ReadModuleForIntro(filePath, &module, &why)) {
+        if (!ReadWellFormedModule(filePath, &module, &why)) {
             // Opened from a file manager there is no terminal to read stderr.
-            const std::string text = filePath + ": " + why;
+            const std::string text = ShownInputName(filePath) + ": " + why;
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Ornavel", text.c_str(), nullptr);
-            return cli.Fail(filePath, why);
+            return cli.Fail(ShownInputName(filePath), why);
         }
         SetIntroModule(&intro, module.data(), module.size());
     } else if (!modulePath.empty()) {
         std::string why;
-        if (!ReadModuleForIntro(modulePath, &module, &why)) return cli.Fail(modulePath, why);
+        if (!ReadWellFormedModule(modulePath, &module, &why))
+            return cli.Fail(ShownInputName(modulePath), why);
         SetIntroModule(&intro, module.data(), module.size());
     }
 

@@ -4,24 +4,24 @@
 
 #include <cstdio>
 
-#include "common/FileLimits.h"
+#include "player/ModuleFileLimit.h"
 #include "player/ModuleFormat.h"
 
 extern "C" {
 
-size_t ornavel_gst_max_module_file_size(void) { return MaxModuleFileSize; }
+size_t ornavel_gst_max_module_file_size(void) { return MaxModuleFileBytes; }
 
 void ornavel_gst_too_large_text(uint64_t size, char* text, size_t text_size)
 {
     if (!text || text_size == 0) return;
-    const unsigned long long limit = MaxModuleFileSize;
+    // The readers' words: "N bytes: " or "more than LIMIT bytes: ", then the
+    // text that says what the limit is.
     if (size == 0) {
-        std::snprintf(text, text_size,
-                      "more than %llu bytes: larger than any module file (at most %llu bytes)",
-                      limit, limit);
+        std::snprintf(text, text_size, "more than %llu bytes: %s",
+                      static_cast<unsigned long long>(MaxModuleFileBytes), ModuleFileTooLargeText);
     } else {
-        std::snprintf(text, text_size, "%llu bytes: larger than any module file (at most %llu bytes)",
-                      static_cast<unsigned long long>(size), limit);
+        std::snprintf(text, text_size, "%llu bytes: %s", static_cast<unsigned long long>(size),
+                      ModuleFileTooLargeText);
     }
 }
 
@@ -40,7 +40,7 @@ int ornavel_gst_header_accepted(const uint8_t* data, size_t available, uint64_t 
     if (headerSize == 0) return 0;
     // ReadModuleHeader reads the header's fields and nothing after them;
     // the blocks it places are checked against the size alone.
-    size_t size = length > 0 ? size_t(length) : MaxModuleFileSize;
+    size_t size = length > 0 ? size_t(length) : MaxModuleFileBytes;
     if (length > 0 && length < headerSize) {
         // A file shorter than its header: the loader refuses it.
         return 0;

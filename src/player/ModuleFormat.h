@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "player/ModuleFileLimit.h"
+
 // ------------------------------------------------------------ header ---
 
 enum : int { ModuleMagicSize = 4 };

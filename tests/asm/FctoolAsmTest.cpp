@@ -76,9 +76,9 @@ TEST(FctoolAsm, ArgumentsAndHelp)
 {
     std::string out, err;
     EXPECT_EQ(Fctool("asm --help", &out), 0);
-    EXPECT_NE(out.find("usage: fctool asm"), std::string::npos) << out;
+    EXPECT_NE(out.find("Usage: fctool asm"), std::string::npos) << out;
     EXPECT_EQ(Fctool("dis --help", &out), 0);
-    EXPECT_NE(out.find("usage: fctool dis"), std::string::npos) << out;
+    EXPECT_NE(out.find("Usage: fctool dis"), std::string::npos) << out;
     WriteText(Dir() + "ok.fcs", kSource);
     EXPECT_EQ(Fctool("asm " + Dir() + "ok.fcs"), 2);  // no -o
     EXPECT_EQ(Fctool("asm " + Dir() + "missing.fcs -o " + Dir() + "x.fc", nullptr, &err), 2);
@@ -337,7 +337,7 @@ TEST(Fctool, WithoutACommandOrWithVersion)
     EXPECT_EQ(Fctool("asm --version", &out), 0);
     EXPECT_EQ(out.rfind("fctool asm ", 0), 0u) << out;
     EXPECT_EQ(Fctool("help dis", &out), 0);
-    EXPECT_EQ(out.rfind("usage: fctool dis", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("Usage: fctool dis", 0), 0u) << out;
 }
 
 // On a terminal a successful asm says in one line what it wrote; -q and a

@@ -13,7 +13,8 @@ TEST(CaptureFrameRate, ReadsTheAcceptedForms)
     };
     const Case cases[] = {
         {"50", 50, 1},     {"1000/11", 1000, 11}, {"29.97", 2997, 100},  {"25/1", 25, 1},
-        {"90.5", 905, 10}, {"1", 1, 1},           {"100/1.1", 1000, 11},
+        {"90.5", 905, 10}, {"1", 1, 1},           {"100/1.1", 1000, 11}, {"1/1", 1, 1},
+        {"2/2", 1, 1},
     };
     for (const Case& c : cases) {
         FrameRate rate{0, 0};
@@ -27,12 +28,34 @@ TEST(CaptureFrameRate, ReadsTheAcceptedForms)
 TEST(CaptureFrameRate, RefusesNonsenseAndRatesAboveThePacing)
 {
     const char* bad[] = {"",      "0",  "abc",     "50fps", "-5", "1/0",   "0/5",
-                         "90.91", "91", "1000/10", "5.",    ".",  "1/2/3", "1e3"};
+                         "90.91", "91", "1000/10", "5.",    ".",  "1/2/3", "1e3",
+                         // below a frame a second
+                         "0.999", "1/1000", "0.001", "999/1000"};
     for (const char* text : bad) {
         FrameRate rate{0, 0};
         std::string error;
         EXPECT_FALSE(ParseFrameRate(text, &rate, &error)) << "'" << text << "' was accepted";
         EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+TEST(CaptureFrameRate, SaysWhyARateIsRefused)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"1/1000", "'1/1000' is below 1 frame a second, the slowest rate taken"},
+        {"0.5", "'0.5' is below 1 frame a second, the slowest rate taken"},
+        {"0", "the frame rate must be above 0"},
+        {"91", "'91' is above 1000/11 frames per second, the intro's fastest"},
+        {"fast", "'fast' is not a frame rate (N, N.D or N/M)"},
+    };
+    for (const auto& c : cases) {
+        FrameRate rate{0, 0};
+        std::string error;
+        EXPECT_FALSE(ParseFrameRate(c.text, &rate, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
     }
 }
 

@@ -4,11 +4,14 @@
 # desktop-file-validate and starts the installed intro with an installed
 # icon, the icons at 32, 64, 128 and 256 pixels, AppStream metadata that
 # passes appstreamcli validate, three manual pages that man renders without a
-# warning and that carry every option of their program's --help (each fctool
-# command's too), bash completions that offer the commands and options, and
-# the documentation; and the shared-mime-info file, which makes Future
-# Composer modules audio/x-future-composer by content and name, opened by
-# the menu entry.
+# warning, with the sections a page has (SYNOPSIS, OPTIONS, EXIT STATUS,
+# ENVIRONMENT, EXAMPLES) and every option of their program's --help (each
+# fctool command's too, and info --json's fields as a list), fcasm(5) made
+# from docs/fcasm.md, bash completions that offer the commands, options and
+# option values and keep file names with spaces whole, zsh and fish
+# completions that offer the same, and the documentation; and the
+# shared-mime-info file, which makes Future Composer modules
+# audio/x-future-composer by content and name, opened by the menu entry.
 #
 # usage: install-e2e.sh BUILD_DIR SOURCE_DIR VERSION OUTPUT_DIR
 set -euo pipefail
@@ -35,6 +38,10 @@ for f in bin/ornavel bin/ornavel-capture bin/fctool \
          share/man/man1/ornavel.1.gz share/man/man1/ornavel-capture.1.gz share/man/man1/fctool.1.gz \
          share/bash-completion/completions/fctool share/bash-completion/completions/ornavel \
          share/bash-completion/completions/ornavel-capture \
+         share/zsh/vendor-completions/_fctool share/zsh/vendor-completions/_ornavel \
+         share/zsh/vendor-completions/_ornavel-capture \
+         share/fish/vendor_completions.d/fctool.fish share/fish/vendor_completions.d/ornavel.fish \
+         share/fish/vendor_completions.d/ornavel-capture.fish share/man/man5/fcasm.5.gz \
          share/doc/ornavel/README.md share/doc/ornavel/fcasm.md share/doc/ornavel/copyright \
          share/doc/ornavel/changelog.gz; do
   [ -s "$prefix/$f" ] || fail "$f is not installed"
@@ -175,6 +182,18 @@ check_page() {
   grep -q "^NAME" "$out/$name.txt" || fail "$name(1) has no NAME"
   grep -q "^ *$name - " "$out/$name.txt" || fail "$name(1) does not name $name"
   grep -q "$version" "$out/$name.txt" || fail "$name(1) does not give the version $version"
+  local section
+  for section in SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT EXAMPLES "SEE ALSO"; do
+    grep -qx "$section" "$out/$name.txt" || fail "$name(1) has no section $section"
+  done
+  sed -n '/^SYNOPSIS$/,/^[A-Z]/p' "$out/$name.txt" | grep -q "^ *$name " ||
+    fail "$name(1): the SYNOPSIS does not show the usage"
+  # Every exit code that the help's "Exit status:" lists, in EXIT STATUS.
+  local code
+  for code in $("$@" --help | sed -n '/^Exit status:$/,/^$/s/^  \([0-9]\)  .*/\1/p'); do
+    sed -n '/^EXIT STATUS$/,/^[A-Z]/p' "$out/$name.txt" | grep -q "^ *$code  " ||
+      fail "$name(1): exit code $code is not in EXIT STATUS"
+  done
   local o
   for o in $(options_of "$@"); do
     grep -q -- "$o" "$out/$name.txt" || fail "$name(1) lacks the option $o of '$* --help'"
@@ -192,6 +211,28 @@ for c in $commands; do
     grep -q -- "$o" "$out/fctool.txt" || fail "fctool(1) lacks the option $o of 'fctool $c'"
   done
 done
+
+# info --json's fields each begin a line of their own, as a list.
+fields=$("$prefix/bin/fctool" info --help | sed -n '/^With --json/,/^[^ ]/s/^  \([A-Za-z][A-Za-z, ]*[A-Za-z]\)  .*/\1/p')
+[ "$(wc -l <<<"$fields")" -ge 10 ] || fail "fctool info --help lists only these JSON fields: $fields"
+while read -r field; do
+  grep -q "^ \{7\}$field\( \|$\)" "$out/fctool.txt" || fail "fctool(1): the JSON field '$field' is not a list item"
+done <<<"$fields"
+
+# ---- fcasm(5), from docs/fcasm.md ------------------------------------------
+page=$share/man/man5/fcasm.5.gz
+MANWIDTH=100 man --warnings --nh --nj -l "$page" >"$out/fcasm.txt" 2>"$out/fcasm.warnings" ||
+  fail "man -l $page failed"
+[ -s "$out/fcasm.warnings" ] && fail "man -l $page: $(head -c 400 "$out/fcasm.warnings")"
+lexgrog "$page" | grep -q ': "fcasm - ' || fail "fcasm(5) has no NAME line for whatis: $(lexgrog "$page")"
+for section in NAME DESCRIPTION "SEE ALSO"; do
+  grep -qx "$section" "$out/fcasm.txt" || fail "fcasm(5) has no section $section"
+done
+# Every part and subpart of the document is a section or subsection.
+while read -r heading; do
+  grep -qxF "$heading" <(sed 's/^ *//' "$out/fcasm.txt") || fail "fcasm(5) lacks the heading '$heading'"
+done < <(sed -n 's/^###* //p' "$source_dir/docs/fcasm.md" | sed 's/`//g')
+grep -q "fcasm (5)\|fcasm(5)" "$out/fctool.txt" || fail "fctool(1) does not point to fcasm(5)"
 
 # ---- bash completion ------------------------------------------------------
 completions=$share/bash-completion/completions
@@ -219,10 +260,66 @@ bash -c '
   want --version ornavel --v   # a bare word is a FILE: files are offered
   want --seconds ornavel-capture --sec
   want --png-dir ornavel-capture --p
+  # Option values: listed ones, a few numbers, lists, after a space or "=".
+  for f in wav raw flac; do want $f fctool render x.fc --format ""; done
+  want flac fctool render x.fc --format = f
+  for v in 0 1 2 3; do want $v fctool render x.fc --solo ""; want $v fctool play x.fc --solo ""; done
+  want 0,2 fctool render x.fc --mute 0,
+  want 1,3,2 fctool play x.fc --mute = 1,3,
+  offered fctool render x.fc --mute 0,1, | grep -q "^0,1,1$" && { echo "--mute offers a voice twice"; exit 1; }
+  for n in 1 2 8; do want $n ornavel --scale ""; done
+  offered ornavel --scale "" | grep -qx 9 && { echo "--scale offers 9"; exit 1; }
+  [ -z "$(offered fctool render x.fc --seconds "")" ] || { echo "--seconds offers something"; exit 1; }
+  # The options of fctool itself.
+  want --help fctool --
+  want --version fctool --
+  # File names with spaces stay whole, for arguments and for options.
+  cd "$(mktemp -d)"
+  touch "my song.fc" "my other song.fc"
+  mkdir "a folder"
+  want "my song.fc" fctool info my
+  want "my other song.fc" fctool render "my o"
+  want "my song.fc" fctool render x.fc -o "my s"
+  want "a folder" ornavel-capture --png-dir a
+  offered fctool info my | grep -qx "my" && { echo "a file name was split at a space"; exit 1; }
   for c in $commands; do
     for o in $("$0" "$c" --help | sed -n "s/^ \{1,12\}\(--[A-Za-z0-9-]*\).*/\1/p"); do want "$o" fctool "$c" "${o:0:4}"; done
   done
 ' "$prefix/bin/fctool" "$completions" "$commands" >"$out/completion.txt" 2>&1 ||
   fail "bash completion: $(cat "$out/completion.txt")"
+
+# ---- zsh and fish completions ----------------------------------------------
+if command -v fish >/dev/null 2>&1; then
+  fish --no-config -c '
+    set dir $argv[1]
+    for f in $dir/*.fish; source $f; end
+    function want --argument-names word line
+      if not contains -- $word (complete -C $line | string replace -r "\t.*" "")
+        echo "fish: completing [$line] does not offer $word:" (complete -C $line | string replace -r "\t.*" "")
+        exit 1
+      end
+    end
+    want render "fctool ren"
+    want --output "fctool render x.fc --out"
+    want flac "fctool render x.fc --format "
+    want 2 "fctool play x.fc --solo "
+    want 0,3 "fctool render x.fc --mute 0,"
+    want --fullscreen "ornavel --full"
+    want 8 "ornavel --scale "
+    want --png-dir "ornavel-capture --png"
+    want --help "fctool --"
+  ' "$share/fish/vendor_completions.d" >"$out/fish.txt" 2>&1 || fail "fish completion: $(cat "$out/fish.txt")"
+else
+  echo "install-e2e: no fish here: its completion is not tried"
+fi
+if command -v zsh >/dev/null 2>&1; then
+  for f in "$share"/zsh/vendor-completions/_*; do
+    zsh -n "$f" || fail "zsh cannot read $f"
+  done
+  "$source_dir/tests/e2e/zsh-complete.zsh" "$share/zsh/vendor-completions" >"$out/zsh.txt" 2>&1 ||
+    fail "zsh completion: $(cat "$out/zsh.txt")"
+else
+  echo "install-e2e: no zsh here: its completion is not tried"
+fi
 
 echo "install-e2e: passed ($(find "$prefix" -type f | wc -l) files, commands: $(echo $commands))"

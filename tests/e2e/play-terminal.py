@@ -2,6 +2,8 @@
 """fctool play in a terminal: a pseudo-terminal of 60 columns, SDL's dummy
 sound driver (real-time pacing, no device).
 
+A first line lists the keys, within the width; the status follows on stderr.
+
 The status line never reaches the last column and never wraps (no newline
 until the end), shows the song's length and the loop count; the right arrow
 moves to the next sequence entry (twice quickly: two entries on), the left
@@ -67,9 +69,20 @@ def read_for(seconds):
             output += data
 
 
+KEYS = "keys: space pause, left/right previous/next entry, q stop"
+
+
+def status_start():
+    """Where the status lines begin: after the line of keys."""
+    end = output.find(b"\n")
+    if end < 0:
+        return len(output)
+    return end + 1
+
+
 def lines_since(mark):
     """The status lines drawn since output[mark:], without the erase codes."""
-    text = output[mark:].decode("ascii", "replace")
+    text = output[max(mark, status_start()):].decode("ascii", "replace")
     return [re.sub(r"\x1b\[K", "", part) for part in text.split("\r") if part]
 
 
@@ -133,6 +146,9 @@ os.close(master)
 pid, master = start(module)
 output = b""
 read_for(1.0)
+keys = output[:status_start()].decode("ascii", "replace")
+if keys != KEYS + "\r\n":  # the terminal turns the new line into CR LF
+    fail(f"the first line is {keys!r}, not the keys")
 first = last_line(0)
 check_widths(0, 59, "60 columns")
 for part in ("song 01:16", "loop 0", "pos  0/20", "row"):
@@ -171,8 +187,8 @@ check_widths(0, 59, "the whole run")
 status = quit_and_wait()
 if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
     fail(f"exit status {status} after q")
-if output.count(b"\n") != 1 or not output.rstrip(b"\r").endswith(b"\n"):
-    fail(f"expected one new line, at the end: {output[-200:]!r}")
+if output.count(b"\n") != 2 or not output.rstrip(b"\r").endswith(b"\n"):
+    fail(f"expected a new line after the keys and one at the end: {output[-200:]!r}")
 # A new terminal echoes and edits lines; play turns both off while it runs.
 after = termios.tcgetattr(master)
 if after[3] & (termios.ECHO | termios.ICANON) != termios.ECHO | termios.ICANON:

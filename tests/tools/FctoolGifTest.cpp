@@ -45,4 +45,18 @@ TEST_F(FctoolGif, NeedsAPicture)
     EXPECT_EQ(r.err, "fctool gif: FILE is required (try 'fctool gif --help')\n");
 }
 
+#ifdef GIFPREVIEW_PATH
+// gifpreview draws the colours fctool gif and the capture write (the top bits
+// repeated), and at --scale 1 the very same PNG file.
+TEST_F(FctoolGif, GifpreviewWritesTheSameColours)
+{
+    Result r = Run("gif " + kFont + " -o " + dir + "/gif.png");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string preview = GIFPREVIEW_PATH;
+    r = Shell(preview + " " + kFont + " -o " + dir + "/preview.png --scale 1");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Read(dir + "/gif.png"), Read(dir + "/preview.png"));
+}
+#endif
+
 }  // namespace

@@ -257,9 +257,9 @@ TEST_F(FctoolInfo, ReadsStandardInputOnce)
 // byte past the largest module file, 1449204 bytes, and no more.
 TEST_F(FctoolInfo, StopsAtTheLargestModuleFile)
 {
+    // A stream is stopped one byte past the limit; a regular file's size is told.
     const std::string reason =
-        ": more than 1449204 bytes: larger than any module file (a well-formed module takes at "
-        "most 1383668 bytes, its names 65536 more)\n";
+        ": more than 1449204 bytes: larger than any module file (at most 1449204 bytes)\n";
     Result r = Run("info /dev/zero");
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "fctool info: /dev/zero" + reason);
@@ -272,7 +272,8 @@ TEST_F(FctoolInfo, StopsAtTheLargestModuleFile)
     const std::string big = dir + "/big.fc";
     ASSERT_EQ(truncate(Write("big.fc", {'S', 'M', 'O', 'D'}).c_str(), 1449205), 0);
     r = Run("info " + big);
-    EXPECT_EQ(r.err, "fctool info: " + big + reason);
+    EXPECT_EQ(r.err, "fctool info: " + big +
+                         ": 1449205 bytes: larger than any module file (at most 1449204 bytes)\n");
     // "SMOD" and zeros: no entries, no blocks, nothing out of place.
     ASSERT_EQ(truncate(big.c_str(), 1449204), 0);
     r = Run("info " + big);

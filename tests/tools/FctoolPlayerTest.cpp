@@ -157,7 +157,7 @@ TEST_F(FctoolPlayer, HelpOnBothCommands)
     for (const char* command : {"info --help"}) {
         Result r = Run(command);
         EXPECT_EQ(0, r.code) << command;
-        EXPECT_TRUE(Contains(r.out, "usage: fctool ")) << r.out;
+        EXPECT_TRUE(Contains(r.out, "Usage: fctool ")) << r.out;
     }
     for (const char* command : {"render --help", "render -h"}) {
         Result r = Run(command);

@@ -97,6 +97,10 @@ TEST_F(FctoolRender, StereoAndPercentagesOfConstantVoices)
         {"--stereo=0 --solo 0", 512, 512},  // 1024 / 2
         {"--stereo --mute 0", -21, -6},
         {"--stereo=50 --mute 3", 767, 252},  // (153600 - 300) / 200 = 766.5; 50300 / 200 = 251.5
+        // A number after a space is the value too.
+        {"--stereo 50", 751, 246},
+        // (125 * 1024 - 75 * 6) / 200 = 637.75; (75 * 1024 - 125 * 6) / 200 = 380.25
+        {"--stereo 25 --mute 3", 638, 380},
     };
     for (int sign : {1, -1}) {
         const std::string module = Write("constant.fc", ConstantVoices(sign).Build());
@@ -342,7 +346,7 @@ TEST_F(FctoolRender, AFailedWriteIsReportedAndLeavesNothing)
                           " --seconds 60 -o - --format raw | head -c 10 "
                           ">/dev/null; exit ${PIPESTATUS[0]}");
     EXPECT_EQ(2, closed.code);
-    EXPECT_EQ("fctool render: -: Broken pipe\n", closed.err);
+    EXPECT_EQ("fctool render: standard output: Broken pipe\n", closed.err);
     // Into a folder that cannot take the file.
     Result missing = Run("render " + module + " -o " + dir + "/no/such/x.wav");
     EXPECT_EQ(2, missing.code);
@@ -354,45 +358,57 @@ TEST_F(FctoolRender, BadOptionsAreOneLineAndWriteNothing)
 {
     const std::string module = Write("song.fc", TwoEntries().Build());
     const std::string out = " -o " + dir + "/out.wav";
+    const std::string tryHelp = " (try 'fctool render --help')";
+    // The exact line each gets, after "fctool render: ".
     const struct {
         std::string arguments, error;
     } cases[] = {
-        {out + " --stereo=101", "--stereo=101: not a whole percentage from 0 to 100"},
-        {out + " --stereo=-5", "--stereo=-5: not a whole percentage from 0 to 100"},
-        {out + " --stereo=5.5", "--stereo=5.5: not a whole percentage"},
-        {out + " --stereo=abc", "--stereo=abc: not a whole percentage"},
-        {out + " --stereo 50", "unexpected argument: 50"},
-        {out + " --stereo --stereo=20", "--stereo given more than once"},
-        {out + " --solo 4", "--solo: Value 4 not in range 0 to 3"},
-        {out + " --solo -1", "--solo: Value -1 not in range 0 to 3"},
-        {out + " --solo 0x1", "is not a decimal number"},
-        {out + " --mute 4", "--mute 4: not a list of voices 0 to 3"},
-        {out + " --mute 0,,1", "--mute 0,,1: not a list of voices"},
-        {out + " --mute 1,", "--mute 1,: not a list of voices"},
-        {out + " --mute 1 --mute 2", "--mute given more than once"},
-        {out + " --solo 1 --mute 2", "excludes"},
-        {out + " --loops 0", "--loops: Value 0 not in range 1 to 1000"},
-        {out + " --loops 1001", "not in range 1 to 1000"},
-        {out + " --loops 1.5", "--loops"},
-        {out + " --loops 2 --seconds 3", "excludes"},
-        {out + " --seconds 0", "--seconds must be above 0"},
-        {out + " --seconds 3601", "--seconds: Value 3601 not in range"},
+        {out + " --stereo=101", "--stereo: '101' is not a whole percentage from 0 to 100"},
+        {out + " --stereo=-5", "--stereo: '-5' is not a whole percentage from 0 to 100"},
+        {out + " --stereo=5.5", "--stereo: '5.5' is not a whole percentage from 0 to 100"},
+        {out + " --stereo 5.5", "--stereo: '5.5' is not a whole percentage from 0 to 100"},
+        {out + " --stereo=abc", "--stereo: 'abc' is not a whole percentage from 0 to 100"},
+        {out + " --stereo=", "--stereo: empty value"},
+        {out + " --stereo --stereo=20", "--stereo given more than once" + tryHelp},
+        {out + " --stero", "unknown option '--stero'; did you mean --stereo?" + tryHelp},
+        {out + " --solo 4", "--solo: '4' is not a whole number from 0 to 3"},
+        {out + " --solo -1", "--solo: '-1' is not a whole number from 0 to 3"},
+        {out + " --solo 0x1", "--solo: '0x1' is not a whole number from 0 to 3"},
+        {out + " --solo", "--solo: no value given" + tryHelp},
+        {out + " --mute 4", "--mute: '4' is not a list of voices 0 to 3, such as 0,2"},
+        {out + " --mute 0,,1", "--mute: '0,,1' is not a list of voices 0 to 3, such as 0,2"},
+        {out + " --mute 1,", "--mute: '1,' is not a list of voices 0 to 3, such as 0,2"},
+        {out + " --mute 1 --mute 2", "--mute given more than once" + tryHelp},
+        {out + " --solo 1 --mute 2", "--solo and --mute cannot both be given" + tryHelp},
+        {out + " --loops 0", "--loops: '0' is not a whole number from 1 to 1000"},
+        {out + " --loops 1001", "--loops: '1001' is not a whole number from 1 to 1000"},
+        {out + " --loops 2.5", "--loops: '2.5' is not a whole number from 1 to 1000"},
+        {out + " --loop 2", "unknown option '--loop'; did you mean --loops?" + tryHelp},
+        {out + " --loops 2 --seconds 3", "--seconds and --loops cannot both be given" + tryHelp},
+        {out + " --seconds 0", "--seconds: must be more than 0"},
+        {out + " --seconds -2", "--seconds: must be more than 0"},
+        {out + " --seconds 3601", "--seconds: '3601' is more than 3600 seconds"},
+        {out + " --seconds 0x10", "--seconds: '0x10' is not a number of seconds"},
+        {out + " --seconds 0.00001", "--seconds: shorter than one sample (1/44100 s)"},
         {out + " --fade 6", "--fade 6.00: longer than the 5.12 seconds rendered"},
-        {out + " --fade -1", "--fade: Value -1 not in range"},
-        {out + " --start 2", ": --start 2: the song has 2 entries (0 to 1)"},
-        {out + " --start -1", "--start"},
-        {out + " --format mp3", "--format mp3: not wav, raw or flac"},
-        {" -o " + dir + "/out.mp3", "out.mp3: the output must end in .wav, .raw or .flac"},
-        {" -o -", "-: the standard output needs --format wav, raw or flac"},
-        {out + " -o " + dir + "/b.wav", "--output given more than once"},
-        {"", "--output is required"},
+        {out + " --fade -1", "--fade: must be 0 or more"},
+        {out + " --start 2", dir + "/song.fc: --start 2: the song has 2 entries (0 to 1)"},
+        {out + " --start -1", "--start: '-1' is not a whole number from 0 to 999999999"},
+        {out + " --format mp3", "--format: 'mp3' is not wav, raw or flac"},
+        {out + " --format ''", "--format: empty value"},
+        {" -o " + dir + "/out.mp3",
+         dir + "/out.mp3: the output must end in .wav, .raw or .flac (or give --format)"},
+        {" -o -", "standard output: needs --format wav, raw or flac"},
+        {" -o ''", "--output: empty file name"},
+        {" --output=", "--output: empty file name"},
+        {" -o", "--output: no value given" + tryHelp},
+        {out + " -o " + dir + "/b.wav", "--output given more than once" + tryHelp},
+        {"", "--output is required" + tryHelp},
     };
     for (const auto& c : cases) {
         Result r = Run("render " + module + c.arguments);
         EXPECT_EQ(2, r.code) << c.arguments;
-        EXPECT_EQ(0u, r.err.rfind("fctool render: ", 0)) << r.err;
-        EXPECT_NE(std::string::npos, r.err.find(c.error)) << c.arguments << ": " << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_EQ("fctool render: " + c.error + "\n", r.err) << c.arguments;
         EXPECT_EQ("", r.out) << c.arguments;
     }
     // --start against a song of one entry, with the module named.

@@ -25,16 +25,19 @@ ParseResult ParseArgs(ToolCommandLine& cl, std::vector<const char*> args)
 
 struct Fixture {
     ToolCommandLine cl{"fctool", "render", "test"};
-    std::string file, out;
+    std::string file, out, module, samples;
     double seconds = -1;
     int loops = -1;
     bool quiet = false;
     Fixture()
     {
         cl.App().add_option("FILE", file, "module")->required();
-        cl.App().add_option("-o,--output", out, "output");
-        cl.App().add_option("--seconds", seconds, "seconds")->transform(DecimalNumber());
-        cl.App().add_option("--loops", loops, "loops")->transform(DecimalNumber());
+        cl.App().add_option("-o,--output", out, "output")->option_text("OUT");
+        cl.App().add_option("--module", module, "module")->type_name("FILE");
+        cl.App().add_option("--samples", samples, "samples")->option_text("DIR");
+        CLI::Option* s = cl.AddSeconds("--seconds", &seconds, false, 3600, "S", "seconds");
+        CLI::Option* l = cl.AddWholeNumber("--loops", &loops, 1, 1000, "N", "loops");
+        s->excludes(l);
         cl.AddQuiet(&quiet);
     }
 };
@@ -75,46 +78,120 @@ TEST(Cli, ASingleOptionGivenTwiceIsAnError)
     EXPECT_EQ(r.err, "fctool render: --output given more than once (try 'fctool render --help')\n");
 }
 
-struct NumberCase {
-    const char* text;
-    bool accepted;
-    int value;
-};
-
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
-
-class CliNumbers : public testing::TestWithParam<NumberCase> {};
-
-TEST_P(CliNumbers, OnlyDecimalNumbersAreTaken)
+// Every refusal in words, exactly as a user reads it.
+TEST(Cli, RefusalsAreInWords)
 {
-    const NumberCase& c = GetParam();
-    Fixture f;
-    ParseResult r = ParseArgs(f.cl, {"m.fc", "--loops", c.text});
-    if (c.accepted) {
-        EXPECT_EQ(r.code, -1) << r.err;
-        EXPECT_EQ(f.loops, c.value);
-    } else {
-        EXPECT_EQ(r.code, 2);
-        EXPECT_NE(r.err.find("is not a decimal number"), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    const std::string tryHelp = " (try 'fctool render --help')\n";
+    const struct {
+        std::vector<const char*> args;
+        std::string err;
+    } cases[] = {
+        {{"m.fc", "--loops", "2.5"}, "--loops: '2.5' is not a whole number from 1 to 1000\n"},
+        {{"m.fc", "--loops", "0"}, "--loops: '0' is not a whole number from 1 to 1000\n"},
+        {{"m.fc", "--loops=1001"}, "--loops: '1001' is not a whole number from 1 to 1000\n"},
+        {{"m.fc", "--loops", "0x10"}, "--loops: '0x10' is not a whole number from 1 to 1000\n"},
+        {{"m.fc", "--loops", "-3"}, "--loops: '-3' is not a whole number from 1 to 1000\n"},
+        {{"m.fc", "--loops", " 5"}, "--loops: ' 5' is not a whole number from 1 to 1000\n"},
+        {{"m.fc", "--loops", "99999999999999999999"},
+         "--loops: '99999999999999999999' is not a whole number from 1 to 1000\n"},
+        {{"m.fc", "--loops", ""}, "--loops: empty value\n"},
+        {{"m.fc", "--seconds", "0"}, "--seconds: must be more than 0\n"},
+        {{"m.fc", "--seconds", "0.000"}, "--seconds: must be more than 0\n"},
+        {{"m.fc", "--seconds", "-1"}, "--seconds: must be more than 0\n"},
+        {{"m.fc", "--seconds", "1e3"}, "--seconds: '1e3' is not a number of seconds\n"},
+        {{"m.fc", "--seconds", "nan"}, "--seconds: 'nan' is not a number of seconds\n"},
+        {{"m.fc", "--seconds", "1.2.3"}, "--seconds: '1.2.3' is not a number of seconds\n"},
+        {{"m.fc", "--seconds", "3600.5"}, "--seconds: '3600.5' is more than 3600 seconds\n"},
+        {{"m.fc", "--module", ""}, "--module: empty file name\n"},
+        {{"m.fc", "--module="}, "--module: empty file name\n"},
+        {{"m.fc", "-o", ""}, "--output: empty file name\n"},
+        {{"m.fc", "--samples", ""}, "--samples: empty folder name\n"},
+        {{""}, "FILE: empty file name\n"},
+        {{"m.fc", "--loop", "2"}, "unknown option '--loop'; did you mean --loops?" + tryHelp},
+        {{"m.fc", "--stero"}, "unknown option '--stero'; did you mean --stereo?" + tryHelp},
+        {{"m.fc", "--sec", "2"}, "unknown option '--sec'; did you mean --seconds?" + tryHelp},
+        {{"m.fc", "--quite"}, "unknown option '--quite'; did you mean --quiet?" + tryHelp},
+        {{"m.fc", "--modlue=x"}, "unknown option '--modlue'; did you mean --module?" + tryHelp},
+        {{"m.fc", "--frobnicate"}, "unknown option '--frobnicate'" + tryHelp},
+        {{"m.fc", "-x"}, "unknown option '-x'" + tryHelp},
+        {{"m.fc", "-qx"}, "unknown option '-x' in '-qx'" + tryHelp},
+        {{"m.fc", "-o"}, "--output: no value given" + tryHelp},
+        {{"m.fc", "-o", "--loops", "2"}, "--output: no value given" + tryHelp},
+        {{"m.fc", "--seconds", "2", "--loops", "2"},
+         "--seconds and --loops cannot both be given" + tryHelp},
+        {{"m.fc", "n.fc"}, "unexpected argument: n.fc" + tryHelp},
+        {{"m.fc", "n.fc", "o.fc"}, "unexpected argument: n.fc" + tryHelp},
+        {{"m.fc", "-o", "a.wav", "-o", "b.wav"}, "--output given more than once" + tryHelp},
+        {{}, "FILE is required" + tryHelp},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        std::string stereo;
+        f.cl.AddOptionalValue("--stereo", &stereo, "100", "PERCENT", "stereo");
+        ParseResult r = ParseArgs(f.cl, c.args);
+        std::string shown;
+        for (const char* a : c.args) shown += std::string(" '") + a + "'";
+        EXPECT_EQ(r.code, 2) << shown;
+        EXPECT_EQ(r.err, "fctool render: " + c.err) << shown;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliNumbers,
-                         testing::Values(NumberCase{"16", true, 16}, NumberCase{"010", true, 10},
-                                         NumberCase{"0", true, 0}, NumberCase{"-3", true, -3},
-                                         NumberCase{"0x10", false, 0}, NumberCase{"1e2", false, 0},
-                                         NumberCase{"", false, 0}, NumberCase{"12abc", false, 0},
-                                         NumberCase{"nan", false, 0}, NumberCase{" 5", false, 0}),
-                         [](const testing::TestParamInfo<NumberCase>& i) {
-                             return "case" + std::to_string(i.index);
-                         });
-
-TEST(Cli, FractionsWithLeadingZerosKeepTheirValue)
+TEST(Cli, NumbersThatAreTaken)
 {
-    Fixture f;
-    ASSERT_EQ(ParseArgs(f.cl, {"m.fc", "--seconds", "00.25"}).code, -1);
-    EXPECT_EQ(f.seconds, 0.25);
+    const struct {
+        std::vector<const char*> args;
+        int loops;
+        double seconds;
+    } cases[] = {
+        {{"m.fc", "--loops", "16"}, 16, -1},   {{"m.fc", "--loops", "007"}, 7, -1},
+        {{"m.fc", "--loops=1000"}, 1000, -1},  {{"m.fc", "--seconds", "2"}, -1, 2},
+        {{"m.fc", "--seconds", ".5"}, -1, 0.5}, {{"m.fc", "--seconds", "00.25"}, -1, 0.25},
+        {{"m.fc", "--seconds=3600"}, -1, 3600}, {{"m.fc", "--seconds", "7."}, -1, 7},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        ParseResult r = ParseArgs(f.cl, c.args);
+        EXPECT_EQ(r.code, -1) << c.args.back() << ": " << r.err;
+        EXPECT_EQ(f.loops, c.loops) << c.args.back();
+        EXPECT_EQ(f.seconds, c.seconds) << c.args.back();
+    }
+}
+
+TEST(Cli, SimilarWordsAreOffered)
+{
+    const std::vector<std::string> commands = {"info", "render", "play", "asm", "dis", "gif"};
+    const std::vector<std::string> options = {"--loops", "--seconds", "--solo",  "--stereo",
+                                              "--start", "--mute",    "--fade", "-q",
+                                              "--quiet", "-o",        "--output"};
+    const struct {
+        std::string word;
+        const std::vector<std::string>& candidates;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"rendr", commands, {"render"}},
+        {"redner", commands, {"render"}},
+        {"dsi", commands, {"dis"}},
+        {"inof", commands, {"info"}},
+        {"plya", commands, {"play"}},
+        {"frobnicate", commands, {}},
+        {"x", commands, {}},
+        {"--loop", options, {"--loops"}},
+        {"--stero", options, {"--stereo"}},
+        {"--mut", options, {"--mute"}},
+        {"--sol", options, {"--solo"}},
+        {"-loops", options, {"--loops"}},
+        {"--outptu", options, {"--output"}},
+        {"--so", options, {}},
+        {"-x", options, {}},
+        {"--strat", options, {"--start"}},
+        {"--sart", options, {"--start"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SimilarWords(c.word, c.candidates), c.found) << c.word;
+    }
+    EXPECT_EQ(DidYouMean("--stero", options), "; did you mean --stereo?");
+    EXPECT_EQ(DidYouMean("--xyzzy", options), "");
+    EXPECT_EQ(DidYouMean("--solt", {"--solo", "--salt"}), "; did you mean --solo or --salt?");
 }
 
 TEST(Cli, HelpAndVersionExitZero)
@@ -149,11 +226,16 @@ TEST(Cli, AnOptionalValueFollowsAnEqualsSignOnly)
         {{"m.fc", "--stereo=50"}, -1, "50", "m.fc", ""},
         {{"--stereo=0", "m.fc"}, -1, "0", "m.fc", ""},
         {{"--stereo", "--", "m.fc"}, -1, "100", "m.fc", ""},
-        // No value after a space: 50 is the file, m.fc one argument too many.
-        {{"--stereo", "50", "m.fc"},
+        // A number after a space is the value, as after '='; anything else
+        // is an argument of its own.
+        {{"--stereo", "50", "m.fc"}, -1, "50", "m.fc", ""},
+        {{"m.fc", "--stereo", "5.5"}, -1, "5.5", "m.fc", ""},
+        {{"--stereo", "50.fc"}, -1, "100", "50.fc", ""},
+        {{"--stereo", "--", "50"}, -1, "100", "50", ""},
+        {{"--stereo", "50", "60", "m.fc"},
          2,
-         "100",
          "50",
+         "60",
          "fctool render: unexpected argument: m.fc (try 'fctool render --help')\n"},
         {{"--stereo", "m.fc", "--stereo=20"},
          2,
@@ -182,10 +264,7 @@ TEST(Cli, HelpShowsValueNamesAndOptionalValues)
     double seconds = 0;
     cl.App().add_option("FILE", file, "the module")->required();
     cl.App().add_option("-o,--output", out, "the output")->option_text("OUT")->required();
-    cl.App()
-        .add_option("--seconds", seconds, "how long")
-        ->transform(DecimalNumber())
-        ->option_text("S");
+    cl.AddSeconds("--seconds", &seconds, false, 10, "S", "how long");
     cl.AddOptionalValue("--stereo", &stereo, "100", "PERCENT", "two channels");
     const std::string help = cl.App().help();
     for (const char* shown : {"  FILE ", "the module", "  -o,--output OUT ", "  --seconds S ",
@@ -234,10 +313,10 @@ TEST(Cli, HelpLayout)
     const char* argv[] = {"info", "--help"};
     EXPECT_EQ(cl.Parse(2, argv), 0);
     const std::string help = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(help.rfind("usage: fctool info FILE...\n\nShows modules.\nOne per line.\n", 0), 0u)
+    EXPECT_EQ(help.rfind("Usage: fctool info FILE...\n\nShows modules.\nOne per line.\n", 0), 0u)
         << help;
-    EXPECT_NE(help.find("\narguments:\n  FILE "), std::string::npos) << help;
-    EXPECT_NE(help.find("\noptions:\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("\nArguments:\n  FILE "), std::string::npos) << help;
+    EXPECT_NE(help.find("\nOptions:\n"), std::string::npos) << help;
     EXPECT_NE(help.find("  -o,--output OUT "), std::string::npos) << help;
     EXPECT_NE(help.find("\nExit codes: 0 or 2.\n"), std::string::npos) << help;
     size_t start = 0;

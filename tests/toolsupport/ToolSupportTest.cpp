@@ -126,7 +126,8 @@ TEST(ReadWholeFile, StopsOneBytePastItsLimit)
     EXPECT_TRUE(ReadWholeFile(dir / "ten", &data, &why, 10, "too long")) << why;
     EXPECT_EQ(data.size(), 10u);
     EXPECT_FALSE(ReadWholeFile(dir / "ten", &data, &why, 9, "larger than any test file"));
-    EXPECT_EQ(why, "more than 9 bytes: larger than any test file");
+    // A regular file's size is known: the message says it.
+    EXPECT_EQ(why, "10 bytes: larger than any test file");
     EXPECT_TRUE(data.empty());
 
     // /dev/zero never ends: the read stops after limit + 1 bytes.
@@ -154,7 +155,7 @@ TEST(ReadWholeFile, ADashReadsStandardInput)
     EXPECT_EQ(data, (std::vector<uint8_t>{'a', 'b', 'c'}));
     ASSERT_NE(std::freopen((dir / "in").c_str(), "rb", stdin), nullptr);
     EXPECT_FALSE(ReadWholeFile("-", &data, &why, 2, "too long"));
-    EXPECT_EQ(why, "more than 2 bytes: too long");
+    EXPECT_EQ(why, "3 bytes: too long");
     ASSERT_NE(std::freopen("/dev/null", "rb", stdin), nullptr);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +13,10 @@
 #include <unistd.h>
 
 #include "assets/Assets.h"
-#include "capture/PngWriter.h"
 #include "common/Cli.h"
-#include "common/ModuleChoice.h"
+#include "common/ModuleFile.h"
+#include "common/OutputFile.h"
+#include "common/PngFile.h"
 #include "common/ToolSupport.h"
 #include "platform/offline/OfflinePlatform.h"
 #include "shell/Shell.h"
@@ -36,128 +36,6 @@ struct Options {
     std::string pngDir, rawPath, wavPath, dumpDir, modulePath;
     bool force = false;  // frames of an earlier capture in pngDir may be removed
     bool quiet = false;  // no progress bar, no closing line
-};
-
-// Temporary files being written, removed if the capture is interrupted
-// (unlink is safe in a signal handler; the names stay put while listed).
-enum : int { MaxLiveTemps = 4 };
-const char* volatile liveTemps[MaxLiveTemps];
-
-void RemoveTempsAndDie(int signal)
-{
-    for (int i = 0; i < MaxLiveTemps; ++i) {
-        if (liveTemps[i]) unlink(liveTemps[i]);
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void ListTemp(const char* name)
-{
-    for (int i = 0; i < MaxLiveTemps; ++i) {
-        if (!liveTemps[i]) {
-            liveTemps[i] = name;
-            return;
-        }
-    }
-}
-
-void UnlistTemp(const char* name)
-{
-    for (int i = 0; i < MaxLiveTemps; ++i) {
-        if (liveTemps[i] == name) liveTemps[i] = nullptr;
-    }
-}
-
-// A file written piece by piece into a temporary file beside its place and
-// renamed into place when complete, so it is never seen half-written.
-class StreamingFile {
-public:
-    bool Open(const std::string& path, std::string* error)
-    {
-        path_ = path;
-        // A device or a pipe (/dev/stdout, a FIFO) is written straight
-        // through: only regular files are replaced by renaming.
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            if (S_ISDIR(st.st_mode)) {
-                *error = "is a directory";
-                return false;
-            }
-            file_ = std::fopen(path.c_str(), "wb");
-            if (!file_) {
-                *error = std::strerror(errno);
-                return false;
-            }
-            direct_ = true;
-            return true;
-        }
-        std::vector<char> name(path.begin(), path.end());
-        const char suffix[] = ".tmp-XXXXXX";
-        name.insert(name.end(), suffix, suffix + sizeof suffix);
-        int fd = mkstemp(name.data());
-        if (fd < 0) {
-            *error = std::strerror(errno);
-            return false;
-        }
-        temp_ = name.data();
-        ListTemp(temp_.c_str());
-        file_ = fdopen(fd, "wb");
-        if (!file_) {
-            *error = std::strerror(errno);
-            close(fd);
-            unlink(temp_.c_str());
-            UnlistTemp(temp_.c_str());
-            temp_.clear();
-            return false;
-        }
-        return true;
-    }
-    bool Write(const void* data, size_t size, std::string* error)
-    {
-        if (std::fwrite(data, 1, size, file_) != size) {
-            *error = std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-    bool Commit(std::string* error)
-    {
-        FILE* f = file_;
-        file_ = nullptr;
-        bool ok = std::fflush(f) == 0;
-        int err = errno;
-        if (direct_) {
-            ok = (std::fclose(f) == 0) && ok;
-            if (!ok) *error = std::strerror(err);
-            return ok;
-        }
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fileno(f), 0666 & ~mask);
-        ok = (std::fclose(f) == 0) && ok;
-        if (!ok || rename(temp_.c_str(), path_.c_str()) != 0) {
-            *error = std::strerror(ok ? errno : err);
-            unlink(temp_.c_str());
-            UnlistTemp(temp_.c_str());
-            return false;
-        }
-        UnlistTemp(temp_.c_str());
-        return true;
-    }
-    ~StreamingFile()
-    {
-        if (file_) {
-            std::fclose(file_);
-            if (!direct_) unlink(temp_.c_str());
-        }
-        if (!temp_.empty()) UnlistTemp(temp_.c_str());
-    }
-
-private:
-    std::string path_, temp_;
-    FILE* file_ = nullptr;
-    bool direct_ = false;  // written in place (not a regular file)
 };
 
 // What the presentation hook works with while the intro runs.
@@ -180,7 +58,7 @@ struct CaptureRun {
     OfflinePlatform* platform = &Machine().platform;
     uint64_t framesDone = 0;
     uint32_t firstFrameTime = 0;  // virtual clock at the first frame
-    StreamingFile raw;
+    OutputFile raw;
     bool writeRaw = false;
     ProgressBar* progress = nullptr;
     bool failed = false;
@@ -201,15 +79,6 @@ bool MakeDirectory(const std::string& path, std::string* error)
         return false;
     }
     return true;
-}
-
-// Writes a whole file: in place of a regular file through a temporary one,
-// straight into anything else (a device, a pipe).
-bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
-{
-    StreamingFile file;
-    return file.Open(path, error) && file.Write(bytes.data(), bytes.size(), error) &&
-           file.Commit(error);
 }
 
 // Finishes, in turn, every buffer the device has played completely by the
@@ -257,7 +126,7 @@ void OnPresent(const uint16_t* frame, void* user)
             out[2 * i + 1] = static_cast<uint8_t>(frame[i] >> 8);
         }
         if (!run->raw.Write(out, PlatformFrameBytes, &why))
-            return Fail(run, run->options->rawPath, why);
+            return Fail(run, ShownOutputName(run->options->rawPath), why);
     }
     if (!run->options->pngDir.empty()) {
         char name[32];
@@ -327,7 +196,7 @@ bool DumpAssets(const std::string& dir, std::string* failedPath, std::string* wh
     for (const Asset& a : assets) {
         std::string path = dir + "/" + a.name;
         const uint8_t* bytes = static_cast<const uint8_t*>(a.data);
-        if (!WriteOutputFile(path, std::vector<uint8_t>(bytes, bytes + a.size), why)) {
+        if (!WriteFileAtomically(path, bytes, a.size, why)) {
             *failedPath = path;
             return false;
         }
@@ -462,9 +331,11 @@ const char* const Footer =
     "(500 ms) are silent, the music begins with the third, and the first frame is\n"
     "shown 150 ms in. PNG frames are named frame-000000.png, frame-000001.png, ...\n"
     "\n"
-    "Exit codes: 0 done; 1 a file could not be written while capturing; 2 bad\n"
-    "arguments, a module that is refused, or an output that cannot be made (told\n"
-    "before anything is captured).";
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  a file could not be written while capturing\n"
+    "  2  bad arguments, a module that is refused, or an output that cannot be\n"
+    "     made (told before anything is captured)";
 
 }  // namespace
 
@@ -482,6 +353,12 @@ bool ParseFrameRate(const std::string& text, FrameRate* rate, std::string* error
     uint64_t numerator = n1 * d2, denominator = d1 * n2;
     if (numerator == 0 || denominator == 0) {
         *error = "the frame rate must be above 0";
+        return false;
+    }
+    // Slower than a frame a second, the clock's steps (and the sound between
+    // two frames) outgrow what the capture counts in.
+    if (numerator < denominator) {
+        *error = "'" + text + "' is below 1 frame a second, the slowest rate taken";
         return false;
     }
     // The loop starts a frame only after more than 10 ms: at most 1000/11 per second.
@@ -571,13 +448,14 @@ int ParseArguments(ToolCommandLine& cli, int argc, char** argv, Options* options
         ->type_name("S");
     app.add_option("--fps", fpsText,
                    "Frames per second of the virtual clock: N, N.D or\n"
-                   "N/M, at most 1000/11 (the default: the intro's own\n"
-                   "rate, the clock moves 11 ms a frame); --fps 50 or\n"
-                   "--fps 60 for a video")
+                   "N/M, from 1 to 1000/11 (the default: the intro's\n"
+                   "own rate, the clock moves 11 ms a frame); --fps 50\n"
+                   "or --fps 60 for a video")
         ->type_name("F");
     app.add_option("--module", options->modulePath,
                    "Play this Future Composer 1.3 or 1.4 module (at\n"
-                   "most 16 MiB) in place of the built-in music")
+                   "most 1449204 bytes; '-' reads standard input) in\n"
+                   "place of the built-in music")
         ->type_name("FILE");
     app.add_option("--png-dir", options->pngDir,
                    "One PNG per frame: DIR/frame-000000.png, ...; the\n"
@@ -638,47 +516,41 @@ bool ChooseModule(const ToolCommandLine& cli, const Options& options, std::vecto
 {
     if (options.modulePath.empty()) return true;
     std::string why;
-    if (!ReadModuleForIntro(options.modulePath, module, &why)) {
-        cli.Fail(options.modulePath, why);
+    if (!ReadWellFormedModule(options.modulePath, module, &why)) {
+        cli.Fail(ShownInputName(options.modulePath), why);
         return false;
     }
     SetIntroModule(&Machine().intro, module->data(), module->size());
     return true;
 }
 
-void RemoveTempsOnInterrupt()
-{
-    std::signal(SIGINT, RemoveTempsAndDie);
-    std::signal(SIGTERM, RemoveTempsAndDie);
-    std::signal(SIGHUP, RemoveTempsAndDie);
-}
-
 // Makes the picture folder ready and opens the raw and WAV files before the
 // intro runs, so that a place that cannot be written is told at once.
 bool OpenOutputs(const ToolCommandLine& cli, const Options& options, CaptureRun* run,
-                 StreamingFile* wavFile)
+                 OutputFile* wavFile)
 {
     std::string why;
     for (const std::string* path : {&options.rawPath, &options.wavPath}) {
-        if (!path->empty() && !PlaceExists(*path, &why)) {
+        if (!path->empty() && *path != "-" && !PlaceExists(*path, &why)) {
             cli.Fail(*path, why);
             return false;
         }
     }
-    if (!options.pngDir.empty() && !PreparePngFolder(options.pngDir, options.force, &why)) {
-        cli.Fail(options.pngDir, why);
-        return false;
-    }
     if (!options.rawPath.empty()) {
         if (!run->raw.Open(options.rawPath, &why)) {
-            cli.Fail(options.rawPath, why);
+            cli.Fail(ShownOutputName(options.rawPath), why);
             return false;
         }
         run->writeRaw = true;
         run->frameBytes.resize(PlatformFrameBytes);
     }
     if (!options.wavPath.empty() && !wavFile->Open(options.wavPath, &why)) {
-        cli.Fail(options.wavPath, why);
+        cli.Fail(ShownOutputName(options.wavPath), why);
+        return false;
+    }
+    // Old frames are removed only once every other output is known to work.
+    if (!options.pngDir.empty() && !PreparePngFolder(options.pngDir, options.force, &why)) {
+        cli.Fail(options.pngDir, why);
         return false;
     }
     return true;
@@ -710,7 +582,7 @@ bool RunIntroToTheLastFrame(const ToolCommandLine& cli, CaptureRun* run)
 
 // Writes the sound from the device's opening to the end of the last frame;
 // *soundMs receives its length.
-bool WriteSound(const ToolCommandLine& cli, const CaptureRun& run, StreamingFile* wavFile,
+bool WriteSound(const ToolCommandLine& cli, const CaptureRun& run, OutputFile* wavFile,
                 uint64_t* soundMs)
 {
     const Options& options = *run.options;
@@ -725,7 +597,7 @@ bool WriteSound(const ToolCommandLine& cli, const CaptureRun& run, StreamingFile
     *soundMs = static_cast<uint64_t>(samples.size()) * 1000 / WaveSamplesPerSecond;
     std::vector<uint8_t> wav = MakeWavFile(samples.data(), samples.size(), WaveSamplesPerSecond);
     if (!wavFile->Write(wav.data(), wav.size(), &why) || !wavFile->Commit(&why)) {
-        cli.Fail(options.wavPath, why);
+        cli.Fail(ShownOutputName(options.wavPath), why);
         return false;
     }
     return true;
@@ -741,8 +613,9 @@ void TellWhatWasWritten(const Options& options, uint64_t soundMs)
     };
     if (!options.pngDir.empty())
         add(std::to_string(options.frames) + " PNG files in " + options.pngDir);
-    if (!options.rawPath.empty()) add(options.rawPath);
-    if (!options.wavPath.empty()) add(options.wavPath + " (" + Seconds(soundMs) + " of sound)");
+    if (!options.rawPath.empty()) add(ShownOutputName(options.rawPath));
+    if (!options.wavPath.empty())
+        add(ShownOutputName(options.wavPath) + " (" + Seconds(soundMs) + " of sound)");
     std::fprintf(stderr, "%s: %llu frames, %s at %s frames/s: %s\n", Program,
                  static_cast<unsigned long long>(options.frames),
                  Seconds(FrameOffsetMs(options.frames, options.rate)).c_str(),
@@ -771,15 +644,14 @@ int CaptureMain(int argc, char** argv)
     }
     if (!Capturing(options)) return 0;
 
-    RemoveTempsOnInterrupt();
     CaptureRun run;
     run.options = &options;
-    StreamingFile wavFile;
+    OutputFile wavFile;
     if (!OpenOutputs(cli, options, &run, &wavFile)) return 2;
     if (!RunIntroToTheLastFrame(cli, &run)) return 1;
     std::string why;
     if (run.writeRaw && !run.raw.Commit(&why)) {
-        cli.Fail(options.rawPath, why);
+        cli.Fail(ShownOutputName(options.rawPath), why);
         return 1;
     }
     uint64_t soundMs = 0;

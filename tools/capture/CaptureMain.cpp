@@ -1,3 +1,7 @@
 #include "capture/Capture.h"
+#include "common/ToolSupport.h"
 
-int main(int argc, char** argv) { return CaptureMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    return EndWithStandardOutput("ornavel-capture", CaptureMain(argc, argv));
+}

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -28,7 +30,7 @@ public:
     std::string make_help(const CLI::App* app, std::string name,
                           CLI::AppFormatMode mode) const override
     {
-        std::string out = usage.empty() ? make_usage(app, name) : "usage: " + usage + "\n";
+        std::string out = usage.empty() ? make_usage(app, name) : "Usage: " + usage + "\n";
         std::string description = app->get_description();
         if (!description.empty()) {
             if (description.back() != '\n') description += '\n';
@@ -97,21 +99,116 @@ public:
     }
 };
 
-// CLI11 reports a single option given twice as "--output: At Most 1 required
-// but received 2"; say it the way a user reads it.
-std::string Rephrase(const CLI::ParseError& e)
+// What CLI11 still finds wrong once the option words have been checked, in
+// the words a user reads: "--output given more than once", "--solo and
+// --mute cannot both be given", "unexpected argument: n.fc".
+std::string Rephrase(const CLI::ParseError& e, const CLI::App& app)
 {
     std::string text = e.what();
     if (e.get_name() == "ArgumentMismatch") {
         const std::string atMostOne = ": At Most 1 required but received ";
         size_t at = text.find(atMostOne);
         if (at != std::string::npos) return text.substr(0, at) + " given more than once";
+        const size_t colon = text.find(':');
+        if (text.find(" missing") != std::string::npos && colon != std::string::npos)
+            return text.substr(0, colon) + ": no value given";
+    }
+    if (e.get_name() == "ExcludesError") {
+        const std::string excludes = " excludes ";
+        size_t at = text.find(excludes);
+        if (at != std::string::npos)
+            return text.substr(0, at) + " and " + text.substr(at + excludes.size()) +
+                   " cannot both be given";
     }
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
-        const std::string lead = "not expected: ";
-        size_t at = text.find(lead);
-        if (at != std::string::npos) return "unexpected argument: " + text.substr(at + lead.size());
+        const std::vector<std::string> extras = app.remaining(false);
+        if (!extras.empty()) return "unexpected argument: " + extras.front();
     }
+    return text;
+}
+
+// The name of an option's value as its help shows it: "OUT", "PERCENT",
+// "FILE" (an argument's own name).
+std::string ValueName(const CLI::Option* option)
+{
+    std::string text = option->get_option_text();
+    text.erase(std::remove_if(text.begin(), text.end(),
+                              [](char c) { return c == '[' || c == ']' || c == '=' || c == ' '; }),
+               text.end());
+    if (text.empty()) text = option->get_type_name();
+    if (text.empty() || option->get_positional()) text = option->get_name();
+    return text;
+}
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// "--module: empty file name", "--samples: empty folder name", "--loops:
+// empty value": an option given an empty text, by the name of its value.
+std::string EmptyValue(const CLI::Option* option)
+{
+    const std::string value = ValueName(option);
+    const char* what = Contains(value, "DIR") ? "folder name"
+                       : Contains(value, "FILE") || Contains(value, "OUT") ||
+                               Contains(value, "SRC") || Contains(value, "LOGO")
+                           ? "file name"
+                           : "value";
+    return option->get_name() + ": empty " + what;
+}
+
+// The letters-and-digits distance of two words (optimal string alignment:
+// a letter added, left out, changed, or two neighbours swapped, each 1).
+size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+std::string WithoutDashes(const std::string& word)
+{
+    size_t at = 0;
+    while (at < word.size() && word[at] == '-') ++at;
+    return word.substr(at);
+}
+
+// "--stereo" for "--stereo=50"; the word itself when it has no '='.
+std::string OptionName(const std::string& word)
+{
+    const size_t equals = word.find('=');
+    return equals == std::string::npos ? word : word.substr(0, equals);
+}
+
+// Whether a word would be read as an option rather than a value: "--x",
+// "-x" with a letter (a negative number such as "-3" is a value).
+bool LooksLikeOption(const std::string& word)
+{
+    if (word.size() < 2 || word[0] != '-') return false;
+    if (word[1] == '-') return true;
+    const char c = word[1];
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A word that "--stereo" takes as its value: a number such as "50" or "5.5".
+bool LooksLikeNumber(const std::string& word)
+{
+    if (word.empty() || word[0] < '0' || word[0] > '9') return false;
+    return std::all_of(word.begin(), word.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+std::string NumberText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 
@@ -121,12 +218,12 @@ ToolCommandLine::ToolCommandLine(std::string program, std::string command, std::
     : prefix_(JoinPrefix(program, command)), app_(std::move(description), prefix_)
 {
     auto formatter = std::make_shared<ToolFormatter>();
-    formatter->label("Usage", "usage");
+    formatter->label("Usage", "Usage");
     formatter->label("OPTIONS", "OPTIONS");
-    formatter->label("Positionals", "arguments");
+    formatter->label("Positionals", "Arguments");
     formatter->column_width(26);
     app_.formatter(formatter);
-    app_.option_defaults()->group("options");
+    app_.option_defaults()->group("Options");
     app_.set_version_flag("--version", std::string(prefix_ + " " + ProjectVersion()),
                           "print the version and exit");
     app_.set_help_flag("-h,--help", "print this help and exit");
@@ -156,10 +253,159 @@ CLI::Option* ToolCommandLine::AddOptionalValue(const std::string& name, std::str
     return option;
 }
 
+CLI::Option* ToolCommandLine::AddWholeNumber(const std::string& names, int* value, int min,
+                                             int max, const std::string& valueName,
+                                             const std::string& description)
+{
+    auto text = std::make_shared<std::string>();
+    CLI::Option* option = app_.add_option(names, *text, description)->option_text(valueName);
+    AddCheck([option, text, value, min, max]() -> std::string {
+        if (option->count() == 0) return std::string();
+        uint64_t number = 0;
+        if (!ParseWholeNumber(*text, 9, &number) || number < uint64_t(min) ||
+            number > uint64_t(max)) {
+            return option->get_name() + ": '" + *text + "' is not a whole number from " +
+                   std::to_string(min) + " to " + std::to_string(max);
+        }
+        *value = int(number);
+        return std::string();
+    });
+    return option;
+}
+
+CLI::Option* ToolCommandLine::AddSeconds(const std::string& names, double* value, bool zeroAllowed,
+                                         double max, const std::string& valueName,
+                                         const std::string& description)
+{
+    auto text = std::make_shared<std::string>();
+    CLI::Option* option = app_.add_option(names, *text, description)->option_text(valueName);
+    AddCheck([option, text, value, zeroAllowed, max]() -> std::string {
+        if (option->count() == 0) return std::string();
+        const std::string name = option->get_name();
+        double seconds = 0;
+        if (!ParseDecimalSeconds(*text, &seconds)) {
+            double negative = 0;
+            if (text->size() > 1 && (*text)[0] == '-' &&
+                ParseDecimalSeconds(text->substr(1), &negative) && negative > 0)
+                return name + (zeroAllowed ? ": must be 0 or more" : ": must be more than 0");
+            return name + ": '" + *text + "' is not a number of seconds";
+        }
+        if (seconds == 0 && !zeroAllowed) return name + ": must be more than 0";
+        if (seconds > max) return name + ": '" + *text + "' is more than " + NumberText(max) +
+                                  " seconds";
+        *value = seconds;
+        return std::string();
+    });
+    return option;
+}
+
+void ToolCommandLine::AddCheck(std::function<std::string()> check)
+{
+    checks_.push_back(std::move(check));
+}
+
+std::string ToolCommandLine::CheckOptionWords(std::vector<std::string>* args, bool* hint) const
+{
+    *hint = true;
+    std::vector<std::string> known;
+    for (const CLI::Option* option : app_.get_options()) {
+        for (const std::string& name : option->get_lnames()) known.push_back("--" + name);
+        for (const std::string& name : option->get_snames()) known.push_back("-" + name);
+    }
+    auto isOptionalValue = [this](const CLI::Option* option) {
+        return std::find(optionalValues_.begin(), optionalValues_.end(), option) !=
+               optionalValues_.end();
+    };
+    auto takesValue = [&](const CLI::Option* option) {
+        return option->get_items_expected_max() > 0 && !isOptionalValue(option);
+    };
+    std::vector<std::string>& a = *args;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const std::string& word = a[i];
+        if (word == "--") break;
+        if (!LooksLikeOption(word)) continue;
+        const bool isLong = word[1] == '-';
+        const std::string name = isLong ? OptionName(word) : word.substr(0, 2);
+        const CLI::Option* option = app_.get_option_no_throw(name);
+        if (option == nullptr) {
+            const std::string shown = isLong ? name : word;
+            return "unknown option '" + shown + "'" + DidYouMean(shown, known);
+        }
+        if (isLong && isOptionalValue(option) && word.find('=') == std::string::npos &&
+            i + 1 < a.size() && LooksLikeNumber(a[i + 1])) {
+            a[i] += "=" + a[i + 1];
+            a.erase(a.begin() + long(i) + 1);
+            continue;
+        }
+        if (isLong && (takesValue(option) || isOptionalValue(option)) &&
+            word.size() == name.size() + 1) {
+            *hint = false;
+            return EmptyValue(option);
+        }
+        // A value after '=' or glued to a short name ("-oout.wav") is in
+        // the word; else it is the next word.
+        bool valueInWord = isLong ? word.find('=') != std::string::npos : word.size() > 2;
+        if (!isLong && word.size() > 2 && !takesValue(option)) {
+            // Short flags together ("-qv"): each must be one; a value
+            // option among them takes the rest of the word.
+            valueInWord = false;
+            for (size_t at = 2; at < word.size(); ++at) {
+                const std::string next = std::string("-") + word[at];
+                const CLI::Option* flag = app_.get_option_no_throw(next);
+                if (flag == nullptr)
+                    return "unknown option '" + next + "' in '" + word + "'" +
+                           DidYouMean(next, known);
+                if (takesValue(flag)) {
+                    valueInWord = at + 1 < word.size();
+                    option = flag;
+                    break;
+                }
+                option = flag;
+            }
+        }
+        if (!takesValue(option) || valueInWord) continue;
+        if (i + 1 >= a.size() || a[i + 1] == "--" || LooksLikeOption(a[i + 1]))
+            return option->get_name() + ": no value given";
+        ++i;
+    }
+    return std::string();
+}
+
+std::string ToolCommandLine::CheckValues() const
+{
+    for (const CLI::Option* option : app_.get_options()) {
+        if (option->count() == 0) continue;
+        for (const std::string& result : option->results()) {
+            if (!result.empty()) continue;
+            return EmptyValue(option);
+        }
+    }
+    for (const auto& check : checks_) {
+        std::string why = check();
+        if (!why.empty()) return why;
+    }
+    return std::string();
+}
+
 int ToolCommandLine::Parse(int argc, const char* const* argv)
 {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    bool helpAsked = false;
+    for (const std::string& word : args) {
+        if (word == "--") break;
+        if (word == "-h" || word == "--help" || word == "--version") helpAsked = true;
+    }
+    bool hint = true;
+    const std::string wrongWord = CheckOptionWords(&args, &hint);
+    if (!wrongWord.empty() && !helpAsked) {
+        if (!hint) return Fail("", wrongWord);
+        std::fprintf(stderr, "%s: %s (try '%s --help')\n", prefix_.c_str(), wrongWord.c_str(),
+                     prefix_.c_str());
+        return 2;
+    }
     try {
-        app_.parse(argc, argv);
+        std::reverse(args.begin(), args.end());  // CLI11 takes them last first
+        app_.parse(args);
         // Flags are counted rather than refused when repeated.
         for (const CLI::Option* option : optionalValues_) {
             if (option->count() > 1) {
@@ -175,10 +421,12 @@ int ToolCommandLine::Parse(int argc, const char* const* argv)
         std::printf("%s\n", e.what());
         return 0;
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "%s: %s (try '%s --help')\n", prefix_.c_str(), Rephrase(e).c_str(),
-                     prefix_.c_str());
+        std::fprintf(stderr, "%s: %s (try '%s --help')\n", prefix_.c_str(),
+                     Rephrase(e, app_).c_str(), prefix_.c_str());
         return 2;
     }
+    const std::string why = CheckValues();
+    if (!why.empty()) return Fail("", why);
     return -1;
 }
 
@@ -192,36 +440,55 @@ int ToolCommandLine::Fail(const std::string& file, const std::string& reason) co
     return 2;
 }
 
-CLI::Validator DecimalNumber()
+bool ParseDecimalSeconds(const std::string& text, double* value)
 {
-    return CLI::Validator(
-        [](std::string& value) -> std::string {
-            size_t i = 0;
-            std::string sign;
-            if (i < value.size() && (value[i] == '+' || value[i] == '-')) sign = value[i++];
-            size_t digitsStart = i;
-            while (i < value.size() && value[i] >= '0' && value[i] <= '9') ++i;
-            size_t intDigits = i - digitsStart;
-            size_t fracDigits = 0;
-            if (i < value.size() && value[i] == '.') {
-                ++i;
-                size_t fracStart = i;
-                while (i < value.size() && value[i] >= '0' && value[i] <= '9') ++i;
-                fracDigits = i - fracStart;
-            }
-            if (i != value.size() || intDigits + fracDigits == 0) {
-                return "'" + value + "' is not a decimal number";
-            }
-            std::string digits = value.substr(digitsStart);
-            size_t firstNonZero = 0;
-            while (firstNonZero + 1 < digits.size() && digits[firstNonZero] == '0' &&
-                   digits[firstNonZero + 1] != '.') {
-                ++firstNonZero;
-            }
-            value = sign + digits.substr(firstNonZero);
-            return std::string();
-        },
-        "DECIMAL", "decimal number");
+    size_t digits = 0, points = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.')
+            ++points;
+        else
+            return false;
+    }
+    if (digits == 0 || points > 1) return false;
+    *value = std::strtod(text.c_str(), nullptr);
+    return true;
+}
+
+std::vector<std::string> SimilarWords(const std::string& word,
+                                      const std::vector<std::string>& candidates)
+{
+    const std::string bare = WithoutDashes(word);
+    const size_t limit = bare.size() <= 2 ? 0 : bare.size() <= 5 ? 1 : 2;
+    size_t best = limit + 1;
+    std::vector<std::string> found;
+    for (const std::string& candidate : candidates) {
+        const std::string other = WithoutDashes(candidate);
+        if (other.empty()) continue;
+        size_t distance = EditDistance(bare, other);
+        // The beginning of a longer name counts as a letter away.
+        if (bare.size() >= 3 && other.compare(0, bare.size(), bare) == 0 && distance > 1)
+            distance = 1;
+        if (distance > limit || distance > best) continue;
+        if (distance < best) found.clear();
+        best = distance;
+        if (std::find(found.begin(), found.end(), candidate) == found.end())
+            found.push_back(candidate);
+    }
+    return found;
+}
+
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& candidates)
+{
+    const std::vector<std::string> found = SimilarWords(word, candidates);
+    if (found.empty()) return std::string();
+    std::string text = "; did you mean ";
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i > 0) text += i + 1 == found.size() ? " or " : ", ";
+        text += found[i];
+    }
+    return text + "?";
 }
 
 bool ParseWholeNumber(const std::string& text, size_t maxDigits, uint64_t* value)

@@ -5,33 +5,9 @@
 
 #include <cstddef>
 
-// The largest well-formed Future Composer module, laid out without gaps: a
-// 1.4 module (its header is the longer one) with every area full.
-//   header                                        180
-//   sequence: 256 entries of 13 bytes            3328
-//   patterns, frequency and volume sequences:
-//     255 blocks of 64 bytes each, 3 areas      48960
-//   samples: 10 of 65535 words, each followed
-//     by its 2 further bytes: 10 x 131072     1310720
-//   waveforms: 80 of at most 128 words          20480
-//                                             -------
-//                                             1383668
-// (A 1.3 module is smaller: its samples and the built-in waveforms must fit
-// 81920 bytes.) A longer module can only have gaps or data after its blocks,
-// which nothing reads.
-constexpr size_t MaxWellFormedModuleSize =
-    180 + 256 * 13 + 3 * 255 * 64 + 10 * (2 * 65535 + 2) + 80 * 2 * 128;
-static_assert(MaxWellFormedModuleSize == 1383668, "the sum above");
-
-// The largest block of names fctool asm appends to a module (fcasm/ModuleNames.h).
-constexpr size_t MaxNamesBlockSize = 65536;
-
-// The largest module file the tools read: the largest well-formed module
-// and the largest block of names after it, 1449204 bytes.
-constexpr size_t MaxModuleFileSize = MaxWellFormedModuleSize + MaxNamesBlockSize;
-constexpr const char* ModuleFileTooLarge =
-    "larger than any module file (a well-formed module takes at most 1383668 bytes, its names "
-    "65536 more)";
+// The module file's limit (MaxModuleFileBytes, 1449204 bytes) and the
+// largest well-formed module are the core's, which the web page uses too.
+#include "player/ModuleFileLimit.h"
 
 // The largest text source the tools read (module text for fctool asm, text
 // art for gifenc): 16 MiB, more than three times what the disassembly of the

@@ -1,5 +1,6 @@
 #include "common/ToolSupport.h"
 
+#include "common/ByteOrder.h"
 #include "common/OutputFile.h"
 
 #include <cerrno>
@@ -16,59 +17,53 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::str
 {
     data->clear();
     const bool standardInput = path == "-";
-    if (!standardInput) {
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) {
-            *error = std::strerror(errno);
-            return false;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            *error = "is a directory";
-            return false;
-        }
-        // A regular file that is too large is refused before it is read.
-        if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > uint64_t(limit)) {
-            *error = "more than " + std::to_string(limit) + " bytes: " + tooLarge;
-            return false;
-        }
+    if (!standardInput && path.empty()) {
+        *error = "empty file name";
+        return false;
     }
-    FILE* f = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-    if (!f) {
+    int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         *error = std::strerror(errno);
         return false;
     }
+    auto done = [&](bool ok) {
+        if (!standardInput) close(fd);
+        if (!ok) data->clear();
+        return ok;
+    };
+    struct stat st;
+    if (fstat(fd, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            *error = "is a directory";
+            return done(false);
+        }
+        // A regular file that is too large is refused before it is read.
+        if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > uint64_t(limit)) {
+            *error = std::to_string(uint64_t(st.st_size)) + " bytes: " + tooLarge;
+            return done(false);
+        }
+        NoteInputFile(fd, standardInput ? "standard input" : path);
+    }
     uint8_t chunk[65536];
-    bool failed = false, tooLong = false;
-    int readErrno = 0;
     for (;;) {
         // Never more than one byte past the limit: enough to tell that the
         // input is too long, however long it is.
         size_t want = sizeof chunk;
         if (limit + 1 - data->size() < want) want = limit + 1 - data->size();
-        size_t n = std::fread(chunk, 1, want, f);
+        ssize_t n = read(fd, chunk, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *error = std::strerror(errno);
+            return done(false);
+        }
+        if (n == 0) break;
         data->insert(data->end(), chunk, chunk + n);
         if (data->size() > limit) {
-            tooLong = true;
-            break;
-        }
-        if (n < want) {
-            failed = std::ferror(f) != 0;
-            readErrno = errno;
-            break;
+            *error = "more than " + std::to_string(limit) + " bytes: " + tooLarge;
+            return done(false);
         }
     }
-    if (!standardInput) std::fclose(f);
-    if (tooLong) {
-        data->clear();
-        *error = "more than " + std::to_string(limit) + " bytes: " + tooLarge;
-        return false;
-    }
-    if (failed) {
-        data->clear();
-        *error = std::strerror(readErrno);
-        return false;
-    }
-    return true;
+    return done(true);
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::string* error)
@@ -82,43 +77,37 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
     return file.Open(path, error) && file.Write(data, size, error) && file.Commit(error);
 }
 
-static void PutLe16(std::vector<uint8_t>& out, uint32_t v)
+void MakeWavHeader(uint8_t header[WavHeaderBytes], int channels, int bitsPerPoint, uint32_t rate,
+                   uint32_t dataBytes)
 {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-static void PutLe32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutLe16(out, v & 0xFFFF);
-    PutLe16(out, v >> 16);
+    const uint32_t blockAlign = uint32_t(channels) * uint32_t(bitsPerPoint / 8);
+    std::memcpy(header, "RIFF", 4);
+    // An odd data chunk is followed by a pad byte, which the RIFF size counts.
+    PutU32LE(header + 4, 36 + dataBytes + (dataBytes & 1));
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    PutU32LE(header + 16, 16);  // format chunk size
+    PutU16LE(header + 20, 1);   // PCM
+    PutU16LE(header + 22, uint32_t(channels));
+    PutU32LE(header + 24, rate);               // frames per second
+    PutU32LE(header + 28, rate * blockAlign);  // bytes per second
+    PutU16LE(header + 32, blockAlign);
+    PutU16LE(header + 34, uint32_t(bitsPerPoint));
+    std::memcpy(header + 36, "data", 4);
+    PutU32LE(header + 40, dataBytes);
 }
 
 std::vector<uint8_t> MakeRawPcm(const int16_t* samples, size_t count)
 {
-    std::vector<uint8_t> out;
-    out.reserve(count * 2);
-    for (size_t i = 0; i < count; ++i) PutLe16(out, static_cast<uint16_t>(samples[i]));
+    std::vector<uint8_t> out(count * 2);
+    for (size_t i = 0; i < count; ++i) PutU16LE(&out[2 * i], static_cast<uint16_t>(samples[i]));
     return out;
 }
 
 std::vector<uint8_t> MakeWavFile(const int16_t* samples, size_t count, int rate)
 {
-    uint32_t dataBytes = static_cast<uint32_t>(count * 2);
-    std::vector<uint8_t> out;
-    out.reserve(44 + dataBytes);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    PutLe32(out, 36 + dataBytes);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutLe32(out, 16);                               // format chunk size
-    PutLe16(out, 1);                                // PCM
-    PutLe16(out, 1);                                // mono
-    PutLe32(out, static_cast<uint32_t>(rate));      // samples per second
-    PutLe32(out, static_cast<uint32_t>(rate) * 2);  // bytes per second
-    PutLe16(out, 2);                                // block alignment
-    PutLe16(out, 16);                               // bits per sample
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    PutLe32(out, dataBytes);
+    const uint32_t dataBytes = static_cast<uint32_t>(count * 2);
+    std::vector<uint8_t> out(WavHeaderBytes);
+    MakeWavHeader(out.data(), 1, 16, static_cast<uint32_t>(rate), dataBytes);
     std::vector<uint8_t> pcm = MakeRawPcm(samples, count);
     out.insert(out.end(), pcm.begin(), pcm.end());
     return out;
@@ -155,6 +144,29 @@ void ProgressBar::Finish()
         std::fprintf(stderr, "\r\033[K");
         std::fflush(stderr);
     }
+}
+
+bool FlushStandardOutput(std::string* error)
+{
+    // The first failure's reason is kept: stdio forgets it once its buffer
+    // is dropped, and later flushes then succeed on nothing.
+    static int firstCause = 0;
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!flushed && firstCause == 0) firstCause = errno;
+    if (flushed && !std::ferror(stdout)) return true;
+    *error = firstCause != 0 ? std::strerror(firstCause) : "some of it could not be written";
+    return false;
+}
+
+int EndWithStandardOutput(const std::string& prefix, int code)
+{
+    std::string why;
+    if (!FlushStandardOutput(&why) && code == 0) {
+        std::fprintf(stderr, "%s: standard output: %s\n", prefix.c_str(), why.c_str());
+        return 2;
+    }
+    return code;
 }
 
 void PrintError(const std::string& program, const std::string& what, const std::string& message)

@@ -33,6 +33,14 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data, std::str
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error);
 
+// The canonical 44-byte header of a PCM WAV file, the one WAV header the
+// tools write: `channels` interleaved, `bitsPerPoint` 8 (unsigned) or 16
+// (signed, little-endian), `dataBytes` bytes of sound after it (and a pad
+// byte when that is odd, which the RIFF size counts).
+enum : size_t { WavHeaderBytes = 44 };
+void MakeWavHeader(uint8_t header[WavHeaderBytes], int channels, int bitsPerPoint, uint32_t rate,
+                   uint32_t dataBytes);
+
 // The bytes of a canonical 44-byte-header PCM WAV file: mono, 16-bit signed
 // little-endian, at `rate` samples per second.
 std::vector<uint8_t> MakeWavFile(const int16_t* samples, size_t count,
@@ -56,6 +64,17 @@ private:
     bool enabled_;
     bool finished_ = false;
 };
+
+// Flushes what was printed on the standard output through stdio. False, with
+// *error set to the reason in words ("No space left on device"), when any of
+// it could not be written, now or at an earlier call. Every flush of the
+// standard output goes through here, so that the reason is not lost.
+bool FlushStandardOutput(std::string* error);
+
+// The exit code of a program whose command ended with `code`: when the
+// command succeeded but its printed output could not all be written, prints
+// "PREFIX: standard output: REASON" and gives 2.
+int EndWithStandardOutput(const std::string& prefix, int code);
 
 // Prints "PROGRAM: WHAT: MESSAGE" as one line on stderr.
 void PrintError(const std::string& program, const std::string& what, const std::string& message);

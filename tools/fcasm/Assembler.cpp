@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "common/FileLimits.h"
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
@@ -1413,10 +1414,15 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
         if (!options_.allowFileReads) Fail(d->sourceLoc, "reading files is not allowed here");
         std::string path = d->path[0] == '/' ? d->path : baseDir_ + d->path;
         std::string why;
+        auto read = [&](const std::string& at, std::vector<uint8_t>* bytes, size_t limit,
+                        const std::string& tooLarge) {
+            return options_.readFile ? options_.readFile(at, limit, tooLarge, bytes, &why)
+                                     : ReadWholeFile(at, bytes, &why, limit, tooLarge);
+        };
         const size_t most = isWave ? kMaxWaveData : kMaxDataFile;
         if (EndsWithNoCase(d->path, ".wav")) {
             std::vector<uint8_t> wav;
-            if (!ReadWholeFile(path, &wav, &why, MaxWavFileSize, "larger than the WAV files read"))
+            if (!read(path, &wav, MaxWavFileSize, "larger than the WAV files read"))
                 Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
             if (!DecodeWavSample(wav, &d->data, &why))
                 Fail(d->sourceLoc, Quote(d->path) + ": " + why);
@@ -1424,8 +1430,8 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
                 Fail(d->sourceLoc, Quote(d->path) + " has " + std::to_string(d->data.size()) +
                                        " points, more than the longest " + kind + " holds (" +
                                        std::to_string(most) + ")");
-        } else if (!ReadWholeFile(path, &d->data, &why, most,
-                                  std::string("more than the longest ") + kind + " holds")) {
+        } else if (!read(path, &d->data, most,
+                         std::string("more than the longest ") + kind + " holds")) {
             Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
         }
     }
@@ -1655,20 +1661,6 @@ private:
     std::vector<uint8_t> placed_;
 };
 
-void PutBE32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-
-void PutBE16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-
 void Assembler::SizeFields(int64_t sizes[4]) const
 {
     const int64_t counts[4] = {int64_t(entries_.size()), int64_t(patterns_.size()),
@@ -1727,22 +1719,22 @@ std::vector<uint8_t> Assembler::HeaderBytes(const Placement& p) const
 {
     std::vector<uint8_t> header(size_t(p.headerSize), 0);
     std::copy_n(isV13_ ? MagicV13 : MagicV14, ModuleMagicSize, header.begin());
-    PutBE32(&header[SequenceSizeField], uint32_t(p.sizes[0]));
-    PutBE32(&header[PatternOffsetField], uint32_t(p.offsets[kPatterns]));
-    PutBE32(&header[PatternSizeField], uint32_t(p.sizes[1]));
-    PutBE32(&header[FrequencyOffsetField], uint32_t(p.offsets[kFreqSeqs]));
-    PutBE32(&header[FrequencySizeField], uint32_t(p.sizes[2]));
-    PutBE32(&header[VolumeOffsetField], uint32_t(p.offsets[kVolSeqs]));
-    PutBE32(&header[VolumeSizeField], uint32_t(p.sizes[3]));
-    PutBE32(&header[SampleOffsetField], uint32_t(p.offsets[kSamples]));
-    PutBE32(&header[Field36], uint32_t(p.field36));
+    PutU32BE(&header[SequenceSizeField], uint32_t(p.sizes[0]));
+    PutU32BE(&header[PatternOffsetField], uint32_t(p.offsets[kPatterns]));
+    PutU32BE(&header[PatternSizeField], uint32_t(p.sizes[1]));
+    PutU32BE(&header[FrequencyOffsetField], uint32_t(p.offsets[kFreqSeqs]));
+    PutU32BE(&header[FrequencySizeField], uint32_t(p.sizes[2]));
+    PutU32BE(&header[VolumeOffsetField], uint32_t(p.offsets[kVolSeqs]));
+    PutU32BE(&header[VolumeSizeField], uint32_t(p.sizes[3]));
+    PutU32BE(&header[SampleOffsetField], uint32_t(p.offsets[kSamples]));
+    PutU32BE(&header[Field36], uint32_t(p.field36));
     for (size_t i = 0; i < samples_.size(); ++i) {
         const SoundDef& d = samples_[i];
         if (!d.defined) continue;
         uint8_t* definition = &header[SampleDefinitionsField + SampleDefinitionSize * i];
-        PutBE16(definition + SampleLengthAt, uint32_t(*d.length));
-        PutBE16(definition + SampleLoopStartAt, uint32_t(d.loopStart));
-        PutBE16(definition + SampleLoopLengthAt, uint32_t(d.loopLength));
+        PutU16BE(definition + SampleLengthAt, uint32_t(*d.length));
+        PutU16BE(definition + SampleLoopStartAt, uint32_t(d.loopStart));
+        PutU16BE(definition + SampleLoopLengthAt, uint32_t(d.loopLength));
     }
     if (!isV13_)
         for (size_t k = 0; k < waves_.size(); ++k)

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr size_t kMaxDisSize = MaxModuleFileSize;
+constexpr size_t kMaxDisSize = MaxModuleFileBytes;
 
 struct Reader {
     const uint8_t* data;
@@ -27,12 +27,16 @@ struct Reader {
     {
         return offset >= 0 && uint64_t(offset) < size ? data[offset] : 0;
     }
-    uint32_t U16(int64_t offset) const { return uint32_t(At(offset) << 8 | At(offset + 1)); }
+    // The format's big-endian reads over bytes that may run past the end.
+    uint32_t U16(int64_t offset) const
+    {
+        const uint8_t b[2] = {At(offset), At(offset + 1)};
+        return ReadU16BE(b);
+    }
     int64_t S32(int64_t offset) const
     {
-        uint32_t v = uint32_t(At(offset)) << 24 | uint32_t(At(offset + 1)) << 16 |
-                     uint32_t(At(offset + 2)) << 8 | At(offset + 3);
-        return int64_t(int32_t(v));
+        const uint8_t b[4] = {At(offset), At(offset + 1), At(offset + 2), At(offset + 3)};
+        return ReadU32BE(b);
     }
     int64_t U32(int64_t offset) const { return S32(offset) & 0xFFFFFFFFll; }
 };
@@ -183,7 +187,7 @@ bool Disassembler::ReadHeader(std::string* error)
         return false;
     }
     if (r_.size > kMaxDisSize) {
-        *error = "the file is larger than 8 MiB";
+        *error = Dec((long long)r_.size) + " bytes: " + ModuleFileTooLargeText;
         return false;
     }
     v13_ = !h.version14;

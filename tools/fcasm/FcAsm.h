@@ -4,13 +4,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/FileLimits.h"
 
+// Reads the file a `file` statement names, at `path` (relative paths already
+// joined to the folder of the source), as ReadWholeFile does: at most
+// `limit` bytes, a larger file refused with "N bytes: TOO_LARGE".
+using AsmFileReader =
+    std::function<bool(const std::string& path, size_t limit, const std::string& tooLarge,
+                       std::vector<uint8_t>* bytes, std::string* error)>;
+
 struct AsmOptions {
     bool allowFileReads = true;                      // false: a `file` statement is an error
+    AsmFileReader readFile;                          // empty: files are read from disk
     size_t maxModuleSize = MaxWellFormedModuleSize;  // bytes; a larger module is an error
     bool keepNames = false;  // append the source's names (fcasm/ModuleNames.h)
     size_t maxErrors = 20;   // errors reported before the assembler stops

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/ByteOrder.h"
+
 namespace {
 
 const char kTag[4] = {'F', 'C', 'N', 'M'};
@@ -52,10 +54,7 @@ std::vector<uint8_t> EncodeModuleNames(const ModuleNames& names)
         }
     }
     const uint32_t size = uint32_t(out.size() + 8);
-    out.push_back(uint8_t(size >> 24));
-    out.push_back(uint8_t(size >> 16));
-    out.push_back(uint8_t(size >> 8));
-    out.push_back(uint8_t(size));
+    AppendU32BE(out, size);
     out.insert(out.end(), kTag, kTag + 4);
     return out;
 }
@@ -66,7 +65,7 @@ bool DecodeModuleNames(const uint8_t* file, size_t size, ModuleNames* names, siz
     *moduleSize = size;
     if (size < FrameSize || std::memcmp(file + size - 4, kTag, 4) != 0) return false;
     const uint8_t* s = file + size - 8;
-    const size_t blockSize = size_t(s[0]) << 24 | size_t(s[1]) << 16 | size_t(s[2]) << 8 | s[3];
+    const size_t blockSize = uint32_t(ReadU32BE(s));
     if (blockSize < FrameSize || blockSize > size) return false;
     const size_t begin = size - blockSize;
     if (std::memcmp(file + begin, kTag, 4) != 0) return false;

@@ -2,23 +2,10 @@
 
 #include <cstring>
 
+#include "common/ByteOrder.h"
+#include "common/ToolSupport.h"
+
 namespace {
-
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
-
-void PutLe16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void PutLe32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutLe16(out, v & 0xFFFF);
-    PutLe16(out, v >> 16);
-}
 
 int32_t Limit8(int32_t v) { return v < -128 ? -128 : (v > 127 ? 127 : v); }
 
@@ -52,7 +39,7 @@ bool DecodeWavSample(const std::vector<uint8_t>& file, std::vector<uint8_t>* poi
     size_t at = 12;
     while (at + 8 <= size) {
         const uint8_t* chunk = file.data() + at;
-        const uint32_t chunkSize = Le32(chunk + 4);
+        const uint32_t chunkSize = ReadU32LE(chunk + 4);
         const size_t body = at + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (chunkSize < 16 || body + 16 > size) {
@@ -60,17 +47,17 @@ bool DecodeWavSample(const std::vector<uint8_t>& file, std::vector<uint8_t>* poi
                 return false;
             }
             const uint8_t* f = file.data() + body;
-            uint32_t format = Le16(f);
-            channels = Le16(f + 2);
-            blockAlign = Le16(f + 12);
-            bits = Le16(f + 14);
+            uint32_t format = ReadU16LE(f);
+            channels = ReadU16LE(f + 2);
+            blockAlign = ReadU16LE(f + 12);
+            bits = ReadU16LE(f + 14);
             if (format == FormatExtensible) {
                 if (chunkSize < 40 || body + 40 > size) {
                     *error = "the WAV file's extensible format chunk is cut short";
                     return false;
                 }
                 const uint8_t* guid = f + 24;
-                if (Le16(guid) == FormatPcm &&
+                if (ReadU16LE(guid) == FormatPcm &&
                     std::memcmp(guid + 2, kPcmSubformatTail, sizeof kPcmSubformatTail) == 0) {
                     format = FormatPcm;
                 }
@@ -128,9 +115,10 @@ bool DecodeWavSample(const std::vector<uint8_t>& file, std::vector<uint8_t>* poi
                     const int32_t l = int32_t(p[0]) - 128;
                     v = channels == 1 ? l : FloorDiv(l + (int32_t(p[1]) - 128) + 1, 2);
                 } else {
-                    const int32_t l = int16_t(uint16_t(Le16(p)));
-                    v = channels == 1 ? FloorDiv(l + 128, 256)
-                                      : FloorDiv(l + int16_t(uint16_t(Le16(p + 2))) + 256, 512);
+                    const int32_t l = int16_t(uint16_t(ReadU16LE(p)));
+                    v = channels == 1
+                            ? FloorDiv(l + 128, 256)
+                            : FloorDiv(l + int16_t(uint16_t(ReadU16LE(p + 2))) + 256, 512);
                 }
                 points->push_back(uint8_t(Limit8(v)));
             }
@@ -146,20 +134,9 @@ bool DecodeWavSample(const std::vector<uint8_t>& file, std::vector<uint8_t>* poi
 std::vector<uint8_t> EncodeWavSample(const uint8_t* points, size_t count)
 {
     const uint32_t dataBytes = uint32_t(count);
-    std::vector<uint8_t> out;
-    out.reserve(44 + count + 1);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    PutLe32(out, 36 + dataBytes + (dataBytes & 1));
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutLe32(out, 16);  // format chunk size
-    PutLe16(out, FormatPcm);
-    PutLe16(out, 1);              // mono
-    PutLe32(out, SampleWavRate);  // frames per second
-    PutLe32(out, SampleWavRate);  // bytes per second
-    PutLe16(out, 1);              // block size
-    PutLe16(out, 8);              // bits per point
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    PutLe32(out, dataBytes);
+    std::vector<uint8_t> out(WavHeaderBytes);
+    out.reserve(WavHeaderBytes + count + 1);
+    MakeWavHeader(out.data(), 1, 8, SampleWavRate, dataBytes);
     for (size_t i = 0; i < count; ++i) out.push_back(uint8_t(points[i] + 128));
     if (dataBytes & 1) out.push_back(0);
     return out;

@@ -1,15 +1,20 @@
 // fctool dis: prints a module in its text form (docs/fcasm.md).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/Cli.h"
 #include "common/FileLimits.h"
+#include "common/ModuleFile.h"
+#include "common/OutputFile.h"
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
 #include "fctool/Commands.h"
@@ -42,6 +47,135 @@ std::string DirAsSeenFrom(const std::string& dir, const std::string& output)
     return text;
 }
 
+// The path `path` (as the text names it, read from the folder of `textPath`,
+// or the current folder for "-") as an absolute path without "." or "..".
+std::string AsSeenByAsm(const std::string& path, const std::string& textPath)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p(path);
+    if (p.is_relative() && textPath != "-") p = fs::path(textPath).parent_path() / p;
+    return fs::absolute(p, ec).lexically_normal().generic_string();
+}
+
+// Whether the text, read as 'fctool asm' reads it from `textPath`, with the
+// sample files it names taken from `files` (as they will lie in `dir`),
+// assembles to exactly `module`. *why says what differs.
+bool AssemblesBack(const std::vector<uint8_t>& module, const std::string& text,
+                   const std::vector<DisFile>& files, const std::string& dir,
+                   const std::string& textPath, std::string* why)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::map<std::string, const std::vector<uint8_t>*> byPath;
+    for (const DisFile& f : files) {
+        byPath[fs::absolute(fs::path(dir) / f.name, ec).lexically_normal().generic_string()] =
+            &f.bytes;
+    }
+    AsmOptions options;
+    options.keepNames = true;
+    options.readFile = [&](const std::string& path, size_t limit, const std::string& tooLarge,
+                           std::vector<uint8_t>* bytes, std::string* error) {
+        auto found = byPath.find(AsSeenByAsm(path, "-"));
+        if (found == byPath.end()) {
+            *error = "it is not among the sample files written";
+            return false;
+        }
+        if (found->second->size() > limit) {
+            *error = std::to_string(found->second->size()) + " bytes: " + tooLarge;
+            return false;
+        }
+        *bytes = *found->second;
+        return true;
+    };
+    std::vector<uint8_t> back;
+    std::string error;
+    if (!AssembleModuleText(text, textPath == "-" ? "standard output" : textPath, options, &back,
+                            &error)) {
+        *why = "the text with its sample files does not assemble: " + error;
+        return false;
+    }
+    if (back != module) {
+        // asm keeps the names of a text; a module without any gives none back.
+        options.keepNames = false;
+        if (!AssembleModuleText(text, textPath, options, &back, &error) || back != module) {
+            *why = "the text with its sample files does not assemble to the same module";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes the sample files into `dir` and the text to `target`, all or none,
+// once the text is known to assemble back to the module. Returns the exit
+// code, having said what went wrong.
+int WriteTextAndSamples(const ToolCommandLine& cl, const std::vector<uint8_t>& module,
+                        const std::string& text, const std::vector<DisFile>& files,
+                        const std::string& target, const std::string& dir, bool force)
+{
+    std::string why;
+    bool madeDir = false;
+    if (!files.empty()) {
+        struct stat st;
+        if (stat(dir.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return cl.Fail(dir, "is not a folder");
+            // Nothing already there is replaced, nor followed, unless asked.
+            for (const DisFile& f : files) {
+                const std::string path = dir + "/" + f.name;
+                if (lstat(path.c_str(), &st) != 0) continue;
+                if (S_ISDIR(st.st_mode)) return cl.Fail(path, "is a directory");
+                if (force) continue;
+                return cl.Fail(path, S_ISLNK(st.st_mode)
+                                         ? "is a symbolic link; --force replaces it with the "
+                                           "sample as a regular file"
+                                         : "already exists; --force replaces it");
+            }
+        } else if (errno != ENOENT) {
+            return cl.Fail(dir, std::strerror(errno));
+        }
+        if (!AssemblesBack(module, text, files, dir, target, &why)) {
+            return cl.Fail(dir, "internal error: " + why);
+        }
+        if (stat(dir.c_str(), &st) != 0) {
+            if (mkdir(dir.c_str(), 0777) != 0) return cl.Fail(dir, std::strerror(errno));
+            madeDir = true;
+        }
+    }
+    auto fail = [&](const std::string& what, const std::string& reason) {
+        if (madeDir) rmdir(dir.c_str());
+        return cl.Fail(what, reason);
+    };
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    std::vector<OutputFile*> all;
+    std::vector<std::string> shown;
+    for (const DisFile& f : files) {
+        const std::string path = dir + "/" + f.name;
+        outputs.push_back(std::make_unique<OutputFile>());
+        OutputFile& out = *outputs.back();
+        if (!out.Open(path, &why, OutputFile::Links::Replace) ||
+            !out.Write(f.bytes.data(), f.bytes.size(), &why)) {
+            outputs.clear();
+            return fail(path, why);
+        }
+        all.push_back(&out);
+        shown.push_back(path);
+    }
+    OutputFile textFile;
+    if (!textFile.Open(target, &why) || !textFile.Write(text.data(), text.size(), &why)) {
+        textFile.Discard();
+        outputs.clear();
+        return fail(ShownOutputName(target), why);
+    }
+    all.push_back(&textFile);
+    shown.push_back(ShownOutputName(target));
+    size_t failed = 0;
+    if (!OutputFile::CommitAll(all, &failed, &why)) {
+        outputs.clear();
+        return fail(shown[failed], why);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int FctoolDis(int argc, char** argv)
@@ -63,10 +197,15 @@ int FctoolDis(int argc, char** argv)
         .add_option("--samples", samplesDir,
                     "write each sample with sound to DIR/NAME.wav (its name, or sampleN) as an "
                     "8-bit mono WAV file at 8287 points a second, and read it from there in the "
-                    "text instead of printing its bytes; DIR is made if it is missing")
+                    "text instead of printing its bytes; DIR is made if it is missing. The text "
+                    "names the files as seen from its own folder (from the current folder when "
+                    "it goes to standard output), where 'fctool asm' looks for them. A file or "
+                    "symbolic link already in DIR by such a name is refused (--force replaces "
+                    "it with a regular file); the samples and the text are written all or none")
         ->type_name("DIR");
     cl.App().add_flag("--force", force,
-                      "print a module that is not well-formed as far as it can be");
+                      "print a module that is not well-formed as far as it can be, and replace "
+                      "files already in the --samples folder");
     cl.App().add_flag("--no-names", noNames, "number everything, also where the file keeps names");
     cl.App().footer(
         "Exit codes: 0 printed, 2 a file that is no module or not well-formed\n"
@@ -78,7 +217,7 @@ int FctoolDis(int argc, char** argv)
 
     std::vector<uint8_t> module;
     std::string why;
-    if (!ReadWholeFile(input, &module, &why, MaxModuleFileSize, ModuleFileTooLarge)) {
+    if (!ReadModuleFile(input, &module, &why)) {
         return cl.Fail(shownInput, why);
     }
     ModuleProblem problem;
@@ -97,25 +236,6 @@ int FctoolDis(int argc, char** argv)
     if (!DisassembleModule(module.data(), module.size(), options, &text, &files, &why)) {
         return cl.Fail(shownInput, why);
     }
-    if (!files.empty()) {
-        struct stat st;
-        if (stat(samplesDir.c_str(), &st) != 0) {
-            if (mkdir(samplesDir.c_str(), 0777) != 0) {
-                return cl.Fail(samplesDir, std::strerror(errno));
-            }
-        } else if (!S_ISDIR(st.st_mode)) {
-            return cl.Fail(samplesDir, "is not a folder");
-        }
-        for (const DisFile& f : files) {
-            const std::string path = samplesDir + "/" + f.name;
-            if (!WriteFileAtomically(path, f.bytes.data(), f.bytes.size(), &why)) {
-                return cl.Fail(path, why);
-            }
-        }
-    }
     const std::string target = output.empty() ? "-" : output;
-    if (!WriteFileAtomically(target, text.data(), text.size(), &why)) {
-        return cl.Fail(target == "-" ? "standard output" : output, why);
-    }
-    return 0;
+    return WriteTextAndSamples(cl, module, text, files, target, samplesDir, force);
 }

@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "common/Cli.h"
 #include "common/FileLimits.h"
+#include "common/OutputFile.h"
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
 #include "image/GifDecoder.h"
 
 #if ORNAVEL_FCTOOL_PNG
-#include "capture/PngWriter.h"
+#include "common/PngFile.h"
 #endif
 
 namespace {
@@ -24,11 +26,6 @@ enum : int {
     GifImageHeightOffset = 788,
     GifImageFlagsOffset = 790,
 };
-
-unsigned ReadU16LE(const std::vector<uint8_t>& bytes, size_t at)
-{
-    return unsigned(bytes[at]) | (unsigned(bytes[at + 1]) << 8);
-}
 
 // Why the picture is not of the layout the decoder reads, or empty.
 std::string LayoutProblem(const std::vector<uint8_t>& gif)
@@ -100,8 +97,8 @@ int FctoolGif(int argc, char** argv)
     }
     why = LayoutProblem(gif);
     if (!why.empty()) return cl.Fail(shown, why);
-    const unsigned width = ReadU16LE(gif, GifImageWidthOffset);
-    const unsigned height = ReadU16LE(gif, GifImageHeightOffset);
+    const unsigned width = ReadU16LE(gif.data() + GifImageWidthOffset);
+    const unsigned height = ReadU16LE(gif.data() + GifImageHeightOffset);
     if (width == 0 || height == 0 || width > MaxGifSide || height > MaxGifSide) {
         return cl.Fail(shown, "image size " + std::to_string(width) + " x " +
                                   std::to_string(height) + " is not within 1..4096 on each side");
@@ -131,7 +128,7 @@ int FctoolGif(int argc, char** argv)
             return cl.Fail(output, why);
         }
         if (!WriteFileAtomically(output, png.data(), png.size(), &why)) {
-            return cl.Fail(output == "-" ? "standard output" : output, why);
+            return cl.Fail(ShownOutputName(output), why);
         }
     }
 #endif

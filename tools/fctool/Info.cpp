@@ -8,6 +8,7 @@
 
 #include "common/Cli.h"
 #include "common/FileLimits.h"
+#include "common/ModuleFile.h"
 #include "common/ToolSupport.h"
 #include "fcasm/ModuleLint.h"
 #include "fcasm/ModuleNames.h"
@@ -138,7 +139,7 @@ Report Examine(const std::string& path)
     r.file = path;
     std::vector<uint8_t> m;
     std::string why;
-    if (!ReadWholeFile(path, &m, &why, MaxModuleFileSize, ModuleFileTooLarge)) {
+    if (!ReadModuleFile(path, &m, &why)) {
         r.error = why;
         return r;
     }
@@ -384,15 +385,16 @@ int FctoolInfo(int argc, char** argv)
             first = false;
         }
         // The error line comes after what is shown of the file.
-        std::fflush(stdout);
+        std::string unwritten;
+        FlushStandardOutput(&unwritten);
         if (!r.error.empty()) {
             code = cl.Fail(shown, r.error);
         } else if (!r.wellFormed) {
             code = cl.Fail(shown, r.problem);
         }
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        return cl.Fail("standard output", "write failed");
+    if (std::string unwritten; !FlushStandardOutput(&unwritten)) {
+        return cl.Fail("standard output", unwritten);
     }
     return code;
 }

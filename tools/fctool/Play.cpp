@@ -1,8 +1,8 @@
-// fctool play: a module played in real time, rendered by libornavel-fc into
-// the intro's own wave output (WaveOutput) over the SDL audio device, after
-// the two silent buffers the intro's output starts with, with a live status
-// line that fits the terminal. Space pauses, the left and right
-// arrows jump to the previous and next sequence entry, 'q' or Ctrl-C stops.
+// fctool play: a module rendered by libornavel-fc in real time into the
+// intro's own wave output (WaveOutput) over the SDL audio device, with a live
+// status line on stderr that fits the terminal. Space pauses, the left and
+// right arrows jump to the previous and next sequence entry, 'q' or Ctrl-C
+// stops. --loops, --start, --solo and --mute are render's.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -22,8 +22,9 @@
 #include "common/Cli.h"
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
-#include "fctool/ModuleFile.h"
+#include "common/ModuleFile.h"
 #include "fctool/PlayStatus.h"
+#include "fctool/SongOptions.h"
 #include "ornavel/fc.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "sound/WaveOutput.h"
@@ -32,15 +33,17 @@ namespace {
 
 const char* const Description =
     "Plays a Future Composer 1.3 or 1.4 module ('-': the standard input) in real\n"
-    "time on the default sound device, with a status line that fits the terminal's\n"
-    "width: the time played, the song's length (one pass, as 'fctool info' counts\n"
-    "it), how often it has looped, the sequence entry, row and speed, and a level\n"
-    "bar for each voice.\n"
+    "time on the default sound device, with a status line on stderr that fits the\n"
+    "terminal's width: the time played, the song's length (one pass, as 'fctool\n"
+    "info' counts it), how often it has looped, the sequence entry, row and speed,\n"
+    "and a level bar for each voice. The song plays on and on, or for --seconds S\n"
+    "or --loops N; the time counts the song from its first sample.\n"
     "\n"
-    "Keys: space pauses and goes on; the left and right arrows jump to the start of\n"
-    "the previous and the next sequence entry (heard within half a second, after\n"
-    "the sound already queued); q (or Ctrl-C) stops. When stdin is not a terminal\n"
-    "no keys are read: Ctrl-C, a termination signal or --seconds ends it.\n";
+    "Keys (listed in a line above the status): space pauses and goes on; the left\n"
+    "and right arrows jump to the start of the previous and the next sequence entry\n"
+    "(heard within half a second, after the sound already queued); q (or Ctrl-C)\n"
+    "stops. When stdin is not a terminal no keys are read: Ctrl-C, a termination\n"
+    "signal, --seconds or --loops ends it.\n";
 
 const char* const Footer =
     "With ORNAVEL_PLAY_TIMING set, one line on stderr at the end gives the\n"
@@ -54,7 +57,28 @@ enum : int {
     RefreshMs = 50,
     BufferMs = WaveBufferMs,
     DefaultColumns = 80,
+    MaxPlaySeconds = 360000,  // 100 hours
+    DeviceDrainMs = 50,       // two of the SDL device's buffers of 1024 samples
 };
+
+// The line above the status, cut to the terminal's width as the status is.
+const std::string KeysLine = "keys: space pause, left/right previous/next entry, q stop";
+
+// The song played, set up with the voices heard and the start. Rendered and
+// read only on the thread that fills buffers (and before that thread runs).
+ornavel_fc* playedSong = nullptr;
+int32_t songEntries = 1;  // the song's sequence entries; set once, before the sound runs
+
+// The wave output's fill: the song, one block of the library's 11 025
+// frames a buffer, so that a jump is heard from the next buffer on.
+void FillPlayBuffer(void* buffer, unsigned int size)
+{
+    ornavel_fc_render(playedSong, static_cast<int16_t*>(buffer), size / WaveBytesPerSample);
+}
+
+// The device's two buffers and their refill thread, which runs until the
+// process ends.
+WaveOutput playOutput;
 
 // What the sound thread publishes for each buffer it hands to the device: the
 // play position and the voices' levels as they stand at the end of that
@@ -82,26 +106,6 @@ void OnResize(int) { resized = 1; }
 // the first snapshot taken after it.
 std::atomic<int32_t> jumpRequest{-1};
 std::atomic<uint64_t> jumpSnapshot{0};
-
-// The song being played. Rendered only on the thread that fills buffers,
-// once soundStarted is set; the main thread reads only what does not change
-// (its entry count) after that.
-ornavel_fc* playedSong = nullptr;
-std::atomic<bool> soundStarted{false};
-
-// The wave output's fill: silence until the output has started (its first
-// two buffers, as in the intro), then the song, one block of the library's
-// 11 025 frames per buffer, so that a jump is heard from the next buffer on.
-void FillFromSong(void* buffer, unsigned int size)
-{
-    int16_t* samples = static_cast<int16_t*>(buffer);
-    const size_t count = size / WaveBytesPerSample;
-    if (!soundStarted.load()) {
-        std::memset(samples, 0, count * WaveBytesPerSample);
-        return;
-    }
-    ornavel_fc_render(playedSong, samples, count);
-}
 
 // Refill timing, only when ORNAVEL_PLAY_TIMING is set: when the device
 // finished each buffer (seen by a thread that looks every millisecond) and
@@ -234,8 +238,18 @@ PlayKey WaitForKey(bool readKeys, KeyDecoder& decoder, int ms)
 int TerminalColumns()
 {
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return DefaultColumns;
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return DefaultColumns;
     return size.ws_col;
+}
+
+// Sound heard, in samples: the buffers the device has finished, and the part
+// of the one playing now that `partialMs` of unpaused time has covered.
+uint64_t HeardSamples(uint64_t finished, int64_t partialMs)
+{
+    uint64_t samples = finished * uint64_t(WaveBufferSamples);
+    const int64_t cap = int64_t(BufferMs);
+    samples += uint64_t(partialMs < cap ? partialMs : cap) * uint64_t(WaveSamplesPerSecond) / 1000;
+    return samples;
 }
 
 // The snapshot of the buffer being heard: the first one not yet finished.
@@ -247,12 +261,12 @@ const Snapshot* HeardSnapshot(uint64_t played, uint64_t* index)
     return &snapshots[*index % SnapshotSlots];
 }
 
-PlayStatus CurrentStatus(uint64_t played, uint64_t songSeconds, int32_t entries, bool paused)
+PlayStatus CurrentStatus(uint64_t played, uint64_t heardSamples, uint64_t songSeconds, bool paused)
 {
     PlayStatus status;
-    status.playedSeconds = played * BufferMs / 1000;
+    status.playedSeconds = heardSamples / uint64_t(WaveSamplesPerSecond);
     status.songSeconds = songSeconds;
-    status.entries = entries;
+    status.entries = songEntries;
     status.paused = paused;
     uint64_t index = 0;
     if (const Snapshot* s = HeardSnapshot(played, &index)) {
@@ -274,11 +288,12 @@ int FctoolPlay(int argc, char** argv)
     std::string path;
     double seconds = 0;
     bool quiet = false;
+    SongOptions song;
     app.add_option("FILE", path, "the module ('-': the standard input)")->required();
-    app.add_option("--seconds", seconds, "stop after S seconds (above 0)")
-        ->option_text("S")
-        ->transform(DecimalNumber())
-        ->check(CLI::PositiveNumber);
+    CLI::Option* secondsOption = cl.AddSeconds("--seconds", &seconds, false, double(MaxPlaySeconds),
+                                               "S", "stop after S seconds of the song (above 0)");
+    AddSongOptions(cl, &song, "stop after N passes of the song (1 to 1000)");
+    secondsOption->excludes(song.loopsOption);
     cl.AddQuiet(&quiet);
     app.get_option("--quiet")->description("no status line");
     app.footer(Footer);
@@ -287,30 +302,41 @@ int FctoolPlay(int argc, char** argv)
 
     std::vector<uint8_t> module;
     if (!ReadWellFormedModule(cl, path, &module)) return 2;
-    char why[256];
-    std::unique_ptr<ornavel_fc, void (*)(ornavel_fc*)> song(
-        ornavel_fc_open(module.data(), module.size(), why, sizeof why), ornavel_fc_close);
-    if (!song) return cl.Fail(path, why);
-    playedSong = song.get();
-    const uint64_t songSeconds = ornavel_fc_pass_frames(playedSong) / ORNAVEL_FC_RATE;
-    const int32_t entries = ornavel_fc_entry_count(playedSong);
+    char reason[256];
+    std::unique_ptr<ornavel_fc, void (*)(ornavel_fc*)> played(
+        ornavel_fc_open(module.data(), module.size(), reason, sizeof reason), ornavel_fc_close);
+    if (!played) return cl.Fail(path, reason);
+    ornavel_fc_set_voices(played.get(), song.HeardMask());
+    std::string why;
+    if (!ApplySongStart(song, played.get(), &why)) return cl.Fail(path, why);
+    playedSong = played.get();
+    songEntries = ornavel_fc_entry_count(playedSong);
 
     SdlSetProgramName("fctool play");
     SdlSetWaveWriteHook(PublishSnapshot, nullptr);
     const char* timing = std::getenv("ORNAVEL_PLAY_TIMING");
     timingEnabled = timing != nullptr && timing[0] != '\0';
     std::thread watcher;
-    if (timingEnabled) watcher = std::thread(WatchFinishedBuffers);
-    // The output lives as long as the process: its refill thread never ends.
-    static WaveOutput output;
-    output.Open(FillFromSong, 2 * WaveBufferMs);  // both buffers together
-    soundStarted.store(true);
-    // From here on the refill thread renders the song until the process
-    // ends, so the song is never closed.
-    song.release();
-    if (SdlWaveError()) {  // the layer has said why on stderr
+    auto stopWatcher = [&watcher]() {
         timingStop.store(true);
         if (watcher.joinable()) watcher.join();
+    };
+    if (timingEnabled) watcher = std::thread(WatchFinishedBuffers);
+    const uint64_t songSeconds = ornavel_fc_pass_frames(playedSong) / ORNAVEL_FC_RATE;
+    // Where --seconds or --loops ends it, in samples of the song; 0: never.
+    uint64_t limitSamples = 0;
+    if (secondsOption->count() > 0) {
+        limitSamples = uint64_t(seconds * WaveSamplesPerSecond + 0.5);
+        if (limitSamples == 0) limitSamples = 1;
+    } else if (song.LoopsGiven()) {
+        limitSamples = ornavel_fc_frames_of_passes(playedSong, unsigned(song.loops));
+    }
+    // From here on the refill thread renders the song until the process
+    // ends, so the song is never closed.
+    played.release();
+    if (!playOutput.Open(FillPlayBuffer, 2 * WaveBufferMs) || SdlWaveError()) {
+        // the layer has said why on stderr
+        stopWatcher();
         SdlShutdown();
         return 1;
     }
@@ -332,21 +358,38 @@ int FctoolPlay(int argc, char** argv)
 
     KeyboardMode keyboard;
     bool readKeys = keyboard.Enter();
-    bool showStatus = !quiet && isatty(STDOUT_FILENO) != 0;
-    uint64_t limitBuffers =
-        seconds > 0 ? static_cast<uint64_t>(seconds * 1000 / BufferMs + 0.999) : 0;
+    bool showStatus = !quiet && isatty(STDERR_FILENO) != 0;
     int columns = TerminalColumns();
+    if (showStatus && readKeys)
+        std::fprintf(stderr, "%s\n",
+                     KeysLine.substr(0, size_t(columns > 1 ? columns - 1 : 0)).c_str());
     KeyDecoder decoder;
     bool paused = false;
     int32_t lastJump = -1;
     bool shown = false;
+    // The time the buffer playing now has played: unpaused time since the
+    // device last finished a buffer.
+    uint64_t lastFinished = 0;
+    auto partialFrom = std::chrono::steady_clock::now();
+    int64_t partialMs = 0;
     while (!stopRequested) {
         const PlayKey key = WaitForKey(readKeys, decoder, RefreshMs);
         if (key == PlayKey::Quit) break;
+        const auto now = std::chrono::steady_clock::now();
         uint64_t played = SdlWaveBuffersFinished();
+        if (played != lastFinished) {
+            lastFinished = played;
+            partialMs = 0;
+            partialFrom = now;
+        } else if (!paused) {
+            partialMs +=
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - partialFrom).count();
+            partialFrom = now;
+        }
         if (key == PlayKey::Pause) {
             paused = !paused;
             SdlPauseWave(paused ? 1 : 0);
+            partialFrom = now;
         } else if (key == PlayKey::Previous || key == PlayKey::Next) {
             // From the entry heard, or from the last jump while its sound is
             // still to come.
@@ -357,6 +400,7 @@ int FctoolPlay(int argc, char** argv)
                 (!heard || index < jumpSnapshot.load() || jumpRequest.load() >= 0)) {
                 from = lastJump;
             }
+            const int32_t entries = songEntries;
             lastJump = (from + (key == PlayKey::Next ? 1 : entries - 1)) % entries;
             jumpRequest.store(lastJump);
         }
@@ -364,20 +408,25 @@ int FctoolPlay(int argc, char** argv)
             resized = 0;
             columns = TerminalColumns();
         }
+        const uint64_t heardSamples = HeardSamples(played, partialMs);
         if (showStatus) {
             const std::string line =
-                FormatStatusLine(CurrentStatus(played, songSeconds, entries, paused), columns);
-            std::fprintf(stdout, "\r%s\033[K", line.c_str());
-            std::fflush(stdout);
+                FormatStatusLine(CurrentStatus(played, heardSamples, songSeconds, paused), columns);
+            std::fprintf(stderr, "\r%s\033[K", line.c_str());
+            std::fflush(stderr);
             shown = true;
         }
-        if (limitBuffers && played >= limitBuffers) break;
+        if (limitSamples && heardSamples >= limitSamples) {
+            // The device has taken the last sample asked for; its own
+            // buffer (1024 samples, 23 ms) is left to play out.
+            std::this_thread::sleep_for(std::chrono::milliseconds(DeviceDrainMs));
+            break;
+        }
     }
     keyboard.Restore();
-    if (shown) std::fprintf(stdout, "\n");
+    if (shown) std::fprintf(stderr, "\n");
     if (timingEnabled) {
-        timingStop.store(true);
-        watcher.join();
+        stopWatcher();
         PrintRefillTiming(snapshotsWritten.load());
     }
     SdlShutdown();

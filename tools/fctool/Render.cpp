@@ -13,7 +13,8 @@
 #include "common/OutputFile.h"
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
-#include "fctool/ModuleFile.h"
+#include "common/ModuleFile.h"
+#include "fctool/SongOptions.h"
 #include "fctool/SongRender.h"
 #include "fctool/SoundWriter.h"
 #include "ornavel/fc.h"
@@ -23,7 +24,6 @@ namespace {
 
 enum : int {
     MaxSeconds = 3600,
-    MaxLoops = 1000,
 };
 
 const char* const Description =
@@ -60,23 +60,6 @@ const char* const ExitCodes =
     "Exit codes: 0 written; 2 an unreadable or malformed module, bad arguments or an\n"
     "output that could not be written (then nothing of it is left behind).";
 
-// The voices of "--mute 0,2": true for each voice named. False when the text
-// is not a comma-separated list of voices 0 to 3.
-bool ParseVoiceList(const std::string& text, bool voices[4])
-{
-    if (text.empty()) return false;
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t comma = text.find(',', at);
-        if (comma == std::string::npos) comma = text.size();
-        const std::string item = text.substr(at, comma - at);
-        if (item.size() != 1 || item[0] < '0' || item[0] > '3') return false;
-        voices[item[0] - '0'] = true;
-        at = comma + 1;
-    }
-    return true;
-}
-
 // "--stereo=PERCENT": a whole number 0 to 100.
 bool ParsePercent(const std::string& text, int* percent)
 {
@@ -99,116 +82,73 @@ int FctoolRender(int argc, char** argv)
 {
     ToolCommandLine cl("fctool", "render", Description);
     CLI::App& app = cl.App();
-    std::string input, output, formatName, stereoText, muteText;
+    std::string input, output, formatName, stereoText;
     double seconds = 0, fadeSeconds = 0;
-    int loops = 1, start = 0, solo = -1;
     bool quiet = false;
+    SongOptions song;
     app.add_option("FILE", input, "the module ('-': the standard input)")->required();
     app.add_option("-o,--output", output,
                    "the file to write, whole or not at all; '-': the standard output")
         ->option_text("OUT")
         ->required();
-    app.add_option("--format", formatName, "wav, raw or flac; without it, by OUT's ending")
-        ->option_text("FORMAT");
-    CLI::Option* secondsOption =
-        app.add_option("--seconds", seconds, "render S seconds (above 0, at most 3600)")
-            ->option_text("S")
-            ->transform(DecimalNumber())
-            ->check(CLI::Range(0.0, double(MaxSeconds)));
-    CLI::Option* loopsOption =
-        app.add_option("--loops", loops, "render N passes of the song (1 to 1000; default 1)")
-            ->option_text("N")
-            ->transform(DecimalNumber())
-            ->check(CLI::Range(1, int(MaxLoops)));
-    secondsOption->excludes(loopsOption);
-    CLI::Option* startOption =
-        app.add_option("--start", start, "begin at sequence entry POSITION (0: the first)")
-            ->option_text("POSITION")
-            ->transform(DecimalNumber())
-            ->check(CLI::NonNegativeNumber);
+    app.add_option("--format", formatName, "the format; without it, by OUT's ending")
+        ->option_text("wav|raw|flac");
+    CLI::Option* secondsOption = cl.AddSeconds("--seconds", &seconds, false, double(MaxSeconds),
+                                               "S", "render S seconds (above 0, at most 3600)");
+    AddSongOptions(cl, &song, "render N passes of the song (1 to 1000; default 1)");
+    secondsOption->excludes(song.loopsOption);
     CLI::Option* stereoOption = cl.AddOptionalValue(
         "--stereo", &stereoText, "100", "PERCENT",
         "two channels, Amiga panning; PERCENT (0 to 100, default 100) is the separation");
-    CLI::Option* soloOption = app.add_option("--solo", solo, "only voice V (0 to 3) is heard")
-                                  ->option_text("V")
-                                  ->transform(DecimalNumber())
-                                  ->check(CLI::Range(0, 3));
-    CLI::Option* muteOption =
-        app.add_option("--mute", muteText, "leave out the voices listed (0 to 3)")
-            ->option_text("V[,V...]");
-    soloOption->excludes(muteOption);
-    app.add_option("--fade", fadeSeconds, "fade out linearly over the last SECONDS rendered")
-        ->option_text("SECONDS")
-        ->transform(DecimalNumber())
-        ->check(CLI::Range(0.0, double(MaxSeconds)));
+    cl.AddSeconds("--fade", &fadeSeconds, true, double(MaxSeconds), "SECONDS",
+                  "fade out linearly over the last SECONDS rendered");
     cl.AddQuiet(&quiet);
+    SoundFormat format;
+    RenderPlan plan;
+    int stereoPercent = -1;  // mono
+    cl.AddCheck([&]() -> std::string {
+        if (!formatName.empty() && !SoundFormatFromName(formatName, &format))
+            return "--format: '" + formatName + "' is not wav, raw or flac";
+        if (stereoOption->count() > 0) {
+            plan.channels = 2;
+            if (!ParsePercent(stereoText, &stereoPercent))
+                return "--stereo: '" + stereoText + "' is not a whole percentage from 0 to 100";
+        }
+        return std::string();
+    });
     app.footer(std::string(Footer) + "\nA module file is read up to " +
-               std::to_string(MaxModuleFileSize) + " bytes, the most one can hold.\n\n" +
+               std::to_string(MaxModuleFileBytes) + " bytes, the most one can hold.\n\n" +
                ExitCodes);
     const int parsed = cl.Parse(argc, argv);
     if (parsed >= 0) return parsed;
 
     // Everything about the arguments is checked before the module is read.
-    SoundFormat format;
-    if (!formatName.empty()) {
-        if (!SoundFormatFromName(formatName, &format)) {
-            return cl.Fail("", "--format " + formatName + ": not wav, raw or flac");
-        }
-    } else if (output == "-") {
-        return cl.Fail(output, "the standard output needs --format wav, raw or flac");
-    } else if (!SoundFormatFromPath(output, &format)) {
-        return cl.Fail(output, "the output must end in .wav, .raw or .flac (or give --format)");
-    }
-    RenderPlan plan;
-    int stereoPercent = -1;
-    if (stereoOption->count() > 0) {
-        plan.channels = 2;
-        if (!ParsePercent(stereoText, &stereoPercent)) {
-            return cl.Fail("", "--stereo=" + stereoText + ": not a whole percentage from 0 to 100");
-        }
-    }
-    unsigned heard = 0xF;
-    if (solo >= 0) heard = 1u << solo;
-    if (muteOption->count() > 0) {
-        bool muted[4] = {false, false, false, false};
-        if (!ParseVoiceList(muteText, muted)) {
-            return cl.Fail("", "--mute " + muteText + ": not a list of voices 0 to 3 such as 0,2");
-        }
-        for (int v = 0; v < 4; ++v) {
-            if (muted[v]) heard &= ~(1u << v);
-        }
-    }
-    if (secondsOption->count() > 0 && !(seconds > 0)) {
-        return cl.Fail("", "--seconds must be above 0");
+    if (formatName.empty()) {
+        if (output == "-") return cl.Fail("standard output", "needs --format wav, raw or flac");
+        if (!SoundFormatFromPath(output, &format))
+            return cl.Fail(output, "the output must end in .wav, .raw or .flac (or give --format)");
     }
 
     std::vector<uint8_t> module;
     if (!ReadWellFormedModule(cl, input, &module)) return 2;
-    char why[256];
-    std::unique_ptr<ornavel_fc, void (*)(ornavel_fc*)> song(
-        ornavel_fc_open(module.data(), module.size(), why, sizeof why), ornavel_fc_close);
-    if (!song) return cl.Fail(input, why);
-    ornavel_fc_set_stereo(song.get(), stereoPercent);
-    ornavel_fc_set_voices(song.get(), heard);
-    if (startOption->count() > 0 && ornavel_fc_set_start(song.get(), start) != 0) {
-        const int entries = ornavel_fc_entry_count(song.get());
-        return cl.Fail(input,
-                       "--start " + std::to_string(start) + ": the song has " +
-                           std::to_string(entries) +
-                           (entries == 1 ? " entry (0)"
-                                         : " entries (0 to " + std::to_string(entries - 1) + ")"));
-    }
+    std::string why;
+    char reason[256];
+    std::unique_ptr<ornavel_fc, void (*)(ornavel_fc*)> played(
+        ornavel_fc_open(module.data(), module.size(), reason, sizeof reason), ornavel_fc_close);
+    if (!played) return cl.Fail(input, reason);
+    ornavel_fc_set_stereo(played.get(), stereoPercent);
+    ornavel_fc_set_voices(played.get(), song.HeardMask());
+    if (!ApplySongStart(song, played.get(), &why)) return cl.Fail(input, why);
 
-    const uint64_t frameLimit = uint64_t(MaxSeconds) * SoundSampleRate;
     if (secondsOption->count() > 0) {
         plan.frames = uint64_t(std::llround(seconds * SoundSampleRate));
-        if (plan.frames == 0) return cl.Fail("", "--seconds must be above 0");
+        if (plan.frames == 0) return cl.Fail("", "--seconds: shorter than one sample (1/44100 s)");
     } else {
-        plan.frames = ornavel_fc_frames_of_passes(song.get(), unsigned(loops));
-        if (plan.frames > frameLimit) {
-            return cl.Fail(input, std::string(loops == 1 ? "one pass of the song lasts"
-                                                         : std::to_string(loops) +
-                                                               " passes of the song last") +
+        plan.frames = ornavel_fc_frames_of_passes(played.get(), unsigned(song.loops));
+        if (plan.frames > uint64_t(MaxSeconds) * SoundSampleRate) {
+            return cl.Fail(input, std::string(song.loops == 1 ? "one pass of the song lasts"
+                                                              : std::to_string(song.loops) +
+                                                                    " passes of the song last") +
                                       " more than 3600 seconds; give --seconds");
         }
     }
@@ -223,27 +163,26 @@ int FctoolRender(int argc, char** argv)
     // A reader that goes away is reported as a failed write, not a silent end.
     std::signal(SIGPIPE, SIG_IGN);
     OutputFile file;
-    std::string failure;
-    if (!file.Open(output, &failure)) return cl.Fail(output, failure);
+    if (!file.Open(output, &why)) return cl.Fail(ShownOutputName(output), why);
     if (output == "-" && file.IsTerminal()) {
-        return cl.Fail(output, "the standard output is a terminal; redirect it or give -o FILE");
+        return cl.Fail("standard output", "is a terminal; redirect it or give -o FILE");
     }
     std::unique_ptr<SoundWriter> writer = MakeSoundWriter(format, &file);
     std::unique_ptr<ProgressBar> progress;
     if (!quiet) progress = std::make_unique<ProgressBar>("render", plan.frames);
-    bool ok = writer->Begin(plan.channels, plan.frames, &failure) &&
-              RenderSong(plan, song.get(), writer.get(), progress.get(), &failure) &&
-              writer->Finish(&failure);
+    bool ok = writer->Begin(plan.channels, plan.frames, &why) &&
+              RenderSong(plan, played.get(), writer.get(), progress.get(), &why) &&
+              writer->Finish(&why);
     if (progress) progress->Finish();
-    if (!ok || !file.Commit(&failure)) {
+    if (!ok || !file.Commit(&why)) {
         file.Discard();
-        return cl.Fail(output, failure);
+        return cl.Fail(ShownOutputName(output), why);
     }
     if (!quiet && StderrIsTerminal()) {
         std::fprintf(stderr, "%s: wrote %s: %s seconds, %s, %s, %llu bytes\n", cl.Prefix().c_str(),
-                     output == "-" ? "the standard output" : output.c_str(),
-                     Seconds(plan.frames).c_str(), plan.channels == 2 ? "stereo" : "mono",
-                     SoundFormatName(format), static_cast<unsigned long long>(file.Size()));
+                     ShownOutputName(output).c_str(), Seconds(plan.frames).c_str(),
+                     plan.channels == 2 ? "stereo" : "mono", SoundFormatName(format),
+                     static_cast<unsigned long long>(file.Size()));
     }
     return 0;
 }

@@ -5,22 +5,11 @@
 
 #include <FLAC/stream_encoder.h>
 
+#include "common/ByteOrder.h"
 #include "common/OutputFile.h"
 #include "common/ToolSupport.h"
 
 namespace {
-
-void PutLe16(uint8_t* at, uint32_t v)
-{
-    at[0] = uint8_t(v);
-    at[1] = uint8_t(v >> 8);
-}
-
-void PutLe32(uint8_t* at, uint32_t v)
-{
-    PutLe16(at, v & 0xFFFF);
-    PutLe16(at + 2, v >> 16);
-}
 
 // Samples as little-endian bytes: on a little-endian machine the samples as
 // they lie in memory.
@@ -36,8 +25,9 @@ public:
             *error = "too long for a WAV file (4 GiB at most)";
             return false;
         }
-        uint8_t header[44];
-        MakeWavHeader(header, channels, frames, SoundSampleRate);
+        uint8_t header[WavHeaderBytes];
+        MakeWavHeader(header, channels, 16, SoundSampleRate,
+                      uint32_t(frames * uint64_t(channels) * 2));
         return file_->Write(header, sizeof header, error);
     }
 
@@ -48,7 +38,7 @@ public:
         return file_->Write(samples, count * 2, error);
 #else
         bytes_.resize(count * 2);
-        for (size_t i = 0; i < count; ++i) PutLe16(&bytes_[2 * i], uint16_t(samples[i]));
+        for (size_t i = 0; i < count; ++i) PutU16LE(&bytes_[2 * i], uint16_t(samples[i]));
         return file_->Write(bytes_.data(), bytes_.size(), error);
 #endif
     }
@@ -99,7 +89,9 @@ public:
             FLAC__stream_encoder_init_stream(encoder_, OnWrite, seekable ? OnSeek : nullptr,
                                              seekable ? OnTell : nullptr, nullptr, this);
         if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
-            *error = std::string("FLAC encoder: ") + FLAC__StreamEncoderInitStatusString[status];
+            // The stream's first bytes are written at once: a file that
+            // cannot take them says so through writeError_.
+            *error = !writeError_.empty() ? writeError_ : Failure();
             return false;
         }
         return true;
@@ -128,11 +120,25 @@ public:
     }
 
 private:
+    // Why the encoder stopped, in words: the file's own reason when writing
+    // it failed, else what the encoder's state means.
     std::string Failure() const
     {
         if (!writeError_.empty()) return writeError_;
-        return std::string("FLAC encoder: ") +
-               FLAC__stream_encoder_get_resolved_state_string(encoder_);
+        switch (FLAC__stream_encoder_get_state(encoder_)) {
+            case FLAC__STREAM_ENCODER_CLIENT_ERROR:
+            case FLAC__STREAM_ENCODER_IO_ERROR:
+                return "the FLAC stream could not be written";
+            case FLAC__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR:
+                return "out of memory for the FLAC encoder";
+            case FLAC__STREAM_ENCODER_VERIFY_DECODER_ERROR:
+            case FLAC__STREAM_ENCODER_VERIFY_MISMATCH_IN_AUDIO_DATA:
+                return "the FLAC encoder's check of its own output failed";
+            case FLAC__STREAM_ENCODER_FRAMING_ERROR:
+                return "the FLAC encoder could not frame the sound";
+            default:
+                return "the FLAC encoder failed";
+        }
     }
 
     static FLAC__StreamEncoderWriteStatus OnWrite(const FLAC__StreamEncoder*,
@@ -219,22 +225,4 @@ std::unique_ptr<SoundWriter> MakeSoundWriter(SoundFormat format, OutputFile* fil
             return std::make_unique<FlacWriter>(file);
     }
     return nullptr;
-}
-
-void MakeWavHeader(uint8_t header[44], int channels, uint64_t frames, int rate)
-{
-    const uint32_t blockAlign = uint32_t(channels) * 2;
-    const uint32_t dataBytes = uint32_t(frames * blockAlign);
-    std::memcpy(header, "RIFF", 4);
-    PutLe32(header + 4, 36 + dataBytes);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    PutLe32(header + 16, 16);  // format chunk size
-    PutLe16(header + 20, 1);   // PCM
-    PutLe16(header + 22, uint32_t(channels));
-    PutLe32(header + 24, uint32_t(rate));               // frames per second
-    PutLe32(header + 28, uint32_t(rate) * blockAlign);  // bytes per second
-    PutLe16(header + 32, blockAlign);
-    PutLe16(header + 34, 16);  // bits per sample
-    std::memcpy(header + 36, "data", 4);
-    PutLe32(header + 40, dataBytes);
 }

@@ -41,6 +41,3 @@ public:
 
 // A writer of `format` into `file`, which must stay open while it is used.
 std::unique_ptr<SoundWriter> MakeSoundWriter(SoundFormat format, OutputFile* file);
-
-// The 44 bytes of a PCM WAV header for `frames` frames of 16-bit samples.
-void MakeWavHeader(uint8_t header[44], int channels, uint64_t frames, int rate);

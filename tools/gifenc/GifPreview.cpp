@@ -1,9 +1,6 @@
 // gifpreview: decodes a picture with the intro's own GIF decoder and writes
 // what the intro would show as a PNG, enlarged for viewing. Transparent
 // pixels (value 0) come out black, as on the intro's screen.
-#include <png.h>
-
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "common/FileLimits.h"
+#include "common/PngFile.h"
 #include "common/ToolSupport.h"
 #include "image/GifDecoder.h"
 
@@ -30,47 +28,6 @@ void PrintUsage(FILE* out)
                  "  -o FILE     the PNG to write (required)\n"
                  "  --scale N   enlargement, 1 to 16 (default 3)\n"
                  "  --help      show this text\n");
-}
-
-void AppendPng(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void FlushPng(png_structp) {}
-
-// The 5-6-5 fields widened to 8 bits.
-void ToRgb(Rgb565 p, uint8_t* rgb)
-{
-    rgb[0] = static_cast<uint8_t>(((p >> 11) & 31) * 255 / 31);
-    rgb[1] = static_cast<uint8_t>(((p >> 5) & 63) * 255 / 63);
-    rgb[2] = static_cast<uint8_t>((p & 31) * 255 / 31);
-}
-
-bool EncodePng(const std::vector<uint8_t>& rgb, int width, int height, std::vector<uint8_t>* out)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, out, AppendPng, FlushPng);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        png_write_row(png, const_cast<png_bytep>(&rgb[static_cast<size_t>(y) * width * 3]));
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
 }
 
 }  // namespace
@@ -148,17 +105,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    int outWidth = width * scale, outHeight = height * scale;
-    std::vector<uint8_t> rgb(static_cast<size_t>(outWidth) * outHeight * 3);
-    for (int y = 0; y < outHeight; ++y) {
-        for (int x = 0; x < outWidth; ++x) {
-            ToRgb(pixels[static_cast<size_t>(y / scale) * width + x / scale],
-                  &rgb[(static_cast<size_t>(y) * outWidth + x) * 3]);
-        }
-    }
+    // The colours of fctool gif and the capture: the top bits repeated.
     std::vector<uint8_t> png;
-    if (!EncodePng(rgb, outWidth, outHeight, &png)) {
-        PrintError("gifpreview", output, "could not encode the PNG");
+    if (!EncodePng565(pixels.data(), width, height, &png, &why, scale)) {
+        PrintError("gifpreview", output, why);
         return 2;
     }
     if (!WriteFileAtomically(output, png.data(), png.size(), &why)) {

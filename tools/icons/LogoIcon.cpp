@@ -1,8 +1,6 @@
 #include "icons/LogoIcon.h"
 
-#include <png.h>
-
-#include <csetjmp>
+#include "common/PngFile.h"
 
 #include <sstream>
 
@@ -28,14 +26,6 @@ bool InsideRoundedSquare(int x, int y)
     int dx = 2 * x + 1 - 2 * cx, dy = 2 * y + 1 - 2 * cy;
     return dx * dx + dy * dy <= 4 * r * r;
 }
-
-void AppendPng(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void FlushPng(png_structp) {}
 
 }  // namespace
 
@@ -141,30 +131,7 @@ bool ScaleIcon(const RgbaPicture& grid, int size, RgbaPicture* out)
     return true;
 }
 
-bool EncodeRgbaPng(const RgbaPicture& picture, std::vector<uint8_t>* out, std::string* error)
+bool EncodeRgbaPng(const RgbaPicture& picture, std::vector<uint8_t>* png, std::string* error)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        *error = "out of memory";
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        *error = "the PNG encoder failed";
-        return false;
-    }
-    out->clear();
-    png_set_write_fn(png, out, AppendPng, FlushPng);
-    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < picture.height; ++y) {
-        png_write_row(
-            png, const_cast<png_bytep>(&picture.rgba[static_cast<size_t>(y) * picture.width * 4]));
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    return EncodePng(picture.rgba.data(), picture.width, picture.height, 4, png, error);
 }

@@ -16,10 +16,7 @@ int main(int argc, char** argv)
     std::string input, output;
     int size = 0;
     cli.App().add_option("LOGO", input, "The logo's source (logo.art)")->required();
-    cli.App()
-        .add_option("--size", size, "16, 32, 64, 128, 256 or 512")
-        ->required()
-        ->transform(DecimalNumber());
+    cli.AddWholeNumber("--size", &size, 16, 512, "SIZE", "16, 32, 64, 128, 256 or 512")->required();
     cli.App().add_option("-o,--output", output, "The PNG to write")->required();
     int parsed = cli.Parse(argc, argv);
     if (parsed >= 0) return parsed;
