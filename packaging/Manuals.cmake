@@ -24,7 +24,7 @@ function(ornavel_manual program summary include)
   set(page ${gen}/man/${program}.1)
   add_custom_command(OUTPUT ${page}.gz
     ${prepare}
-    COMMAND ${HELP2MAN} --no-info --section=1 --name=${summary}
+    COMMAND ${withDate} ${HELP2MAN} --no-info --section=1 --name=${summary}
             --version-string=${PROJECT_VERSION} --include=${h2m} --output=${page}
             $<TARGET_FILE:${program}>
     COMMAND Python3::Interpreter ${helpdoc} man-finish ${page}
@@ -33,7 +33,7 @@ function(ornavel_manual program summary include)
     COMMENT "Writing the manual page ${program}(1)"
     VERBATIM)
   set(desktopOutputs ${desktopOutputs} ${page}.gz PARENT_SCOPE)
-  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${ORNAVEL_COMPONENT})
 endfunction()
 
 # The language of fctool asm and dis, from its document.
@@ -52,7 +52,7 @@ function(ornavel_language_manual)
     COMMENT "Writing the manual page fcasm(5)"
     VERBATIM)
   set(desktopOutputs ${desktopOutputs} ${page}.gz PARENT_SCOPE)
-  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5 COMPONENT ${ORNAVEL_COMPONENT})
 endfunction()
 
 # Where each shell looks for the completions its vendors install.
@@ -76,7 +76,8 @@ function(ornavel_completion program)
       COMMENT "Writing the ${shell} completion for ${program}"
       VERBATIM)
     list(APPEND desktopOutputs ${script})
-    install(FILES ${script} DESTINATION ${ORNAVEL_COMPLETION_DIR_${shell}})
+    install(FILES ${script} DESTINATION ${ORNAVEL_COMPLETION_DIR_${shell}}
+            COMPONENT ${ORNAVEL_COMPONENT})
   endforeach()
   set(desktopOutputs ${desktopOutputs} PARENT_SCOPE)
 endfunction()

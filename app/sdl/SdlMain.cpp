@@ -8,6 +8,9 @@
 
 #include "common/Cli.h"
 #include "common/ModuleFile.h"
+#if ORNAVEL_WINDOW_ICON
+#include "icons/WindowIcon.h"
+#endif
 #include "platform/sdl/SdlPlatform.h"
 #include "shell/Shell.h"
 
@@ -101,6 +104,11 @@ int main(int argc, char** argv)
         SetIntroModule(&intro, module.data(), module.size());
     }
 
+    // The window belongs to the desktop entry io.github.ornavel.ornavel.desktop.
+    SdlSetAppId("io.github.ornavel.ornavel");
+#if ORNAVEL_WINDOW_ICON
+    SdlSetWindowIcon(WindowIconRgba, WindowIconSize, WindowIconSize);
+#endif
     SdlSetScale(scale);
     SdlSetStartFullScreen(fullScreen);
     int exitCode = IntroMain(&intro, nullptr);

@@ -122,6 +122,12 @@ uint32_t PlatformTickCount();
 // Blocks the calling thread for `ms` milliseconds; 0 yields the rest of the
 // thread's time slice.
 void PlatformSleep(uint32_t ms);
+// The frame loop has nothing to do until the tick count reaches `dueTick`
+// (PlatformTickCount's value, wrapping): returns once it has, or earlier when
+// a message may have come in; at once when it is already there. A layer may
+// return at once in any case: the loop then looks again, as it would without
+// the call (the Windows program does so, polling with the processor busy).
+void PlatformIdleUntil(uint32_t dueTick);
 
 // ----------------------------------------------------------------- frame ---
 

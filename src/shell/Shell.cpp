@@ -114,7 +114,10 @@ int RunFrameLoop(Intro* intro, PlatformWindow window)
             continue;
         }
         uint32_t now = PlatformTickCount();
-        if (static_cast<uint32_t>(now - intro->LastFrameTime) <= FrameIntervalLimit) continue;
+        if (static_cast<uint32_t>(now - intro->LastFrameTime) <= FrameIntervalLimit) {
+            PlatformIdleUntil(intro->LastFrameTime + FrameIntervalLimit + 1);
+            continue;
+        }
         intro->LastFrameTime = now;
         RenderFrame(&intro->scene);
         PresentFrame(window);

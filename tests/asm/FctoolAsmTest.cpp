@@ -331,7 +331,11 @@ TEST(Fctool, WithoutACommandOrWithVersion)
     EXPECT_EQ(out, "");
     EXPECT_EQ(Fctool("--version", &out, &err), 0);
     EXPECT_EQ(out.rfind("fctool ", 0), 0u) << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    // The version, then the licence in one line.
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+    EXPECT_NE(out.find("\nCopyright (c) 2026 The Ornavel developers; released under the MIT licence.\n"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(Fctool("frobnicate", &out, &err), 2);
     EXPECT_EQ(err, "fctool: unknown command 'frobnicate' (try 'fctool --help')\n");
     EXPECT_EQ(Fctool("asm --version", &out), 0);

@@ -106,5 +106,5 @@ fi
 # Not a terminal: nothing at all.
 "$capture" --frames 20 --wav pipe.wav 2>pipe.txt
 [ -s pipe.txt ] && fail "output without a terminal: $(cat pipe.txt)"
-[ "$("$capture" --version)" = "ornavel-capture $version" ] || fail "--version: $("$capture" --version)"
+[ "$("$capture" --version | head -n 1)" = "ornavel-capture $version" ] || fail "--version: $("$capture" --version)"
 echo "capture-options: passed"

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # The installed programs as a desktop sees them: `cmake --install` into a
 # scratch prefix lays down the programs, a desktop entry that passes
-# desktop-file-validate and starts the installed intro with an installed
-# icon, the icons at 32, 64, 128 and 256 pixels, AppStream metadata that
+# desktop-file-validate, starts the installed intro, names the window's class
+# and an installed icon, the icons at 16, 24, 32, 48, 64, 128 and 256 pixels
+# and a scalable one that draws the same picture, AppStream metadata that
 # passes appstreamcli validate, three manual pages that man renders without a
 # warning, with the sections a page has (SYNOPSIS, OPTIONS, EXIT STATUS,
 # ENVIRONMENT, EXAMPLES) and every option of their program's --help (each
 # fctool command's too, and info --json's fields as a list), fcasm(5) made
 # from docs/fcasm.md, bash completions that offer the commands, options and
 # option values and keep file names with spaces whole, zsh and fish
-# completions that offer the same, and the documentation; and the
-# shared-mime-info file, which makes Future Composer modules
-# audio/x-future-composer by content and name, opened by the menu entry.
+# completions that offer the same, and the documentation for users (a README
+# whose pictures lie beside it, the language of module texts, the MIT licence
+# and CLI11's notice in a machine-readable copyright file, the plain upstream
+# changelog); and the shared-mime-info file, which makes Future Composer
+# modules audio/x-future-composer by content and name, opened by the menu
+# entry.
 #
 # usage: install-e2e.sh BUILD_DIR SOURCE_DIR VERSION OUTPUT_DIR
 set -euo pipefail
@@ -43,7 +47,7 @@ for f in bin/ornavel bin/ornavel-capture bin/fctool \
          share/fish/vendor_completions.d/fctool.fish share/fish/vendor_completions.d/ornavel.fish \
          share/fish/vendor_completions.d/ornavel-capture.fish share/man/man5/fcasm.5.gz \
          share/doc/ornavel/README.md share/doc/ornavel/fcasm.md share/doc/ornavel/copyright \
-         share/doc/ornavel/changelog.gz; do
+         share/doc/ornavel/CLI11-NOTICE share/doc/ornavel/changelog.gz; do
   [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
 # The library, its header and pkg-config file, the GStreamer plugin in the
@@ -55,8 +59,63 @@ for f in "$libdir/libornavel-fc.so" "$libdir/pkgconfig/ornavel-fc.pc" "$prefix/i
   [ -e "$f" ] || fail "${f#"$prefix"/} is not installed"
 done
 cmp -s "$share/doc/ornavel/fcasm.md" "$source_dir/docs/fcasm.md" || fail "fcasm.md differs from docs/"
-cmp -s "$share/doc/ornavel/README.md" "$source_dir/README.md" || fail "README.md differs"
-[ "$("$prefix/bin/ornavel" --version)" = "ornavel $version" ] || fail "installed ornavel --version"
+cmp -s "$share/doc/ornavel/README.md" "$source_dir/packaging/README.user.md" ||
+  fail "README.md is not the users' README"
+# Every link of the README (pictures included) is to a file installed beside it.
+links=$(grep -oE '\]\([^)]+\)' "$share/doc/ornavel/README.md" | sed 's/^](//; s/)$//')
+[ -n "$(grep -E '\.png$' <<<"$links")" ] || fail "the README shows no picture"
+for link in $links; do
+  case $link in http*://*) continue ;; esac
+  [ -s "$share/doc/ornavel/$link" ] || fail "the README links to $link, which is not installed beside it"
+done
+# Documents named in the README (`NAME.md`) are installed beside it.
+for name in $(grep -oE '`[A-Za-z0-9-]+\.md`' "$share/doc/ornavel/README.md" | tr -d '`' | sort -u); do
+  [ -s "$share/doc/ornavel/$name" ] || fail "the README names $name, which is not installed"
+done
+zcat "$share/doc/ornavel/changelog.gz" | grep -q "^Ornavel $version " ||
+  fail "changelog.gz does not begin its entry for $version plainly"
+
+# ---- the licence ---------------------------------------------------------------
+python3 - "$share/doc/ornavel/copyright" "$source_dir/LICENSE" "$share/doc/ornavel/CLI11-NOTICE" <<'PY' ||
+import sys
+copyright, licence, notice = (open(p).read() for p in sys.argv[1:])
+paragraphs = [p for p in copyright.split("\n\n") if p.strip()]
+def fields(p):
+    out, key = {}, None
+    for line in p.split("\n"):
+        if line.startswith(" "):
+            out[key] += "\n" + line[1:]
+        else:
+            key, _, value = line.partition(":")
+            out[key] = value.strip()
+    return out
+ps = [fields(p) for p in paragraphs]
+assert ps[0].get("Format") == "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", ps[0]
+files = {p["Files"]: p for p in ps if "Files" in p}
+assert files["*"]["License"] == "MIT", files["*"]
+assert "The Ornavel developers" in files["*"]["Copyright"], files["*"]
+cli11 = [p for p in files.values() if "CLI11" in p.get("Comment", "")]
+assert cli11 and cli11[0]["License"] == "BSD-3-Clause", files
+assert "University of Cincinnati" in cli11[0]["Copyright"], cli11
+standalone = {p["License"].split("\n")[0]: p["License"] for p in ps if "Files" not in p and "License" in p}
+# Each licence text whole: the lines of the file from the grant on, an empty
+# line written as ".".
+def body(text, first):
+    text = text[text.index(first):].rstrip("\n")
+    return "\n".join(line if line else "." for line in text.split("\n"))
+assert standalone["MIT"] == "MIT\n" + body(licence, "Permission is hereby granted"), standalone["MIT"]
+assert standalone["BSD-3-Clause"] == "BSD-3-Clause\n" + body(notice, "Redistribution and use")
+assert "Copyright (c) 2026 The Ornavel developers" in licence and licence.startswith("MIT License")
+PY
+  fail "the copyright file does not carry the MIT licence and CLI11's notice"
+# The version, then the licence in one line, for each program.
+for program in ornavel ornavel-capture fctool; do
+  [ "$("$prefix/bin/$program" --version | head -n 1)" = "$program $version" ] ||
+    fail "installed $program --version"
+  [ "$("$prefix/bin/$program" --version | sed -n '2,$p')" = \
+    "Copyright (c) 2026 The Ornavel developers; released under the MIT licence." ] ||
+    fail "$program --version does not give the licence: $("$prefix/bin/$program" --version)"
+done
 
 # Options of a help text: every "--name" or "-x" that begins an option line.
 options_of() {
@@ -81,6 +140,10 @@ while read -r -a words; do
   done
 done < <(sed -n 's/^Exec=//p' "$desktop")
 icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ "$(sed -n 's/^StartupWMClass=//p' "$desktop")" = "$app_id" ] ||
+  fail "StartupWMClass is not the window's class $app_id"
+categories=$(sed -n 's/^Categories=//p' "$desktop")
+[ "$categories" = "AudioVideo;Audio;Player;" ] || fail "the desktop entry's categories are '$categories'"
 
 # ---- the file type: modules by their content and their names ------------
 # The installed shared-mime-info file and menu entry alone, as a desktop
@@ -114,8 +177,8 @@ if command -v update-mime-database >/dev/null && command -v gio >/dev/null; then
     fail "modules do not open with the intro: $(cat "$out/gio-mime.txt")"
 fi
 
-# ---- icons: square PNGs of the four sizes, with transparent corners ------
-for size in 32 64 128 256; do
+# ---- icons: square PNGs of every size, with transparent corners ------------
+for size in 16 24 32 48 64 128 256; do
   png=$share/icons/hicolor/${size}x${size}/apps/$icon.png
   [ -s "$png" ] || fail "no $size x $size icon named $icon"
   python3 - "$png" "$size" <<'PY' || fail "icon $png"
@@ -152,13 +215,69 @@ for y in range(size):
     rows.append(line)
     prev = line
 alpha = lambda x, y: rows[y][x * 4 + 3]
+# Rounded off: at 16 and 24 pixels a corner pixel also covers a little of
+# the rounded square (at 16, 3 of its 16 grid pixels: alpha 48).
 for x, y in ((0, 0), (size - 1, 0), (0, size - 1), (size - 1, size - 1)):
-    assert alpha(x, y) == 0, "corner (%d, %d) is not transparent" % (x, y)
+    if size >= 32:
+        assert alpha(x, y) == 0, "corner (%d, %d) is not transparent" % (x, y)
+    else:
+        assert alpha(x, y) <= 64, "corner (%d, %d) is not rounded off (alpha %d)" % (x, y, alpha(x, y))
 assert alpha(size // 2, size // 2) == 255, "the middle is not opaque"
 colours = {bytes(r[i:i + 3]) for r in rows for i in range(0, stride, 4)}
 assert len(colours) > 8, "only %d colours" % len(colours)
 PY
 done
+
+# The scalable icon draws the 64-pixel picture: rasterised at one unit a
+# pixel, every pixel is that of the 64 x 64 PNG.
+svg=$share/icons/hicolor/scalable/apps/$icon.svg
+[ -s "$svg" ] || fail "no scalable icon named $icon"
+python3 - "$svg" "$share/icons/hicolor/64x64/apps/$icon.png" <<'PY' || fail "the scalable icon $svg"
+import struct, sys, zlib
+import xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+assert root.tag == "{http://www.w3.org/2000/svg}svg", root.tag
+assert root.get("viewBox") == "0 0 64 64", root.get("viewBox")
+canvas = [[(0, 0, 0, 0)] * 64 for _ in range(64)]
+for rect in root.iter("{http://www.w3.org/2000/svg}rect"):
+    x, y, w, h = (int(rect.get(k)) for k in ("x", "y", "width", "height"))
+    fill = rect.get("fill")
+    rgb = tuple(int(fill[i:i + 2], 16) for i in (1, 3, 5))
+    alpha = round(float(rect.get("fill-opacity", "1")) * 255)
+    for yy in range(y, y + h):
+        for xx in range(x, x + w):
+            canvas[yy][xx] = rgb + (alpha,)
+data = open(sys.argv[2], "rb").read()
+pos, idat = 8, b""
+while pos < len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    if kind == b"IDAT":
+        idat += data[pos + 8:pos + 8 + length]
+    pos += 12 + length
+raw = zlib.decompress(idat)
+stride, prev, bad = 64 * 4, bytearray(64 * 4), 0
+for y in range(64):
+    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - 4] if i >= 4 else 0
+        b = prev[i]
+        c = prev[i - 4] if i >= 4 else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    prev = line
+    for x in range(64):
+        png = tuple(line[x * 4:x * 4 + 4])
+        if png[3] == 0 and canvas[y][x][3] == 0:
+            continue
+        if png != canvas[y][x]:
+            bad += 1
+assert bad == 0, "%d pixels differ from the 64 x 64 icon" % bad
+PY
 
 # ---- AppStream metadata ---------------------------------------------------
 metainfo=$share/metainfo/$app_id.metainfo.xml
@@ -168,6 +287,11 @@ grep -qE '^[EWIP]: ' "$out/appstream.txt" && fail "appstreamcli validate: $(cat 
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "the metadata does not name the desktop entry"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata has no release $version"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metadata's licence is not MIT"
+# The same categories as the desktop entry's.
+meta_categories=$(grep -o '<category>[^<]*</category>' "$metainfo" | sed 's/<[^>]*>//g' | tr '\n' ';')
+[ "$meta_categories" = "$categories" ] ||
+  fail "the metadata's categories '$meta_categories' are not the desktop entry's '$categories'"
 grep -q '<image[^>]*>https://[^<]*/docs/screenshot.png</image>' "$metainfo" ||
   fail "the metadata's screenshot is not docs/screenshot.png"
 [ -s "$source_dir/docs/screenshot.png" ] || fail "docs/screenshot.png is missing"

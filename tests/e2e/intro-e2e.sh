@@ -23,7 +23,16 @@
 # end at once (exit 2 with one line, 2 with one line, 0, 0) and no window
 # opens.
 #
-# usage: intro-e2e.sh ORNAVEL ORNAVEL_CAPTURE TEST_MODULE OUTPUT_DIR [OTHER_WINDOW]
+# The window belongs to its desktop entry: its class (WM_CLASS) is
+# io.github.ornavel.ornavel unless SDL_VIDEO_X11_WMCLASS says otherwise, and
+# it carries the 64 x 64 icon (_NET_WM_ICON), pixel for pixel ICON_PNG, the
+# installed icon of that size.
+#
+# On a laptop's screen (a second X screen of 1366 x 768 with openbox),
+# --scale 3 does not fit: the window is made at scale 2, whole on the
+# screen, with one line on stderr saying so.
+#
+# usage: intro-e2e.sh ORNAVEL ORNAVEL_CAPTURE TEST_MODULE OUTPUT_DIR [OTHER_WINDOW [ICON_PNG]]
 set -euo pipefail
 
 intro=$(realpath "$1")
@@ -31,6 +40,7 @@ capture=$(realpath "$2")
 test_module=$(realpath "$3")
 out=$(realpath -m "$4")
 other=${5:+$(realpath "$5")}
+icon_png=${6:+$(realpath "$6")}
 
 if [ -z "${INTRO_E2E_INNER:-}" ]; then
   rm -rf "$out"
@@ -48,6 +58,8 @@ intro_pid=""
 cleanup() {
   [ -n "$intro_pid" ] && kill "$intro_pid" 2>/dev/null || true
   kill "$wm" 2>/dev/null || true
+  [ -n "${laptop_wm:-}" ] && kill "$laptop_wm" 2>/dev/null || true
+  [ -n "${laptop_server:-}" ] && kill "$laptop_server" 2>/dev/null || true
 }
 trap cleanup EXIT
 # Wait until the window manager has taken over the screen.
@@ -100,6 +112,52 @@ stop_intro() {
 started=$(now_ms)
 start_intro "$out/stderr-1.txt" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/disk.raw"
 
+# The window's class and icon.
+class=$(xprop -id "$win" WM_CLASS)
+[ "$class" = 'WM_CLASS(STRING) = "io.github.ornavel.ornavel", "io.github.ornavel.ornavel"' ] ||
+  fail "the window's class: $class"
+if [ -n "$icon_png" ]; then
+  xprop -id "$win" -notype -f _NET_WM_ICON 32c _NET_WM_ICON >"$out/icon.txt"
+  python3 - "$out/icon.txt" "$icon_png" <<'PY' || fail "the window's icon is not the installed 64 x 64 icon"
+import struct, sys, zlib
+text = open(sys.argv[1]).read()
+values = [int(v) for v in text.split("=", 1)[1].replace(",", " ").split()]
+assert values[:2] == [64, 64], "the icon is %s" % values[:2]
+argb = values[2:2 + 64 * 64]
+assert len(argb) == 64 * 64, "%d pixels" % len(argb)
+data = open(sys.argv[2], "rb").read()
+pos, idat = 8, b""
+while pos < len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    if kind == b"IDAT":
+        idat += data[pos + 8:pos + 8 + length]
+    pos += 12 + length
+raw = zlib.decompress(idat)
+stride, prev, bad = 64 * 4, bytearray(64 * 4), 0
+for y in range(64):
+    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - 4] if i >= 4 else 0
+        b = prev[i]
+        c = prev[i - 4] if i >= 4 else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    prev = line
+    for x in range(64):
+        r, g, b, a = line[x * 4:x * 4 + 4]
+        want = (a << 24) | (r << 16) | (g << 8) | b if a else 0
+        got = argb[y * 64 + x] if argb[y * 64 + x] >> 24 else 0
+        if got != want:
+            bad += 1
+assert bad == 0, "%d of 4096 pixels differ" % bad
+PY
+fi
+
 # Outer size: the client area plus the decorations the window manager reports.
 outer=""
 for _ in $(seq 1 100); do
@@ -151,8 +209,11 @@ cmp -n "$played" "$out/disk.raw" "$out/capture.raw" ||
 nonzero=$(head -c "$played" "$out/disk.raw" | tail -c +44101 | tr -d '\000' | wc -c)
 [ "$nonzero" -gt 1000 ] || fail "the played sound is silent after its first 500 ms"
 
-# ---- run 2: no sound device ----------------------------------------------
-start_intro "$out/stderr-2.txt" SDL_AUDIODRIVER=no-such-driver
+# ---- run 2: no sound device; a class of the user's ------------------------
+start_intro "$out/stderr-2.txt" SDL_AUDIODRIVER=no-such-driver SDL_VIDEO_X11_WMCLASS=users.own.class
+class=$(xprop -id "$win" WM_CLASS)
+[ "$class" = 'WM_CLASS(STRING) = "users.own.class", "users.own.class"' ] ||
+  fail "SDL_VIDEO_X11_WMCLASS was not the window's class: $class"
 sleep 0.5
 kill -0 "$intro_pid" 2>/dev/null || fail "the intro ended without a sound device"
 stop_intro
@@ -285,12 +346,41 @@ cmp -n "$played" "$out/module.raw" "$out/module-capture.raw" ||
 cmp -s -n 88200 <(tail -c +44101 "$out/module.raw") <(tail -c +44101 "$out/disk.raw") &&
   fail "--module: the intro played its built-in music"
 
-# ---- run 6: FILE, as a file manager opens a module -------------------------
-start_intro "$out/stderr-6.txt" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/file.raw" -- \
+# ---- run 6: --scale 3 on a 1366 x 768 screen ---------------------------------
+laptop=$((${DISPLAY#:} + 1))
+while [ -e "/tmp/.X11-unix/X$laptop" ] || [ -e "/tmp/.X$laptop-lock" ]; do laptop=$((laptop + 1)); done
+Xvfb ":$laptop" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+laptop_server=$!
+main_display=$DISPLAY
+export DISPLAY=:$laptop
+for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+openbox >/dev/null 2>&1 &
+laptop_wm=$!
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+sleep 0.3
+start_intro "$out/stderr-6.txt" SDL_AUDIODRIVER=dummy -- --scale 3
+wait_outer 480x640
+# Whole on the screen: the outer corner at (443, 64), centred.
+[ "$((cx - left)),$((cy - top))" = "443,64" ] ||
+  fail "--scale 3 on 1366 x 768: outer corner at $((cx - left)),$((cy - top)), expected 443,64"
+stop_intro
+[ "$(wc -l <"$out/stderr-6.txt")" -eq 1 ] ||
+  fail "--scale 3 on 1366 x 768: not one line on stderr: $(cat "$out/stderr-6.txt")"
+grep -q '^ornavel: a window at scale 3 (720 x 960) does not fit the screen.s usable area of 1366 x 768; it is made at scale 2$' \
+  "$out/stderr-6.txt" || fail "--scale 3 on 1366 x 768 said: $(cat "$out/stderr-6.txt")"
+kill "$laptop_wm" "$laptop_server" 2>/dev/null || true
+wait "$laptop_wm" "$laptop_server" 2>/dev/null || true
+export DISPLAY=$main_display
+
+# ---- run 7: FILE, as a file manager opens a module -------------------------
+start_intro "$out/stderr-7.txt" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/file.raw" -- \
   "$test_module"
 sleep 2.5
 stop_intro
-[ -s "$out/stderr-6.txt" ] && fail "FILE wrote to stderr: $(head -c 300 "$out/stderr-6.txt")"
+[ -s "$out/stderr-7.txt" ] && fail "FILE wrote to stderr: $(head -c 300 "$out/stderr-7.txt")"
 played=$(stat -c %s "$out/file.raw")
 [ "$played" -ge 220500 ] || fail "FILE: only $played bytes of sound were played, expected 2.5 s"
 cmp -n "$played" "$out/file.raw" "$out/module-capture.raw" ||
@@ -365,6 +455,7 @@ no_window 0 --help
 grep -q -- '--scale' <<<"$quick_out" && grep -q -- '--module' <<<"$quick_out" ||
   fail "--help does not describe --scale and --module"
 no_window 0 --version
-[[ $quick_out =~ ^ornavel\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$quick_out'"
+[[ $quick_out =~ ^ornavel\ [0-9]+\.[0-9]+\.[0-9]+$'\n'.*MIT\ licence ]] || fail "--version printed '$quick_out'"
+[ "$(wc -l <"$out/quick.out")" -eq 2 ] || fail "--version is not the version and one line of licence: $quick_out"
 
 echo "intro-e2e: passed (window, sound, focus, --scale 2 and full screen, --module, FILE, the command line)"

@@ -234,6 +234,7 @@ void PlatformSleep(uint32_t ms)
     // The mixer yields (a sleep of 0) between slices of its work.
     if (ms != 0) Log("Sleep " + std::to_string(ms));
 }
+void PlatformIdleUntil(uint32_t dueTick) { Log("IdleUntil " + std::to_string(dueTick)); }
 uint16_t* PlatformCreateFrameBuffer()
 {
     Log("CreateFrameBuffer");
@@ -580,19 +581,40 @@ TEST_F(FrameLoopPacingTest, PacesFrameStartsWithoutCatchingUp)
     RunFrameLoop(intro, fakeWindow);
     EXPECT_EQ(FramesDrawn(), 4);
     EXPECT_EQ(intro->LastFrameTime, 111u);
+    // A pass without a frame waits for the next one to fall due: 11 ms after
+    // the last frame's start.
     const std::vector<std::string> expectedTail = {
         "Peek", "Tick",     "PresentFrame after 1",  // 11
-        "Peek", "Tick",                              // 21
+        "Peek", "Tick",     "IdleUntil 22",          // 21
         "Peek", "Tick",     "PresentFrame after 2",  // 22
         "Peek", "Tick",     "PresentFrame after 3",  // 100
-        "Peek", "Tick",                              // 105
+        "Peek", "Tick",     "IdleUntil 111",         // 105
         "Peek", "Tick",     "PresentFrame after 4",  // 111
-        "Peek", "Tick",                              // 121
+        "Peek", "Tick",     "IdleUntil 122",         // 121
         "Peek", "Get 0x12",
     };
     EXPECT_EQ(calls, expectedTail);
     EXPECT_EQ(FirstCall("Sleep"), calls.size()) << "the active loop never sleeps";
     EXPECT_EQ(FirstCall("Wait"), calls.size()) << "the active loop never blocks";
+}
+
+// The tick handed to the wait is the first at which more than 10 ms have
+// passed since the last frame's start, across the clock's wrap too.
+TEST_F(FrameLoopPacingTest, WaitsForTheTickAtWhichTheNextFrameFallsDue)
+{
+    intro->WindowActive = 1;
+    intro->LastFrameTime = 4294967290u;
+    // 4294967295 and 0 (the clock wrapped): 5 and 6 ms, not due; 5: frame
+    // (11 ms); 6 and 15: not due; 16: frame; 17: not due (the script ends).
+    clockScript = {4294967295u, 0, 5, 6, 15, 16, 17};
+    RunFrameLoop(intro, fakeWindow);
+    EXPECT_EQ(CountCallsStarting("PresentFrame"), 2u);
+    EXPECT_EQ(intro->LastFrameTime, 16u);
+    std::vector<std::string> waits;
+    for (const std::string& call : calls)
+        if (call.rfind("IdleUntil", 0) == 0) waits.push_back(call);
+    EXPECT_EQ(waits, (std::vector<std::string>{"IdleUntil 5", "IdleUntil 5", "IdleUntil 16",
+                                               "IdleUntil 16", "IdleUntil 27"}));
 }
 
 TEST_F(FrameLoopPacingTest, EveryPendingMessageIsHandledBeforeAFrameOnePerPass)

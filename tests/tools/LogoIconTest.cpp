@@ -150,8 +150,67 @@ TEST(LogoIcon, ScalesByWholeBlocksAndAveragesDownWeightedByAlpha)
     RgbaPicture same;
     ASSERT_TRUE(ScaleIcon(grid, 64, &same));
     EXPECT_EQ(same.rgba, grid.rgba);
-    for (int size : {0, 48, 100, 96}) {
+    for (int size : {0, -16, 1025}) {
         RgbaPicture out;
         EXPECT_FALSE(ScaleIcon(grid, size, &out)) << size;
     }
+
+    // At 48 each pixel covers 4/3 x 4/3 grid pixels. Pixel (0, 0): grid
+    // (0, 0) with 1 x 1 of it, (1, 0) and (0, 1) with 1/3 x 1, (1, 1) with
+    // 1/3 x 1/3; only the reds at (0, 0) and (1, 1) are opaque: alpha
+    // 255 * (1 + 1/9) / (16/9) = 159.4, the colour red alone.
+    RgbaPicture mid;
+    ASSERT_TRUE(ScaleIcon(grid, 48, &mid));
+    ASSERT_EQ(mid.width, 48);
+    const uint8_t* first = Pixel(mid, 0, 0);
+    EXPECT_EQ((std::vector<int>{first[0], first[1], first[2], first[3]}),
+              (std::vector<int>{255, 0, 0, 159}));
+    // Pixel (1, 0) covers x from 4/3 to 8/3 and y from 0 to 4/3: the white at
+    // (2, 0) with 2/3 x 1 and the red at (1, 1) with 2/3 x 1/3. Alpha 255 *
+    // (2/3 + 2/9) / (16/9) = 127.5, rounded to 128; red 255; green and blue
+    // 255 * (2/3) / (2/3 + 2/9) = 191.25.
+    const uint8_t* second = Pixel(mid, 1, 0);
+    EXPECT_EQ((std::vector<int>{second[0], second[1], second[2], second[3]}),
+              (std::vector<int>{255, 191, 191, 128}));
+    EXPECT_EQ(Pixel(mid, 47, 47)[3], 0);
+
+    // At 24 (8/3 grid pixels a pixel) pixel (1, 0) covers x from 8/3 to 16/3:
+    // the black at (3, 0) whole in x and 1 of 8/3 in y, (2, 0)'s white 1/3 x 1.
+    RgbaPicture small24;
+    ASSERT_TRUE(ScaleIcon(grid, 24, &small24));
+    const uint8_t* edge = Pixel(small24, 1, 0);
+    // alpha 255 * (1 + 1/3) / (64/9) = 47.8; colour (255 * 1/3) / (4/3) = 63.75.
+    EXPECT_EQ((std::vector<int>{edge[0], edge[1], edge[2], edge[3]}),
+              (std::vector<int>{64, 64, 64, 48}));
+}
+
+TEST(LogoIcon, SvgHasOneRectanglePerRunOfAColour)
+{
+    RgbaPicture grid;
+    grid.width = grid.height = 4;
+    grid.rgba.assign(4 * 4 * 4, 0);
+    auto set = [&grid](int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+        uint8_t* p = &grid.rgba[(static_cast<size_t>(y) * 4 + x) * 4];
+        p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+    };
+    set(0, 0, 0, 0, 0);
+    set(1, 0, 0, 0, 0);
+    set(2, 0, 0xff, 0x11, 0x22);
+    set(3, 2, 0, 0, 0);
+    const std::string svg = IconSvg(grid);
+    EXPECT_NE(svg.find("viewBox=\"0 0 4 4\""), std::string::npos) << svg;
+    const std::string rects[] = {
+        "<rect x=\"0\" y=\"0\" width=\"2\" height=\"1\" fill=\"#000000\"/>",
+        "<rect x=\"2\" y=\"0\" width=\"1\" height=\"1\" fill=\"#ff1122\"/>",
+        "<rect x=\"3\" y=\"2\" width=\"1\" height=\"1\" fill=\"#000000\"/>",
+    };
+    size_t at = 0;
+    for (const std::string& rect : rects) {
+        size_t found = svg.find(rect, at);
+        EXPECT_NE(found, std::string::npos) << rect << " in order in\n" << svg;
+        if (found != std::string::npos) at = found;
+    }
+    size_t count = 0;
+    for (size_t p = svg.find("<rect"); p != std::string::npos; p = svg.find("<rect", p + 1)) ++count;
+    EXPECT_EQ(count, 3u) << "transparent pixels are left out";
 }

@@ -14,6 +14,9 @@
 
 const char* ProjectVersion() { return ORNAVEL_VERSION; }
 
+const char* const LicenceLine =
+    "Copyright (c) 2026 The Ornavel developers; released under the MIT licence.";
+
 namespace {
 
 std::string JoinPrefix(const std::string& program, const std::string& command)
@@ -224,8 +227,9 @@ ToolCommandLine::ToolCommandLine(std::string program, std::string command, std::
     formatter->column_width(26);
     app_.formatter(formatter);
     app_.option_defaults()->group("Options");
-    app_.set_version_flag("--version", std::string(prefix_ + " " + ProjectVersion()),
-                          "print the version and exit");
+    app_.set_version_flag("--version",
+                          std::string(prefix_ + " " + ProjectVersion() + "\n" + LicenceLine),
+                          "print the version and the licence and exit");
     app_.set_help_flag("-h,--help", "print this help and exit");
     app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app_.allow_windows_style_options(false);

@@ -19,6 +19,9 @@
 // The project version, from the build.
 const char* ProjectVersion();
 
+// The second line of every --version: who holds the copyright and the licence.
+extern const char* const LicenceLine;
+
 class ToolCommandLine {
 public:
     // `command` may be empty for a program without subcommands.

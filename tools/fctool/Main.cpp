@@ -82,7 +82,7 @@ int main(int argc, char** argv)
         return EndWithStandardOutput("fctool", 0);
     }
     if (std::strcmp(first, "--version") == 0) {
-        std::printf("fctool %s\n", ProjectVersion());
+        std::printf("fctool %s\n%s\n", ProjectVersion(), LicenceLine);
         return EndWithStandardOutput("fctool", 0);
     }
     // "fctool help" and "fctool help COMMAND".

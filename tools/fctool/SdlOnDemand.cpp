@@ -129,6 +129,14 @@ ORNAVEL_SDL_FORWARD(SDL_Window*, SDL_CreateWindow,
                     (const char* title, int x, int y, int w, int h, Uint32 flags),
                     (title, x, y, w, h, flags), nullptr)
 ORNAVEL_SDL_FORWARD(void, SDL_DestroyWindow, (SDL_Window * window), (window), void())
+ORNAVEL_SDL_FORWARD(int, SDL_GetDisplayUsableBounds, (int displayIndex, SDL_Rect* rect),
+                    (displayIndex, rect), -1)
+ORNAVEL_SDL_FORWARD(SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom,
+                    (void* pixels, int width, int height, int depth, int pitch, Uint32 format),
+                    (pixels, width, height, depth, pitch, format), nullptr)
+ORNAVEL_SDL_FORWARD(void, SDL_FreeSurface, (SDL_Surface * surface), (surface), void())
+ORNAVEL_SDL_FORWARD(void, SDL_SetWindowIcon, (SDL_Window * window, SDL_Surface* icon),
+                    (window, icon), void())
 ORNAVEL_SDL_FORWARD(void, SDL_ShowWindow, (SDL_Window * window), (window), void())
 ORNAVEL_SDL_FORWARD(Uint32, SDL_GetWindowID, (SDL_Window * window), (window), 0)
 ORNAVEL_SDL_FORWARD(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h),

@@ -1,5 +1,8 @@
 #include "icons/LogoIcon.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "common/PngFile.h"
 
 #include <sstream>
@@ -92,11 +95,54 @@ RgbaPicture DrawIcon(const ArtPicture& picture, int left, int top)
     return icon;
 }
 
+namespace {
+
+// Length of the overlap of [a0, a1) and [b0, b1).
+int64_t Overlap(int64_t a0, int64_t a1, int64_t b0, int64_t b1)
+{
+    int64_t from = a0 > b0 ? a0 : b0, to = a1 < b1 ? a1 : b1;
+    return to > from ? to - from : 0;
+}
+
+// Scaling by the area covered. In units of 1/size of a grid pixel, output
+// pixel x spans [x * n, (x + 1) * n) and grid pixel i spans [i * size,
+// (i + 1) * size), so every overlap is a whole number.
+void ScaleByArea(const RgbaPicture& grid, int size, RgbaPicture* out)
+{
+    const int64_t n = grid.width;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            uint64_t sum[3] = {0, 0, 0}, alpha = 0;
+            for (int64_t gy = y * n / size; gy * size < (y + 1) * n; ++gy) {
+                int64_t oy = Overlap(y * n, (y + 1) * n, gy * size, (gy + 1) * size);
+                for (int64_t gx = x * n / size; gx * size < (x + 1) * n; ++gx) {
+                    int64_t ox = Overlap(x * n, (x + 1) * n, gx * size, (gx + 1) * size);
+                    const uint8_t* p = &grid.rgba[static_cast<size_t>(gy * n + gx) * 4];
+                    uint64_t weight = static_cast<uint64_t>(ox * oy) * p[3];
+                    for (int c = 0; c < 3; ++c) sum[c] += p[c] * weight;
+                    alpha += weight;
+                }
+            }
+            uint8_t* to = &out->rgba[(static_cast<size_t>(y) * size + x) * 4];
+            const uint64_t area = static_cast<uint64_t>(n * n);
+            for (int c = 0; c < 3; ++c)
+                to[c] = static_cast<uint8_t>(alpha ? (sum[c] + alpha / 2) / alpha : 0);
+            to[3] = static_cast<uint8_t>((alpha + area / 2) / area);
+        }
+    }
+}
+
+}  // namespace
+
 bool ScaleIcon(const RgbaPicture& grid, int size, RgbaPicture* out)
 {
-    if (size <= 0 || (size % grid.width != 0 && grid.width % size != 0)) return false;
+    if (size <= 0 || size > IconMaxSize) return false;
     out->width = out->height = size;
     out->rgba.assign(static_cast<size_t>(size) * size * 4, 0);
+    if (size % grid.width != 0 && grid.width % size != 0) {
+        ScaleByArea(grid, size, out);
+        return true;
+    }
     if (size % grid.width == 0) {
         int k = size / grid.width;
         for (int y = 0; y < size; ++y) {
@@ -129,6 +175,38 @@ bool ScaleIcon(const RgbaPicture& grid, int size, RgbaPicture* out)
         }
     }
     return true;
+}
+
+std::string IconSvg(const RgbaPicture& grid)
+{
+    std::string w = std::to_string(grid.width), h = std::to_string(grid.height);
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                      w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h +
+                      "\" shape-rendering=\"crispEdges\">\n";
+    for (int y = 0; y < grid.height; ++y) {
+        for (int x = 0; x < grid.width;) {
+            const uint8_t* p = &grid.rgba[(static_cast<size_t>(y) * grid.width + x) * 4];
+            int run = 1;
+            while (x + run < grid.width &&
+                   std::equal(p, p + 4, &grid.rgba[(static_cast<size_t>(y) * grid.width + x + run) * 4]))
+                ++run;
+            if (p[3] != 0) {
+                char colour[8];
+                std::snprintf(colour, sizeof colour, "#%02x%02x%02x", p[0], p[1], p[2]);
+                svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+                       "\" width=\"" + std::to_string(run) + "\" height=\"1\" fill=\"" + colour + "\"";
+                if (p[3] != 255) {
+                    char opacity[16];
+                    std::snprintf(opacity, sizeof opacity, "%.3f", p[3] / 255.0);
+                    svg += std::string(" fill-opacity=\"") + opacity + "\"";
+                }
+                svg += "/>\n";
+            }
+            x += run;
+        }
+    }
+    return svg + "</svg>\n";
 }
 
 bool EncodeRgbaPng(const RgbaPicture& picture, std::vector<uint8_t>* png, std::string* error)

@@ -33,10 +33,17 @@ bool FindIconSquare(const ArtPicture& picture, int* left, int* top);
 // corners; outside the corners fully transparent.
 RgbaPicture DrawIcon(const ArtPicture& picture, int left, int top);
 
-// The icon at `size` pixels: each grid pixel as a block when size is a
-// multiple of the grid, blocks averaged (weighted by alpha) when the grid is
-// a multiple of size. False for any other size.
+// The icon at `size` pixels (1 to IconMaxSize): each grid pixel as a block
+// when size is a multiple of the grid, blocks averaged (weighted by alpha)
+// when the grid is a multiple of size, and otherwise (24, 48, ...) each
+// pixel the average of the grid pixels it covers, weighted by the area
+// covered and by alpha. False for a size out of range.
+enum : int { IconMaxSize = 1024 };
 bool ScaleIcon(const RgbaPicture& grid, int size, RgbaPicture* out);
+
+// A scalable (SVG) picture of the grid: one rectangle per run of a colour in
+// a row, on a viewBox of the grid's size, transparent pixels left out.
+std::string IconSvg(const RgbaPicture& grid);
 
 // The bytes of an 8-bit RGBA PNG file of the picture.
 bool EncodeRgbaPng(const RgbaPicture& picture, std::vector<uint8_t>* png, std::string* error);

@@ -31,6 +31,7 @@ void PlatformPostQuitMessage(int) {}
 intptr_t PlatformDefWindowProc(PlatformWindow, uint32_t, uintptr_t, intptr_t) { return 0; }
 uint32_t PlatformTickCount() { return 0; }
 void PlatformSleep(uint32_t) {}
+void PlatformIdleUntil(uint32_t) {}
 uint16_t* PlatformCreateFrameBuffer() { return nullptr; }
 void PlatformPresentFrame(PlatformWindow) {}
 uint32_t PlatformWaveOpen(PlatformWaveDevice*, WaveDeviceCallback, uintptr_t)

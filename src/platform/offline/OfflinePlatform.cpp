@@ -160,6 +160,9 @@ void PlatformSleep(uint32_t ms)
     Current().clock.fetch_add(ms);
 }
 
+// The clock moves only when the owner moves it: there is nothing to wait for.
+void PlatformIdleUntil(uint32_t) {}
+
 // ------------------------------------------------------------ window ---
 
 void OfflinePlatform::SetActivateOnShow(bool activate) { state_->activateOnShow = activate; }

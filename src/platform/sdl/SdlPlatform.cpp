@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "platform/emulation/Emulation.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -27,12 +29,36 @@ enum : int {
     BorderWaitMs = 5000,  // how long to keep asking the window manager for its decorations
 };
 
+enum : int64_t {
+    NsPerMs = 1000000,
+    // Closer to a frame falling due than this, the idle wait sleeps to the
+    // exact moment instead of waiting for events with SDL's whole
+    // milliseconds.
+    FineWaitNs = 1500000,
+};
+
 int frameScale = 1;            // 1..SdlMaxScale: each frame pixel an N x N block in the window
 bool startFullScreen = false;  // full screen from the moment the window is shown
 
 std::string programName = "ornavel";
 std::string windowError;
 std::string waveError;
+std::string appId;                  // the window's class and app id; empty: SDL's own
+const uint8_t* iconPixels;          // the window's icon, 8-bit RGBA; null: none
+int iconWidth = 0, iconHeight = 0;  // its size
+
+// ------------------------------------------------------------- clock ---
+
+// The tick count: whole milliseconds of the monotonic clock since the layer
+// started, so that the moment a tick begins is known to the nanosecond.
+int64_t MonotonicNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+const int64_t clockStart = MonotonicNs();
 
 // ------------------------------------------------------------- window ---
 
@@ -73,6 +99,22 @@ auto Quietly(F f) -> decltype(f())
     return result;
 }
 
+// Why no window can be shown: the displays named in the environment could
+// not be opened, or none is named. `sdlError` is SDL's own reason, if any.
+std::string NoDisplayReason(const char* sdlError)
+{
+    std::string named;
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = SDL_getenv(variable);
+        if (!value || !*value) continue;
+        if (!named.empty()) named += " or ";
+        named += "'" + std::string(value) + "' (" + variable + ")";
+    }
+    if (!named.empty()) return "the display " + named + " could not be opened";
+    if (sdlError && *sdlError) return sdlError;
+    return "no display to show the window on (DISPLAY or WAYLAND_DISPLAY is not set)";
+}
+
 bool InitVideo()
 {
     static bool failed = false;  // tried once and failed: not tried again
@@ -80,12 +122,18 @@ bool InitVideo()
     if (failed) return false;
     failed = true;
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The window's class (X11) and app id (Wayland) name its desktop entry,
+    // unless the environment names others.
+    if (!appId.empty()) {
+        setenv("SDL_VIDEO_X11_WMCLASS", appId.c_str(), 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0);
+    }
     // The window's own surface (shared memory on X11) takes a frame as fast
     // as a GL-backed one and is made in a few ms instead of a hundred or more.
     // Left to the environment when it says otherwise.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (Quietly([] { return SDL_InitSubSystem(SDL_INIT_VIDEO); }) != 0) {
-        windowError = SDL_GetError();
+        windowError = NoDisplayReason(SDL_GetError());
         return false;
     }
     // Without a display SDL falls back to drivers that show nothing; a window
@@ -95,7 +143,7 @@ bool InitVideo()
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
         !(asked && *asked)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        windowError = "no display to show the window on (DISPLAY or WAYLAND_DISPLAY is not set)";
+        windowError = NoDisplayReason(nullptr);
         return false;
     }
     failed = false;
@@ -371,6 +419,15 @@ Emulation* LayerEmulation() { return &TheEmulation(); }
 
 void SdlSetProgramName(const char* name) { programName = name; }
 
+void SdlSetAppId(const char* id) { appId = id ? id : ""; }
+
+void SdlSetWindowIcon(const uint8_t* rgba, int width, int height)
+{
+    iconPixels = rgba;
+    iconWidth = width;
+    iconHeight = height;
+}
+
 const char* SdlWindowError() { return windowError.empty() ? nullptr : windowError.c_str(); }
 
 const char* SdlWaveError() { return waveError.empty() ? nullptr : waveError.c_str(); }
@@ -394,6 +451,12 @@ void SdlSetScale(int scale)
 }
 
 void SdlSetStartFullScreen(bool fullScreen) { startFullScreen = fullScreen; }
+
+int SdlLargestScaleThatFits(int scale, int width, int height, int areaWidth, int areaHeight)
+{
+    while (scale > 1 && (width * scale > areaWidth || height * scale > areaHeight)) --scale;
+    return scale;
+}
 
 int SdlFullScreenScale(int width, int height)
 {
@@ -434,20 +497,49 @@ PlatformWindow PlatformCreateWindow(const char*, const char* title, int x, int y
                                     int outerHeight, void* userData)
 {
     if (!TheEmulation().window.MayCreateWindow() || !InitVideo()) return nullptr;
-    // At a larger scale the window grows about the same centre; where it no
-    // longer fits the screen, its top-left corner is kept on it.
+    // At a larger scale the window grows about the same centre. A scale at
+    // which the outer size (decorations included) exceeds the screen's usable
+    // area (less panels and docks) gives way to the largest one that fits.
     if (frameScale > 1) {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            int fits = SdlLargestScaleThatFits(frameScale, outerWidth, outerHeight, usable.w,
+                                               usable.h);
+            if (fits != frameScale) {
+                std::fprintf(stderr,
+                             "%s: a window at scale %d (%d x %d) does not fit the screen's usable "
+                             "area of %d x %d; it is made at scale %d\n",
+                             programName.c_str(), frameScale, outerWidth * frameScale,
+                             outerHeight * frameScale, usable.w, usable.h, fits);
+                frameScale = fits;
+            }
+        } else {
+            usable = {0, 0, 0, 0};
+        }
         x -= (frameScale - 1) * outerWidth / 2;
         y -= (frameScale - 1) * outerHeight / 2;
         outerWidth *= frameScale;
         outerHeight *= frameScale;
-        if (x < 0) x = 0;
-        if (y < 0) y = 0;
+        // Kept on the usable area where it fits there.
+        if (usable.w > 0 && x + outerWidth > usable.x + usable.w) x = usable.x + usable.w - outerWidth;
+        if (usable.h > 0 && y + outerHeight > usable.y + usable.h)
+            y = usable.y + usable.h - outerHeight;
+        if (x < usable.x) x = usable.x;
+        if (y < usable.y) y = usable.y;
     }
     SDL_Window* window = SDL_CreateWindow(title, x, y, outerWidth, outerHeight, SDL_WINDOW_HIDDEN);
     if (!window) {
         windowError = SDL_GetError();
         return nullptr;
+    }
+    if (iconPixels) {
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint8_t*>(iconPixels), iconWidth, iconHeight, 32, iconWidth * 4,
+            SDL_PIXELFORMAT_RGBA32);
+        if (icon) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        }
     }
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     SDL_Texture* texture =
@@ -494,7 +586,35 @@ void PlatformUpdateWindow(PlatformWindow window)
 
 // -------------------------------------------------------------- clock ---
 
-uint32_t PlatformTickCount() { return SDL_GetTicks(); }
+uint32_t PlatformTickCount() { return static_cast<uint32_t>((MonotonicNs() - clockStart) / NsPerMs); }
+
+// Waits for events while the frame is more than FineWaitNs away (SDL's wait
+// sleeps on the display connection, in whole milliseconds), then sleeps to
+// the moment the due tick begins: within the timer slack of it (50 us).
+void PlatformIdleUntil(uint32_t dueTick)
+{
+    for (;;) {
+        int64_t now = MonotonicNs() - clockStart;
+        int64_t nowMs = now / NsPerMs;
+        int32_t ahead = static_cast<int32_t>(dueTick - static_cast<uint32_t>(nowMs));
+        if (ahead <= 0) return;
+        int64_t due = (nowMs + ahead) * NsPerMs;
+        if (due - now > FineWaitNs) {
+            SDL_Event e;
+            int ms = static_cast<int>((due - now - NsPerMs) / NsPerMs);
+            if (SDL_WaitEventTimeout(&e, ms)) {
+                Translate(e);
+                return;
+            }
+            continue;
+        }
+        int64_t at = clockStart + due;
+        timespec until = {static_cast<time_t>(at / 1000000000), static_cast<long>(at % 1000000000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+        return;
+    }
+}
 
 void PlatformSleep(uint32_t ms)
 {

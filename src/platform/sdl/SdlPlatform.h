@@ -11,6 +11,14 @@
 // The name in front of the layer's own messages on stderr ("ornavel" unless set).
 void SdlSetProgramName(const char* name);
 
+// The window's class under X11 and its app id under Wayland (the name of its
+// desktop entry), unless SDL_VIDEO_X11_WMCLASS or SDL_VIDEO_WAYLAND_WMCLASS
+// name others. Set before the window is made.
+void SdlSetAppId(const char* id);
+// The window's icon: width x height pixels of 8-bit red, green, blue and
+// alpha, row-major; kept (not copied) until the window is made.
+void SdlSetWindowIcon(const uint8_t* rgba, int width, int height);
+
 // Why the window could not be made; null when nothing failed.
 const char* SdlWindowError();
 // Why the sound device could not be opened; null when nothing failed.
@@ -38,6 +46,10 @@ void SdlSetScale(int scale);
 // Whether the window goes full screen as soon as it is shown (F11 and
 // Alt+Enter switch between the window and full screen in any case).
 void SdlSetStartFullScreen(bool fullScreen);
+// The largest scale from `scale` down to 1 at which a window of width x
+// height, made that many times as large, fits an area of areaWidth x
+// areaHeight (1 when none does).
+int SdlLargestScaleThatFits(int scale, int width, int height, int areaWidth, int areaHeight);
 // The scale of the frame in full screen on a screen of width x height
 // pixels: the largest whole number at which it fits, at least 1. It is
 // centred on black.

@@ -244,6 +244,9 @@ void PlatformSleep(uint32_t ms)
     if (ms > 0) WebSleep(ms);
 }
 
+// The loop's pass yields to the page in PlatformPeekMessage already.
+void PlatformIdleUntil(uint32_t) {}
+
 // -------------------------------------------------------------- frame ---
 
 uint16_t* PlatformCreateFrameBuffer()

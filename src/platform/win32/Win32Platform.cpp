@@ -200,6 +200,9 @@ uint32_t PlatformTickCount() { return GetTickCount(); }
 
 void PlatformSleep(uint32_t ms) { Sleep(ms); }
 
+// The Windows program polls without pausing while its window is active.
+void PlatformIdleUntil(uint32_t) {}
+
 uint16_t* PlatformCreateFrameBuffer()
 {
     HDC temporary = CreateCompatibleDC(nullptr);
