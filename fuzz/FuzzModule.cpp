@@ -13,12 +13,14 @@
 //   not lie wholly inside the sample memory or the mixer's idle area, after
 //   any tick: ASan cannot see such a read, which stays inside the tables;
 // - any number of ticks but 3 000 over the 240 buffers;
-// - an accepted module that fcasm's disassembler cannot print, or a refused
+// - an accepted module that fcasm's disassembler cannot print with its
+//   samples as WAV files, or whose text does not give it back, or a refused
 //   one (which fctool dis --force prints as far as it can) that it fails on
 //   without saying why;
 // - a tick that takes longer than a second; one that never ends is caught
 //   by libFuzzer's -timeout.
-// It also measures one pass of the song as fctool info does.
+// It also measures one pass of the song as fctool info does, and runs fctool
+// info (text and --json) and dis --samples on every input (FuzzSurfaces.h).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,12 +29,11 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSurfaces.h"
 #include "fcasm/FcAsm.h"
 #include "platform/Platform.h"
 #include "player/Player.h"
-#include "player/SongTables.h"
 #include "sound/Mixer.h"
-#include "sound/MixerState.h"
 
 namespace {
 
@@ -44,6 +45,9 @@ enum : int {
 };
 
 long ticksSeen = 0;
+
+// The player of the input being played: set up afresh for each.
+Player player;
 
 [[noreturn]] void Fail(const char* what, long detail)
 {
@@ -63,14 +67,16 @@ bool Inside(const int8_t* start, uint32_t bytes, const int8_t* area, uint32_t ar
 bool PassReadable(const int8_t* start, uint32_t bytes)
 {
     if (bytes < 4) return true;
-    return Inside(start, bytes, songTables.sampleMemory, SampleMemorySize) ||
-           Inside(start, bytes, idleSample, MixerIdleSampleSize);
+    uint32_t idleBytes = 0;
+    const int8_t* idle = MixerIdleArea(PlayerMixer(&player), &idleBytes);
+    return Inside(start, bytes, player.songTables.sampleMemory, SampleMemorySize) ||
+           Inside(start, bytes, idle, idleBytes);
 }
 
 void CheckVoices()
 {
-    for (int v = 0; v < MixerVoiceCount; ++v) {
-        const MixerVoice& voice = mixerVoices[v];
+    for (int v = 0; v < 4; ++v) {
+        const MixerVoiceView voice = ViewVoice(PlayerMixer(&player), v);
         if (!voice.playing) continue;
         if (!PassReadable(voice.currentStart, voice.currentLength)) {
             Fail("a voice plays outside the sample memory", v);
@@ -82,10 +88,10 @@ void CheckVoices()
     }
 }
 
-int CheckedTick()
+int CheckedTick(void*)
 {
     const auto start = std::chrono::steady_clock::now();
-    int result = PlayerTick();
+    int result = PlayerTick(&player);
     const auto took = std::chrono::steady_clock::now() - start;
     if (took > std::chrono::milliseconds(TickBoundMs)) {
         Fail("a tick took longer than its bound (ms)",
@@ -96,30 +102,20 @@ int CheckedTick()
     return result;
 }
 
-void SetUpOnce()
-{
-    static bool done = false;
-    if (done) return;
-    done = true;
-    PlayerInitWithoutOutput();  // the target fills the buffers itself
-    PlayerStart();
-    tickFunction = CheckedTick;
-}
-
-// Back to the state of a process that has run PlayerInit and PlayerStart and
-// loaded nothing.
+// A fresh player, as in a process that has run PlayerInit and PlayerStart
+// and loaded nothing, whose ticks are checked.
 void ResetPlayer()
 {
-    std::memset(&songTables, 0, sizeof songTables);
-    ResetVoices();
-    ResetVoiceSoundState();
+    PlayerInitWithoutOutput(&player);  // the target fills the buffers itself
+    PlayerStart(&player);
+    MixerSetTickFunction(PlayerMixer(&player), CheckedTick, nullptr);
     ticksSeen = 0;
 }
 
 bool TablesUntouched()
 {
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&songTables);
-    for (size_t i = 0; i < sizeof songTables; ++i) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&player.songTables);
+    for (size_t i = 0; i < sizeof player.songTables; ++i) {
         if (bytes[i] != 0) return false;
     }
     return true;
@@ -130,7 +126,7 @@ void PlayModule(const uint8_t* data, size_t size)
     ResetPlayer();
     ModuleProblem problem;
     const int checked = CheckModuleImage(data, size, nullptr);
-    const int result = PlayerLoadModuleChecked(data, size, &problem);
+    const int result = PlayerLoadModuleChecked(&player, data, size, &problem);
     if (result != checked) Fail("the checked loader and the check disagree", result);
     if (result != 0) {
         if (problem.text[0] == '\0') Fail("a module refused without a reason", result);
@@ -145,29 +141,26 @@ void PlayModule(const uint8_t* data, size_t size)
         }
         return;
     }
-    if (!songTables.moduleLoaded) Fail("an accepted module is not loaded", 0);
+    if (!PlayerModuleLoaded(&player)) Fail("an accepted module is not loaded", 0);
 
     // What fctool info and render measure first: one pass of the song,
     // which must end (a hang is caught by -timeout).
-    MeasureSongPass();
+    MeasureSongPass(&player);
 
     static int16_t buffer[BufferSamples];
-    for (int b = 0; b < BufferCount; ++b) MixSamples(buffer, BufferSamples);
+    for (int b = 0; b < BufferCount; ++b) MixSamples(PlayerMixer(&player), buffer, BufferSamples);
     if (ticksSeen != ExpectedTicks) Fail("wrong number of ticks over 240 buffers", ticksSeen);
 
-    std::string text, error;
-    if (!DisassembleModule(data, size, &text, &error)) {
-        std::fprintf(stderr, "fuzz_module: %s\n", error.c_str());
-        Fail("a well-formed module does not disassemble", 0);
-    }
+    // dis --samples, and asm of its text back to the same bytes.
+    fuzzsurfaces::RunDisSamples(data, size, true);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SetUpOnce();
     PlayModule(data, size);
+    fuzzsurfaces::RunInfo(data, size);
     if (size >= size_t(ModuleMagicSize) && !HasModuleMagic(data, MagicV13) &&
         !HasModuleMagic(data, MagicV14)) {
         std::vector<uint8_t> module(data, data + size);

@@ -16,19 +16,20 @@ namespace {
 
 void BM_IntroRefill(benchmark::State& state)
 {
+    static Player player;
     static bool started = false;
     if (!started) {
         // The offline device takes the first two buffers and then waits for
         // its owner, who never finishes them: the refill thread stays idle and
         // every fill below runs on this thread.
-        PlayerInit();
-        PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
-        PlayerStart();
+        PlayerInit(&player);
+        PlayerLoadModuleChecked(&player, ModuleImage, ModuleImageSize, nullptr);
+        PlayerStart(&player);
         started = true;
     }
     std::vector<char> buffer(WaveBufferBytes);
     for (auto _ : state) {
-        FillSoundBuffer(buffer.data(), WaveBufferBytes);
+        FillSoundBuffer(PlayerMixer(&player), buffer.data(), WaveBufferBytes);
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }

@@ -1,29 +1,29 @@
 // MixSamples over one wave buffer of 11 025 samples with four voices
 // playing, the ticks included: the synthetic load of MixerWorkload.h, and
 // modules played by the player (ModuleWorkload.h). The argument `spans`
-// is the highest level of mixerWideSpans to use (0 plain, 1 SSSE3, 2 AVX);
+// is the highest speed level of the mixer to use (0 plain, 1 SSSE3, 2 AVX);
 // the counter `spans` shows the level that ran, which is lower where the
 // processor lacks the instructions.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "MixerWorkload.h"
 #include "ModuleWorkload.h"
 #include "platform/Platform.h"
+#include "player/Player.h"
 #include "sound/Mixer.h"
-#include "sound/MixerState.h"
 
 namespace {
 
-void MixBuffers(benchmark::State& state, int64_t spans)
+void MixBuffers(benchmark::State& state, Mixer* mixer, int64_t spans)
 {
-    if (mixerWideSpans > spans) mixerWideSpans = int(spans);
-    state.counters["spans"] = mixerWideSpans;
+    state.counters["spans"] = MixerSetSpeedLevel(mixer, int(spans));
     std::vector<int16_t> buffer(WaveBufferSamples);
     for (auto _ : state) {
-        MixSamples(buffer.data(), WaveBufferSamples);
+        MixSamples(mixer, buffer.data(), WaveBufferSamples);
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }
@@ -38,8 +38,10 @@ void MixBuffers(benchmark::State& state, int64_t spans)
 
 void MixOneBuffer(benchmark::State& state)
 {
-    mixerbench::Setup();
-    MixBuffers(state, state.range(0));
+    std::unique_ptr<Mixer> mixer(new Mixer());
+    mixerbench::Setup(mixer.get());
+    MixBuffers(state, mixer.get(), state.range(0));
+    MixerEnd(mixer.get());
 }
 
 // The song plays on from buffer to buffer (and loops), as in the intro.
@@ -48,11 +50,13 @@ void MixModuleBuffer(benchmark::State& state)
     const modulebench::BenchModule& m = modulebench::modules[state.range(0)];
     state.SetLabel(m.name);
     ModuleProblem problem;
-    if (!modulebench::Start(m.bytes, m.size, &problem)) {
+    std::unique_ptr<Player> player(new Player());
+    if (!modulebench::Start(player.get(), m.bytes, m.size, &problem)) {
         state.SkipWithError(problem.text);
         return;
     }
-    MixBuffers(state, state.range(1));
+    MixBuffers(state, PlayerMixer(player.get()), state.range(1));
+    PlayerEnd(player.get());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "MixerWorkload.h"
 #include "platform/Platform.h"
-#include "sound/MixerState.h"
+#include "sound/Mixer.h"
 
 namespace {
 
@@ -31,22 +31,20 @@ int main(int argc, char** argv)
         return 0;
     }
     const int buffers = argc > 1 ? std::atoi(argv[1]) : 100;
-    mixerbench::Setup();
-    if (argc > 2) {
-        const int level = std::strcmp(argv[2], "ssse3") == 0 ? 1 : 0;
-        if (mixerWideSpans > level) mixerWideSpans = level;
-    }
+    static Mixer mixer;
+    mixerbench::Setup(&mixer);
+    if (argc > 2) MixerSetSpeedLevel(&mixer, std::strcmp(argv[2], "ssse3") == 0 ? 1 : 0);
     std::vector<int16_t> buffer(WaveBufferSamples);
     // FNV-1a over every sample: the same load must give the same hash
     // whichever spans mix it.
     uint64_t hash = 14695981039346656037ull;
     for (int i = 0; i < buffers; ++i) {
-        MixSamples(buffer.data(), WaveBufferSamples);
+        MixSamples(&mixer, buffer.data(), WaveBufferSamples);
         for (int16_t s : buffer) {
             hash = (hash ^ uint16_t(s)) * 1099511628211ull;
         }
     }
     std::printf("%d buffers, %d ticks, spans %s, output hash %016llx\n", buffers, mixerbench::tick,
-                SpanName(mixerWideSpans), (unsigned long long)hash);
+                SpanName(MixerSpeedLevelOf(&mixer)), (unsigned long long)hash);
     return 0;
 }

@@ -10,7 +10,7 @@
 
 #include "ModuleWorkload.h"
 #include "platform/Platform.h"
-#include "sound/MixerState.h"
+#include "sound/Mixer.h"
 
 namespace {
 
@@ -97,21 +97,22 @@ int main(int argc, char** argv)
         return 2;
     }
     ModuleProblem problem;
-    if (!modulebench::Start(bytes, size, &problem)) {
+    static Player player;
+    if (!modulebench::Start(&player, bytes, size, &problem)) {
         std::fprintf(stderr, "module_mix_driver: %s: %s\n", argv[1], problem.text);
         return 2;
     }
-    if (mixerWideSpans > level) mixerWideSpans = level;
+    MixerSetSpeedLevel(PlayerMixer(&player), level);
 
     std::vector<int16_t> buffer(WaveBufferSamples);
     // FNV-1a over every sample.
     uint64_t hash = 14695981039346656037ull;
     for (long i = 0; i < buffers; ++i) {
-        MixSamples(buffer.data(), WaveBufferSamples);
+        MixSamples(PlayerMixer(&player), buffer.data(), WaveBufferSamples);
         for (int16_t s : buffer) hash = (hash ^ uint16_t(s)) * 1099511628211ull;
     }
     std::printf("%s: %ld buffers, %ld samples, spans %s, output hash %016llx\n", argv[1], buffers,
-                buffers * long(WaveBufferSamples), SpanName(mixerWideSpans),
+                buffers * long(WaveBufferSamples), SpanName(MixerSpeedLevelOf(PlayerMixer(&player))),
                 (unsigned long long)hash);
     return 0;
 }

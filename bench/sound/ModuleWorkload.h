@@ -46,15 +46,15 @@ inline const BenchModule* FindModule(const char* name)
     return nullptr;
 }
 
-// Sets the player and the mixer up afresh, without a wave output, and starts
+// Sets `player` and its mixer up afresh, without a wave output, and starts
 // `size` bytes of module at `bytes`: every MixSamples after this plays the
 // song from its first tick. Fills `problem` and returns false when the module
 // is refused.
-inline bool Start(const uint8_t* bytes, size_t size, ModuleProblem* problem)
+inline bool Start(Player* player, const uint8_t* bytes, size_t size, ModuleProblem* problem)
 {
-    PlayerInitWithoutOutput();
-    if (PlayerLoadModuleChecked(bytes, size, problem) != 0) return false;
-    PlayerStart();
+    PlayerInitWithoutOutput(player);
+    if (PlayerLoadModuleChecked(player, bytes, size, problem) != 0) return false;
+    PlayerStart(player);
     return true;
 }
 

@@ -16,7 +16,6 @@
 #include "fctool/SongRender.h"
 #include "fctool/SoundWriter.h"
 #include "player/Player.h"
-#include "player/SongTables.h"
 #include "sound/Mixer.h"
 
 namespace {
@@ -37,6 +36,9 @@ const std::vector<uint8_t>& ModuleBytes()
     return module;
 }
 
+// The music MixOnly mixes.
+Player player;
+
 // The built-in module loaded into the player and started once, without a
 // wave output: nothing but these benchmarks mixes.
 bool LoadOnce()
@@ -44,10 +46,11 @@ bool LoadOnce()
     static const bool loaded = [] {
         const std::vector<uint8_t>& module = ModuleBytes();
         if (module.empty()) return false;
-        PlayerInitWithoutOutput();
+        PlayerInitWithoutOutput(&player);
         ModuleProblem problem;
-        if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) != 0) return false;
-        PlayerStart();
+        if (PlayerLoadModuleChecked(&player, module.data(), module.size(), &problem) != 0)
+            return false;
+        PlayerStart(&player);
         return true;
     }();
     return loaded;
@@ -68,10 +71,10 @@ void MixOnly(benchmark::State& state)
     const uint8_t amiga[4] = {MixerRouteFirst, MixerRouteSecond, MixerRouteSecond, MixerRouteFirst};
     std::vector<int16_t> left(RenderBufferFrames), right(RenderBufferFrames);
     for (auto _ : state) {
-        JumpToSongEntry(0);
+        JumpToSongEntry(&player, 0);
         for (int b = 0; b < Buffers; ++b) {
-            MixSamplesRouted(left.data(), stereo ? right.data() : nullptr, stereo ? amiga : mono,
-                             RenderBufferFrames);
+            MixSamplesRouted(PlayerMixer(&player), left.data(), stereo ? right.data() : nullptr,
+                             stereo ? amiga : mono, RenderBufferFrames);
             benchmark::DoNotOptimize(left.data());
             benchmark::DoNotOptimize(right.data());
         }

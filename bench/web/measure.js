@@ -67,7 +67,7 @@ const summary = values => {
       const page = await context.newPage();
       await page.goto(base + '?test');
       await sleep(300);
-      await page.mouse.click(120, 160);
+      await page.click('#start');
       await page.waitForFunction(() => ornavelStats.startToFirstFrame !== null, {timeout: 10000});
       firstFrames.push(await page.evaluate(() => ornavelStats.startToFirstFrame));
       await context.close();

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -18,12 +19,12 @@ public:
     // Walks the passes from `start`. `step(place, first)` moves `place` to
     // where the sequencer stands right after the tick that ends the next
     // pass and returns the ticks of that pass (`first`: the song's first
-    // pass, from its start); `Place` is ordered by operator<.
-    template <class Place, class Step>
-    void Walk(Place start, Step step)
+    // pass, from its start); `Order` orders places as std::less would.
+    template <class Place, class Step, class Order = std::less<Place>>
+    void Walk(Place start, Step step, Order order = Order())
     {
         ends_.assign(1, 0);
-        std::map<Place, size_t> seen;  // the place after pass k, for k >= 1
+        std::map<Place, size_t, Order> seen(order);  // the place after pass k, for k >= 1
         Place place = start;
         for (size_t k = 1;; ++k) {
             ends_.push_back(ends_.back() + uint64_t(step(place, k == 1)));

@@ -1,69 +1,29 @@
-// The C interface of <ornavel/fc.h> over the player and the mixer: a song
-// mixed in blocks of 11 025 frames from its first tick, as fctool render and
-// the intro's wave output mix it, and handed out of them in pieces of any
-// size.
-//
-// This build keeps the one player of the process: one song can be open at a
-// time, and a second ornavel_fc_open is refused until the first is closed.
+// The C interface of <ornavel/fc.h> over the player and the mixer: each
+// song owns a Player of its own, mixed in blocks of 11 025 frames from its
+// first tick, as fctool render and the intro's wave output mix it, and
+// handed out of them in pieces of any size. Nothing is shared between songs.
 #include "ornavel/fc.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <tuple>
 #include <vector>
 
+#include "fc/PassTable.h"
 #include "fc/StereoMix.h"
 #include "platform/Platform.h"
 #include "player/Player.h"
-#include "player/SongTables.h"
 #include "sound/Mixer.h"
-#include "sound/MixerState.h"
 
 namespace {
 
 enum : int {
     BlockFrames = WaveBufferSamples,  // 11 025: one buffer of the intro's wave output
-    TicksPerSecond = 50,
-    FramesPerTick = WaveSamplesPerSecond / TicksPerSecond,  // 882
+    FramesPerTick = WaveSamplesPerSecond / PlayerTicksPerSecond,  // 882
 };
-
-// The sequencer's place in the song, as the song tables hold it, so that the
-// passes can be measured from the start after the song has moved on.
-struct SequencerPlace {
-    int32_t songPosition;
-    int32_t rowEndCount;
-    uint8_t speed;
-    uint8_t speedCounter;
-    const uint8_t* pattern[4];
-    uint32_t patternPos[4];
-};
-
-SequencerPlace CurrentPlace()
-{
-    SequencerPlace p;
-    p.songPosition = songTables.songPosition;
-    p.rowEndCount = songTables.rowEndCount;
-    p.speed = songTables.speed;
-    p.speedCounter = songTables.speedCounter;
-    for (int v = 0; v < 4; ++v) {
-        p.pattern[v] = songTables.voices[v].pattern;
-        p.patternPos[v] = songTables.voices[v].patternPos;
-    }
-    return p;
-}
-
-void PutPlace(const SequencerPlace& p)
-{
-    songTables.songPosition = p.songPosition;
-    songTables.rowEndCount = p.rowEndCount;
-    songTables.speed = p.speed;
-    songTables.speedCounter = p.speedCounter;
-    for (int v = 0; v < 4; ++v) {
-        songTables.voices[v].pattern = p.pattern[v];
-        songTables.voices[v].patternPos = p.patternPos[v];
-    }
-}
 
 void WriteError(char* error, size_t size, const char* text)
 {
@@ -71,15 +31,40 @@ void WriteError(char* error, size_t size, const char* text)
     std::snprintf(error, size, "%s", text);
 }
 
+// Places in an order, for the pass table.
+struct PlaceOrder {
+    bool operator()(const SequencerPlace& a, const SequencerPlace& b) const
+    {
+        auto key = [](const SequencerPlace& p) {
+            return std::make_tuple(p.songPosition, p.rowEndCount, p.speed, p.speedCounter,
+                                   p.patternPos[0], p.patternPos[1], p.patternPos[2],
+                                   p.patternPos[3]);
+        };
+        if (key(a) != key(b)) return key(a) < key(b);
+        const std::less<const uint8_t*> before;
+        for (int v = 0; v < 4; ++v) {
+            if (a.pattern[v] != b.pattern[v]) return before(a.pattern[v], b.pattern[v]);
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 struct ornavel_fc {
+    Player player{};  // the song's own player and mixer
+
     int stereo = StereoMono;          // StereoMono, or 0..100
     unsigned heard = AllVoicesHeard;  // bit v: voice v is heard
     int start = 0;                    // the entry the song begins at
     bool started = false;             // a block has been mixed: the setters refuse
     SequencerPlace startPlace{};      // where the song stands before its first tick
-    uint64_t passFrames = 0;          // the first pass from startPlace
+    uint64_t passTicks = 0;           // its first pass
+
+    // The lengths of any number of passes from startPlace, made when first
+    // asked for (a song used by one thread at a time, so const calls too).
+    mutable bool passTableMade = false;
+    mutable PassTable passTable;
 
     // The block being handed out: blockFrames frames, handedOut of them given.
     std::vector<int16_t> left, right, frames;
@@ -93,58 +78,74 @@ struct ornavel_fc {
 
 namespace {
 
-ornavel_fc* openSong = nullptr;  // the song the player holds, or null
-bool playerMade = false;
-
-// The player's tick, counting the song's wraps back to entry 0 (the first
-// tick after the start or a jump begins an entry and is no wrap).
-int CountingTick()
+// The song's tick, counting its wraps back to entry 0 (the first tick after
+// the start or a jump begins an entry and is no wrap).
+int CountingTick(void* context)
 {
-    const int result = PlayerTick();
-    if (result != 0 || !openSong) return result;
-    if (SongWrappedThisTick() && openSong->ticksSinceJump > 0) ++openSong->loops;
-    ++openSong->ticksSinceJump;
+    ornavel_fc* song = static_cast<ornavel_fc*>(context);
+    const int result = PlayerTick(&song->player);
+    if (result != 0) return result;
+    if (SongWrappedThisTick(&song->player) && song->ticksSinceJump > 0) ++song->loops;
+    ++song->ticksSinceJump;
     return result;
 }
 
-// The length of `passes` passes from the song's start place, however far
-// the song has been played.
-int64_t MeasureFromStart(const ornavel_fc* song, int64_t passes)
+// Walks the sequencer from *place to right after the tick that ends the next
+// pass; the ticks of that pass. The first pass from the start is counted as
+// MeasureSongPass counts it: its first tick, which moves the song onto its
+// first entry, wraps without ending a pass, and the tick that wraps is the
+// next pass's first.
+uint64_t WalkPass(const Player* player, SequencerPlace* place, bool first)
 {
-    const SequencerPlace now = CurrentPlace();
-    PutPlace(song->startPlace);
-    const SongPass measured = MeasureSongPasses(passes, INT64_MAX);
-    PutPlace(now);
-    return measured.ticks;
+    for (uint64_t tick = 0;; ++tick) {
+        bool rowStep = false;
+        if (StepSequencerPlace(player, place, &rowStep) && !(first && tick == 0)) {
+            return first ? tick : tick + 1;
+        }
+    }
 }
 
 void NoteStart(ornavel_fc* song)
 {
-    song->startPlace = CurrentPlace();
-    song->passFrames = uint64_t(MeasureFromStart(song, 1)) * FramesPerTick;
+    song->startPlace = PlayerSequencerPlace(&song->player);
+    SequencerPlace place = song->startPlace;
+    song->passTicks = WalkPass(&song->player, &place, true);
+    song->passTableMade = false;
 }
 
 void MixBlock(ornavel_fc* song)
 {
     if (!song->started) {
         song->started = true;
-        PlayerStart();
+        PlayerStart(&song->player);
     }
     if (song->pendingJump >= 0) {
-        JumpToSongEntry(song->pendingJump);
+        JumpToSongEntry(&song->player, song->pendingJump);
         song->pendingJump = -1;
         song->ticksSinceJump = 0;
     }
     uint8_t routes[4];
     StereoRoutes(song->stereo, song->heard, routes);
     const bool stereo = song->stereo != StereoMono;
-    MixSamplesRouted(song->left.data(), stereo ? song->right.data() : nullptr, routes, BlockFrames);
+    MixSamplesRouted(PlayerMixer(&song->player), song->left.data(),
+                     stereo ? song->right.data() : nullptr, routes, BlockFrames);
     if (stereo) {
         MixStereoFrames(song->left.data(), song->right.data(), song->frames.data(), BlockFrames,
                         song->stereo);
     }
     song->blockFrames = BlockFrames;
     song->handedOut = 0;
+}
+
+uint64_t TicksToFrames(uint64_t ticks)
+{
+    return ticks > UINT64_MAX / FramesPerTick ? UINT64_MAX : ticks * FramesPerTick;
+}
+
+void Free(ornavel_fc* song)
+{
+    PlayerEnd(&song->player);
+    delete song;
 }
 
 }  // namespace
@@ -161,10 +162,6 @@ ornavel_fc* ornavel_fc_open(const void* data, size_t size, char* error, size_t e
         WriteError(error, error_size, problem.text);
         return nullptr;
     }
-    if (openSong) {
-        WriteError(error, error_size, "another song is open, and this build holds one at a time");
-        return nullptr;
-    }
     ornavel_fc* song = new (std::nothrow) ornavel_fc();
     if (!song) {
         WriteError(error, error_size, "out of memory");
@@ -179,30 +176,25 @@ ornavel_fc* ornavel_fc_open(const void* data, size_t size, char* error, size_t e
         WriteError(error, error_size, "out of memory");
         return nullptr;
     }
-    int loaded;
-    if (!playerMade) {
-        PlayerInitWithoutOutput();
-        loaded = PlayerLoadModuleChecked(module, size, &problem);
-        playerMade = true;
-    } else {
-        loaded = PlayerRestartWithModule(module, size, &problem);
-    }
-    if (loaded != 0 || !mixerReady) {
-        delete song;
-        WriteError(error, error_size, loaded != 0 ? problem.text : "out of memory");
+    PlayerInitWithoutOutput(&song->player);
+    if (!MixerIsReady(PlayerMixer(&song->player))) {
+        Free(song);
+        WriteError(error, error_size, "out of memory");
         return nullptr;
     }
-    tickFunction = CountingTick;
-    openSong = song;
+    if (PlayerLoadModuleChecked(&song->player, module, size, &problem) != 0) {
+        Free(song);
+        WriteError(error, error_size, problem.text);
+        return nullptr;
+    }
+    MixerSetTickFunction(PlayerMixer(&song->player), CountingTick, song);
     NoteStart(song);
     return song;
 }
 
 void ornavel_fc_close(ornavel_fc* song)
 {
-    if (!song) return;
-    if (openSong == song) openSong = nullptr;
-    delete song;
+    if (song) Free(song);
 }
 
 int ornavel_fc_set_stereo(ornavel_fc* song, int percent)
@@ -221,8 +213,8 @@ int ornavel_fc_set_voices(ornavel_fc* song, unsigned mask)
 
 int ornavel_fc_set_start(ornavel_fc* song, int entry)
 {
-    if (!song || song->started || entry < 0 || entry >= SongEntryCount()) return -1;
-    JumpToSongEntry(entry);
+    if (!song || song->started || entry < 0 || entry >= SongEntryCount(&song->player)) return -1;
+    JumpToSongEntry(&song->player, entry);
     song->start = entry;
     NoteStart(song);
     return 0;
@@ -245,34 +237,48 @@ size_t ornavel_fc_render(ornavel_fc* song, int16_t* out, size_t frames)
     return done;
 }
 
-uint64_t ornavel_fc_pass_frames(const ornavel_fc* song) { return song ? song->passFrames : 0; }
+uint64_t ornavel_fc_pass_frames(const ornavel_fc* song)
+{
+    return song ? TicksToFrames(song->passTicks) : 0;
+}
 
 uint64_t ornavel_fc_frames_of_passes(const ornavel_fc* song, unsigned passes)
 {
     if (!song || passes == 0) return 0;
-    if (passes == 1) return song->passFrames;
-    return uint64_t(MeasureFromStart(song, passes)) * FramesPerTick;
+    if (passes == 1) return TicksToFrames(song->passTicks);
+    if (!song->passTableMade) {
+        const Player* player = &song->player;
+        song->passTable.Walk<SequencerPlace>(
+            song->startPlace,
+            [player](SequencerPlace& place, bool first) { return WalkPass(player, &place, first); },
+            PlaceOrder());
+        song->passTableMade = true;
+    }
+    return TicksToFrames(song->passTable.TicksOf(passes));
 }
 
 const char* ornavel_fc_version(void) { return ORNAVEL_VERSION; }
 
-int ornavel_fc_entry_count(const ornavel_fc* song) { return song ? int(SongEntryCount()) : 0; }
+int ornavel_fc_entry_count(const ornavel_fc* song)
+{
+    return song ? int(SongEntryCount(&song->player)) : 0;
+}
 
 void ornavel_fc_position(const ornavel_fc* song, int* entry, int* row, int* speed)
 {
     int e = 0, r = 0, s = 0;
     if (song) {
-        const SongTables& t = songTables;
+        const Player* p = &song->player;
         if (!song->started) {
             e = song->start;
-            s = t.sequenceTable[e].speed != 0 ? t.sequenceTable[e].speed : t.speed;
+            const uint8_t own = p->songTables.sequenceTable[e].speed;
+            s = own != 0 ? own : PlayerSpeed(p);
         } else {
-            e = t.songPosition;
-            // patternPos is the byte of the next row.
-            r = int((t.voices[0].patternPos / RowSize + PatternRows - 1) % PatternRows);
-            s = t.speed;
+            e = PlayerSongPosition(p);
+            r = PlayerRow(p);
+            s = PlayerSpeed(p);
             // Before its first tick the song stands before its first entry.
-            if (e >= SongEntryCount()) e = r = 0;
+            if (e >= SongEntryCount(p)) e = r = 0;
         }
     }
     if (entry) *entry = e;
@@ -285,12 +291,12 @@ uint64_t ornavel_fc_loops(const ornavel_fc* song) { return song ? song->loops : 
 int ornavel_fc_voice_level(const ornavel_fc* song, int voice)
 {
     if (!song || !song->started) return 0;
-    return VoiceLevel(voice);
+    return VoiceLevel(&song->player.mixer, voice);
 }
 
 int ornavel_fc_jump(ornavel_fc* song, int entry)
 {
-    if (!song || entry < 0 || entry >= SongEntryCount()) return -1;
+    if (!song || entry < 0 || entry >= SongEntryCount(&song->player)) return -1;
     song->pendingJump = entry;
     return 0;
 }

@@ -319,7 +319,11 @@ static gboolean start_playing(GstFcDec* self)
         ok = gst_pad_start_task(self->srcpad, (GstTaskFunction)gst_fc_dec_loop, self, NULL);
     }
     GST_PAD_STREAM_UNLOCK(self->srcpad);
-    if (!ok) self->failed = TRUE;
+    if (!ok) {
+        /* The error is posted; downstream ends its preroll with the stream. */
+        self->failed = TRUE;
+        gst_pad_push_event(self->srcpad, gst_event_new_eos());
+    }
     return ok;
 }
 

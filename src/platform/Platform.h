@@ -232,6 +232,13 @@ uint32_t PlatformWavePrepare(PlatformWaveDevice device, WaveHeader* header);
 uint32_t PlatformWaveWrite(PlatformWaveDevice device, WaveHeader* header);
 // Undoes the preparation of a finished buffer; clears WaveHeaderPrepared.
 uint32_t PlatformWaveUnprepare(PlatformWaveDevice device, WaveHeader* header);
+// Stops the playback at once: every buffer still queued is marked done,
+// and the notification function is called for each, in the order they were
+// written, before this returns.
+uint32_t PlatformWaveReset(PlatformWaveDevice device);
+// Closes the device; no buffer may be queued any more (WaveResultStillPlaying
+// while one is). No notification comes after it has returned.
+uint32_t PlatformWaveClose(PlatformWaveDevice device);
 
 // -------------------------------------------------- threads and signals ---
 
@@ -244,5 +251,15 @@ void PlatformSemaphoreRelease(PlatformSemaphore semaphore);
 // Waits until the count is above 0, then takes one.
 void PlatformSemaphoreWait(PlatformSemaphore semaphore);
 
-// Starts a detached thread running entry(argument). Returns non-zero on success.
-int PlatformStartThread(void (*entry)(void* argument), void* argument);
+// Gives a semaphore back; no thread may be waiting on it or use it again.
+void PlatformDestroySemaphore(PlatformSemaphore semaphore);
+
+typedef void* PlatformThread;  // opaque handle of a started thread
+
+// Starts a thread running entry(argument). Returns its handle, or null on
+// failure. A thread whose handle is never given to PlatformJoinThread runs
+// on until the process ends.
+PlatformThread PlatformStartThread(void (*entry)(void* argument), void* argument);
+// Waits until the thread has returned from its entry function, then gives
+// its handle back.
+void PlatformJoinThread(PlatformThread thread);

@@ -5,8 +5,6 @@
 #include "player/Player.h"
 #include "player/SongTables.h"
 
-SongTables songTables;
-
 namespace {
 
 // A module image and, when it is known, its size. Copies out of a sized image
@@ -37,9 +35,8 @@ void CopyBlock(const ModuleImageView& image, const ModuleHeader& h, int block, v
     image.Copy(destination, h.blocks[block].offset, h.blocks[block].bytes);
 }
 
-int LoadModuleImage(const ModuleImageView& image, const ModuleHeader& h)
+int LoadModuleImage(SongTables& t, const ModuleImageView& image, const ModuleHeader& h)
 {
-    SongTables& t = songTables;
 
     t.isVersion13 = h.version14 ? 0 : 1;
     // The table holds 256 entries; a module that asks for more (only an
@@ -110,23 +107,23 @@ int LoadModuleImage(const ModuleImageView& image, const ModuleHeader& h)
     t.songPosition = t.sequenceCount;
     t.rowEndCount = 0;
 
-    ResetVoiceStates();
+    ResetVoiceStates(&t);
     t.moduleLoaded = 1;
     return 0;
 }
 
-int LoadTrustedModule(const uint8_t* module, bool version14)
+int LoadTrustedModule(Player* player, const uint8_t* module, bool version14)
 {
     ModuleHeader h;
     ReadModuleHeaderFields(module, version14, &h);
-    return LoadModuleImage(ModuleImageView{module, 0, false}, h);
+    return LoadModuleImage(player->songTables, ModuleImageView{module, 0, false}, h);
 }
 
 }  // namespace
 
-void ResetVoiceStates()
+void ResetVoiceStates(SongTables* tables)
 {
-    SongTables& t = songTables;
+    SongTables& t = *tables;
     for (VoiceState& v : t.voices) {
         v = VoiceState{};
         v.patternPos = BlockSize;
@@ -137,14 +134,20 @@ void ResetVoiceStates()
     }
 }
 
-int LoadModuleV13(const uint8_t* module) { return LoadTrustedModule(module, false); }
-
-int LoadModuleV14(const uint8_t* module) { return LoadTrustedModule(module, true); }
-
-int PlayerLoadModule(const uint8_t* module)
+int LoadModuleV13(Player* player, const uint8_t* module)
 {
-    if (HasModuleMagic(module, MagicV14)) return LoadModuleV14(module);
-    if (HasModuleMagic(module, MagicV13)) return LoadModuleV13(module);
+    return LoadTrustedModule(player, module, false);
+}
+
+int LoadModuleV14(Player* player, const uint8_t* module)
+{
+    return LoadTrustedModule(player, module, true);
+}
+
+int PlayerLoadModule(Player* player, const uint8_t* module)
+{
+    if (HasModuleMagic(module, MagicV14)) return LoadModuleV14(player, module);
+    if (HasModuleMagic(module, MagicV13)) return LoadModuleV13(player, module);
     return 1;
 }
 
@@ -154,10 +157,11 @@ int CheckModuleImage(const uint8_t* module, size_t size, ModuleProblem* problem)
     return ReadModuleHeader(module, size, &h, problem);
 }
 
-int PlayerLoadModuleChecked(const uint8_t* module, size_t size, ModuleProblem* problem)
+int PlayerLoadModuleChecked(Player* player, const uint8_t* module, size_t size,
+                            ModuleProblem* problem)
 {
     ModuleHeader h;
     int result = ReadModuleHeader(module, size, &h, problem);
     if (result != 0) return result;
-    return LoadModuleImage(ModuleImageView{module, size, true}, h);
+    return LoadModuleImage(player->songTables, ModuleImageView{module, size, true}, h);
 }

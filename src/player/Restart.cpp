@@ -4,11 +4,11 @@
 
 #include "player/Player.h"
 #include "player/SongTables.h"
-#include "sound/MixerState.h"
 
-int PlayerRestartWithModule(const uint8_t* module, size_t size, ModuleProblem* problem)
+int PlayerRestartWithModule(Player* player, const uint8_t* module, size_t size,
+                            ModuleProblem* problem)
 {
-    if (playerReady.load() != 1 || !mixerReady) {
+    if (player->playerReady.load() != 1 || !MixerIsReady(&player->mixer)) {
         if (problem) std::snprintf(problem->text, sizeof problem->text, "the player is not set up");
         return 2;
     }
@@ -16,8 +16,8 @@ int PlayerRestartWithModule(const uint8_t* module, size_t size, ModuleProblem* p
     if (check != 0) return check;
     // Everything a module leaves behind: its blocks in the song areas, what
     // its voices latched, and the mixer's voices and its place in the tick.
-    ClearSongAreas();
-    ResetVoiceSoundState();
-    ResetVoices();
-    return PlayerLoadModuleChecked(module, size, problem);
+    ClearSongAreas(&player->songTables);
+    for (uint32_t& bytes : player->latchedBytes) bytes = 0;
+    ResetVoices(&player->mixer);
+    return PlayerLoadModuleChecked(player, module, size, problem);
 }

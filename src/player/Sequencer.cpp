@@ -7,34 +7,35 @@
 #include "player/SongTables.h"
 #include "sound/Mixer.h"
 
-std::atomic<int32_t> playerReady{0};
-std::atomic<int32_t> playerStarted{0};
-
 namespace {
 
-uint8_t* SilentVolumeBlock() { return songTables.volumeSequences + SilentBlock * BlockSize; }
+uint8_t* SilentVolumeBlock(SongTables& t) { return t.volumeSequences + SilentBlock * BlockSize; }
 
-uint8_t* SilentFrequencyBlock() { return songTables.frequencySequences + SilentBlock * BlockSize; }
+uint8_t* SilentFrequencyBlock(SongTables& t)
+{
+    return t.frequencySequences + SilentBlock * BlockSize;
+}
 
 // The byte `offset` bytes after the start of `pattern`, which may lie in the
 // blocks after it; 0 past the end of the pattern area.
-uint8_t PatternByte(const uint8_t* pattern, uint32_t offset)
+uint8_t PatternByte(const SongTables& t, const uint8_t* pattern, uint32_t offset)
 {
-    size_t at = size_t(pattern - songTables.patterns) + offset;
-    return at < size_t(AreaSize) ? songTables.patterns[at] : 0;
+    size_t at = size_t(pattern - t.patterns) + offset;
+    return at < size_t(AreaSize) ? t.patterns[at] : 0;
 }
 
 // Moves the song on by one entry after the last; sets the entry's speed.
 // True when the position wrapped back to entry 0.
-bool AdvanceSongPosition(int32_t& songPosition, uint8_t& speed, uint8_t& speedCounter)
+bool AdvanceSongPosition(const SongTables& t, int32_t& songPosition, uint8_t& speed,
+                         uint8_t& speedCounter)
 {
     bool wrapped = false;
     songPosition += 1;
-    if (songPosition >= songTables.sequenceCount || songPosition >= SequenceCapacity) {
+    if (songPosition >= t.sequenceCount || songPosition >= SequenceCapacity) {
         songPosition = 0;
         wrapped = true;
     }
-    uint8_t entrySpeed = songTables.sequenceTable[songPosition].speed;
+    uint8_t entrySpeed = t.sequenceTable[songPosition].speed;
     if (entrySpeed != 0) {
         speed = entrySpeed;
         speedCounter = entrySpeed;
@@ -43,24 +44,25 @@ bool AdvanceSongPosition(int32_t& songPosition, uint8_t& speed, uint8_t& speedCo
 }
 
 // PlayerInit with or without the mixer's wave output.
-void InitPlayer(bool withOutput)
+void InitPlayer(Player* player, bool withOutput)
 {
-    playerReady.store(0);
-    playerStarted.store(0);
+    // A player set up before first gives back what it had (its mixer, with
+    // the output closed): it then starts from zeros.
+    PlayerEnd(player);
     if (withOutput) {
-        MixerInit(PlayerTick, 50);
+        MixerInit(&player->mixer, PlayerTickCallback, player, PlayerTicksPerSecond);
     } else {
-        MixerInitWithoutOutput(PlayerTick, 50);
+        MixerInitWithoutOutput(&player->mixer, PlayerTickCallback, player, PlayerTicksPerSecond);
     }
-    ClearSongAreas();
-    playerReady.store(1);
+    ClearSongAreas(&player->songTables);
+    player->playerReady.store(1);
 }
 
 }  // namespace
 
-void ClearSongAreas()
+void ClearSongAreas(SongTables* tables)
 {
-    SongTables& t = songTables;
+    SongTables& t = *tables;
     std::memset(t.sampleDirectory, 0, sizeof t.sampleDirectory);
     std::memset(t.sequenceTable, 0, sizeof t.sequenceTable);
     std::memset(t.patterns, 0, sizeof t.patterns);
@@ -68,21 +70,34 @@ void ClearSongAreas()
     std::memset(t.frequencySequences, 0, sizeof t.frequencySequences);
 }
 
-void PlayerInit() { InitPlayer(true); }
+void PlayerInit(Player* player) { InitPlayer(player, true); }
 
-void PlayerInitWithoutOutput() { InitPlayer(false); }
+void PlayerInitWithoutOutput(Player* player) { InitPlayer(player, false); }
 
-void PlayerStart()
+void PlayerEnd(Player* player)
 {
-    if (playerReady.load() != 1) return;
-    StartSoundOutput();
-    playerStarted.store(1);
+    MixerEnd(&player->mixer);
+    player->playerReady.store(0);
+    player->playerStarted.store(0);
+    std::memset(&player->songTables, 0, sizeof player->songTables);
+    for (uint32_t& bytes : player->latchedBytes) bytes = 0;
 }
 
-int PlayerTick()
+Mixer* PlayerMixer(Player* player) { return &player->mixer; }
+
+void PlayerStart(Player* player)
 {
-    if (playerReady.load() == 0 || playerStarted.load() == 0) return 1;
-    SongTables& t = songTables;
+    if (player->playerReady.load() != 1) return;
+    StartSoundOutput(&player->mixer);
+    player->playerStarted.store(1);
+}
+
+int PlayerTickCallback(void* context) { return PlayerTick(static_cast<Player*>(context)); }
+
+int PlayerTick(Player* player)
+{
+    if (player->playerReady.load() == 0 || player->playerStarted.load() == 0) return 1;
+    SongTables& t = player->songTables;
     // Without a module the voices have no pattern to read: the tick leaves
     // them as they are, silent.
     if (!t.moduleLoaded) return 0;
@@ -90,16 +105,16 @@ int PlayerTick()
     if (t.speedCounter == 0) {
         t.speedCounter = t.speed;
         t.rowEndCount = 4;
-        for (int v = 0; v < 4; ++v) StepVoiceRow(v);
+        for (int v = 0; v < 4; ++v) StepVoiceRow(player, v);
     }
-    for (int v = 0; v < 4; ++v) ProcessVoiceSound(v);
+    for (int v = 0; v < 4; ++v) ProcessVoiceSound(player, v);
     return 0;
 }
 
-void StepVoiceRow(int voice)
+void StepVoiceRow(Player* player, int voice)
 {
     if (voice < 0 || voice > 3) return;
-    SongTables& t = songTables;
+    SongTables& t = player->songTables;
     VoiceState& V = t.voices[voice];
 
     if (V.patternPos >= uint32_t(BlockSize) || V.pattern[V.patternPos] == PatternEndMark) {
@@ -107,7 +122,7 @@ void StepVoiceRow(int voice)
         t.rowEndCount += 1;
         if (t.rowEndCount > 3) {
             t.rowEndCount = 0;
-            AdvanceSongPosition(t.songPosition, t.speed, t.speedCounter);
+            AdvanceSongPosition(t, t.songPosition, t.speed, t.speedCounter);
         }
         const SequenceEntry::Voice& entry = t.sequenceTable[t.songPosition].voice[voice];
         V.pattern = t.patterns + entry.pattern * BlockSize;
@@ -121,13 +136,13 @@ void StepVoiceRow(int voice)
     if (n != 0 || (i & (InfoPortamentoOn | InfoPortamentoOff)) != 0) {
         // The value is the info byte of the following row.
         V.portamento = (i & InfoPortamentoOn)
-                           ? int8_t(PatternByte(V.pattern, V.patternPos + RowSize + 1))
+                           ? int8_t(PatternByte(t, V.pattern, V.patternPos + RowSize + 1))
                            : int8_t(0);
     }
 
     if ((n & NoteMask) != 0) {
         V.note = n & NoteMask;
-        StopVoice(voice);
+        StopVoice(&player->mixer, voice);
         const int8_t k = int8_t(uint8_t((i & InfoInstrumentMask) + uint8_t(V.soundTranspose)));
         V.volumeSeqPos = 0;
         V.volumeSustain = 0;
@@ -140,8 +155,8 @@ void StepVoiceRow(int voice)
             V.vibratoDepth = 0;
             V.vibratoDelay = 0;
             V.vibratoRising = 0;
-            V.volumeSeq = SilentVolumeBlock();
-            V.freqSeq = SilentFrequencyBlock();
+            V.volumeSeq = SilentVolumeBlock(t);
+            V.freqSeq = SilentFrequencyBlock(t);
         } else {
             const uint8_t* s = t.volumeSequences + k * BlockSize;
             V.volumeSpeed = s[VolumeSpeedAt];
@@ -160,24 +175,57 @@ void StepVoiceRow(int voice)
     V.patternPos += RowSize;
 }
 
-SongPass MeasureSongPass() { return MeasureSongPasses(1, INT64_MAX); }
+SongPass MeasureSongPass(const Player* player) { return MeasureSongPasses(player, 1, INT64_MAX); }
 
-SongPass MeasureSongPasses(int64_t passes, int64_t tickLimit)
+SequencerPlace PlayerSequencerPlace(const Player* player)
+{
+    const SongTables& t = player->songTables;
+    SequencerPlace place;
+    place.songPosition = t.songPosition;
+    place.rowEndCount = t.rowEndCount;
+    place.speed = t.speed;
+    place.speedCounter = t.speedCounter;
+    for (int v = 0; v < 4; ++v) {
+        place.pattern[v] = t.voices[v].pattern;
+        place.patternPos[v] = t.voices[v].patternPos;
+    }
+    return place;
+}
+
+bool StepSequencerPlace(const Player* player, SequencerPlace* place, bool* rowStep)
+{
+    const SongTables& t = player->songTables;
+    SequencerPlace& p = *place;
+    *rowStep = false;
+    p.speedCounter = uint8_t(p.speedCounter - 1);
+    if (p.speedCounter != 0) return false;
+    *rowStep = true;
+    p.speedCounter = p.speed;
+    p.rowEndCount = 4;
+    bool wrapped = false;
+    for (int v = 0; v < 4; ++v) {
+        if (p.patternPos[v] >= uint32_t(BlockSize) ||
+            p.pattern[v][p.patternPos[v]] == PatternEndMark) {
+            p.patternPos[v] = 0;
+            p.rowEndCount += 1;
+            if (p.rowEndCount > 3) {
+                p.rowEndCount = 0;
+                wrapped =
+                    AdvanceSongPosition(t, p.songPosition, p.speed, p.speedCounter) || wrapped;
+            }
+            p.pattern[v] =
+                t.patterns + t.sequenceTable[p.songPosition].voice[v].pattern * BlockSize;
+        }
+        p.patternPos[v] += RowSize;
+    }
+    return wrapped;
+}
+
+SongPass MeasureSongPasses(const Player* player, int64_t passes, int64_t tickLimit)
 {
     SongPass pass{0, 0};
-    const SongTables& t = songTables;
-    if (!t.moduleLoaded || passes < 1) return pass;
-
-    int32_t songPosition = t.songPosition;
-    int32_t rowEndCount = t.rowEndCount;
-    uint8_t speed = t.speed;
-    uint8_t speedCounter = t.speedCounter;
-    const uint8_t* pattern[4];
-    uint32_t patternPos[4];
-    for (int v = 0; v < 4; ++v) {
-        pattern[v] = t.voices[v].pattern;
-        patternPos[v] = t.voices[v].patternPos;
-    }
+    if (!player->songTables.moduleLoaded || passes < 1) return pass;
+    SequencerPlace place = PlayerSequencerPlace(player);
 
     // Every pattern ends within 32 rows and each end of the first voice of a
     // row moves the song on, so the song wraps within 256 * 32 rows.
@@ -187,25 +235,9 @@ SongPass MeasureSongPasses(int64_t passes, int64_t tickLimit)
             pass.ticks = tick;
             return pass;
         }
-        speedCounter = uint8_t(speedCounter - 1);
-        if (speedCounter != 0) continue;
-        speedCounter = speed;
-        rowEndCount = 4;
-        bool wrapped = false;
-        for (int v = 0; v < 4; ++v) {
-            if (patternPos[v] >= uint32_t(BlockSize) ||
-                pattern[v][patternPos[v]] == PatternEndMark) {
-                patternPos[v] = 0;
-                rowEndCount += 1;
-                if (rowEndCount > 3) {
-                    rowEndCount = 0;
-                    wrapped = AdvanceSongPosition(songPosition, speed, speedCounter) || wrapped;
-                }
-                pattern[v] =
-                    t.patterns + t.sequenceTable[songPosition].voice[v].pattern * BlockSize;
-            }
-            patternPos[v] += RowSize;
-        }
+        bool rowStep = false;
+        const bool wrapped = StepSequencerPlace(player, &place, &rowStep);
+        if (!rowStep) continue;
         if (wrapped && tick > 0 && ++wraps == passes) {
             pass.ticks = tick;
             return pass;
@@ -214,18 +246,22 @@ SongPass MeasureSongPasses(int64_t passes, int64_t tickLimit)
     }
 }
 
-int32_t SongEntryCount() { return songTables.sequenceCount > 0 ? songTables.sequenceCount : 1; }
-
-bool SongWrappedThisTick()
+int32_t SongEntryCount(const Player* player)
 {
-    const SongTables& t = songTables;
+    const SongTables& t = player->songTables;
+    return t.sequenceCount > 0 ? t.sequenceCount : 1;
+}
+
+bool SongWrappedThisTick(const Player* player)
+{
+    const SongTables& t = player->songTables;
     return t.moduleLoaded && t.speedCounter == t.speed && t.rowEndCount < 4 && t.songPosition == 0;
 }
 
-void JumpToSongEntry(int32_t entry)
+void JumpToSongEntry(Player* player, int32_t entry)
 {
-    SongTables& t = songTables;
-    if (!t.moduleLoaded || entry < 0 || entry >= SongEntryCount()) return;
+    SongTables& t = player->songTables;
+    if (!t.moduleLoaded || entry < 0 || entry >= SongEntryCount(player)) return;
     uint8_t speed = DefaultSpeed;
     for (int32_t e = 0; e < entry; ++e) {
         if (t.sequenceTable[e].speed != 0) speed = t.sequenceTable[e].speed;
@@ -236,16 +272,31 @@ void JumpToSongEntry(int32_t entry)
     t.speed = speed;
     t.speedCounter = 1;
     t.rowEndCount = 0;
-    ResetVoiceStates();
-    for (int v = 0; v < 4; ++v) StopVoice(v);
+    ResetVoiceStates(&t);
+    for (int v = 0; v < 4; ++v) StopVoice(&player->mixer, v);
 }
 
-// ------------------------------------------------------ for tests only ---
+// ------------------------------------------------------------ accessors ---
 
-void PlayerResetForTests()
+int PlayerModuleLoaded(const Player* player) { return player->songTables.moduleLoaded ? 1 : 0; }
+
+int32_t PlayerSongPosition(const Player* player) { return player->songTables.songPosition; }
+
+int32_t PlayerRow(const Player* player)
 {
-    playerReady.store(0);
-    playerStarted.store(0);
-    std::memset(&songTables, 0, sizeof songTables);
-    ResetVoiceSoundState();
+    // patternPos is the byte of the next row: the row read last is the one
+    // before it, 31 before the first row step (and after a pattern's end).
+    const uint32_t next = player->songTables.voices[0].patternPos / RowSize;
+    return int32_t((next + PatternRows - 1) % PatternRows);
+}
+
+int32_t PlayerSpeed(const Player* player) { return player->songTables.speed; }
+
+int32_t PlayerEntryCount(const Player* player) { return player->songTables.sequenceCount; }
+
+int PlayerVoiceVolume(const Player* player, int voice) { return VoiceLevel(&player->mixer, voice); }
+
+bool PlayerVoicePlaying(const Player* player, int voice)
+{
+    return VoicePlaying(&player->mixer, voice);
 }

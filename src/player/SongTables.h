@@ -1,17 +1,19 @@
 // The player's song data, play position and voice records, and the player's
-// inner steps, for the player's own files, tools and tests.
+// inner steps, for the player's own files and its tests. Everything outside
+// reads a player through the accessors of player/Player.h.
 //
-// Everything lives in static storage for the whole process and starts at
-// zero. PlayerInit clears the song areas again; the loader fills them once;
-// from then on only the tick (on the thread that fills the sound buffers)
-// changes the play position and the voices.
+// The tables are part of a Player and start at zero with it. PlayerInit
+// clears the song areas again; the loader fills them; from then on only the
+// tick (on the thread that fills the sound buffers) changes the play
+// position and the voices.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "player/ModuleFormat.h"
+
+struct Player;
 
 enum : int {
     BlockCount = 256,  // blocks per area; block 255 is never filled from a module
@@ -95,8 +97,6 @@ struct SongTables {
     int32_t moduleLoaded;  // 0 until a module has been loaded; ticks do nothing before
 };
 
-extern SongTables songTables;
-
 // Built-in waveforms of 1.3 modules: lengths in words, then their sound data.
 extern const uint8_t BuiltInWaveLengths[BuiltInWaveCount];
 extern const int8_t BuiltInWaveforms[BuiltInWaveBytes];
@@ -104,87 +104,26 @@ extern const int8_t BuiltInWaveforms[BuiltInWaveBytes];
 // Amiga period of each note index 0..127.
 extern const uint16_t PeriodTable[128];
 
-// Set once each by the main thread, read by the tick.
-extern std::atomic<int32_t> playerReady;    // 1 once PlayerInit has finished
-extern std::atomic<int32_t> playerStarted;  // 1 once PlayerStart has started the sound output
-
 // The version readers, for a module that is complete and consistent; both
 // return 0.
-int LoadModuleV13(const uint8_t* module);
-int LoadModuleV14(const uint8_t* module);
+int LoadModuleV13(Player* player, const uint8_t* module);
+int LoadModuleV14(Player* player, const uint8_t* module);
 
 // Clears the song areas (sample directory, sequence, patterns, frequency and
 // volume sequences) as the loader expects to find them.
-void ClearSongAreas();
+void ClearSongAreas(SongTables* tables);
 
 // One row step of one voice (0..3).
-void StepVoiceRow(int voice);
+void StepVoiceRow(Player* player, int voice);
 
 // One tick of sound processing of one voice (0..3).
-void ProcessVoiceSound(int voice);
-
-// Forgets what the voices have latched in the mixer (their latched lengths
-// back to 0). For tests and fuzzing that play more than one module in one
-// process: with songTables cleared and the mixer's ResetVoices, the player
-// then starts from its start state.
-void ResetVoiceSoundState();
+void ProcessVoiceSound(Player* player, int voice);
 
 // Upper bound on the jumps (E0, E7, E8 00) one program may make in one tick;
 // a program still jumping after that many ends the tick's reading as at E1.
 enum : int { MaxJumpsPerTick = 64 };
 
-// The length of one pass of the loaded song: from its first tick up to the
-// tick before the one whose row step wraps the song position back to entry 0
-// for the first time. Reads the song tables without changing them.
-struct SongPass {
-    int64_t ticks;  // ticks of one pass, 50 per second
-    int64_t rows;   // row steps in one pass
-};
-SongPass MeasureSongPass();
-
-// One pass of a song in words, as fctool info and the web page say it:
-// "20 sequence entries, 640 rows, 3840 ticks: 76.80 seconds (1:16.80) at 50
-// ticks a second, then it loops". The minutes appear from a minute on; the
-// text is cut to fit `size` bytes and always ends with a NUL.
-void FormatSongLength(char* out, size_t size, long long entries, long long rows, long long ticks);
-
-// The length of the next `passes` passes of the loaded song from where it
-// stands (the first ends where MeasureSongPass ends, each further pass at the
-// next wrap back to entry 0). Counting stops once more than `tickLimit` ticks
-// have passed; ticks is then tickLimit + 1. Reads the song tables without
-// changing them.
-SongPass MeasureSongPasses(int64_t passes, int64_t tickLimit);
-
-// The entries a song position can name: sequenceCount, or 1 for a module
-// without entries (its song plays entry 0 of the cleared table).
-int32_t SongEntryCount();
-
-// Makes the next tick start sequence entry `entry` from its first row on all
-// four voices, as the first tick after loading starts entry 0: every voice
-// back to the start state the loader gives it, its mixer voice stopped, and
-// the speed the one in force when the song reaches that entry from its start
-// (the last non-zero speed byte of the entries up to it; DefaultSpeed without one).
-// Only where the ticks run (or before PlayerStart); an entry outside
-// 0..SongEntryCount() - 1, or no module loaded, changes nothing.
-void JumpToSongEntry(int32_t entry);
-
-// Right after a tick (PlayerTick): true when that tick's row step moved the
-// song position back to entry 0 by wrapping, as it does at the end of every
-// pass and at the first tick after loading or after JumpToSongEntry(0). A
-// row step that moves the song leaves rowEndCount below 4; only a row step
-// leaves speedCounter equal to speed.
-bool SongWrappedThisTick();
-
 // Puts the four voices in the start state the loader leaves them in: all
 // fields 0 but patternPos 64 (the pattern has ended), volumeSpeed and
 // volumeCounter 1, and both sequences at the silent block.
-void ResetVoiceStates();
-
-// ------------------------------------------------------ for tests only ---
-
-// Puts every table and record of the player back to its value at process
-// start: songTables all zero, playerReady and playerStarted 0, nothing
-// latched. The program never calls it; tests call it in their fixtures so
-// that a test binary passes however its cases are run. The mixer has a reset
-// of its own (MixerResetForTests).
-void PlayerResetForTests();
+void ResetVoiceStates(SongTables* tables);

@@ -1,44 +1,40 @@
 // The per-tick sound processing of one voice: its frequency sequence and
 // volume program, note to period, vibrato, portamento and pitch bend, and the
 // voice operations that hand the result to the mixer.
+#include "player/Player.h"
 #include "player/SongTables.h"
 #include "sound/Mixer.h"
 
 namespace {
 
-// Bytes each voice has latched in the mixer as the length of its next pass
-// (0..131070, even), as the mixer keeps it: SetVoiceLength with 0 leaves the
-// latched length as it was. Used to keep every pass inside sampleMemory.
-uint32_t latchedBytes[4] = {0, 0, 0, 0};
-
 // Byte k of the frequency sequence being read; an end (E1) outside the area.
-uint8_t FrequencyByte(const VoiceState& V, int64_t k)
+uint8_t FrequencyByte(const SongTables& t, const VoiceState& V, int64_t k)
 {
-    int64_t at = int64_t(V.freqSeq - songTables.frequencySequences) + k;
+    int64_t at = int64_t(V.freqSeq - t.frequencySequences) + k;
     if (at < 0 || at >= int64_t(AreaSize)) return FreqEnd;
-    return songTables.frequencySequences[at];
+    return t.frequencySequences[at];
 }
 
 // Byte k of the volume program; an end (E1) outside the area.
-uint8_t VolumeByte(const VoiceState& V, int64_t k)
+uint8_t VolumeByte(const SongTables& t, const VoiceState& V, int64_t k)
 {
-    int64_t at = int64_t(V.volumeSeq - songTables.volumeSequences) + k;
+    int64_t at = int64_t(V.volumeSeq - t.volumeSequences) + k;
     if (at < 0 || at >= int64_t(AreaSize)) return VolumeEnd;
-    return songTables.volumeSequences[at];
+    return t.volumeSequences[at];
 }
 
 // The sound that the operand of E2 or E4 selects.
-const SampleEntry& SoundOf(uint8_t operand)
+const SampleEntry& SoundOf(const SongTables& t, uint8_t operand)
 {
-    return songTables.sampleDirectory[operand & SoundNumberMask];
+    return t.sampleDirectory[operand & SoundNumberMask];
 }
 
 // The address of a sound's data; a 1.4 entry cut off at the end of sample
 // memory points at that end.
-const int8_t* SoundAddress(uint32_t offset)
+const int8_t* SoundAddress(const SongTables& t, uint32_t offset)
 {
     if (offset > uint32_t(SampleMemorySize)) offset = SampleMemorySize;
-    return songTables.sampleMemory + offset;
+    return t.sampleMemory + offset;
 }
 
 // `words` cut so that the sound at `offset` ends inside sample memory.
@@ -49,27 +45,29 @@ uint16_t FittedLength(uint32_t offset, uint16_t words)
     return words < room ? words : uint16_t(room);
 }
 
-void LatchLength(int voice, uint16_t words)
+void LatchLength(Player* player, int voice, uint16_t words)
 {
-    SetVoiceLength(voice, words);
-    if (words != 0) latchedBytes[voice] = 2u * words;
+    SetVoiceLength(&player->mixer, voice, words);
+    if (words != 0) player->latchedBytes[voice] = 2u * words;
 }
 
 // Latches the part of a sound played once and the part that repeats,
 // starting the voice in between when `restart` is set (E2); with `restart`
 // clear only the first part is latched (E4).
-void LatchSound(int voice, const SampleEntry& e, bool restart)
+void LatchSound(Player* player, int voice, const SampleEntry& e, bool restart)
 {
+    const SongTables& t = player->songTables;
+    Mixer* mixer = &player->mixer;
     const uint32_t start = e.offset;
-    SetVoiceSample(voice, SoundAddress(start));
-    LatchLength(voice, FittedLength(start, e.length));
+    SetVoiceSample(mixer, voice, SoundAddress(t, start));
+    LatchLength(player, voice, FittedLength(start, e.length));
     if (!restart) return;
 
     // A sound of length 0 starts with the length latched before; it must
     // still end inside sample memory, or the voice stays stopped.
     if (start <= uint32_t(SampleMemorySize) &&
-        latchedBytes[voice] <= uint32_t(SampleMemorySize) - start) {
-        StartVoice(voice);
+        player->latchedBytes[voice] <= uint32_t(SampleMemorySize) - start) {
+        StartVoice(mixer, voice);
     }
 
     const uint32_t loop = start + e.loopStart;
@@ -77,17 +75,18 @@ void LatchSound(int voice, const SampleEntry& e, bool restart)
     if (loopWords == 0 && e.loopLength != 0) {
         // The repeated part lies wholly past the end of sample memory: let
         // the first pass end the sound, as a one-word loop does.
-        SetVoiceSample(voice, SoundAddress(start));
-        LatchLength(voice, 1);
+        SetVoiceSample(mixer, voice, SoundAddress(t, start));
+        LatchLength(player, voice, 1);
         return;
     }
-    SetVoiceSample(voice, SoundAddress(loop));
-    LatchLength(voice, loopWords);
+    SetVoiceSample(mixer, voice, SoundAddress(t, loop));
+    LatchLength(player, voice, loopWords);
 }
 
 // Step A: the frequency sequence.
-void StepFrequencySequence(int voice, VoiceState& V)
+void StepFrequencySequence(Player* player, int voice, VoiceState& V)
 {
+    const SongTables& t = player->songTables;
     if (V.freqSustain != 0) {
         V.freqSustain -= 1;
         return;
@@ -95,46 +94,46 @@ void StepFrequencySequence(int voice, VoiceState& V)
     int32_t p = V.freqSeqPos;
     int jumps = 0;
     for (;;) {
-        uint8_t c = FrequencyByte(V, p);
+        uint8_t c = FrequencyByte(t, V, p);
         if (c == FreqEnd) break;
         if (c == FreqLoop) {
-            p = FrequencyByte(V, p + 1) & LoopTargetMask;
-            c = FrequencyByte(V, p);
+            p = FrequencyByte(t, V, p + 1) & LoopTargetMask;
+            c = FrequencyByte(t, V, p);
         }
         bool again = false;  // back to reading at p in this same tick
         bool pitch = true;   // a pitch value follows in this tick
         switch (c) {
             case FreqStartSound: {
-                const SampleEntry& e = SoundOf(FrequencyByte(V, p + 1));
-                StopVoice(voice);
-                LatchSound(voice, e, true);
+                const SampleEntry& e = SoundOf(t, FrequencyByte(t, V, p + 1));
+                StopVoice(&player->mixer, voice);
+                LatchSound(player, voice, e, true);
                 V.volumeSeqPos = 0;
                 V.volumeCounter = 1;
                 p += 2;
                 break;
             }
             case FreqChangeSound: {
-                const SampleEntry& e = SoundOf(FrequencyByte(V, p + 1));
-                LatchSound(voice, e, false);
+                const SampleEntry& e = SoundOf(t, FrequencyByte(t, V, p + 1));
+                LatchSound(player, voice, e, false);
                 p += 2;
                 break;
             }
             case FreqStop:
-                StopVoice(voice);
+                StopVoice(&player->mixer, voice);
                 p += 3;
                 break;
             case FreqGoto:
-                V.freqSeq = songTables.frequencySequences + FrequencyByte(V, p + 1) * BlockSize;
+                V.freqSeq = t.frequencySequences + FrequencyByte(t, V, p + 1) * BlockSize;
                 p = 0;
                 again = true;
                 break;
             case FreqPitchBend:
-                V.bendSpeed = int8_t(FrequencyByte(V, p + 1));
-                V.bendTime = FrequencyByte(V, p + 2);
+                V.bendSpeed = int8_t(FrequencyByte(t, V, p + 1));
+                V.bendTime = FrequencyByte(t, V, p + 2);
                 p += 3;
                 break;
             case FreqWait: {
-                uint8_t wait = FrequencyByte(V, p + 1);
+                uint8_t wait = FrequencyByte(t, V, p + 1);
                 p += 2;
                 if (wait != 0) {
                     V.freqSustain = uint8_t(wait - 1);
@@ -145,8 +144,8 @@ void StepFrequencySequence(int voice, VoiceState& V)
                 break;
             }
             case FreqVibrato:
-                V.vibratoSpeed = FrequencyByte(V, p + 1);
-                V.vibratoDepth = int8_t(FrequencyByte(V, p + 2));
+                V.vibratoSpeed = FrequencyByte(t, V, p + 1);
+                V.vibratoDepth = int8_t(FrequencyByte(t, V, p + 2));
                 p += 3;
                 break;
             default:
@@ -159,7 +158,7 @@ void StepFrequencySequence(int voice, VoiceState& V)
             continue;
         }
         if (pitch) {
-            V.pitchValue = int8_t(FrequencyByte(V, p));
+            V.pitchValue = int8_t(FrequencyByte(t, V, p));
             p += 1;
         }
         break;
@@ -168,7 +167,7 @@ void StepFrequencySequence(int voice, VoiceState& V)
 }
 
 // Step B: the volume program and the volume slide.
-void StepVolume(VoiceState& V)
+void StepVolume(const SongTables& t, VoiceState& V)
 {
     if (V.volumeSustain != 0) {
         V.volumeSustain -= 1;
@@ -182,17 +181,17 @@ void StepVolume(VoiceState& V)
         int32_t p = V.volumeSeqPos;
         bool slide = false;
         for (int jumps = 0;;) {
-            uint8_t c = VolumeByte(V, p);
+            uint8_t c = VolumeByte(t, V, p);
             if (c == VolumeEnd) break;
             if (c == VolumeSlide) {
-                V.slideSpeed = int8_t(VolumeByte(V, p + 1));
-                V.slideTime = VolumeByte(V, p + 2);
+                V.slideSpeed = int8_t(VolumeByte(t, V, p + 1));
+                V.slideTime = VolumeByte(t, V, p + 2);
                 p += 3;
                 slide = true;
                 break;
             }
             if (c == VolumeSustain) {
-                V.volumeSustain = VolumeByte(V, p + 1);
+                V.volumeSustain = VolumeByte(t, V, p + 1);
                 p += 2;
                 break;
             }
@@ -200,7 +199,7 @@ void StepVolume(VoiceState& V)
                 // Only jumps: end the reading of this tick as at E1.
                 if (++jumps >= MaxJumpsPerTick) break;
                 // The target counts from byte 0 of the volume sequence.
-                p = (VolumeByte(V, p + 1) & LoopTargetMask) - VolumeProgramAt;
+                p = (VolumeByte(t, V, p + 1) & LoopTargetMask) - VolumeProgramAt;
                 continue;
             }
             V.currentVolume = int8_t(c);
@@ -222,19 +221,14 @@ void StepVolume(VoiceState& V)
 
 }  // namespace
 
-void ResetVoiceSoundState()
-{
-    for (uint32_t& bytes : latchedBytes) bytes = 0;
-}
-
-void ProcessVoiceSound(int voice)
+void ProcessVoiceSound(Player* player, int voice)
 {
     if (voice < 0 || voice > 3) return;
-    SongTables& t = songTables;
+    SongTables& t = player->songTables;
     VoiceState& V = t.voices[voice];
 
-    StepFrequencySequence(voice, V);
-    StepVolume(V);
+    StepFrequencySequence(player, voice, V);
+    StepVolume(t, V);
 
     // C: note and period.
     uint8_t q = uint8_t(V.pitchValue);
@@ -289,6 +283,6 @@ void ProcessVoiceSound(int voice)
     } else if (period > 3424) {
         period = 3424;
     }
-    SetVoicePeriod(voice, period);
-    SetVoiceVolume(voice, V.currentVolume);
+    SetVoicePeriod(&player->mixer, voice, period);
+    SetVoiceVolume(&player->mixer, voice, V.currentVolume);
 }

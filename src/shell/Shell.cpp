@@ -83,19 +83,19 @@ void StartIntro(Intro* intro)
     scene.TheStarfield.StarfieldInit(&scene.randomState, 238, 300);
     intro->decoder.Decode(FontPicture, frame.FontImage);
     intro->decoder.Decode(LogoPicture, frame.LogoImage);
-    PlayerInit();
+    PlayerInit(&intro->player);
     // The built-in module has a known size, so it goes through the checked
     // loader like every other module.
 #if ORNAVEL_BUILT_IN_MODULE_ONLY
-    PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
+    PlayerLoadModuleChecked(&intro->player, ModuleImage, ModuleImageSize, nullptr);
 #else
     if (intro->module) {
-        PlayerLoadModuleChecked(intro->module, intro->moduleSize, nullptr);
+        PlayerLoadModuleChecked(&intro->player, intro->module, intro->moduleSize, nullptr);
     } else {
-        PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, nullptr);
+        PlayerLoadModuleChecked(&intro->player, ModuleImage, ModuleImageSize, nullptr);
     }
 #endif
-    PlayerStart();
+    PlayerStart(&intro->player);
     PlatformSleep(StartPauseMs);
 }
 

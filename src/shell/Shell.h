@@ -9,6 +9,7 @@
 #include "effects/Scene.h"
 #include "image/GifDecoder.h"
 #include "platform/Platform.h"
+#include "player/Player.h"
 
 // The whole state of one intro. Each program entry owns one (the Windows
 // program a static one) and hands it to every function below; a
@@ -33,6 +34,8 @@ struct Intro {
     GifDecoder decoder;
     // The screen effects and everything they draw with.
     Scene scene;
+    // The music: the player, its song tables and its mixer.
+    Player player;
 };
 
 // Registers the class "SoundWindow", creates the 240 x 320 window "Ornavel 2oo1"

@@ -28,13 +28,6 @@
 
 namespace {
 
-// The one heap block of the mixer.
-struct MixerBlock {
-    MixerVoice voices[MixerVoiceCount];
-    int16_t volumeTables[MixerVolumeLevels][256];
-    int8_t idle[MixerIdleSampleSize];
-};
-
 enum : uint32_t {
     PositionShift = 12,  // 20.12 fixed point
     PositionOne = 1u << PositionShift,
@@ -45,18 +38,25 @@ const int MinimumPeriod = 64;
 const int MaximumPeriod = 27392;
 const uint32_t AmigaClock = 3546895;
 
-MixerVoice* VoiceAt(int voice)
+MixerVoice* VoiceAt(Mixer* mixer, int voice)
 {
-    if (voice < 0 || voice >= MixerVoiceCount || !mixerVoices) return nullptr;
-    return &mixerVoices[voice];
+    if (!mixer || voice < 0 || voice >= MixerVoiceCount || !mixer->mixerVoices) return nullptr;
+    return &mixer->mixerVoices[voice];
 }
+
+const MixerVoice* VoiceAt(const Mixer* mixer, int voice)
+{
+    return VoiceAt(const_cast<Mixer*>(mixer), voice);
+}
+
+}  // namespace
 
 // Where the blocks of a loop that repeats read their 16 bytes: from a ring
 // laid out from the loop (LoopRing), which goes on past its period, or, for
 // a long loop, from the loop in place, except where the 16 bytes would run
 // past its end: those are read from a seam of 32 bytes, the loop's last 16
 // and then its first 16.
-struct LoopWindows {
+struct MixerLoopWindows {
     const uint8_t* bytes;  // the ring, or the loop
     const uint8_t* seam;   // null for a ring
     uint32_t period;       // bytes: the ring's period, or the loop's length (16 or more)
@@ -64,6 +64,10 @@ struct LoopWindows {
                            // ring's period - 1, or the loop's length - 16
     bool inOneRegister;    // a ring of a loop of 4, 8 or 16 bytes: its first 16 bytes hold it
 };
+
+namespace {
+
+using LoopWindows = MixerLoopWindows;
 
 #if ORNAVEL_SHUFFLE_SPANS
 
@@ -312,7 +316,7 @@ __attribute__((target("ssse3"), always_inline)) inline uint32_t ShuffledLoopBloc
 }
 
 // Each built twice from the same code: with SSSE3's instructions, and with
-// AVX's encoding of the same instructions (level 2 of mixerWideSpans).
+// AVX's encoding of the same instructions (MixerSpeedAvx).
 __attribute__((target("ssse3"))) uint32_t ShuffledSpanBlocksSsse3(const int8_t* data,
                                                                   uint32_t length, int16_t* out,
                                                                   uint32_t position, uint32_t step,
@@ -350,40 +354,52 @@ __attribute__((target("avx"))) uint32_t ShuffledLoopBlocksAvx(const LoopWindows&
 #endif
 
 // Mixes the leading samples of a span of n at `position` in `data` (whose
-// first `length` bytes hold every sample of the span) in blocks where
-// mixerWideSpans allows, at volume e, and returns how many: a multiple of 8,
-// at most n. The rest is MixSpan's.
-uint32_t MixShuffledBlocks(const int8_t* data, uint32_t length, int16_t* out, uint32_t position,
-                           uint32_t step, uint32_t n, uint32_t e)
+// first `length` bytes hold every sample of the span) in blocks where the
+// mixer's speed level allows, at volume e, and returns how many: a multiple
+// of 8, at most n. The rest is MixSpan's.
+inline uint32_t MixShuffledBlocks(const Mixer* mixer, const int8_t* data, uint32_t length,
+                                  int16_t* out, uint32_t position, uint32_t step, uint32_t n,
+                                  uint32_t e)
 {
-#if ORNAVEL_SHUFFLE_SPANS
-#if ORNAVEL_AVX_SPANS
-    if (mixerWideSpans >= 2) return ShuffledSpanBlocksAvx(data, length, out, position, step, n, e);
-#endif
-    if (mixerWideSpans >= 1)
-        return ShuffledSpanBlocksSsse3(data, length, out, position, step, n, e);
-#else
-    (void)data, (void)length, (void)out, (void)position, (void)step, (void)n, (void)e;
-#endif
-    return 0;
+    if (!mixer->spanKernel) return 0;
+    return mixer->spanKernel(data, length, out, position, step, n, e);
 }
 
 // Mixes the leading samples of n from a loop that repeats (LoopWindows),
-// starting at *position below its end, in blocks where mixerWideSpans allows,
-// at volume e, and returns how many: a multiple of 8, at most n. *position
-// moves on past them, below the loop's end.
-uint32_t MixShuffledLoop(const LoopWindows& loop, int16_t* out, uint32_t* position, uint32_t step,
-                         uint32_t n, uint32_t e)
+// starting at *position below its end, in blocks where the mixer's speed
+// level allows, at volume e, and returns how many: a multiple of 8, at most
+// n. *position moves on past them, below the loop's end.
+inline uint32_t MixShuffledLoop(const Mixer* mixer, const LoopWindows& loop, int16_t* out,
+                                uint32_t* position, uint32_t step, uint32_t n, uint32_t e)
 {
+    if (!mixer->loopKernel) return 0;
+    return mixer->loopKernel(loop, out, position, step, n, e);
+}
+
+// Sets the mixer's speed level and the kernels that go with it: the highest
+// level this build has at or below `level`.
+void SetSpeedLevel(Mixer* mixer, int level)
+{
+    mixer->speedLevel = MixerSpeedPlain;
+    mixer->spanKernel = nullptr;
+    mixer->loopKernel = nullptr;
 #if ORNAVEL_SHUFFLE_SPANS
 #if ORNAVEL_AVX_SPANS
-    if (mixerWideSpans >= 2) return ShuffledLoopBlocksAvx(loop, out, position, step, n, e);
+    if (level >= MixerSpeedAvx) {
+        mixer->speedLevel = MixerSpeedAvx;
+        mixer->spanKernel = ShuffledSpanBlocksAvx;
+        mixer->loopKernel = ShuffledLoopBlocksAvx;
+        return;
+    }
 #endif
-    if (mixerWideSpans >= 1) return ShuffledLoopBlocksSsse3(loop, out, position, step, n, e);
+    if (level >= MixerSpeedSsse3) {
+        mixer->speedLevel = MixerSpeedSsse3;
+        mixer->spanKernel = ShuffledSpanBlocksSsse3;
+        mixer->loopKernel = ShuffledLoopBlocksSsse3;
+    }
 #else
-    (void)loop, (void)out, (void)position, (void)step, (void)n, (void)e;
+    (void)level;
 #endif
-    return 0;
 }
 
 // A pass that plays again and again is mixed as one loop over the rest of
@@ -446,14 +462,17 @@ void BuildRing(const int8_t* data, uint32_t length, uint32_t shortest, LoopRing*
 }
 
 // Whether a loop at `step` is mixed in byte-shuffle blocks.
-bool LoopTakesShuffleBlocks(uint32_t step) { return mixerWideSpans && step <= 2 * PositionOne; }
+bool LoopTakesShuffleBlocks(const Mixer* mixer, uint32_t step)
+{
+    return mixer->loopKernel && step <= 2 * PositionOne;
+}
 
 // Whether MixLoop takes a loop of `length` bytes at `step`: a short one
 // always, a long one only for the byte-shuffle blocks (the plain loop's spans
 // over a long pass are long enough as they are).
-bool MixesAsLoop(uint32_t length, uint32_t step)
+bool MixesAsLoop(const Mixer* mixer, uint32_t length, uint32_t step)
 {
-    return length < RingPeriod || LoopTakesShuffleBlocks(step);
+    return length < RingPeriod || LoopTakesShuffleBlocks(mixer, step);
 }
 
 // Mixes the rest of a call, n samples, of a voice whose pass and latched
@@ -461,14 +480,14 @@ bool MixesAsLoop(uint32_t length, uint32_t step)
 // `position` below the loop's end, at a volume e above 0 (table T[e]).
 // Returns the position as the pass-by-pass mixing leaves it: that of the last
 // sample in its pass, plus one step.
-uint32_t MixLoop(const int8_t* data, uint32_t length, int16_t* out, uint32_t position,
-                 uint32_t step, uint32_t n, uint32_t e, const int16_t* table)
+uint32_t MixLoop(const Mixer* mixer, const int8_t* data, uint32_t length, int16_t* out,
+                 uint32_t position, uint32_t step, uint32_t n, uint32_t e, const int16_t* table)
 {
     LoopRing ring;
     // The position of the next sample, below the end of the ring or loop.
     uint32_t p = position;
     uint32_t end;
-    if (LoopTakesShuffleBlocks(step)) {
+    if (LoopTakesShuffleBlocks(mixer, step)) {
         LoopWindows loop;
         if (length < RingPeriod) {
             const bool inOneRegister = 16 % length == 0;
@@ -480,7 +499,7 @@ uint32_t MixLoop(const int8_t* data, uint32_t length, int16_t* out, uint32_t pos
             loop = {reinterpret_cast<const uint8_t*>(data), ring.bytes, length, length - 16, false};
         }
         end = loop.period << PositionShift;
-        const uint32_t done = MixShuffledLoop(loop, out, &p, step, n, e);
+        const uint32_t done = MixShuffledLoop(mixer, loop, out, &p, step, n, e);
         for (uint32_t k = done; k < n; ++k) {
             out[k] = static_cast<int16_t>(out[k] + table[loop.bytes[p >> PositionShift]]);
             p += step;
@@ -506,72 +525,114 @@ uint32_t MixLoop(const int8_t* data, uint32_t length, int16_t* out, uint32_t pos
 
 }  // namespace
 
-int mixerReady = 0;
-MixerVoice* mixerVoices = nullptr;
-int16_t (*VolumeTables)[256] = nullptr;
-int8_t* idleSample = nullptr;
-MixerTickFunction tickFunction = nullptr;
-int outputRate = WaveSamplesPerSecond;
-int samplesPerTick = 882;
-int tickCounter = 0;
-WaveOutput* mixerOutput = nullptr;
-int mixerWideSpans = 0;
-
 // ------------------------------------------------------------- set-up ---
+
+int ProcessorSpeedLevel()
+{
+#if ORNAVEL_SHUFFLE_SPANS
+    return ProcessorShuffleLevel();
+#else
+    return MixerSpeedPlain;
+#endif
+}
 
 namespace {
 
+// The one heap block of the mixer.
+struct MixerBlock {
+    MixerVoice voices[MixerVoiceCount];
+    int16_t volumeTables[MixerVolumeLevels][256];
+    int8_t idle[MixerIdleSampleSize];
+};
+// The voices are the block's first member: mixerVoices is the block.
+static_assert(offsetof(MixerBlock, voices) == 0, "the block starts with its voices");
+
 // MixerInit, with or without the output object.
-void InitMixer(MixerTickFunction tick, int ticksPerSecond, bool withOutput)
+void InitMixer(Mixer* mixer, MixerTickFunction tick, void* context, int ticksPerSecond,
+               bool withOutput)
 {
-    mixerReady = 0;
+    if (!mixer) return;
+    MixerEnd(mixer);
     MixerBlock* block = new (std::nothrow) MixerBlock();
     if (!block) return;
-    mixerVoices = block->voices;
-    VolumeTables = block->volumeTables;
-    idleSample = block->idle;
+    mixer->mixerVoices = block->voices;
+    mixer->VolumeTables = block->volumeTables;
+    mixer->idleSample = block->idle;
 
     // At least one tick per second and at most one per output sample, so that
     // every slice of MixSamples is at least one sample long.
     if (ticksPerSecond < 1) ticksPerSecond = 1;
     if (ticksPerSecond > WaveSamplesPerSecond) ticksPerSecond = WaveSamplesPerSecond;
-    tickFunction = tick;
-    outputRate = WaveSamplesPerSecond;
-    samplesPerTick = outputRate / ticksPerSecond;
+    mixer->tickFunction = tick;
+    mixer->tickContext = context;
+    mixer->outputRate = WaveSamplesPerSecond;
+    mixer->samplesPerTick = mixer->outputRate / ticksPerSecond;
 
-    BuildVolumeTables();
-    ResetVoices();
-#if ORNAVEL_SHUFFLE_SPANS
-    mixerWideSpans = ProcessorShuffleLevel();
-#endif
-    mixerOutput = withOutput ? new (std::nothrow) WaveOutput() : nullptr;
-    mixerReady = 1;
+    BuildVolumeTables(mixer);
+    ResetVoices(mixer);
+    SetSpeedLevel(mixer, ProcessorSpeedLevel());
+    mixer->mixerOutput = withOutput ? new (std::nothrow) WaveOutput() : nullptr;
+    mixer->mixerReady = 1;
 }
 
 }  // namespace
 
-void MixerInit(MixerTickFunction tick, int ticksPerSecond)
+void MixerInit(Mixer* mixer, MixerTickFunction tick, void* context, int ticksPerSecond)
 {
-    InitMixer(tick, ticksPerSecond, true);
+    InitMixer(mixer, tick, context, ticksPerSecond, true);
 }
 
-void MixerInitWithoutOutput(MixerTickFunction tick, int ticksPerSecond)
+void MixerInitWithoutOutput(Mixer* mixer, MixerTickFunction tick, void* context,
+                            int ticksPerSecond)
 {
-    InitMixer(tick, ticksPerSecond, false);
+    InitMixer(mixer, tick, context, ticksPerSecond, false);
 }
 
-void BuildVolumeTables()
+void MixerEnd(Mixer* mixer)
 {
-    for (int b = 0; b < 256; ++b) VolumeTables[0][b] = 0;
+    if (!mixer) return;
+    if (mixer->mixerOutput) {
+        mixer->mixerOutput->Close();
+        delete mixer->mixerOutput;
+    }
+    delete reinterpret_cast<MixerBlock*>(mixer->mixerVoices);
+    *mixer = Mixer{};
+}
+
+void MixerSetTickFunction(Mixer* mixer, MixerTickFunction tick, void* context)
+{
+    if (!mixer) return;
+    mixer->tickFunction = tick;
+    mixer->tickContext = context;
+}
+
+int MixerIsReady(const Mixer* mixer) { return mixer && mixer->mixerReady ? 1 : 0; }
+
+int MixerSpeedLevelOf(const Mixer* mixer) { return mixer ? mixer->speedLevel : MixerSpeedPlain; }
+
+int MixerSetSpeedLevel(Mixer* mixer, int level)
+{
+    if (!mixer || !mixer->mixerReady) return MixerSpeedPlain;
+    const int highest = ProcessorSpeedLevel();
+    SetSpeedLevel(mixer, level < highest ? level : highest);
+    return mixer->speedLevel;
+}
+
+void BuildVolumeTables(Mixer* mixer)
+{
+    int16_t (*tables)[256] = mixer->VolumeTables;
+    for (int b = 0; b < 256; ++b) tables[0][b] = 0;
     for (int v = 1; v < MixerVolumeLevels; ++v) {
-        for (int s = -128; s < 128; ++s) VolumeTables[v][s & 0xFF] = static_cast<int16_t>(v * s);
+        for (int s = -128; s < 128; ++s) tables[v][s & 0xFF] = static_cast<int16_t>(v * s);
     }
 }
 
-void ResetVoices()
+void ResetVoices(Mixer* mixer)
 {
+    if (!mixer || !mixer->mixerVoices) return;
+    const int8_t* idleSample = mixer->idleSample;
     for (int i = 0; i < MixerVoiceCount; ++i) {
-        MixerVoice& v = mixerVoices[i];
+        MixerVoice& v = mixer->mixerVoices[i];
         v.playing = 0;
         v.channelVolume = 64;
         v.latchedLength = 0;
@@ -582,7 +643,7 @@ void ResetVoices()
         v.rate = 0;
         v.position = 0;
     }
-    tickCounter = 0;
+    mixer->tickCounter = 0;
 }
 
 // ------------------------------------------------------------- mixing ---
@@ -611,12 +672,12 @@ uint32_t MixSpan(const int8_t* data, int16_t* out, uint32_t position, uint32_t s
     return position;
 }
 
-void MixVoice(MixerVoice* voice, int16_t* out, int count)
+void MixVoice(const Mixer* mixer, MixerVoice* voice, int16_t* out, int count)
 {
     if (!voice->playing || voice->currentLength < 4 || voice->rate < 16) return;
     const uint32_t e = uint32_t(voice->volume) * voice->channelVolume / 64;
-    const int16_t* table = VolumeTables[e];
-    const uint32_t step = uint32_t(voice->rate) * PositionOne / uint32_t(outputRate);
+    const int16_t* table = mixer->VolumeTables[e];
+    const uint32_t step = uint32_t(voice->rate) * PositionOne / uint32_t(mixer->outputRate);
     uint32_t end = voice->currentLength * PositionOne;
     uint32_t position = voice->position;
 
@@ -644,8 +705,8 @@ void MixVoice(MixerVoice* voice, int16_t* out, int count)
                 position = uint32_t((uint64_t(position) + uint64_t(count - 1) * step) % end) + step;
                 break;
             }
-            if (MixesAsLoop(voice->currentLength, step)) {
-                position = MixLoop(voice->currentStart, voice->currentLength, out, position, step,
+            if (MixesAsLoop(mixer, voice->currentLength, step)) {
+                position = MixLoop(mixer, voice->currentStart, voice->currentLength, out, position, step,
                                    uint32_t(count), e, table);
                 break;
             }
@@ -655,8 +716,9 @@ void MixVoice(MixerVoice* voice, int16_t* out, int count)
             position += n * step;
         } else {
             const uint32_t done = n >= 8
-                                      ? MixShuffledBlocks(voice->currentStart, voice->currentLength,
-                                                          out, position, step, n, e)
+                                      ? MixShuffledBlocks(mixer, voice->currentStart,
+                                                          voice->currentLength, out, position,
+                                                          step, n, e)
                                       : 0;
             position = MixSpan(voice->currentStart, out + done, position + done * step, step,
                                n - done, table);
@@ -667,16 +729,17 @@ void MixVoice(MixerVoice* voice, int16_t* out, int count)
     voice->position = position;
 }
 
-void MixSamples(int16_t* buffer, int count)
+void MixSamples(Mixer* mixer, int16_t* buffer, int count)
 {
     static const uint8_t allToFirst[MixerVoiceCount] = {MixerRouteFirst, MixerRouteFirst,
                                                         MixerRouteFirst, MixerRouteFirst};
-    MixSamplesRouted(buffer, nullptr, allToFirst, count);
+    MixSamplesRouted(mixer, buffer, nullptr, allToFirst, count);
 }
 
-void MixSamplesRouted(int16_t* first, int16_t* second, const uint8_t routes[4], int count)
+void MixSamplesRouted(Mixer* mixer, int16_t* first, int16_t* second, const uint8_t routes[4],
+                      int count)
 {
-    if (!mixerReady || !first || !routes || count <= 0) return;
+    if (!mixer || !mixer->mixerReady || !first || !routes || count <= 0) return;
     std::memset(first, 0, size_t(count) * sizeof(int16_t));
     if (second) std::memset(second, 0, size_t(count) * sizeof(int16_t));
     int16_t* outputs[MixerVoiceCount];
@@ -685,64 +748,70 @@ void MixSamplesRouted(int16_t* first, int16_t* second, const uint8_t routes[4], 
                      : routes[i] == MixerRouteSecond ? second
                                                      : nullptr;
     }
+    // Mixing for a device (on its refill thread) yields after every tick's
+    // slice, so that on one processor the frame loop is not held up for a
+    // whole buffer; mixing without a device has nobody to make room for.
+    const bool yields = mixer->mixerOutput != nullptr;
     for (int done = 0; done < count;) {
-        int slice = samplesPerTick - tickCounter;
+        int slice = mixer->samplesPerTick - mixer->tickCounter;
         if (slice > count - done) slice = count - done;
-        tickCounter += slice;
-        if (tickCounter >= samplesPerTick) {
-            if (tickFunction) tickFunction();
-            tickCounter -= samplesPerTick;
+        mixer->tickCounter += slice;
+        if (mixer->tickCounter >= mixer->samplesPerTick) {
+            if (mixer->tickFunction) mixer->tickFunction(mixer->tickContext);
+            mixer->tickCounter -= mixer->samplesPerTick;
         }
         for (int i = 0; i < MixerVoiceCount; ++i) {
-            MixerVoice* voice = &mixerVoices[i];
+            MixerVoice* voice = &mixer->mixerVoices[i];
             if (outputs[i]) {
-                MixVoice(voice, outputs[i] + done, slice);
+                MixVoice(mixer, voice, outputs[i] + done, slice);
             } else {
                 // Mixed at volume 0: the position moves through the passes
                 // as it does when heard, and no sample is read or added.
                 const uint8_t volume = voice->volume;
                 voice->volume = 0;
-                MixVoice(voice, first + done, slice);
+                MixVoice(mixer, voice, first + done, slice);
                 voice->volume = volume;
             }
         }
-        PlatformSleep(0);
+        if (yields) PlatformSleep(0);
         done += slice;
     }
 }
 
-void FillSoundBuffer(void* buffer, unsigned int size)
+void FillSoundBuffer(void* context, void* buffer, unsigned int size)
 {
-    MixSamples(static_cast<int16_t*>(buffer), int(size / WaveBytesPerSample));
+    MixSamples(static_cast<Mixer*>(context), static_cast<int16_t*>(buffer),
+               int(size / WaveBytesPerSample));
 }
 
-int StartSoundOutput()
+int StartSoundOutput(Mixer* mixer)
 {
-    if (!mixerOutput) return 0;
-    return mixerOutput->Open(FillSoundBuffer, 2 * WaveBufferMs);  // both buffers together
+    if (!mixer || !mixer->mixerOutput) return 0;
+    // Both buffers together.
+    return mixer->mixerOutput->Open(FillSoundBuffer, mixer, 2 * WaveBufferMs);
 }
 
 // ----------------------------------------------------- voice operations ---
 
-void SetVoicePeriod(int voice, int period)
+void SetVoicePeriod(Mixer* mixer, int voice, int period)
 {
-    MixerVoice* v = VoiceAt(voice);
+    MixerVoice* v = VoiceAt(mixer, voice);
     if (!v) return;
     if (period == 0) {
         v->playing = 0;
         return;
     }
     if (period < MinimumPeriod) {
-        SetVoiceRate(voice, PeriodRate);
+        SetVoiceRate(mixer, voice, PeriodRate);
         return;
     }
     if (period > MaximumPeriod) period = MaximumPeriod;
-    SetVoiceRate(voice, AmigaClock / uint32_t(period));
+    SetVoiceRate(mixer, voice, AmigaClock / uint32_t(period));
 }
 
-void SetVoiceRate(int voice, unsigned int rate)
+void SetVoiceRate(Mixer* mixer, int voice, unsigned int rate)
 {
-    MixerVoice* v = VoiceAt(voice);
+    MixerVoice* v = VoiceAt(mixer, voice);
     if (!v) return;
     v->rate = int32_t(rate & 0xFFFF);
     if (v->rate < 2) {
@@ -751,25 +820,25 @@ void SetVoiceRate(int voice, unsigned int rate)
     }
 }
 
-void SetVoiceVolume(int voice, int volume)
+void SetVoiceVolume(Mixer* mixer, int voice, int volume)
 {
-    MixerVoice* v = VoiceAt(voice);
+    MixerVoice* v = VoiceAt(mixer, voice);
     if (!v) return;
     if (volume < 0) volume = 0;
     if (volume > 64) volume = 64;
     v->volume = uint8_t(volume);
 }
 
-void SetVoiceSample(int voice, const int8_t* start)
+void SetVoiceSample(Mixer* mixer, int voice, const int8_t* start)
 {
-    MixerVoice* v = VoiceAt(voice);
+    MixerVoice* v = VoiceAt(mixer, voice);
     if (!v || !start) return;
     v->latchedStart = start;
 }
 
-void SetVoiceLength(int voice, uint16_t length)
+void SetVoiceLength(Mixer* mixer, int voice, uint16_t length)
 {
-    MixerVoice* v = VoiceAt(voice);
+    MixerVoice* v = VoiceAt(mixer, voice);
     if (!v) return;
     if (length == 0) {
         v->playing = 0;
@@ -778,9 +847,9 @@ void SetVoiceLength(int voice, uint16_t length)
     v->latchedLength = 2u * length;
 }
 
-void StartVoice(int voice)
+void StartVoice(Mixer* mixer, int voice)
 {
-    MixerVoice* v = VoiceAt(voice);
+    MixerVoice* v = VoiceAt(mixer, voice);
     if (!v) return;
     v->currentStart = v->latchedStart;
     v->currentLength = v->latchedLength;
@@ -788,41 +857,44 @@ void StartVoice(int voice)
     v->playing = v->currentLength != 0 ? 1 : 0;
 }
 
-void StopVoice(int voice)
+void StopVoice(Mixer* mixer, int voice)
 {
-    MixerVoice* v = VoiceAt(voice);
+    MixerVoice* v = VoiceAt(mixer, voice);
     if (!v) return;
     v->playing = 0;
 }
 
-int VoiceLevel(int voice)
+int VoiceLevel(const Mixer* mixer, int voice)
 {
-    const MixerVoice* v = VoiceAt(voice);
+    const MixerVoice* v = VoiceAt(mixer, voice);
     if (!v || !v->playing) return 0;
     return v->volume;
 }
 
-// ------------------------------------------------------ for tests only ---
-
-void MixerResetForTests()
+bool VoicePlaying(const Mixer* mixer, int voice)
 {
-    if (mixerOutput) {
-        delete[] mixerOutput->buffers[0];
-        delete[] mixerOutput->buffers[1];
-        delete mixerOutput;
-    }
-    // The voices are the first member of the block that MixerInit made.
-    static_assert(offsetof(MixerBlock, voices) == 0, "the block starts with its voices");
-    delete reinterpret_cast<MixerBlock*>(mixerVoices);
+    const MixerVoice* v = VoiceAt(mixer, voice);
+    return v && v->playing;
+}
 
-    mixerReady = 0;
-    mixerVoices = nullptr;
-    VolumeTables = nullptr;
-    idleSample = nullptr;
-    tickFunction = nullptr;
-    outputRate = WaveSamplesPerSecond;
-    samplesPerTick = 882;
-    tickCounter = 0;
-    mixerOutput = nullptr;
-    mixerWideSpans = 0;
+MixerVoiceView ViewVoice(const Mixer* mixer, int voice)
+{
+    MixerVoiceView view{};
+    const MixerVoice* v = VoiceAt(mixer, voice);
+    if (!v) return view;
+    view.playing = v->playing != 0;
+    view.volume = v->volume;
+    view.rate = v->rate;
+    view.currentStart = v->currentStart;
+    view.currentLength = v->currentLength;
+    view.latchedStart = v->latchedStart;
+    view.latchedLength = v->latchedLength;
+    return view;
+}
+
+const int8_t* MixerIdleArea(const Mixer* mixer, uint32_t* size)
+{
+    const bool ready = mixer && mixer->idleSample;
+    if (size) *size = ready ? uint32_t(MixerIdleSampleSize) : 0;
+    return ready ? mixer->idleSample : nullptr;
 }

@@ -1,8 +1,8 @@
-// The mixer's state and inner steps, for tests and tools that look inside.
+// The mixer's voice records and inner steps, for the mixer and its tests.
 //
-// Everything here lives for the whole process. The voice records, the volume
-// tables and the idle area lie in the one heap block taken by MixerInit; until
-// then the pointers are null and mixerReady is 0.
+// The voice records, the volume tables and the idle area lie in the one heap
+// block taken by MixerInit; until then the Mixer's pointers are null and
+// mixerReady is 0.
 #pragma once
 
 #include <cstdint>
@@ -31,42 +31,18 @@ enum : int {
     MixerIdleSampleSize = 256,
 };
 
-extern int mixerReady;                  // 0 or 1: set once MixerInit has succeeded
-extern MixerVoice* mixerVoices;         // voices 0..3, or null before MixerInit
-extern int16_t (*VolumeTables)[256];    // 65 tables: [v][b] = v * (int8_t)b, -8192..8128
-extern int8_t* idleSample;              // 256 bytes at which reset points every voice
-extern MixerTickFunction tickFunction;  // called once per tick, or null; result ignored
-extern int outputRate;                  // output samples per second: 44100
-extern int samplesPerTick;              // outputRate / ticks per second: 882 for 50
-extern int tickCounter;                 // 0..samplesPerTick - 1 between MixSamples calls
-extern WaveOutput* mixerOutput;         // the output object made by MixerInit; null without one
+// The speed level the processor allows (a MixerSpeedLevel): what MixerInit
+// chooses.
+int ProcessorSpeedLevel();
 
-// How spans are mixed, chosen by MixerInit from what the processor has: 0
-// the plain loop; 1 blocks of samples with SSSE3's byte shuffles; 2 the same
-// blocks in AVX's encoding. A lower level may be set afterwards (the tests
-// run every level up to the one chosen); all give the same bits.
-extern int mixerWideSpans;
+// Fills the mixer's 65 volume tables.
+void BuildVolumeTables(Mixer* mixer);
 
-// Fills the 65 volume tables.
-void BuildVolumeTables();
-
-// Puts all four voices back to idle and the tick counter to 0.
-void ResetVoices();
-
-// Adds one voice into `count` samples at `out`, following ends of pass.
-void MixVoice(MixerVoice* voice, int16_t* out, int count);
+// Adds one voice of `mixer` into `count` samples at `out`, following ends of
+// pass.
+void MixVoice(const Mixer* mixer, MixerVoice* voice, int16_t* out, int count);
 
 // Adds n samples of `data` read at position, position + step, ... through
 // the volume table `table` into `out`; returns position + n * step.
 uint32_t MixSpan(const int8_t* data, int16_t* out, uint32_t position, uint32_t step, uint32_t n,
                  const int16_t* table);
-
-// ------------------------------------------------------ for tests only ---
-
-// Puts the mixer back to its state at process start, as before MixerInit:
-// the heap block and the output object (with any buffers it holds) given
-// back, every variable above at its start value. The program never calls
-// it; tests call it in their fixtures so that a test binary passes however
-// its cases are run. No sound thread may be running: tests open the output
-// only over devices of their own that start none.
-void MixerResetForTests();

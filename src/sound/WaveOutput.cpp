@@ -7,13 +7,14 @@
 
 namespace {
 
-// Runs QueueNextBuffer once for every buffer the device reports finished.
-// It never ends; the process takes it down.
+// Runs QueueNextBuffer once for every buffer the device reports finished,
+// until Close tells it to end.
 void RefillThread(void* argument)
 {
     WaveOutput* output = static_cast<WaveOutput*>(argument);
     for (;;) {
         PlatformSemaphoreWait(output->finishedBuffers);
+        if (output->stopping.load()) return;
         output->QueueNextBuffer();
     }
 }
@@ -28,13 +29,20 @@ WaveOutput::WaveOutput()
       headers(),
       buffers(),
       fillFunction(nullptr),
-      finishedBuffers(nullptr)
+      fillContext(nullptr),
+      finishedBuffers(nullptr),
+      refillThread(nullptr),
+      stopping(0),
+      deviceOpen(false)
 {
 }
 
-int WaveOutput::Open(WaveFillFunction fill, int length)
+WaveOutput::~WaveOutput() { Close(); }
+
+int WaveOutput::Open(WaveFillFunction fill, void* context, int length)
 {
     fillFunction = fill;
+    fillContext = context;
     // `length` is the time both buffers hold together, in ms; each holds
     // half of it at WaveBytesPerSecond, which comes to length *
     // WaveSamplesPerSecond / 1000 bytes (500 ms: WaveBufferBytes).
@@ -45,6 +53,7 @@ int WaveOutput::Open(WaveFillFunction fill, int length)
     if (PlatformWaveOpen(&device, OnDeviceMessage, reinterpret_cast<uintptr_t>(this)) != 0) {
         return 0;
     }
+    deviceOpen = true;
 
     // The signal between the device's notification and the refill thread;
     // the device reports nothing before the first buffer is written.
@@ -68,16 +77,50 @@ int WaveOutput::Open(WaveFillFunction fill, int length)
     QueueNextBuffer();
     QueueNextBuffer();
 
-    if (!PlatformStartThread(RefillThread, this)) return 0;
+    refillThread = PlatformStartThread(RefillThread, this);
+    if (!refillThread) return 0;
     isOpen = 1;
     return 1;
+}
+
+void WaveOutput::Close()
+{
+    if (refillThread) {
+        stopping.store(1);
+        PlatformSemaphoreRelease(finishedBuffers);
+        PlatformJoinThread(refillThread);
+        refillThread = nullptr;
+    }
+    if (deviceOpen) {
+        // Every buffer comes back done; its notification only counts the
+        // semaphore up, which is given back below.
+        PlatformWaveReset(device);
+        for (WaveHeader& header : headers) {
+            if (header.flags & WaveHeaderPrepared) PlatformWaveUnprepare(device, &header);
+        }
+        PlatformWaveClose(device);
+        deviceOpen = false;
+    }
+    device = nullptr;
+    if (finishedBuffers) {
+        PlatformDestroySemaphore(finishedBuffers);
+        finishedBuffers = nullptr;
+    }
+    for (char*& buffer : buffers) {
+        delete[] buffer;
+        buffer = nullptr;
+    }
+    std::memset(headers, 0, sizeof headers);
+    isOpen = 0;
+    nextBuffer = 0;
+    stopping.store(0);
 }
 
 void WaveOutput::QueueNextBuffer()
 {
     WaveHeader* header = &headers[nextBuffer];
     if (header->flags & WaveHeaderPrepared) PlatformWaveUnprepare(device, header);
-    if (fillFunction) fillFunction(buffers[nextBuffer], unsigned(bufferSize));
+    if (fillFunction) fillFunction(fillContext, buffers[nextBuffer], unsigned(bufferSize));
     header->data = buffers[nextBuffer];
     header->bufferLength = uint32_t(bufferSize);
     PlatformWavePrepare(device, header);

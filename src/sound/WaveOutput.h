@@ -1,21 +1,31 @@
 // Double-buffered PCM output over the platform's wave device.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/Platform.h"
 
-// Fills a whole buffer of `size` bytes before it is queued.
-typedef void (*WaveFillFunction)(void* buffer, unsigned int size);
+// Fills a whole buffer of `size` bytes before it is queued; `context` is the
+// one given to Open.
+typedef void (*WaveFillFunction)(void* context, void* buffer, unsigned int size);
 
 class WaveOutput {
 public:
     WaveOutput();
+    ~WaveOutput();
+    WaveOutput(const WaveOutput&) = delete;
+    WaveOutput& operator=(const WaveOutput&) = delete;
 
     // Opens the device; buffers of length * WaveSamplesPerSecond / 1000 bytes each. Fills and
     // queues both buffers before it returns, then starts the refill thread.
     // 1 on success, 0 on failure.
-    int Open(WaveFillFunction fill, int length);
+    int Open(WaveFillFunction fill, void* context, int length);
+
+    // Stops the refill thread and waits for it, stops and closes the device
+    // and gives the buffers back: the output is then as before Open. Does
+    // nothing when nothing was opened. Not from the refill thread.
+    void Close();
 
     // Refills the buffer whose turn it is and hands it to the device.
     void QueueNextBuffer();
@@ -32,5 +42,9 @@ public:
     WaveHeader headers[2];
     char* buffers[2];
     WaveFillFunction fillFunction;      // or null
+    void* fillContext;                  // handed to fillFunction
     PlatformSemaphore finishedBuffers;  // released once per finished buffer
+    PlatformThread refillThread;        // or null
+    std::atomic<int32_t> stopping;      // 1 once Close has told the refill thread to end
+    bool deviceOpen;                    // the device was opened and is not closed yet
 };

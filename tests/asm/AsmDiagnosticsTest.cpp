@@ -161,7 +161,8 @@ TEST(FcasmDiagnostics, EmptyIsNoName)
 {
     const Outcome o = Asm("version 1.3\npattern empty\n  end\n");
     ASSERT_EQ(o.diagnostics.errors.size(), 1u);
-    EXPECT_EQ(o.diagnostics.errors[0], "t.fcs:2:9: expected a name for the pattern, found 'empty'");
+    EXPECT_EQ(o.diagnostics.errors[0],
+              "t.fcs:2:9: expected a name for the pattern, found 'empty', which is a keyword");
 }
 
 // ------------------------------------------------------- warnings ---
@@ -236,9 +237,121 @@ TEST(FcasmDiagnostics, TheOldClosingExampleIsCutShort)
         " lasts only 4 rows: the end mark in pattern bass (voice 1) ends it "
         "for all four voices; rows lost: 27 of the 31 rows of pattern melody "
         "(voices 0 and 3)";
+    // In the second entry, a fourth higher, G-3 becomes C-4, which plays as B-3.
     EXPECT_EQ(o.diagnostics.warnings,
-              (std::vector<std::string>{"t.fcs:3:16: warning: sequence entry 0" + lost,
-                                        "t.fcs:4:16: warning: sequence entry 1" + lost}));
+              (std::vector<std::string>{
+                  "t.fcs:3:16: warning: sequence entry 0" + lost,
+                  "t.fcs:10:3: warning: pattern melody, row 4, in sequence entry 1 (voice 0): note "
+                  "G-3 (43) with the note transpose 5 is note C-4 (48), which sounds as B-3: notes "
+                  "48..59 (C-4..B-4) all play period 113, the highest the player sends",
+                  "t.fcs:4:16: warning: sequence entry 1" + lost}));
+}
+
+// ------------------------------------------- one mistake, one error ---
+
+// A misspelled section keyword, a '#' comment, a keyword or note name for a
+// name: each gets one error, in words, and the rest of the source is read as
+// meant (the misspelled section as the one it names, so its name is known
+// and its lines are its own).
+TEST(FcasmDiagnostics, OneMistakeGetsOneError)
+{
+    const std::string song =
+        "version 1.3\n"
+        "sequence\n"
+        "  tune | tune | tune | tune\n"
+        "pattern tune\n"
+        "  C-3 ins\n"
+        "  end\n";
+    const std::string rest = "  64 end\n";
+    struct Case {
+        std::string source;
+        std::string error;
+    } cases[] = {
+        {"version 1.3\nsequence\n  tune | tune | tune | tune\npatern tune\n  C-3 ins\n  end\n"
+         "volseq ins\n" + rest,
+         "t.fcs:4:1: unknown section keyword 'patern'; did you mean pattern?"},
+        {song + "volseq ins\n  64 end\nfreqsequence f\n  sound w1 0 end\n",
+         "t.fcs:9:1: unknown section keyword 'freqsequence'; did you mean freqseq?"},
+        {song + "Volseq ins\n" + rest,
+         "t.fcs:7:1: unknown section keyword 'Volseq'; did you mean volseq?"},
+        {song + "volsequence ins\n" + rest,
+         "t.fcs:7:1: unknown section keyword 'volsequence'; did you mean volseq?"},
+        {song + "samples\n  length 2\n  data 00 01 02 03\nvolseq ins\n" + rest,
+         "t.fcs:7:1: unknown section keyword 'samples'; did you mean sample?"},
+        {song + "# the instrument\nvolseq ins\n" + rest,
+         "t.fcs:7:1: comments begin with ';', not '#'"},
+        {song + "volseq ins\n  64 end   # full volume\n",
+         "t.fcs:8:12: comments begin with ';', not '#'"},
+        {song + "volseq ins\n" + rest + "sample loop\n",
+         "t.fcs:9:8: expected a name for the sample, found 'loop', which is a keyword"},
+        {song + "volseq ins\n" + rest + "freqseq C-3\n",
+         "t.fcs:9:9: expected a name for the frequency sequence, found 'C-3', which is a note "
+         "name"},
+        {song + "volseq ins freq w3\n" + rest,
+         "t.fcs:7:17: expected a frequency sequence name or number, found 'w3', which names a "
+         "waveform"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Asm(c.source);
+        EXPECT_FALSE(o.ok) << c.source;
+        EXPECT_EQ(o.diagnostics.errors, std::vector<std::string>{c.error}) << c.source;
+    }
+    // A pattern named like a section keyword stays a pattern where it is used.
+    const Outcome named = Asm("version 1.3\nsequence\n  samples | samples | samples | samples\n"
+                              "pattern samples\n  end\n");
+    EXPECT_TRUE(named.ok) << named.diagnostics.errors[0];
+}
+
+// ------------------------------------------------ notes out of range ---
+
+// Each note heard (the row's note plus the voice's note transpose, mod 128)
+// that the period table does not play as written, in its own words; the
+// warning points at the note and names the entry, voice and row.
+TEST(FcasmDiagnostics, NotesThePeriodTableDoesNotPlayAsWritten)
+{
+    const std::string b3 = "sounds as B-3: notes 48..59 (C-4..B-4) all play period 113, the "
+                           "highest the player sends";
+    const std::string c5 = "sounds as C-5: notes 72..83 (C-6..B-6) lie below the lowest pitch "
+                           "the player sends, period 3424";
+    const std::string again = "from note 84 (C-7) on the period table starts again at C-0";
+    struct Case {
+        const char* note;
+        int transpose;
+        std::string warning;  // after "t.fcs:6:3: warning: pattern p, row 1, in sequence
+                              // entry 0 (voice 0): ", or "" for none
+    } cases[] = {
+        {"B-3", 0, ""},
+        {"C-4", 0, "note C-4 (48) " + b3},
+        {"B-4", 0, "note B-4 (59) " + b3},
+        {"C-5", 0, ""},
+        {"B-5", 0, ""},
+        {"C-6", 0, "note C-6 (72) " + c5},
+        {"B-6", 0, "note B-6 (83) " + c5},
+        {"C-7", 0, "note C-7 (84) sounds as C-0: " + again},
+        {"127", 0, "note 127 sounds as G-3: " + again},
+        {"C-3", 12, "note C-3 (36) with the note transpose 12 is note C-4 (48), which " + b3},
+        {"C-4", -12, ""},
+        {"C#0", -3, "note C#0 (1) with the note transpose -3 is note 126, which sounds as F#3: " +
+                        again},
+        {"0x81", 0, ""},       // bit 7 set: note 1
+        {"0x81", 47, "note C#0 (1) with the note transpose 47 is note C-4 (48), which " + b3},
+        {"A-4", 3, ""},        // 57 + 3 = 60, the low octave
+        {"B-5", 1, "note B-5 (71) with the note transpose 1 is note C-6 (72), which " + c5},
+    };
+    for (const Case& c : cases) {
+        const std::string t = std::to_string(c.transpose);
+        const Outcome o = Asm("version 1.3\nsequence\n  p " + t + " | p " + t + " | p " + t +
+                              " | p " + t + "\npattern p\n  ---\n  " + c.note +
+                              " 0\n  --- *30\nvolseq\n  64 end\n");
+        ASSERT_TRUE(o.ok) << c.note << ": " << o.diagnostics.errors[0];
+        // Four voices play the row: it is named once, with the first.
+        std::vector<std::string> expected;
+        if (!c.warning.empty())
+            expected.push_back(
+                "t.fcs:6:3: warning: pattern p, row 1, in sequence entry 0 (voice 0): " +
+                c.warning);
+        EXPECT_EQ(o.diagnostics.warnings, expected) << c.note << " " << t;
+    }
 }
 
 // ------------------------------------------------- byte-order mark ---
@@ -361,7 +474,8 @@ TEST(FcasmNames, TooManyAreLeftOutWithAWarning)
 TEST(FcasmWavSamples, AreReadAsSignedPoints)
 {
     const std::string dir = testing::TempDir();
-    // 16-bit mono: 256 -> 1, -32768 -> -128, 127 -> 0, 384 -> 2.
+    // 16-bit mono at 44100 points a second, taken as it is ('rate keep'):
+    // 256 -> 1, -32768 -> -128, 127 -> 0, 384 -> 2.
     const uint8_t wav[] = {
         'R', 'I', 'F', 'F', 44, 0, 0,    0,    'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ', 16, 0,
         0,   0,   1,   0,   1,  0, 0x44, 0xAC, 0,    0,    0x88, 0x58, 1,    0,    2,    0,   16, 0,
@@ -372,8 +486,8 @@ TEST(FcasmWavSamples, AreReadAsSignedPoints)
     }
     std::vector<uint8_t> module;
     std::string error;
-    ASSERT_TRUE(Assemble("version 1.3\nsample\n  file \"fcasm_wav_case.WAV\"\n", &module, &error,
-                         true, dir + "song.fcs"))
+    ASSERT_TRUE(Assemble("version 1.3\nsample\n  file \"fcasm_wav_case.WAV\" rate keep\n", &module,
+                         &error, true, dir + "song.fcs"))
         << error;
     // Sample 0: length 2 words, its 4 points at the start of the sample data (offset 100).
     ASSERT_GE(module.size(), 104u);

@@ -141,19 +141,52 @@ TEST(FcasmAssembler, PatternRows)
     }
 }
 
+// The value byte of 'porta' is the next row's info byte, whose top two bits
+// are that row's flags: 0..31 are kept as they are (the pitch rises), -1..-31
+// as 32 + |V| (it falls); nothing else fits.
 TEST(FcasmAssembler, PortaCarriesItsValueInTheNextRowsInfoByte)
 {
-    std::vector<uint8_t> out;
-    std::string error;
-    ASSERT_TRUE(
-        Assemble("version 1.3\npattern\n  G-2 4 porta -16\n  ---\n  C-2 4 porta 37\n"
-                 "  ---\n  end\n",
-                 &out, &error))
-        << error;
-    const uint8_t expected[] = {0x1F, 0x84, 0x00, 0xF0, 0x18, 0x84, 0x00, 0x25, 0x49, 0x00};
-    ASSERT_GE(out.size(), 164u);
-    EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), out.begin() + 100));
-    for (size_t i = 110; i < 164; ++i) EXPECT_EQ(out[i], 0) << i;
+    struct Case {
+        const char* value;
+        int byte;             // the next row's info byte, or -1: refused
+        const char* message;  // the refusal's start, after "test.fcs:3:15: "
+    } cases[] = {
+        {"0", 0x00, ""},
+        {"3", 0x03, ""},
+        {"31", 0x1F, ""},
+        {"-1", 0x21, ""},
+        {"-16", 0x30, ""},
+        {"-31", 0x3F, ""},
+        {"-0x10", 0x30, ""},
+        {"32", -1, "portamento value 32 is kept as a fall of 0: write porta 0; the value is kept"},
+        {"37", -1, "portamento value 37 is kept as a fall of 5: write porta -5; the value is kept"},
+        {"-32", -1, "portamento value -32 does not fit: the value is kept in the next row's info "
+                    "byte, whose top two bits are that row's portamento flags, so only -31..31 "
+                    "can be written (0..31 raise the pitch by that much a step, -1..-31 lower "
+                    "it)"},
+        {"64", -1, "portamento value 64 does not fit"},
+        {"-128", -1, "portamento value -128 does not fit"},
+        {"255", -1, "portamento value 255 does not fit"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out;
+        std::string error;
+        const std::string src =
+            std::string("version 1.3\npattern\n  G-2 4 porta ") + c.value + "\n  ---\n  end\n";
+        const bool ok = Assemble(src, &out, &error);
+        if (c.byte < 0) {
+            EXPECT_FALSE(ok) << c.value;
+            EXPECT_EQ(error.rfind(std::string("test.fcs:3:15: ") + c.message, 0), 0u)
+                << c.value << ": " << error;
+            continue;
+        }
+        ASSERT_TRUE(ok) << c.value << ": " << error;
+        const uint8_t expected[] = {0x1F, 0x84, 0x00, uint8_t(c.byte), 0x49, 0x00};
+        ASSERT_GE(out.size(), 164u);
+        EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), out.begin() + 100))
+            << c.value;
+        for (size_t i = 106; i < 164; ++i) EXPECT_EQ(out[i], 0) << i;
+    }
 }
 
 // Pitch items of a frequency sequence.

@@ -47,6 +47,16 @@ inline void PutHeader(ModuleBytes* m, const char* magic, uint32_t seqSize, uint3
     m->Resize(std::string(magic) == "FC14" ? 180 : 100);
 }
 
+// As fctool asm assembles: the names of the text kept after the module.
+inline bool AssembleKeepingNames(const std::string& text, std::vector<uint8_t>* out,
+                                 std::string* error)
+{
+    AsmOptions options;
+    options.allowFileReads = false;
+    options.keepNames = true;
+    return AssembleModuleText(text, "test.fcs", options, out, error);
+}
+
 inline bool Assemble(const std::string& text, std::vector<uint8_t>* out, std::string* error,
                      bool allowFiles = false, const std::string& name = "test.fcs")
 {

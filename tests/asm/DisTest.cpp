@@ -6,14 +6,14 @@
 
 namespace {
 
-// Disassembles, checks that the text assembles to the same bytes, and
-// returns the text.
+// Disassembles, checks that the text assembles (as fctool asm does, names
+// kept) to the same bytes, and returns the text.
 std::string RoundTrip(const std::vector<uint8_t>& module)
 {
     std::string text, error;
     EXPECT_TRUE(DisassembleModule(module.data(), module.size(), &text, &error)) << error;
     std::vector<uint8_t> again;
-    EXPECT_TRUE(Assemble(text, &again, &error)) << error << "\n" << text;
+    EXPECT_TRUE(AssembleKeepingNames(text, &again, &error)) << error << "\n" << text;
     EXPECT_EQ(again, module) << text;
     return text;
 }
@@ -52,9 +52,9 @@ ModuleBytes EveryCodeV13()
     m.Put(100, {0x00, 0x0C, 0xFF, 0x01, 0xF4, 0x01, 0x00, 0x00, 0x00, 0x01, 0x80, 0x7F, 0x06,
                 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
     m.Put(126, {0x24, 0x81,  // C-3, instrument 1, portamento on ...
-                0x00, 0xF0,  // ... with value -16
+                0x00, 0xF0,  // ... value 0xF0: also this row's flags
                 0x30, 0xC2,  // note 48, instrument 2, portamento on and off ...
-                0x00, 0x40,  // ... value 0x40
+                0x00, 0x40,  // ... value 0x40: portamento off
                 0x80, 0x05,  // note byte 0x80: starts nothing
                 0x78, 0x00,  // note 120
                 0x49, 0x00,  // end mark with rows after it
@@ -91,22 +91,22 @@ TEST(FcasmDisassembler, EveryCodeOfAV13ModuleRoundTrips)
     EXPECT_FALSE(Has(text, "layout")) << text;
     // Pattern rows, note names and the portamento carried by the next row.
     EXPECT_TRUE(Has(text,
-                    "  C-3 1 porta -16\n  ---\n  C-4 2 porta 64 portaoff\n  ---\n"
-                    "  0x80 5\n  120 0\n  end\n  F#2 1\n  G-3 0 portaon\n  A-3 3\n"
+                    "  C-3 1 portaon\n  --- 48 portaon portaoff\n  C-4 2 portaon portaoff\n"
+                    "  --- portaoff\n  0x80 5\n  120 0\n  end\n  F#2 1\n  G-3 0 portaon\n  A-3 3\n"
                     "  --- *2\n  end\n"))
         << text;
     EXPECT_TRUE(Has(text, "  C-1 2 *31\n  --- portaon\n")) << text;
     // 0xE1 after a sound is a pitch: fixed note 0x61 = 97 = C#8.
     // E5, E6 and EB are no codes: fixed pitches F-8, F#8, B-8.
-    // The loop to byte 2 gets a label there.
+    // The loop to byte 2 gets a mark there, which is not kept as a name.
     EXPECT_TRUE(Has(Flat(text),
-                    "freqseq 0 sound 5 l2: C#8 change w0 7 vibrato 1 -2 -28 bend 2 5 "
-                    "C-0 wait 3 stop A-5 0xE9 1 2 3 F-8 F#8 B-8 -1 goto 1 loop l2 end "
+                    "freqseq 0 sound 5 @2: C#8 change w0 7 vibrato 1 -2 -28 bend 2 5 "
+                    "C-0 wait 3 stop A-5 0xE9 1 2 3 F-8 F#8 B-8 -1 goto 1 loop @2 end "
                     "wait 0 freqseq 1 16 0 "))
         << text;
     EXPECT_TRUE(Has(Flat(text),
-                    " 0 0xE2 volseq 0 speed 3 freq 1 vibrato 2 -3 delay 4 l5: 64 65 "
-                    "0x80 sustain 2 slide -4 5 loop l5 end 0xE2 0 "))
+                    " 0 0xE2 volseq 0 speed 3 freq 1 vibrato 2 -3 delay 4 @5: 64 65 "
+                    "0x80 sustain 2 slide -4 5 loop @5 end 0xE2 0 "))
         << text;
     EXPECT_TRUE(Has(Flat(text), " 0 0xE0 volseq 1 speed 0 freq 5 32 0 ")) << text;
     EXPECT_TRUE(Has(Flat(text), " 0 slide 1 2 sample 0 ")) << text;
@@ -133,6 +133,27 @@ ModuleBytes CanonicalV14()
     return m;
 }
 
+// A value byte that 'porta' can write comes back as it is written: 0..31 as
+// they are, 33..63 as -1..-31; 32 (no step) and a byte with flags are rows
+// of their own.
+TEST(FcasmDisassembler, PortaValuesComeBackAsTheyAreWritten)
+{
+    std::vector<uint8_t> module;
+    std::string error;
+    ASSERT_TRUE(Assemble("version 1.3\npattern\n"
+                         "  C-3 0 portaon\n  --- info 0x05\n"
+                         "  C-3 0 portaon\n  --- info 0x23\n"
+                         "  C-3 0 portaon\n  --- info 0x3F\n"
+                         "  C-3 0 portaon\n  --- info 0x20\n"
+                         "  C-3 0 portaon\n  --- info 0x81\n  end\n",
+                         &module, &error))
+        << error;
+    const std::string text = RoundTrip(module);
+    EXPECT_TRUE(Has(text, "  C-3 0 porta 5\n  ---\n  C-3 0 porta -3\n  ---\n  C-3 0 porta -31\n"
+                          "  ---\n  C-3 0 portaon\n  --- 32\n  C-3 0 portaon\n  --- 1 portaon\n"))
+        << text;
+}
+
 TEST(FcasmDisassembler, LoopTargetsInsideAnItemKeepTheirNumber)
 {
     ModuleBytes m;
@@ -145,7 +166,7 @@ TEST(FcasmDisassembler, LoopTargetsInsideAnItemKeepTheirNumber)
     m.Resize(228);
     const std::string text = Flat(RoundTrip(m.bytes));
     EXPECT_TRUE(Has(text, "freqseq 0 wait 3 loop 1 loop 65 ")) << text;
-    EXPECT_TRUE(Has(text, "volseq 0 speed 1 freq 0 32 l6: 33 loop 3 loop l6 ")) << text;
+    EXPECT_TRUE(Has(text, "volseq 0 speed 1 freq 0 32 @6: 33 loop 3 loop @6 ")) << text;
 }
 
 TEST(FcasmDisassembler, CanonicalV14ModuleRoundTripsWithoutLayout)

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fcasm/FcAsm.h"
 #include "player/Player.h"
-#include "player/SongTables.h"
 
 namespace {
 
@@ -74,16 +74,9 @@ std::vector<std::string> CodeLines(const std::string& text)
 
 class DocExamples : public ::testing::Test {
 protected:
-    // The song tables start cleared for every module, as the loader expects.
-    void SetUp() override
-    {
-        SongTables& t = songTables;
-        std::memset(t.sequenceTable, 0, sizeof t.sequenceTable);
-        std::memset(t.patterns, 0, sizeof t.patterns);
-        std::memset(t.volumeSequences, 0, sizeof t.volumeSequences);
-        std::memset(t.frequencySequences, 0, sizeof t.frequencySequences);
-        std::memset(t.sampleDirectory, 0, sizeof t.sampleDirectory);
-    }
+    // Every module is measured in a fresh player, its song tables cleared as
+    // the loader expects.
+    std::unique_ptr<Player> player{new Player()};
 
     std::vector<uint8_t> AssembleClean(const std::string& text)
     {
@@ -117,8 +110,9 @@ TEST_F(DocExamples, TheClosingModulePlaysAsLongAsTheTextSays)
     ASSERT_EQ(blocks.size(), 1u);
     const std::vector<uint8_t> module = AssembleClean(blocks[0]);
     ModuleProblem problem;
-    ASSERT_EQ(PlayerLoadModuleChecked(module.data(), module.size(), &problem), 0) << problem.text;
-    const SongPass pass = MeasureSongPass();
+    ASSERT_EQ(PlayerLoadModuleChecked(player.get(), module.data(), module.size(), &problem), 0)
+        << problem.text;
+    const SongPass pass = MeasureSongPass(player.get());
     EXPECT_EQ(pass.rows, 32);
     EXPECT_EQ(pass.ticks, 192);
     EXPECT_NE(doc.find("2 × 16 × 6 = 192 ticks, 3.84 seconds"), std::string::npos);

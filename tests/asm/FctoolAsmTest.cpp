@@ -287,6 +287,38 @@ TEST(FctoolAsm, NamesGoThroughTheModuleFile)
     EXPECT_NE(out.find("names:       3 names kept by fctool asm"), std::string::npos) << out;
 }
 
+// A names block dis cannot use: one line on stderr says which and why, the
+// text gives the block's bytes, and asm of the text the same file; with
+// --no-names the block is kept the same way without a word.
+TEST(FctoolDis, SaysWhyItLeavesANamesBlockAsItIs)
+{
+    const std::string src = Dir() + "k.fcs", mod = Dir() + "k.fc", txt = Dir() + "k.txt",
+                      again = Dir() + "again.fc";
+    WriteText(src, "version 1.3\npattern tune\n  C-3 0\n  end\n");
+    ASSERT_EQ(Fctool("asm " + src + " -o " + mod), 0);
+    std::string bytes = ReadText(mod);
+    const size_t at = bytes.find("tune");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 4, "size");  // a keyword of the language
+    WriteText(mod, bytes);
+    std::string out, err;
+    ASSERT_EQ(Fctool("dis " + mod + " -o " + txt, &out, &err), 0) << err;
+    EXPECT_EQ(err, "fctool dis: " + mod +
+                       ": the names block (the last 19 bytes) is not used and is printed as it "
+                       "is, in 'names raw': the name of pattern 0, 'size', is a keyword\n");
+    const std::string text = ReadText(txt);
+    EXPECT_NE(text.find("\nnames raw\n  data 46 43 4E 4D 70 00 04 73 69 7A 65 00 00 00 13 46 43 "
+                        "4E 4D\n"),
+              std::string::npos)
+        << text;
+    ASSERT_EQ(Fctool("asm " + txt + " -o " + again), 0);
+    EXPECT_EQ(ReadText(again), bytes);
+    ASSERT_EQ(Fctool("dis --no-names " + mod + " -o " + txt, &out, &err), 0);
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(Fctool("asm " + txt + " -o " + again), 0);
+    EXPECT_EQ(ReadText(again), bytes);
+}
+
 // dis --samples DIR writes each sample as a WAV file and the text reads it
 // from there, as seen from the text's folder; asm of that text gives the
 // same module.

@@ -241,13 +241,17 @@ TEST_F(OfflineThreadsTest, SemaphoreCountsEveryRelease)
     done = PlatformCreateSemaphore();
     static int ran = 0;
     static int seven = 7;
-    ASSERT_EQ(PlatformStartThread(
-                  [](void* p) {
-                      ran = *static_cast<int*>(p);
-                      PlatformSemaphoreRelease(done);
-                  },
-                  &seven),
-              1);
+    PlatformThread thread = PlatformStartThread(
+        [](void* p) {
+            ran = *static_cast<int*>(p);
+            PlatformSemaphoreRelease(done);
+        },
+        &seven);
+    ASSERT_NE(thread, nullptr);
     PlatformSemaphoreWait(done);
     EXPECT_EQ(ran, 7);
+    // Joined, the thread has ended; its semaphores can go.
+    PlatformJoinThread(thread);
+    PlatformDestroySemaphore(done);
+    PlatformDestroySemaphore(s);
 }

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/SongFixtures.h"
@@ -237,6 +238,10 @@ TEST(FcPasses, LengthsAsFctoolCountsThem)
             Render(song.get(), 5 * Block + 3);
         }
     }
+    // Four thousand million passes, at once: 256 ticks, then 320 a pass.
+    Song two = Open(TwoEntries().Build());
+    EXPECT_EQ((256 + 320 * (uint64_t(4000000000u) - 1)) * FramesPerTick,
+              ornavel_fc_frames_of_passes(two.get(), 4000000000u));
     Song constant = Open(ConstantVoices(1).Build());
     EXPECT_EQ(96 * FramesPerTick, ornavel_fc_pass_frames(constant.get()));
     EXPECT_EQ(96 * 1000 * FramesPerTick, ornavel_fc_frames_of_passes(constant.get(), 1000));
@@ -319,6 +324,113 @@ TEST(FcJump, TakesEffectFromTheNextBlock)
     int entry = -1;
     ornavel_fc_position(song.get(), &entry, nullptr, nullptr);
     EXPECT_EQ(1, entry);
+}
+
+// Songs of their own: what each makes is what it makes alone, whatever the
+// others do meanwhile.
+struct SongSetting {
+    Bytes module;
+    int stereo;
+    unsigned voices;
+    int start;
+    size_t channels() const { return stereo < 0 ? 1 : 2; }
+};
+
+Song OpenSetting(const SongSetting& s)
+{
+    Song song = Open(s.module);
+    EXPECT_EQ(0, ornavel_fc_set_stereo(song.get(), s.stereo));
+    EXPECT_EQ(0, ornavel_fc_set_voices(song.get(), s.voices));
+    if (s.start > 0) {
+        EXPECT_EQ(0, ornavel_fc_set_start(song.get(), s.start));
+    }
+    return song;
+}
+
+std::vector<SongSetting> ThreeSettings()
+{
+    return {
+        {BuiltInModule(), -1, 0xF, 0},
+        {TwoEntries().Build(), 50, 0xF, 1},
+        {BuiltInModule(), 100, 0x9, 0},  // the same module as the first, set up otherwise
+    };
+}
+
+TEST(FcSongs, InterleavedCallByCallEachMakesWhatItMakesAlone)
+{
+    const std::vector<SongSetting> settings = ThreeSettings();
+    const size_t total = 3 * Block + 777;
+    std::vector<std::vector<int16_t>> alone;
+    for (const SongSetting& s : settings) {
+        Song song = OpenSetting(s);
+        alone.push_back(Render(song.get(), total, s.channels()));
+    }
+    std::vector<Song> songs;
+    for (const SongSetting& s : settings) songs.push_back(OpenSetting(s));
+    std::vector<std::vector<int16_t>> together(settings.size());
+    std::vector<size_t> done(settings.size(), 0);
+    for (size_t round = 0, busy = settings.size(); busy > 0; ++round) {
+        busy = 0;
+        for (size_t i = 0; i < settings.size(); ++i) {
+            if (done[i] == total) continue;
+            // A size of its own for each song and round.
+            const size_t n = std::min(total - done[i], 1 + (round * 7919 + i * 104729) % 5000);
+            const std::vector<int16_t> piece = Render(songs[i].get(), n, settings[i].channels());
+            together[i].insert(together[i].end(), piece.begin(), piece.end());
+            done[i] += n;
+            ++busy;
+        }
+        // Asking about one song changes no other.
+        ornavel_fc_frames_of_passes(songs[round % songs.size()].get(), 3);
+    }
+    for (size_t i = 0; i < settings.size(); ++i) {
+        EXPECT_TRUE(alone[i] == together[i]) << "song " << i;
+    }
+    // Closing one leaves the others going.
+    songs[0].reset();
+    const std::vector<int16_t> more = Render(songs[1].get(), 1000, settings[1].channels());
+    Song again = OpenSetting(settings[1]);
+    const std::vector<int16_t> reference =
+        Render(again.get(), total + 1000, settings[1].channels());
+    EXPECT_TRUE(std::equal(more.begin(), more.end(),
+                           reference.begin() + ptrdiff_t(total * settings[1].channels())));
+}
+
+TEST(FcSongs, OnThreadsOfTheirOwnEachMakesWhatItMakesAlone)
+{
+    const std::vector<SongSetting> settings = ThreeSettings();
+    const size_t total = 6 * Block + 5;
+    std::vector<std::vector<int16_t>> alone;
+    for (const SongSetting& s : settings) {
+        Song song = OpenSetting(s);
+        alone.push_back(Render(song.get(), total, s.channels()));
+    }
+    std::vector<std::vector<int16_t>> made(settings.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < settings.size(); ++i) {
+        threads.emplace_back([&, i] {
+            // Each thread opens, renders and closes its own song.
+            const SongSetting& s = settings[i];
+            ornavel_fc* song = ornavel_fc_open(s.module.data(), s.module.size(), nullptr, 0);
+            if (!song) return;
+            ornavel_fc_set_stereo(song, s.stereo);
+            ornavel_fc_set_voices(song, s.voices);
+            if (s.start > 0) ornavel_fc_set_start(song, s.start);
+            std::vector<int16_t> out(total * s.channels());
+            for (size_t done = 0; done < total;) {
+                const size_t n = std::min(total - done, size_t(1 + (done * 31) % 3000));
+                ornavel_fc_render(song, out.data() + done * s.channels(), n);
+                done += n;
+            }
+            ornavel_fc_frames_of_passes(song, 2);
+            ornavel_fc_close(song);
+            made[i] = std::move(out);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < settings.size(); ++i) {
+        EXPECT_TRUE(alone[i] == made[i]) << "song " << i;
+    }
 }
 
 TEST(FcVersion, IsTheProjectsVersion) { EXPECT_STREQ(ORNAVEL_VERSION, ornavel_fc_version()); }

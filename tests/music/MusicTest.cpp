@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "music/MusicModule.h"
 #include "player/Player.h"
-#include "player/SongTables.h"
-#include "sound/MixerState.h"
+#include "sound/Mixer.h"
 
 namespace {
 
-constexpr int TicksPerSecond = 50;
+constexpr int TicksPerSecond = PlayerTicksPerSecond;
 constexpr int SamplesPerTick = 44100 / TicksPerSecond;  // 882
 constexpr int SamplesPerSecond = 44100;
 
@@ -151,13 +151,13 @@ long SongTicks(const Song& s, bool* inStep)
 
 // The player set up over the do-nothing platform: the ticks come only from
 // the MixSamples calls made here.
-::testing::AssertionResult StartMusic()
+::testing::AssertionResult StartMusic(Player* player)
 {
-    PlayerInit();
+    PlayerInit(player);
     ModuleProblem problem{};
-    if (PlayerLoadModuleChecked(MusicModule(), MusicModuleSize(), &problem) != 0)
+    if (PlayerLoadModuleChecked(player, MusicModule(), MusicModuleSize(), &problem) != 0)
         return ::testing::AssertionFailure() << "the module is refused: " << problem.text;
-    PlayerStart();
+    PlayerStart(player);
     return ::testing::AssertionSuccess();
 }
 
@@ -167,14 +167,15 @@ struct Rendering {
 };
 
 // Mixes `ticks` ticks of the song, one tick per MixSamples call.
-Rendering Render(long ticks)
+Rendering Render(Player* player, long ticks)
 {
     Rendering r;
     r.samples.resize(size_t(ticks) * SamplesPerTick);
     for (long t = 0; t < ticks; ++t) {
-        MixSamples(r.samples.data() + size_t(t) * SamplesPerTick, SamplesPerTick);
+        MixSamples(PlayerMixer(player), r.samples.data() + size_t(t) * SamplesPerTick,
+                   SamplesPerTick);
         for (int v = 0; v < 4; ++v) {
-            const MixerVoice& voice = mixerVoices[v];
+            const MixerVoiceView voice = ViewVoice(PlayerMixer(player), v);
             if (voice.playing && voice.volume > 0 && voice.currentLength >= 4 && voice.rate >= 16)
                 ++r.soundingTicks[size_t(v)];
         }
@@ -184,29 +185,20 @@ Rendering Render(long ticks)
 
 // ------------------------------------------------------------------ tests ---
 
-// Every case starts from the start state of the player and the mixer, and
-// gives back what the mixer made.
+// Every case plays in a fresh player, and gives back what it made.
 class BuiltInMusicTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        PlayerResetForTests();
-        MixerResetForTests();
-    }
-    void TearDown() override
-    {
-        MixerResetForTests();
-        PlayerResetForTests();
-    }
+    void TearDown() override { PlayerEnd(player.get()); }
+    std::unique_ptr<Player> player{new Player()};
 };
 
 TEST_F(BuiltInMusicTest, IsAVersion13ModuleThatTheCheckedLoaderTakes)
 {
     ASSERT_GE(MusicModuleSize(), 100u);
     EXPECT_EQ(0, std::memcmp(MusicModule(), "SMOD", 4));
-    PlayerInit();
+    PlayerInit(player.get());
     ModuleProblem problem{};
-    EXPECT_EQ(0, PlayerLoadModuleChecked(MusicModule(), MusicModuleSize(), &problem))
+    EXPECT_EQ(0, PlayerLoadModuleChecked(player.get(), MusicModule(), MusicModuleSize(), &problem))
         << problem.text;
     EXPECT_STREQ("", problem.text);
 }
@@ -232,8 +224,8 @@ TEST_F(BuiltInMusicTest, LoopsWithoutASeam)
     const long songTicks = SongTicks(s, &inStep);
     ASSERT_TRUE(inStep);
     const long compareTicks = 20L * TicksPerSecond;
-    ASSERT_TRUE(StartMusic());
-    const Rendering r = Render(songTicks + compareTicks);
+    ASSERT_TRUE(StartMusic(player.get()));
+    const Rendering r = Render(player.get(), songTicks + compareTicks);
     const size_t loop = size_t(songTicks) * SamplesPerTick;
     const size_t n = size_t(compareTicks) * SamplesPerTick;
     size_t firstDifference = n;
@@ -256,9 +248,9 @@ TEST_F(BuiltInMusicTest, NeverFallsSilentForMoreThanASecond)
     const Song s = ReadSong();
     bool inStep = false;
     const long songTicks = SongTicks(s, &inStep);
-    ASSERT_TRUE(StartMusic());
+    ASSERT_TRUE(StartMusic(player.get()));
     // The whole song and the way back into its start.
-    const Rendering r = Render(songTicks + 2 * TicksPerSecond);
+    const Rendering r = Render(player.get(), songTicks + 2 * TicksPerSecond);
     const int quiet = 64;  // -54 dB of full scale
     size_t run = 0;
     size_t longest = 0;
@@ -282,8 +274,8 @@ TEST_F(BuiltInMusicTest, AtLeastThreeVoicesSoundThroughMostOfTheSong)
     const Song s = ReadSong();
     bool inStep = false;
     const long songTicks = SongTicks(s, &inStep);
-    ASSERT_TRUE(StartMusic());
-    const Rendering r = Render(songTicks);
+    ASSERT_TRUE(StartMusic(player.get()));
+    const Rendering r = Render(player.get(), songTicks);
     int busy = 0;
     for (int v = 0; v < 4; ++v)
         if (r.soundingTicks[size_t(v)] * 2 >= songTicks) ++busy;

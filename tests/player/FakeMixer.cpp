@@ -4,10 +4,12 @@
 
 #include <cstdio>
 
+#include "player/Player.h"
 #include "player/SongTables.h"
 
 std::vector<std::string> mixerCalls;
 MixerTickFunction fakeTickFunction = nullptr;
+void* fakeTickContext = nullptr;
 int fakeTicksPerSecond = 0;
 
 namespace {
@@ -23,12 +25,27 @@ void Record(const char* op, int voice, long long value)
                          std::to_string(value));
 }
 
+void Init(Mixer* mixer, MixerTickFunction tick, void* context, int ticksPerSecond,
+          const char* what)
+{
+    fakeTickFunction = tick;
+    fakeTickContext = context;
+    fakeTicksPerSecond = ticksPerSecond;
+    // What a mixer that is set up has to show; its voices stay unmade.
+    *mixer = Mixer{};
+    mixer->mixerReady = 1;
+    mixer->tickFunction = tick;
+    mixer->tickContext = context;
+    mixerCalls.push_back(what);
+}
+
 }  // namespace
 
 void FakeMixerReset()
 {
     mixerCalls.clear();
     fakeTickFunction = nullptr;
+    fakeTickContext = nullptr;
     fakeTicksPerSecond = 0;
 }
 
@@ -43,40 +60,48 @@ std::vector<std::string> CallsForVoice(int voice)
     return out;
 }
 
-void MixerInit(MixerTickFunction tick, int ticksPerSecond)
+void MixerInit(Mixer* mixer, MixerTickFunction tick, void* context, int ticksPerSecond)
 {
-    fakeTickFunction = tick;
-    fakeTicksPerSecond = ticksPerSecond;
-    mixerCalls.push_back("init");
+    Init(mixer, tick, context, ticksPerSecond, "init");
 }
 
-void MixerInitWithoutOutput(MixerTickFunction tick, int ticksPerSecond)
+void MixerInitWithoutOutput(Mixer* mixer, MixerTickFunction tick, void* context,
+                            int ticksPerSecond)
 {
-    fakeTickFunction = tick;
-    fakeTicksPerSecond = ticksPerSecond;
-    mixerCalls.push_back("init without output");
+    Init(mixer, tick, context, ticksPerSecond, "init without output");
 }
 
-void MixSamples(int16_t*, int) {}
+void MixerEnd(Mixer* mixer) { *mixer = Mixer{}; }
 
-void FillSoundBuffer(void*, unsigned int) {}
+int MixerIsReady(const Mixer* mixer) { return mixer->mixerReady; }
 
-int StartSoundOutput()
+void ResetVoices(Mixer*) { mixerCalls.push_back("reset"); }
+
+void MixSamples(Mixer*, int16_t*, int) {}
+
+void FillSoundBuffer(void*, void*, unsigned int) {}
+
+int StartSoundOutput(Mixer*)
 {
     mixerCalls.push_back("output");
     return 0;
 }
 
-void SetVoicePeriod(int voice, int period) { Record("period", voice, period); }
-void SetVoiceRate(int voice, unsigned int rate) { Record("rate", voice, rate); }
-void SetVoiceVolume(int voice, int volume) { Record("volume", voice, volume); }
+int VoiceLevel(const Mixer*, int) { return 0; }
+bool VoicePlaying(const Mixer*, int) { return false; }
 
-void SetVoiceSample(int voice, const int8_t* start)
+void SetVoicePeriod(Mixer*, int voice, int period) { Record("period", voice, period); }
+void SetVoiceRate(Mixer*, int voice, unsigned int rate) { Record("rate", voice, rate); }
+void SetVoiceVolume(Mixer*, int voice, int volume) { Record("volume", voice, volume); }
+
+void SetVoiceSample(Mixer* mixer, int voice, const int8_t* start)
 {
+    // The player that owns the mixer is its tick's context.
+    const Player* owner = static_cast<const Player*>(mixer->tickContext);
     mixerCalls.push_back("sample " + std::to_string(voice) + " +" +
-                         std::to_string(start - songTables.sampleMemory));
+                         std::to_string(start - owner->songTables.sampleMemory));
 }
 
-void SetVoiceLength(int voice, uint16_t length) { Record("length", voice, length); }
-void StartVoice(int voice) { Record("start", voice); }
-void StopVoice(int voice) { Record("stop", voice); }
+void SetVoiceLength(Mixer*, int voice, uint16_t length) { Record("length", voice, length); }
+void StartVoice(Mixer*, int voice) { Record("start", voice); }
+void StopVoice(Mixer*, int voice) { Record("stop", voice); }

@@ -10,6 +10,7 @@
 // The calls made since the start of the process (or the last clear).
 extern std::vector<std::string> mixerCalls;
 extern MixerTickFunction fakeTickFunction;  // as given to MixerInit (or MixerInitWithoutOutput)
+extern void* fakeTickContext;               // as given to MixerInit (or MixerInitWithoutOutput)
 extern int fakeTicksPerSecond;              // as given to MixerInit (or MixerInitWithoutOutput)
 
 // Forgets every call and what MixerInit was given.

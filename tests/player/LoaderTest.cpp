@@ -18,10 +18,10 @@ using CheckedLoaderTest = PlayerTest;
 
 Bytes Load(const Module& m, int expected = 0)
 {
-    PlayerInit();
+    PlayerInit(player);
     Bytes image = m.Build();
     ModuleProblem problem;
-    EXPECT_EQ(expected, PlayerLoadModuleChecked(image.data(), image.size(), &problem))
+    EXPECT_EQ(expected, PlayerLoadModuleChecked(player, image.data(), image.size(), &problem))
         << problem.text;
     return image;
 }
@@ -41,7 +41,7 @@ Module SmallModule()
 
 bool NothingLoaded()
 {
-    const SongTables& t = songTables;
+    const SongTables& t = player->songTables;
     for (const SampleEntry& e : t.sampleDirectory) {
         if (e.offset || e.length || e.loopStart || e.loopLength) return false;
     }
@@ -68,26 +68,26 @@ TEST_F(LoaderTest, ReadsBigEndianFields)
 
 TEST_F(LoaderTest, UnknownMagicLeavesEveryTableCleared)
 {
-    PlayerInit();
+    PlayerInit(player);
     Bytes image = SmallModule().Build();
     std::memcpy(image.data(), "ABCD", 4);
-    EXPECT_EQ(1, PlayerLoadModule(image.data()));
+    EXPECT_EQ(1, PlayerLoadModule(player, image.data()));
     ModuleProblem problem;
-    EXPECT_EQ(1, PlayerLoadModuleChecked(image.data(), image.size(), &problem));
+    EXPECT_EQ(1, PlayerLoadModuleChecked(player, image.data(), image.size(), &problem));
     EXPECT_NE(nullptr, std::strstr(problem.text, "ABCD")) << problem.text;
     EXPECT_TRUE(NothingLoaded());
 }
 
 TEST_F(LoaderTest, UncheckedLoadOfAWellFormedModuleWorks)
 {
-    PlayerInit();
+    PlayerInit(player);
     Bytes image = SmallModule().Build();
-    EXPECT_EQ(0, PlayerLoadModule(image.data()));
-    EXPECT_EQ(1, songTables.isVersion13);
-    EXPECT_EQ(1, songTables.sequenceCount);
-    EXPECT_EQ(0x18, songTables.patterns[0]);
-    EXPECT_EQ(0xE2, songTables.frequencySequences[0]);
-    EXPECT_EQ(8, songTables.sampleMemory[7]);
+    EXPECT_EQ(0, PlayerLoadModule(player, image.data()));
+    EXPECT_EQ(1, player->songTables.isVersion13);
+    EXPECT_EQ(1, player->songTables.sequenceCount);
+    EXPECT_EQ(0x18, player->songTables.patterns[0]);
+    EXPECT_EQ(0xE2, player->songTables.frequencySequences[0]);
+    EXPECT_EQ(8, player->songTables.sampleMemory[7]);
 }
 
 struct CountCase {
@@ -120,15 +120,15 @@ TEST_P(LoaderCounts, SequenceCountFollowsTheVersionsRule)
         m.sequence.push_back(
             Entry({uint8_t(j), 0, 0, 0}, 0, {0, 0, 0, 0}, {0, 0, 0, int8_t(j + 1)}));
     }
-    PlayerInit();
+    PlayerInit(player);
     Bytes image = m.Build();
     if (c.sequenceSize) testmodule::Put32(image, 4, c.sequenceSize);
     ModuleProblem problem;
-    ASSERT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
-    EXPECT_EQ(c.expectedCount, songTables.sequenceCount);
-    EXPECT_EQ(c.expectedCount, songTables.songPosition);
+    ASSERT_EQ(0, PlayerLoadModuleChecked(player, image.data(), image.size(), &problem)) << problem.text;
+    EXPECT_EQ(c.expectedCount, player->songTables.sequenceCount);
+    EXPECT_EQ(c.expectedCount, player->songTables.songPosition);
     for (int j = 0; j < 256; ++j) {
-        const SequenceEntry& e = songTables.sequenceTable[j];
+        const SequenceEntry& e = player->songTables.sequenceTable[j];
         if (j < c.expectedCount) {
             EXPECT_EQ(uint8_t(j), e.voice[0].pattern) << "entry " << j;
             EXPECT_EQ(int8_t(j + 1), e.voice[3].soundTranspose) << "entry " << j;
@@ -154,14 +154,14 @@ TEST_F(LoaderTest, AreaCountsAreTruncatedAndKeepTheirLow8Bits)
     m.patterns = {Pattern({{1, 1}}), Pattern({{2, 2}}), Pattern({{3, 3}})};
     Bytes image = m.Build();
     testmodule::Put32(image, 12, 130);  // two whole patterns and two bytes
-    PlayerInit();
+    PlayerInit(player);
     ModuleProblem problem;
-    ASSERT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
-    EXPECT_EQ(2, songTables.patternCount);
-    EXPECT_EQ(2, songTables.patterns[64]);
-    EXPECT_EQ(0, songTables.patterns[128]);  // the third pattern is not read
-    EXPECT_EQ(1, songTables.frequencySequenceCount);
-    EXPECT_EQ(1, songTables.volumeSequenceCount);
+    ASSERT_EQ(0, PlayerLoadModuleChecked(player, image.data(), image.size(), &problem)) << problem.text;
+    EXPECT_EQ(2, player->songTables.patternCount);
+    EXPECT_EQ(2, player->songTables.patterns[64]);
+    EXPECT_EQ(0, player->songTables.patterns[128]);  // the third pattern is not read
+    EXPECT_EQ(1, player->songTables.frequencySequenceCount);
+    EXPECT_EQ(1, player->songTables.volumeSequenceCount);
 }
 
 TEST_F(LoaderTest, StartingSpeedComesFromTheFirstEntry)
@@ -174,16 +174,16 @@ TEST_F(LoaderTest, StartingSpeedComesFromTheFirstEntry)
         Module m = SmallModule();
         m.sequence = {Entry({0, 0, 0, 0}, c.speedByte), Entry({0, 0, 0, 0}, 9)};
         Load(m);
-        EXPECT_EQ(c.expected, songTables.speed) << int(c.speedByte);
-        EXPECT_EQ(1, songTables.speedCounter);
-        EXPECT_EQ(2, songTables.songPosition);
+        EXPECT_EQ(c.expected, player->songTables.speed) << int(c.speedByte);
+        EXPECT_EQ(1, player->songTables.speedCounter);
+        EXPECT_EQ(2, player->songTables.songPosition);
     }
 }
 
 TEST_F(LoaderTest, VoicesStartSoThatTheFirstTickTakesUpEntryZero)
 {
     Load(SmallModule());
-    const SongTables& t = songTables;
+    const SongTables& t = player->songTables;
     EXPECT_EQ(0xE1, t.volumeSequences[255 * 64]);
     EXPECT_EQ(0xE1, t.frequencySequences[255 * 64]);
     for (const VoiceState& v : t.voices) {
@@ -210,7 +210,7 @@ TEST_F(LoaderTest, SampleLayoutOfVersion13FollowsTheWorkedExample)
     for (int i = 0; i < 200; ++i) m.samples[0].data.push_back(uint8_t(i + 1));
     for (int i = 0; i < 100; ++i) m.samples[3].data.push_back(uint8_t(0x80 + i));
     Load(m);
-    const SampleEntry* d = songTables.sampleDirectory;
+    const SampleEntry* d = player->songTables.sampleDirectory;
     const uint32_t offsets[10] = {0, 202, 202, 202, 304, 304, 304, 304, 304, 304};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(offsets[i], d[i].offset) << "sample " << i;
     EXPECT_EQ(100, d[0].length);
@@ -236,7 +236,7 @@ TEST_F(LoaderTest, SampleLayoutOfVersion13FollowsTheWorkedExample)
         EXPECT_EQ(0, d[n].loopLength) << n;
     }
 
-    const int8_t* mem = songTables.sampleMemory;
+    const int8_t* mem = player->songTables.sampleMemory;
     EXPECT_EQ(1, mem[0]);
     EXPECT_EQ(int8_t(200), mem[199]);
     EXPECT_EQ(int8_t(0x80), mem[202]);
@@ -249,17 +249,17 @@ TEST_F(LoaderTest, SampleBytesPastTheImageReadAsZeroNotLeftOvers)
     // The sample ends the file without the two further bytes.
     Module m = SmallModule();
     m.extraSampleBytes = false;
-    PlayerInit();
-    std::memset(songTables.sampleMemory, 0x55, sizeof songTables.sampleMemory);
+    PlayerInit(player);
+    std::memset(player->songTables.sampleMemory, 0x55, sizeof player->songTables.sampleMemory);
     Bytes image = m.Build();
     ASSERT_EQ(m.sampleOffset + 8, image.size());
     ModuleProblem problem;
-    ASSERT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
-    const int8_t* mem = songTables.sampleMemory;
+    ASSERT_EQ(0, PlayerLoadModuleChecked(player, image.data(), image.size(), &problem)) << problem.text;
+    const int8_t* mem = player->songTables.sampleMemory;
     EXPECT_EQ(8, mem[7]);
     EXPECT_EQ(0, mem[8]);
     EXPECT_EQ(0, mem[9]);
-    EXPECT_EQ(10u, songTables.sampleDirectory[10].offset);
+    EXPECT_EQ(10u, player->songTables.sampleDirectory[10].offset);
     EXPECT_EQ(0, std::memcmp(mem + 10, BuiltInWaveforms, 1344));
 }
 
@@ -276,8 +276,8 @@ TEST_F(LoaderTest, Version14WaveformLengths)
     for (int i = 0; i < 8; ++i) m.waveData.push_back(uint8_t(0xA0 + i));
     for (int i = 0; i < 4; ++i) m.waveData.push_back(uint8_t(0xC0 + i));
     Load(m);
-    const SampleEntry* d = songTables.sampleDirectory;
-    EXPECT_EQ(0, songTables.isVersion13);
+    const SampleEntry* d = player->songTables.sampleDirectory;
+    EXPECT_EQ(0, player->songTables.isVersion13);
     EXPECT_EQ(18u, d[10].offset);
     EXPECT_EQ(128, d[10].length);
     EXPECT_EQ(0, d[10].loopStart);
@@ -292,7 +292,7 @@ TEST_F(LoaderTest, Version14WaveformLengths)
     EXPECT_EQ(282u, d[10 + 79].offset);
     EXPECT_EQ(2, d[10 + 79].length);
     EXPECT_EQ(0, d[90].length);  // past the 80 waveforms
-    const int8_t* mem = songTables.sampleMemory;
+    const int8_t* mem = player->songTables.sampleMemory;
     EXPECT_EQ(0, mem[18]);
     EXPECT_EQ(int8_t(255), mem[18 + 255]);
     EXPECT_EQ(int8_t(0xA0), mem[274]);
@@ -309,12 +309,12 @@ TEST_F(LoaderTest, Version14SoundDataAreCutAfter81920Bytes)
         for (int i = 0; i < 256; ++i) m.waveData.push_back(uint8_t(k * 16 + (i & 15)));
     }
     Load(m);
-    const SampleEntry* d = songTables.sampleDirectory;
+    const SampleEntry* d = player->songTables.sampleDirectory;
     EXPECT_EQ(80002u + 7 * 256, d[17].offset);  // 81794: straddles the end
     EXPECT_EQ(80002u + 8 * 256, d[18].offset);  // 82050: wholly past it, kept as computed
     EXPECT_EQ(128, d[18].length);
     // Byte 125 of waveform 7 is the last byte that fits.
-    EXPECT_EQ(int8_t(7 * 16 + (125 & 15)), songTables.sampleMemory[81919]);
+    EXPECT_EQ(int8_t(7 * 16 + (125 & 15)), player->songTables.sampleMemory[81919]);
 }
 
 TEST_F(BuiltInTablesTest, WaveLengths)
@@ -454,17 +454,17 @@ Bytes BadImage(const std::string& what)
 TEST_P(CheckedLoader, RefusesAndChangesNothing)
 {
     const BadCase c = GetParam();
-    PlayerInit();
+    PlayerInit(player);
     Bytes image = BadImage(c.what);
     ModuleProblem problem;
     EXPECT_EQ(c.expectedResult, CheckModuleImage(image.data(), image.size(), &problem));
     EXPECT_NE(nullptr, std::strstr(problem.text, c.expectedText)) << problem.text;
     std::memset(&problem, 'x', sizeof problem);
-    EXPECT_EQ(c.expectedResult, PlayerLoadModuleChecked(image.data(), image.size(), &problem));
+    EXPECT_EQ(c.expectedResult, PlayerLoadModuleChecked(player, image.data(), image.size(), &problem));
     EXPECT_NE(nullptr, std::strstr(problem.text, c.expectedText)) << problem.text;
     EXPECT_EQ(nullptr, std::strchr(problem.text, '\n'));
     EXPECT_TRUE(NothingLoaded());
-    EXPECT_EQ(0, songTables.sampleMemory[0]);
+    EXPECT_EQ(0, player->songTables.sampleMemory[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -496,9 +496,9 @@ TEST_F(CheckedLoaderTest, SamplesFillingExactly80576BytesAreAccepted)
     ModuleProblem problem;
     EXPECT_EQ(0, CheckModuleImage(image.data(), image.size(), &problem)) << problem.text;
     EXPECT_EQ('\0', problem.text[0]);
-    PlayerInit();
-    ASSERT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem));
-    EXPECT_EQ(0, std::memcmp(songTables.sampleMemory + 80576, BuiltInWaveforms, 1344));
+    PlayerInit(player);
+    ASSERT_EQ(0, PlayerLoadModuleChecked(player, image.data(), image.size(), &problem));
+    EXPECT_EQ(0, std::memcmp(player->songTables.sampleMemory + 80576, BuiltInWaveforms, 1344));
 }
 
 TEST_F(CheckedLoaderTest, EmptyBlocksMayLieAnywhere)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,15 +13,26 @@
 #include "player/Player.h"
 #include "player/SongTables.h"
 
-// Every case starts from the player's start state, with nothing recorded by
-// the mixer.
+// The player of the case being run.
+inline Player* player = nullptr;
+
+// Every case starts from a fresh player (all zeros, as before PlayerInit),
+// with nothing recorded by the mixer, and ends it.
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PlayerResetForTests();
+        owned.reset(new Player());
+        player = owned.get();
         FakeMixerReset();
     }
+    void TearDown() override
+    {
+        PlayerEnd(player);
+        player = nullptr;
+        owned.reset();
+    }
+    std::unique_ptr<Player> owned;
 };
 
 // A byte as two hexadecimal digits after 0x, for the names of table cases.
@@ -35,18 +47,18 @@ inline std::string HexByte(unsigned value)
 // then forgotten, so mixerCalls holds only what the ticks do.
 inline void LoadAndStart(const testmodule::Module& module)
 {
-    PlayerInit();
+    PlayerInit(player);
     testmodule::Bytes image = module.Build();
     ModuleProblem problem;
-    ASSERT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
-    PlayerStart();
+    ASSERT_EQ(0, PlayerLoadModuleChecked(player, image.data(), image.size(), &problem)) << problem.text;
+    PlayerStart(player);
     mixerCalls.clear();
 }
 
 // Runs `count` ticks.
 inline void Ticks(int count)
 {
-    for (int i = 0; i < count; ++i) ASSERT_EQ(0, PlayerTick());
+    for (int i = 0; i < count; ++i) ASSERT_EQ(0, PlayerTick(player));
 }
 
 // The periods and volumes handed to voice `voice` since the last clear.

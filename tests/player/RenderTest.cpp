@@ -32,6 +32,7 @@ std::vector<int16_t> Render(const Module& m, int buffers)
 
 using rendertest::ExpectRuns;
 using rendertest::Run;
+using rendertest::player;
 
 }  // namespace
 
@@ -110,11 +111,11 @@ TEST_F(RenderTest, Version14WaveformPlaysAtTheStepOfItsPeriod)
 
 TEST_F(RenderTest, NothingIsHeardWithoutAModule)
 {
-    PlayerInitWithoutOutput();
+    PlayerInitWithoutOutput(player);
     Bytes junk(300, 0x11);
-    EXPECT_EQ(1, PlayerLoadModule(junk.data()));
-    PlayerStart();
+    EXPECT_EQ(1, PlayerLoadModule(player, junk.data()));
+    PlayerStart(player);
     std::vector<int16_t> out(11025, 7);
-    MixSamples(out.data(), 11025);
+    MixSamples(&player->mixer, out.data(), 11025);
     ExpectRuns(out, {{0, 11025, 0}});
 }

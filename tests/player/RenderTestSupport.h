@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "player/ModuleBuilder.h"
@@ -17,30 +18,34 @@
 
 namespace rendertest {
 
-// Every case starts from the start state of the player and the mixer, and
-// gives back what the mixer made.
+// The player of the case being run.
+inline Player* player = nullptr;
+
+// Every case starts from a fresh player with its mixer, and ends it.
 class PlayerThroughMixerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PlayerResetForTests();
-        MixerResetForTests();
+        owned.reset(new Player());
+        player = owned.get();
     }
     void TearDown() override
     {
-        MixerResetForTests();
-        PlayerResetForTests();
+        PlayerEnd(player);
+        player = nullptr;
+        owned.reset();
     }
+    std::unique_ptr<Player> owned;
 };
 
 // Starts a player on `m` without a sound device.
 inline void Start(const testmodule::Module& m)
 {
-    PlayerInitWithoutOutput();
+    PlayerInitWithoutOutput(player);
     testmodule::Bytes image = m.Build();
     ModuleProblem problem;
-    ASSERT_EQ(0, PlayerLoadModuleChecked(image.data(), image.size(), &problem)) << problem.text;
-    PlayerStart();
+    ASSERT_EQ(0, PlayerLoadModuleChecked(player, image.data(), image.size(), &problem)) << problem.text;
+    PlayerStart(player);
 }
 
 // The next `buffers` wave buffers of 11 025 samples, mixed as the wave output does.
@@ -48,7 +53,7 @@ inline std::vector<int16_t> Mix(int buffers)
 {
     const int samples = 11025;
     std::vector<int16_t> out(size_t(buffers) * samples);
-    for (int b = 0; b < buffers; ++b) MixSamples(out.data() + size_t(b) * samples, samples);
+    for (int b = 0; b < buffers; ++b) MixSamples(&player->mixer, out.data() + size_t(b) * samples, samples);
     return out;
 }
 

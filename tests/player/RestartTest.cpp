@@ -32,6 +32,7 @@ class RestartTest : public rendertest::PlayerThroughMixerTest {};
 using rendertest::ExpectRuns;
 using rendertest::Mix;
 using rendertest::Run;
+using rendertest::player;
 using rendertest::Start;
 
 // One note of sample 0 (128 bytes of 0x10) at volume 64 on voice 0 from the
@@ -64,7 +65,7 @@ Module Quiet()
 int Restart(const Module& m, ModuleProblem* problem)
 {
     Bytes image = m.Build();
-    return PlayerRestartWithModule(image.data(), image.size(), problem);
+    return PlayerRestartWithModule(player, image.data(), image.size(), problem);
 }
 
 }  // namespace
@@ -127,11 +128,11 @@ TEST_P(RestartRefused, ChangesNothing)
     Mix(1);
     const RefusedCase& c = GetParam();
     ModuleProblem problem;
-    EXPECT_EQ(c.result, PlayerRestartWithModule(c.image.data(), c.image.size(), &problem));
+    EXPECT_EQ(c.result, PlayerRestartWithModule(player, c.image.data(), c.image.size(), &problem));
     EXPECT_NE('\0', problem.text[0]);
     // The old module plays on where it was, without a new first tick.
     ExpectRuns(Mix(2), {{0, 22050, 1024}});
-    EXPECT_EQ(1, songTables.moduleLoaded);
+    EXPECT_EQ(1, player->songTables.moduleLoaded);
 }
 
 Bytes Truncated()
@@ -152,17 +153,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestartRefused,
 TEST_F(RestartTest, TheBuiltInSongAfterAnotherModuleIsTheSongFromAFreshStart)
 {
     // A fresh player's first 40 buffers of the built-in song (10 s) ...
-    PlayerInitWithoutOutput();
+    PlayerInitWithoutOutput(player);
     ModuleProblem problem;
-    ASSERT_EQ(0, PlayerLoadModuleChecked(ModuleImage, ModuleImageSize, &problem)) << problem.text;
-    PlayerStart();
+    ASSERT_EQ(0, PlayerLoadModuleChecked(player, ModuleImage, ModuleImageSize, &problem)) << problem.text;
+    PlayerStart(player);
     const std::vector<int16_t> fresh = Mix(40);
 
     // ... and the same after another module has played for a while, its
     // looping voice in the middle of a pass and the mixer in the middle of a tick.
     ASSERT_EQ(0, Restart(OneNote(0, 1, true), &problem)) << problem.text;
     Mix(5);
-    ASSERT_EQ(0, PlayerRestartWithModule(ModuleImage, ModuleImageSize, &problem)) << problem.text;
+    ASSERT_EQ(0, PlayerRestartWithModule(player, ModuleImage, ModuleImageSize, &problem)) << problem.text;
     const std::vector<int16_t> restarted = Mix(40);
     size_t firstDifference = 0;
     while (firstDifference < fresh.size() && fresh[firstDifference] == restarted[firstDifference]) {

@@ -37,63 +37,65 @@ bool Called(const std::string& call)
     return std::find(mixerCalls.begin(), mixerCalls.end(), call) != mixerCalls.end();
 }
 
-const uint8_t* PatternBlock(int n) { return songTables.patterns + n * 64; }
+const uint8_t* PatternBlock(int n) { return player->songTables.patterns + n * 64; }
 
 }  // namespace
 
 TEST_F(PlayerControlTest, TickBeforeInitDoesNothing)
 {
-    EXPECT_EQ(1, PlayerTick());
+    EXPECT_EQ(1, PlayerTick(player));
     EXPECT_TRUE(mixerCalls.empty());
 }
 
 TEST_F(PlayerControlTest, InitMakesTheMixerWithTheTickAt50Hz)
 {
-    PlayerInit();
+    PlayerInit(player);
     EXPECT_EQ(std::vector<std::string>{"init"}, mixerCalls);
-    EXPECT_EQ(&PlayerTick, fakeTickFunction);
+    EXPECT_EQ(&PlayerTickCallback, fakeTickFunction);
+    EXPECT_EQ(static_cast<void*>(player), fakeTickContext);
     EXPECT_EQ(50, fakeTicksPerSecond);
-    EXPECT_EQ(1, playerReady.load());
-    EXPECT_EQ(0, playerStarted.load());
-    EXPECT_EQ(1, PlayerTick());  // ready but not started
-    PlayerStart();
+    EXPECT_EQ(1, player->playerReady.load());
+    EXPECT_EQ(0, player->playerStarted.load());
+    EXPECT_EQ(1, PlayerTick(player));  // ready but not started
+    PlayerStart(player);
     EXPECT_EQ((std::vector<std::string>{"init", "output"}), mixerCalls);
-    EXPECT_EQ(1, playerStarted.load());
+    EXPECT_EQ(1, player->playerStarted.load());
 }
 
 TEST_F(PlayerControlTest, InitWithoutOutputMakesTheMixerWithoutOne)
 {
     mixerCalls.clear();
-    PlayerInitWithoutOutput();
+    PlayerInitWithoutOutput(player);
     EXPECT_EQ(std::vector<std::string>{"init without output"}, mixerCalls);
-    EXPECT_EQ(&PlayerTick, fakeTickFunction);
+    EXPECT_EQ(&PlayerTickCallback, fakeTickFunction);
+    EXPECT_EQ(static_cast<void*>(player), fakeTickContext);
     EXPECT_EQ(50, fakeTicksPerSecond);
-    EXPECT_EQ(1, playerReady.load());
-    EXPECT_EQ(0, playerStarted.load());
-    EXPECT_EQ(1, PlayerTick());
+    EXPECT_EQ(1, player->playerReady.load());
+    EXPECT_EQ(0, player->playerStarted.load());
+    EXPECT_EQ(1, PlayerTick(player));
     // Starting asks the mixer for its output, which it does not have, and
     // lets the ticks through all the same.
-    PlayerStart();
+    PlayerStart(player);
     EXPECT_EQ((std::vector<std::string>{"init without output", "output"}), mixerCalls);
-    EXPECT_EQ(1, playerStarted.load());
-    EXPECT_EQ(0, PlayerTick());
+    EXPECT_EQ(1, player->playerStarted.load());
+    EXPECT_EQ(0, PlayerTick(player));
 }
 
 TEST_F(PlayerControlTest, StartBeforeInitDoesNothing)
 {
-    PlayerStart();
+    PlayerStart(player);
     EXPECT_TRUE(mixerCalls.empty());
-    EXPECT_EQ(0, playerStarted.load());
+    EXPECT_EQ(0, player->playerStarted.load());
 }
 
 TEST_F(PlayerControlTest, TickWithoutAModuleLeavesTheVoicesAlone)
 {
-    PlayerInit();
+    PlayerInit(player);
     Bytes junk(200, 0);
-    EXPECT_EQ(1, PlayerLoadModule(junk.data()));
-    PlayerStart();
+    EXPECT_EQ(1, PlayerLoadModule(player, junk.data()));
+    PlayerStart(player);
     mixerCalls.clear();
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(0, PlayerTick());
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(0, PlayerTick(player));
     EXPECT_TRUE(mixerCalls.empty());
 }
 
@@ -105,8 +107,8 @@ TEST_F(SequencerTest, RowStepsAtSpeed3ComeOnTicks1_4_7)
     const uint32_t expected[] = {2, 2, 2, 4, 4, 4, 6, 6};  // after ticks 1..8
     for (uint32_t pos : expected) {
         Ticks(1);
-        EXPECT_EQ(pos, songTables.voices[0].patternPos);
-        EXPECT_EQ(pos, songTables.voices[3].patternPos);
+        EXPECT_EQ(pos, player->songTables.voices[0].patternPos);
+        EXPECT_EQ(pos, player->songTables.voices[3].patternPos);
     }
 }
 
@@ -117,14 +119,14 @@ TEST_F(SequencerTest, FirstTickTakesUpEntryZeroOnEveryVoice)
     m.sequence = {Entry({1, 2, 3, 0}, 0, {5, -3, 0, 1}, {0, 1, -2, 3}), Entry({3, 3, 3, 3})};
     LoadAndStart(m);
     Ticks(1);
-    EXPECT_EQ(0, songTables.songPosition);
+    EXPECT_EQ(0, player->songTables.songPosition);
     const int patterns[4] = {1, 2, 3, 0};
     const int8_t notes[4] = {5, -3, 0, 1}, sounds[4] = {0, 1, -2, 3};
     for (int v = 0; v < 4; ++v) {
-        EXPECT_EQ(PatternBlock(patterns[v]), songTables.voices[v].pattern) << v;
-        EXPECT_EQ(notes[v], songTables.voices[v].noteTranspose) << v;
-        EXPECT_EQ(sounds[v], songTables.voices[v].soundTranspose) << v;
-        EXPECT_EQ(2u, songTables.voices[v].patternPos) << v;
+        EXPECT_EQ(PatternBlock(patterns[v]), player->songTables.voices[v].pattern) << v;
+        EXPECT_EQ(notes[v], player->songTables.voices[v].noteTranspose) << v;
+        EXPECT_EQ(sounds[v], player->songTables.voices[v].soundTranspose) << v;
+        EXPECT_EQ(2u, player->songTables.voices[v].patternPos) << v;
     }
 }
 
@@ -134,12 +136,12 @@ TEST_F(SequencerTest, PatternsEndingTogetherMoveTheSongByOneEntry)
     m.sequence = {Entry({0, 0, 0, 0}, 1), Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0})};
     LoadAndStart(m);
     Ticks(32);
-    EXPECT_EQ(0, songTables.songPosition);
-    EXPECT_EQ(64u, songTables.voices[0].patternPos);
+    EXPECT_EQ(0, player->songTables.songPosition);
+    EXPECT_EQ(64u, player->songTables.voices[0].patternPos);
     Ticks(1);
-    EXPECT_EQ(1, songTables.songPosition);
+    EXPECT_EQ(1, player->songTables.songPosition);
     Ticks(32);
-    EXPECT_EQ(2, songTables.songPosition);
+    EXPECT_EQ(2, player->songTables.songPosition);
 }
 
 TEST_F(SequencerTest, AnEarlyEndMarkPutsThatVoiceOutOfStep)
@@ -152,19 +154,58 @@ TEST_F(SequencerTest, AnEarlyEndMarkPutsThatVoiceOutOfStep)
     m.sequence = {Entry({1, 0, 0, 0}, 1), Entry({2, 3, 3, 3}), Entry({4, 4, 4, 4})};
     LoadAndStart(m);
     Ticks(16);  // rows 0..15
-    EXPECT_EQ(0, songTables.songPosition);
+    EXPECT_EQ(0, player->songTables.songPosition);
     Ticks(1);  // voice 0 finds the mark and plays row 0 of entry 1's pattern
-    EXPECT_EQ(1, songTables.songPosition);
-    EXPECT_EQ(PatternBlock(2), songTables.voices[0].pattern);
-    EXPECT_EQ(2u, songTables.voices[0].patternPos);
-    EXPECT_EQ(PatternBlock(0), songTables.voices[1].pattern);
+    EXPECT_EQ(1, player->songTables.songPosition);
+    EXPECT_EQ(PatternBlock(2), player->songTables.voices[0].pattern);
+    EXPECT_EQ(2u, player->songTables.voices[0].patternPos);
+    EXPECT_EQ(PatternBlock(0), player->songTables.voices[1].pattern);
     Ticks(15);  // the others play their rows 17..31
-    EXPECT_EQ(1, songTables.songPosition);
+    EXPECT_EQ(1, player->songTables.songPosition);
     Ticks(1);  // the others end: the song moves again, to entry 2
-    EXPECT_EQ(2, songTables.songPosition);
-    EXPECT_EQ(PatternBlock(2), songTables.voices[0].pattern);
-    EXPECT_EQ(34u, songTables.voices[0].patternPos);  // rows 0..16 of its pattern
-    for (int v = 1; v < 4; ++v) EXPECT_EQ(PatternBlock(4), songTables.voices[v].pattern) << v;
+    EXPECT_EQ(2, player->songTables.songPosition);
+    EXPECT_EQ(PatternBlock(2), player->songTables.voices[0].pattern);
+    EXPECT_EQ(34u, player->songTables.voices[0].patternPos);  // rows 0..16 of its pattern
+    for (int v = 1; v < 4; ++v) EXPECT_EQ(PatternBlock(4), player->songTables.voices[v].pattern) << v;
+}
+
+TEST_F(SequencerTest, StepSequencerPlaceFollowsTheTicks)
+{
+    // Voice 0 out of step (the end mark of AnEarlyEndMarkPutsThatVoiceOutOfStep),
+    // speeds 1 and 3, three entries: the place stepped alone stands where
+    // the player's own ticks leave the song, tick by tick, over several passes.
+    Module m = QuietModule();
+    Bytes marked = Pattern({});
+    marked.resize(64, 0);
+    marked[32] = 0x49;
+    m.patterns = {Pattern({}), marked, Pattern({}), Pattern({}), Pattern({})};
+    m.sequence = {Entry({1, 0, 0, 0}, 1), Entry({2, 3, 3, 3}, 3), Entry({4, 4, 4, 4})};
+    LoadAndStart(m);
+    SequencerPlace place = PlayerSequencerPlace(player);
+    int wraps = 0, rowSteps = 0;
+    for (int tick = 0; tick < 1000; ++tick) {
+        bool rowStep = false;
+        const bool wrapped = StepSequencerPlace(player, &place, &rowStep);
+        const int32_t speedCounter = player->songTables.speedCounter;
+        Ticks(1);
+        ASSERT_EQ(rowStep,
+                  player->songTables.speedCounter == player->songTables.speed && speedCounter == 1)
+            << tick;
+        ASSERT_EQ(wrapped, SongWrappedThisTick(player)) << tick;
+        const SequencerPlace now = PlayerSequencerPlace(player);
+        ASSERT_EQ(now.songPosition, place.songPosition) << tick;
+        ASSERT_EQ(now.rowEndCount, place.rowEndCount) << tick;
+        ASSERT_EQ(now.speed, place.speed) << tick;
+        ASSERT_EQ(now.speedCounter, place.speedCounter) << tick;
+        for (int v = 0; v < 4; ++v) {
+            ASSERT_EQ(now.pattern[v], place.pattern[v]) << tick << " voice " << v;
+            ASSERT_EQ(now.patternPos[v], place.patternPos[v]) << tick << " voice " << v;
+        }
+        wraps += wrapped;
+        rowSteps += rowStep;
+    }
+    EXPECT_GE(wraps, 3);
+    EXPECT_GT(rowSteps, 300);
 }
 
 TEST_F(SequencerTest, FirstRowOfANewPatternIsPlayedEvenWhenItIsTheEndMark)
@@ -174,11 +215,11 @@ TEST_F(SequencerTest, FirstRowOfANewPatternIsPlayedEvenWhenItIsTheEndMark)
     m.sequence = {Entry({0, 0, 0, 0})};
     LoadAndStart(m);
     Ticks(1);
-    EXPECT_EQ(73, songTables.voices[0].note);
+    EXPECT_EQ(73, player->songTables.voices[0].note);
     EXPECT_TRUE(Called("stop 0"));
-    EXPECT_EQ(0, songTables.songPosition);
+    EXPECT_EQ(0, player->songTables.songPosition);
     Ticks(3);  // row 1 is empty, not a mark
-    EXPECT_EQ(4u, songTables.voices[0].patternPos);
+    EXPECT_EQ(4u, player->songTables.voices[0].patternPos);
 }
 
 TEST_F(SequencerTest, NoteByte0x80ClearsThePitchOffsetButStartsNothing)
@@ -188,13 +229,13 @@ TEST_F(SequencerTest, NoteByte0x80ClearsThePitchOffsetButStartsNothing)
     m.sequence = {Entry({0, 0, 0, 0}, 1)};
     LoadAndStart(m);
     Ticks(1);
-    songTables.voices[0].pitchOffset = 55;
-    songTables.voices[0].portamento = 9;
+    player->songTables.voices[0].pitchOffset = 55;
+    player->songTables.voices[0].portamento = 9;
     mixerCalls.clear();
     Ticks(1);
-    EXPECT_EQ(0, songTables.voices[0].pitchOffset);
-    EXPECT_EQ(0, songTables.voices[0].portamento);
-    EXPECT_EQ(0x18, songTables.voices[0].note);
+    EXPECT_EQ(0, player->songTables.voices[0].pitchOffset);
+    EXPECT_EQ(0, player->songTables.voices[0].portamento);
+    EXPECT_EQ(0x18, player->songTables.voices[0].note);
     EXPECT_FALSE(Called("stop 0"));
 }
 
@@ -219,13 +260,13 @@ TEST_P(PortamentoRule, SetsTheValueFromTheFollowingRow)
     m.sequence = {Entry({0, 0, 0, 0}, 1)};
     LoadAndStart(m);
     Ticks(1);
-    songTables.voices[0].portamento = 9;
+    player->songTables.voices[0].portamento = 9;
     Ticks(1);
-    EXPECT_EQ(c.expected, songTables.voices[0].portamento);
-    const int8_t after = songTables.voices[0].portamento;
+    EXPECT_EQ(c.expected, player->songTables.voices[0].portamento);
+    const int8_t after = player->songTables.voices[0].portamento;
     Ticks(1);  // the following row is an ordinary row
     const bool resets = (c.nextInfo & 0xC0) != 0;
-    EXPECT_EQ(resets ? int8_t(0) : after, songTables.voices[0].portamento);
+    EXPECT_EQ(resets ? int8_t(0) : after, player->songTables.voices[0].portamento);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,7 +289,7 @@ TEST_F(PortamentoRuleTest, LastRowLooksAtTheNextPatternsFirstRow)
     m.sequence = {Entry({0, 0, 0, 0}, 1)};
     LoadAndStart(m);
     Ticks(32);
-    EXPECT_EQ(0x13, songTables.voices[0].portamento);
+    EXPECT_EQ(0x13, player->songTables.voices[0].portamento);
 }
 
 TEST_F(PortamentoRuleTest, LastRowOfPattern255ReadsNothingPastTheArea)
@@ -256,12 +297,12 @@ TEST_F(PortamentoRuleTest, LastRowOfPattern255ReadsNothingPastTheArea)
     Module m = QuietModule();
     m.sequence = {Entry({255, 0, 0, 0}, 1)};
     LoadAndStart(m);
-    songTables.patterns[255 * 64 + 63] = 0x80;
-    songTables.patternCount = 0x07070707;  // the bytes after the area, not used by the replay
+    player->songTables.patterns[255 * 64 + 63] = 0x80;
+    player->songTables.patternCount = 0x07070707;  // the bytes after the area, not used by the replay
     Ticks(31);
-    songTables.voices[0].portamento = 9;
+    player->songTables.voices[0].portamento = 9;
     Ticks(1);
-    EXPECT_EQ(0, songTables.voices[0].portamento);
+    EXPECT_EQ(0, player->songTables.voices[0].portamento);
 }
 
 struct InstrumentCase {
@@ -296,13 +337,13 @@ TEST_P(InstrumentChoice, AddsTheSoundTransposeAndRefusesMissingInstruments)
     m.sequence = {Entry({0, 0, 0, 0}, 0, {0, 0, 0, 0}, {c.soundTranspose, 0, 0, 0})};
     LoadAndStart(m);
     // Leave traces of an earlier instrument that a silent note must clear.
-    VoiceState& v = songTables.voices[0];
+    VoiceState& v = player->songTables.voices[0];
     v.vibratoSpeed = 99;
     v.vibratoDepth = 99;
     v.vibratoDelay = 99;
     v.vibratoRising = 1;
-    songTables.rowEndCount = 4;  // as the tick sets it before the row steps
-    StepVoiceRow(0);
+    player->songTables.rowEndCount = 4;  // as the tick sets it before the row steps
+    StepVoiceRow(player, 0);
     EXPECT_EQ(12, v.note);
     EXPECT_EQ(0, v.volumeSeqPos);
     EXPECT_EQ(0, v.freqSeqPos);
@@ -313,8 +354,8 @@ TEST_P(InstrumentChoice, AddsTheSoundTransposeAndRefusesMissingInstruments)
         EXPECT_EQ(0, v.vibratoDepth);
         EXPECT_EQ(0, v.vibratoDelay);
         EXPECT_EQ(0, v.vibratoRising);
-        EXPECT_EQ(songTables.volumeSequences + 255 * 64, v.volumeSeq);
-        EXPECT_EQ(songTables.frequencySequences + 255 * 64, v.freqSeq);
+        EXPECT_EQ(player->songTables.volumeSequences + 255 * 64, v.volumeSeq);
+        EXPECT_EQ(player->songTables.frequencySequences + 255 * 64, v.freqSeq);
     } else {
         const int k = c.expectedInstrument;
         EXPECT_EQ(10 + k, v.volumeSpeed);
@@ -324,8 +365,8 @@ TEST_P(InstrumentChoice, AddsTheSoundTransposeAndRefusesMissingInstruments)
         EXPECT_EQ(30 + k, v.vibratoValue);
         EXPECT_EQ(40 + k, v.vibratoDelay);
         EXPECT_EQ(0, v.vibratoRising);
-        EXPECT_EQ(songTables.volumeSequences + k * 64 + 5, v.volumeSeq);
-        EXPECT_EQ(songTables.frequencySequences + (k % 3) * 64, v.freqSeq);
+        EXPECT_EQ(player->songTables.volumeSequences + k * 64 + 5, v.volumeSeq);
+        EXPECT_EQ(player->songTables.frequencySequences + (k % 3) * 64, v.freqSeq);
     }
 }
 
@@ -352,7 +393,7 @@ TEST_F(InstrumentChoiceTest, MissingFrequencySequenceFallsBackToTheLastOne)
         m.sequence = {Entry({0, 0, 0, 0})};
         LoadAndStart(m);
         Ticks(1);
-        EXPECT_EQ(songTables.frequencySequences + c.expected * 64, songTables.voices[0].freqSeq)
+        EXPECT_EQ(player->songTables.frequencySequences + c.expected * 64, player->songTables.voices[0].freqSeq)
             << c.frequencySequences << " " << int(c.wanted);
     }
 }
@@ -362,21 +403,21 @@ TEST_F(SequencerTest, SpeedIsKeptAcrossTheWrapWhenEntryZeroHasNone)
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
     LoadAndStart(m);
-    EXPECT_EQ(3, songTables.speed);
+    EXPECT_EQ(3, player->songTables.speed);
     Ticks(96);  // 32 rows at speed 3
-    EXPECT_EQ(0, songTables.songPosition);
+    EXPECT_EQ(0, player->songTables.songPosition);
     Ticks(1);
-    EXPECT_EQ(1, songTables.songPosition);
-    EXPECT_EQ(5, songTables.speed);
+    EXPECT_EQ(1, player->songTables.songPosition);
+    EXPECT_EQ(5, player->songTables.speed);
     Ticks(5 * 31);  // the other 31 rows at speed 5
-    EXPECT_EQ(1, songTables.songPosition);
-    EXPECT_EQ(64u, songTables.voices[0].patternPos);
+    EXPECT_EQ(1, player->songTables.songPosition);
+    EXPECT_EQ(64u, player->songTables.voices[0].patternPos);
     Ticks(4);
-    EXPECT_EQ(1, songTables.songPosition);
+    EXPECT_EQ(1, player->songTables.songPosition);
     Ticks(1);
-    EXPECT_EQ(0, songTables.songPosition);
-    EXPECT_EQ(5, songTables.speed);
-    EXPECT_EQ(2u, songTables.voices[0].patternPos);
+    EXPECT_EQ(0, player->songTables.songPosition);
+    EXPECT_EQ(5, player->songTables.speed);
+    EXPECT_EQ(2u, player->songTables.voices[0].patternPos);
 }
 
 TEST_F(SequencerTest, SpeedOneMakesEveryTickARowStep)
@@ -386,7 +427,7 @@ TEST_F(SequencerTest, SpeedOneMakesEveryTickARowStep)
     LoadAndStart(m);
     for (uint32_t t = 1; t <= 31; ++t) {
         Ticks(1);
-        EXPECT_EQ(2 * t, songTables.voices[2].patternPos);
+        EXPECT_EQ(2 * t, player->songTables.voices[2].patternPos);
     }
 }
 
@@ -395,16 +436,16 @@ TEST_F(SequencerTest, EmptySequencePlaysEntryZeroOfTheClearedTable)
     Module m = QuietModule();
     m.patterns = {Pattern({{0x18, 0x00}})};
     LoadAndStart(m);
-    EXPECT_EQ(0, songTables.sequenceCount);
+    EXPECT_EQ(0, player->songTables.sequenceCount);
     Ticks(1);
-    EXPECT_EQ(0, songTables.songPosition);
+    EXPECT_EQ(0, player->songTables.songPosition);
     for (int v = 0; v < 4; ++v) {
-        EXPECT_EQ(PatternBlock(0), songTables.voices[v].pattern);
-        EXPECT_EQ(0x18, songTables.voices[v].note);
+        EXPECT_EQ(PatternBlock(0), player->songTables.voices[v].pattern);
+        EXPECT_EQ(0x18, player->songTables.voices[v].note);
     }
     Ticks(96);  // the next pass of the one pattern starts the note again
-    EXPECT_EQ(0, songTables.songPosition);
-    EXPECT_EQ(2u, songTables.voices[0].patternPos);
+    EXPECT_EQ(0, player->songTables.songPosition);
+    EXPECT_EQ(2u, player->songTables.voices[0].patternPos);
 }
 
 TEST_F(SongPassTest, CountsTheTicksAndRowsBeforeTheFirstLoop)
@@ -412,11 +453,11 @@ TEST_F(SongPassTest, CountsTheTicksAndRowsBeforeTheFirstLoop)
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
     LoadAndStart(m);
-    SongPass pass = MeasureSongPass();
+    SongPass pass = MeasureSongPass(player);
     EXPECT_EQ(96 + 32 * 5, pass.ticks);
     EXPECT_EQ(64, pass.rows);
-    EXPECT_EQ(2, songTables.songPosition);  // nothing changed
-    EXPECT_EQ(64u, songTables.voices[0].patternPos);
+    EXPECT_EQ(2, player->songTables.songPosition);  // nothing changed
+    EXPECT_EQ(64u, player->songTables.voices[0].patternPos);
 }
 
 TEST_F(SongPassTest, FollowsTheVoiceThatEndsFirst)
@@ -428,7 +469,7 @@ TEST_F(SongPassTest, FollowsTheVoiceThatEndsFirst)
     m.patterns = {Pattern({}), marked};
     m.sequence = {Entry({0, 0, 1, 0}, 2)};
     LoadAndStart(m);
-    SongPass pass = MeasureSongPass();
+    SongPass pass = MeasureSongPass(player);
     EXPECT_EQ(16 * 2, pass.ticks);
     EXPECT_EQ(16, pass.rows);
 }
@@ -440,18 +481,18 @@ TEST_F(SongPassTest, CountsSeveralPassesWithTheSpeedKeptAcrossTheWrap)
     Module m = QuietModule();
     m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5)};
     LoadAndStart(m);
-    SongPass one = MeasureSongPasses(1, 1000000);
+    SongPass one = MeasureSongPasses(player, 1, 1000000);
     EXPECT_EQ(256, one.ticks);
     EXPECT_EQ(64, one.rows);
-    SongPass two = MeasureSongPasses(2, 1000000);
+    SongPass two = MeasureSongPasses(player, 2, 1000000);
     EXPECT_EQ(256 + 320, two.ticks);
     EXPECT_EQ(128, two.rows);
-    SongPass three = MeasureSongPasses(3, 1000000);
+    SongPass three = MeasureSongPasses(player, 3, 1000000);
     EXPECT_EQ(256 + 320 + 320, three.ticks);
     // Stopped by the limit: one tick past it.
-    EXPECT_EQ(301, MeasureSongPasses(2, 300).ticks);
-    EXPECT_EQ(576, MeasureSongPasses(2, 576).ticks);
-    EXPECT_EQ(2, songTables.songPosition);  // nothing changed
+    EXPECT_EQ(301, MeasureSongPasses(player, 2, 300).ticks);
+    EXPECT_EQ(576, MeasureSongPasses(player, 2, 576).ticks);
+    EXPECT_EQ(2, player->songTables.songPosition);  // nothing changed
 }
 
 TEST_F(JumpToSongEntryTest, StartsTheEntryAtTheSpeedInForceThere)
@@ -464,22 +505,22 @@ TEST_F(JumpToSongEntryTest, StartsTheEntryAtTheSpeedInForceThere)
     LoadAndStart(m);
     Ticks(7);  // into entry 0
     mixerCalls.clear();
-    JumpToSongEntry(2);
+    JumpToSongEntry(player, 2);
     EXPECT_EQ((std::vector<std::string>{"stop 0", "stop 1", "stop 2", "stop 3"}), mixerCalls);
-    EXPECT_EQ(4, songTables.speed);
+    EXPECT_EQ(4, player->songTables.speed);
     // 32 rows of entry 2 and 32 of entry 3 at speed 4, then the wrap.
-    EXPECT_EQ(4 * 64, MeasureSongPass().ticks);
+    EXPECT_EQ(4 * 64, MeasureSongPass(player).ticks);
     Ticks(1);
-    EXPECT_EQ(2, songTables.songPosition);
-    EXPECT_EQ(PatternBlock(2), songTables.voices[0].pattern);
-    EXPECT_EQ(PatternBlock(1), songTables.voices[2].pattern);
-    EXPECT_EQ(0x1A, songTables.voices[0].note);
-    EXPECT_EQ(0x18, songTables.voices[2].note);
-    EXPECT_EQ(2u, songTables.voices[0].patternPos);
+    EXPECT_EQ(2, player->songTables.songPosition);
+    EXPECT_EQ(PatternBlock(2), player->songTables.voices[0].pattern);
+    EXPECT_EQ(PatternBlock(1), player->songTables.voices[2].pattern);
+    EXPECT_EQ(0x1A, player->songTables.voices[0].note);
+    EXPECT_EQ(0x18, player->songTables.voices[2].note);
+    EXPECT_EQ(2u, player->songTables.voices[0].patternPos);
     Ticks(3);
-    EXPECT_EQ(2u, songTables.voices[0].patternPos);
+    EXPECT_EQ(2u, player->songTables.voices[0].patternPos);
     Ticks(1);  // the next row, 4 ticks on
-    EXPECT_EQ(4u, songTables.voices[0].patternPos);
+    EXPECT_EQ(4u, player->songTables.voices[0].patternPos);
 }
 
 TEST_F(JumpToSongEntryTest, ClearsWhatTheVoicesWerePlaying)
@@ -490,16 +531,16 @@ TEST_F(JumpToSongEntryTest, ClearsWhatTheVoicesWerePlaying)
     m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0})};
     LoadAndStart(m);
     Ticks(5);
-    ASSERT_EQ(0x18, songTables.voices[3].note);
-    JumpToSongEntry(1);
-    for (const VoiceState& v : songTables.voices) {
+    ASSERT_EQ(0x18, player->songTables.voices[3].note);
+    JumpToSongEntry(player, 1);
+    for (const VoiceState& v : player->songTables.voices) {
         EXPECT_EQ(64u, v.patternPos);
         EXPECT_EQ(0, v.note);
         EXPECT_EQ(0, v.vibratoSpeed);
         EXPECT_EQ(1, v.volumeSpeed);
         EXPECT_EQ(1, v.volumeCounter);
-        EXPECT_EQ(songTables.volumeSequences + 255 * 64, v.volumeSeq);
-        EXPECT_EQ(songTables.frequencySequences + 255 * 64, v.freqSeq);
+        EXPECT_EQ(player->songTables.volumeSequences + 255 * 64, v.volumeSeq);
+        EXPECT_EQ(player->songTables.frequencySequences + 255 * 64, v.freqSeq);
     }
 }
 
@@ -516,7 +557,7 @@ TEST_F(JumpToSongEntryTest, ToEntryZeroIsTheStartAfterLoading)
     const std::vector<std::string> fromLoad = mixerCalls;
     LoadAndStart(m);
     Ticks(9);
-    JumpToSongEntry(0);
+    JumpToSongEntry(player, 0);
     mixerCalls.clear();
     Ticks(150);
     EXPECT_EQ(fromLoad, mixerCalls);
@@ -529,24 +570,24 @@ TEST_F(JumpToSongEntryTest, IgnoresEntriesOutsideTheSong)
     LoadAndStart(m);
     Ticks(4);
     mixerCalls.clear();
-    const int32_t position = songTables.songPosition;
-    const uint32_t row = songTables.voices[1].patternPos;
-    for (int32_t entry : {-1, 2, 255, 1000}) JumpToSongEntry(entry);
-    EXPECT_EQ(position, songTables.songPosition);
-    EXPECT_EQ(row, songTables.voices[1].patternPos);
+    const int32_t position = player->songTables.songPosition;
+    const uint32_t row = player->songTables.voices[1].patternPos;
+    for (int32_t entry : {-1, 2, 255, 1000}) JumpToSongEntry(player, entry);
+    EXPECT_EQ(position, player->songTables.songPosition);
+    EXPECT_EQ(row, player->songTables.voices[1].patternPos);
     EXPECT_TRUE(mixerCalls.empty());
-    EXPECT_EQ(2, SongEntryCount());
+    EXPECT_EQ(2, SongEntryCount(player));
 }
 
 TEST_F(JumpToSongEntryTest, AModuleWithoutEntriesHasEntryZero)
 {
     Module m = QuietModule();
     LoadAndStart(m);
-    EXPECT_EQ(1, SongEntryCount());
-    JumpToSongEntry(0);
+    EXPECT_EQ(1, SongEntryCount(player));
+    JumpToSongEntry(player, 0);
     Ticks(1);
-    EXPECT_EQ(0, songTables.songPosition);
-    EXPECT_EQ(2u, songTables.voices[0].patternPos);
+    EXPECT_EQ(0, player->songTables.songPosition);
+    EXPECT_EQ(2u, player->songTables.voices[0].patternPos);
 }
 
 // The ticks (counted from 1) after which SongWrappedThisTick holds.
@@ -554,8 +595,8 @@ std::vector<int> WrappingTicks(int ticks)
 {
     std::vector<int> wrapped;
     for (int tick = 1; tick <= ticks; ++tick) {
-        EXPECT_EQ(0, PlayerTick());
-        if (SongWrappedThisTick()) wrapped.push_back(tick);
+        EXPECT_EQ(0, PlayerTick(player));
+        if (SongWrappedThisTick(player)) wrapped.push_back(tick);
     }
     return wrapped;
 }
@@ -590,9 +631,9 @@ TEST_F(SongWrappedThisTickTest, AfterAJumpOnlyToEntryZero)
     m.sequence = {Entry({0, 0, 0, 0}, 2), Entry({0, 0, 0, 0})};
     LoadAndStart(m);
     Ticks(5);
-    JumpToSongEntry(1);
+    JumpToSongEntry(player, 1);
     EXPECT_EQ((std::vector<int>{65}), WrappingTicks(70));  // entry 1 lasts 32 rows at 2
-    JumpToSongEntry(0);
+    JumpToSongEntry(player, 0);
     EXPECT_EQ((std::vector<int>{1}), WrappingTicks(3));
-    EXPECT_FALSE(SongWrappedThisTick());
+    EXPECT_FALSE(SongWrappedThisTick(player));
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "player/SongTables.h"
+#include "player/Player.h"
 
 namespace {
 

@@ -50,7 +50,7 @@ Calls LastTickOfVoice0(int count)
 {
     for (int i = 0; i < count; ++i) {
         mixerCalls.clear();
-        EXPECT_EQ(0, PlayerTick());
+        EXPECT_EQ(0, PlayerTick(player));
     }
     return CallsForVoice(0);
 }
@@ -113,7 +113,7 @@ TEST_F(FrequencySequenceTest, PitchValueAfterTheOperandsIsTakenWhateverItIs)
     EXPECT_EQ((Calls{"stop 0", "stop 0", "sample 0 +28", "length 0 4", "start 0", "sample 0 +30",
                      "length 0 1", "period 0 808", "volume 0 64"}),
               CallsForVoice(0));
-    EXPECT_EQ(int8_t(0xE1), songTables.voices[0].pitchValue);
+    EXPECT_EQ(int8_t(0xE1), player->songTables.voices[0].pitchValue);
     EXPECT_EQ((std::vector<int>{360, 360}), PeriodsOverTicks(2));
 }
 
@@ -162,15 +162,15 @@ TEST_F(FrequencySequenceTest, E7GoesOnWithAnotherSequenceInTheSameTick)
     EXPECT_EQ((Calls{"stop 0", "stop 0", "sample 0 +0", "length 0 8", "start 0", "sample 0 +4",
                      "length 0 2", "period 0 285", "volume 0 64"}),
               CallsForVoice(0));
-    EXPECT_EQ(songTables.frequencySequences + 64, songTables.voices[0].freqSeq);
-    EXPECT_EQ(3, songTables.voices[0].freqSeqPos);
+    EXPECT_EQ(player->songTables.frequencySequences + 64, player->songTables.voices[0].freqSeq);
+    EXPECT_EQ(3, player->songTables.voices[0].freqSeqPos);
 }
 
 TEST_F(FrequencySequenceTest, E3SetsVibratoSpeedAndDepthOnly)
 {
     LoadAndStart(NoteModule({0xE3, 0x05, 0x06, 0x00, 0xE1}, {0x40, 0xE1}, 24, 1, {0, 0, 9}));
     Ticks(1);
-    const VoiceState& v = songTables.voices[0];
+    const VoiceState& v = player->songTables.voices[0];
     EXPECT_EQ(5, v.vibratoSpeed);
     EXPECT_EQ(6, v.vibratoDepth);
     EXPECT_EQ(0, v.vibratoValue);  // position unchanged
@@ -183,7 +183,7 @@ TEST_F(FrequencySequenceTest, PitchBendEveryOtherTickTenTimes)
     EXPECT_EQ((std::vector<int>{428, 428, 425, 425, 422, 422, 419, 419, 416, 416, 413, 413,
                                 410, 410, 407, 407, 404, 404, 401, 401, 398, 398, 398, 398}),
               PeriodsOverTicks(24));
-    EXPECT_EQ(-30, songTables.voices[0].pitchOffset);
+    EXPECT_EQ(-30, player->songTables.voices[0].pitchOffset);
 }
 
 struct PitchCase {
@@ -225,15 +225,15 @@ TEST_F(PeriodTest, IsLimitedTo113Through3424)
 {
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x40, 0xE1}));
     Ticks(1);
-    songTables.voices[0].pitchOffset = -400;  // 428 - 400 = 28
+    player->songTables.voices[0].pitchOffset = -400;  // 428 - 400 = 28
     EXPECT_EQ((std::vector<int>{113}), PeriodsOverTicks(1));
-    songTables.voices[0].pitchOffset = -315;  // 113 exactly
+    player->songTables.voices[0].pitchOffset = -315;  // 113 exactly
     EXPECT_EQ((std::vector<int>{113}), PeriodsOverTicks(1));
-    songTables.voices[0].pitchOffset = -316;  // 112
+    player->songTables.voices[0].pitchOffset = -316;  // 112
     EXPECT_EQ((std::vector<int>{113}), PeriodsOverTicks(1));
-    songTables.voices[0].pitchOffset = 2996;  // 3424 exactly
+    player->songTables.voices[0].pitchOffset = 2996;  // 3424 exactly
     EXPECT_EQ((std::vector<int>{3424}), PeriodsOverTicks(1));
-    songTables.voices[0].pitchOffset = 5000;
+    player->songTables.voices[0].pitchOffset = 5000;
     EXPECT_EQ((std::vector<int>{3424}), PeriodsOverTicks(1));
 }
 
@@ -324,7 +324,7 @@ TEST_F(VolumeProgramTest, SlideBelowZeroStopsAtZero)
 {
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x04, 0xEA, 0xFD, 0x05, 0x30, 0xE1}));
     EXPECT_EQ((std::vector<int>{4, 1, 1, 0, 0x30, 0x30}), VolumesOverTicks(6));
-    EXPECT_EQ(0, songTables.voices[0].slideTime);
+    EXPECT_EQ(0, player->songTables.voices[0].slideTime);
 }
 
 TEST_F(VolumeProgramTest, SustainRestsForItsTicks)
@@ -412,12 +412,12 @@ TEST_F(BoundsTest, FrequencyReadingStopsAtTheEndOfTheArea)
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x40, 0xE1}));
     Ticks(1);
     // Operands that skip the E1 of block 255, then pitch values to its end.
-    uint8_t* area = songTables.frequencySequences;
+    uint8_t* area = player->songTables.frequencySequences;
     area[254 * 64 + 62] = 0xE9;
     for (int i = 1; i < 64; ++i) area[255 * 64 + i] = 0x01;
-    songTables.frequencySequenceCount = 0x05050505;  // the bytes after the area
-    songTables.voices[0].freqSeq = area + 254 * 64;
-    songTables.voices[0].freqSeqPos = 62;
+    player->songTables.frequencySequenceCount = 0x05050505;  // the bytes after the area
+    player->songTables.voices[0].freqSeq = area + 254 * 64;
+    player->songTables.voices[0].freqSeqPos = 62;
     std::vector<int> periods = PeriodsOverTicks(100);
     EXPECT_EQ(404, periods[0]);   // note 24 + 1
     EXPECT_EQ(404, periods[99]);  // not note 24 + 5
@@ -427,11 +427,11 @@ TEST_F(BoundsTest, VolumeReadingStopsAtTheEndOfTheArea)
 {
     LoadAndStart(NoteModule({0x00, 0xE1}, {0x40, 0xE1}));
     Ticks(1);
-    uint8_t* area = songTables.volumeSequences;
+    uint8_t* area = player->songTables.volumeSequences;
     for (int i = 5; i < 64; ++i) area[255 * 64 + i] = 0x07;
-    songTables.volumeSequenceCount = 0x3F3F3F3F;
-    songTables.voices[0].volumeSeq = area + 255 * 64 + 5;
-    songTables.voices[0].volumeSeqPos = 0;
+    player->songTables.volumeSequenceCount = 0x3F3F3F3F;
+    player->songTables.voices[0].volumeSeq = area + 255 * 64 + 5;
+    player->songTables.voices[0].volumeSeqPos = 0;
     std::vector<int> volumes = VolumesOverTicks(100);
     EXPECT_EQ(7, volumes[0]);
     EXPECT_EQ(7, volumes[99]);

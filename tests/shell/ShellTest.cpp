@@ -15,11 +15,8 @@
 
 #include "assets/Assets.h"
 #include "platform/Platform.h"
+#include "player/Player.h"
 #include "shell/Shell.h"
-// Until the player is a part of the Intro, its one global song and mixer are
-// read and put back here.
-#include "player/SongTables.h"
-#include "sound/MixerState.h"
 
 namespace {
 
@@ -62,7 +59,7 @@ Snapshot Take()
     s.firstStar = scene.TheStarfield.stars[0];
     for (Rgb565 p : scene.frame.FontImage) s.fontLit += p != 0;
     for (Rgb565 p : scene.frame.LogoImage) s.logoLit += p != 0;
-    s.entries = songTables.sequenceCount;
+    s.entries = PlayerEntryCount(&intro->player);
     return s;
 }
 
@@ -270,6 +267,16 @@ uint32_t PlatformWaveUnprepare(PlatformWaveDevice, WaveHeader*)
     Log("WaveUnprepare");
     return WaveResultInvalidHandle;
 }
+uint32_t PlatformWaveReset(PlatformWaveDevice)
+{
+    Log("WaveReset");
+    return WaveResultInvalidHandle;
+}
+uint32_t PlatformWaveClose(PlatformWaveDevice)
+{
+    Log("WaveClose");
+    return WaveResultInvalidHandle;
+}
 PlatformSemaphore PlatformCreateSemaphore()
 {
     Log("CreateSemaphore");
@@ -277,11 +284,13 @@ PlatformSemaphore PlatformCreateSemaphore()
 }
 void PlatformSemaphoreRelease(PlatformSemaphore) { Log("SemaphoreRelease"); }
 void PlatformSemaphoreWait(PlatformSemaphore) { Log("SemaphoreWait"); }
-int PlatformStartThread(void (*)(void*), void*)
+void PlatformDestroySemaphore(PlatformSemaphore) { Log("DestroySemaphore"); }
+PlatformThread PlatformStartThread(void (*)(void*), void*)
 {
     Log("StartThread");
-    return 0;
+    return nullptr;
 }
+void PlatformJoinThread(PlatformThread) { Log("JoinThread"); }
 
 // -------------------------------------------------------------- tests ---
 
@@ -310,9 +319,8 @@ protected:
     void TearDown() override
     {
         intro = nullptr;
-        // The one global player and mixer go back to their start.
-        PlayerResetForTests();
-        MixerResetForTests();
+        // The intro's player gives back what it took.
+        PlayerEnd(&ownIntro->player);
     }
 
     std::unique_ptr<Intro> ownIntro = std::make_unique<Intro>();
@@ -396,9 +404,7 @@ TEST_F(StartUpTest, LoadsAChosenModuleInPlaceOfTheBuiltInOne)
     EXPECT_EQ(atWaveOpen.entries, EntriesOf(chosen.data()));
 
     // Null puts the built-in module back.
-    PlayerResetForTests();
-    MixerResetForTests();
-    Intro other;
+    Intro other{};
     intro = &other;
     windowUserData = nullptr;
     SetIntroModule(&other, chosen.data(), chosen.size());
@@ -406,6 +412,8 @@ TEST_F(StartUpTest, LoadsAChosenModuleInPlaceOfTheBuiltInOne)
     atWaveOpen = Snapshot();
     IntroMain(&other, nullptr);
     EXPECT_EQ(atWaveOpen.entries, EntriesOf(ModuleImage));
+    PlayerEnd(&other.player);
+    intro = ownIntro.get();
 }
 
 TEST_F(StartUpTest, WindowFailureReturnsOneAndSetsNothingUp)
@@ -478,7 +486,7 @@ TEST_F(WindowProcTest, ActivationCodesLookOnlyAtTheLowWord)
 
 TEST_F(WindowProcTest, ActivationReachesTheIntroOfTheWindowOnly)
 {
-    Intro other;
+    Intro other{};
     windowUserData = &other;
     EXPECT_EQ(MainWindowProc(fakeWindow, PlatformMsgActivate, PlatformActivateActive, 0), 0);
     EXPECT_EQ(other.WindowActive, 1);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -53,6 +54,11 @@ int deviceToken;
 int semaphoreToken;
 int writes;
 int threadsStarted;
+int threadsJoined;
+int resets;
+int closes;
+int semaphoresDestroyed;
+int releases;
 }  // namespace
 
 void PlatformSleep(uint32_t) {}
@@ -76,14 +82,26 @@ uint32_t PlatformWaveUnprepare(PlatformWaveDevice, WaveHeader* header)
     header->flags &= ~uint32_t(WaveHeaderPrepared);
     return 0;
 }
+uint32_t PlatformWaveReset(PlatformWaveDevice)
+{
+    ++resets;
+    return 0;
+}
+uint32_t PlatformWaveClose(PlatformWaveDevice)
+{
+    ++closes;
+    return 0;
+}
 PlatformSemaphore PlatformCreateSemaphore() { return &semaphoreToken; }
-void PlatformSemaphoreRelease(PlatformSemaphore) {}
+void PlatformDestroySemaphore(PlatformSemaphore) { ++semaphoresDestroyed; }
+void PlatformSemaphoreRelease(PlatformSemaphore) { ++releases; }
 void PlatformSemaphoreWait(PlatformSemaphore) {}
-int PlatformStartThread(void (*)(void*), void*)
+PlatformThread PlatformStartThread(void (*)(void*), void*)
 {
     ++threadsStarted;  // the thread itself is not needed here
-    return 1;
+    return &threadsStarted;
 }
+void PlatformJoinThread(PlatformThread) { ++threadsJoined; }
 
 // --------------------------------------------------------------- tests ---
 
@@ -92,20 +110,23 @@ namespace {
 int8_t sampleMemory[8192];
 int ticks;
 
+// The mixer of the case being run: each case makes a fresh one.
+Mixer* mixer = nullptr;
+
 // Per tick what the player does: period and volume on every voice, and now
 // and then a new note with its once-part and its repeating part.
-int BusyTick()
+int BusyTick(void*)
 {
     ++ticks;
     for (int v = 0; v < 4; ++v) {
-        SetVoicePeriod(v, 113 + (ticks * 37 + v * 301) % 3300);
-        SetVoiceVolume(v, (ticks + v * 16) % 65);
+        SetVoicePeriod(mixer, v, 113 + (ticks * 37 + v * 301) % 3300);
+        SetVoiceVolume(mixer, v, (ticks + v * 16) % 65);
         if ((ticks + v) % 6 == 0) {
-            SetVoiceSample(v, sampleMemory + 512 * v);
-            SetVoiceLength(v, uint16_t(100 + 50 * v));
-            StartVoice(v);
-            SetVoiceSample(v, sampleMemory + 4096 + 256 * v);
-            SetVoiceLength(v, uint16_t(v == 3 ? 1 : 16 + 200 * v));
+            SetVoiceSample(mixer, v, sampleMemory + 512 * v);
+            SetVoiceLength(mixer, v, uint16_t(100 + 50 * v));
+            StartVoice(mixer, v);
+            SetVoiceSample(mixer, v, sampleMemory + 4096 + 256 * v);
+            SetVoiceLength(mixer, v, uint16_t(v == 3 ? 1 : 16 + 200 * v));
         }
     }
     return 0;
@@ -117,18 +138,34 @@ int BusyTick()
 // its changes.
 class MixerMemoryTest : public ::testing::Test {
 protected:
-    void SetUp() override { Clear(); }
-    void TearDown() override { Clear(); }
+    void SetUp() override
+    {
+        Clear();
+        owned.reset(new Mixer());
+        mixer = owned.get();
+    }
+    void TearDown() override
+    {
+        Clear();
+        MixerEnd(mixer);
+        mixer = nullptr;
+        owned.reset();
+    }
 
     static void Clear()
     {
         failFrom = -1;
         failOnly = -1;
-        MixerResetForTests();
         writes = 0;
         threadsStarted = 0;
+        threadsJoined = 0;
+        resets = 0;
+        closes = 0;
+        semaphoresDestroyed = 0;
+        releases = 0;
         ticks = 0;
     }
+    std::unique_ptr<Mixer> owned;
 };
 
 }  // namespace
@@ -136,13 +173,13 @@ protected:
 TEST_F(MixerMemoryTest, NothingIsAllocatedWhileMixingOrTicking)
 {
     for (size_t i = 0; i < sizeof(sampleMemory); ++i) sampleMemory[i] = int8_t(i * 7);
-    MixerInit(BusyTick, 50);
-    ASSERT_EQ(mixerReady, 1);
+    MixerInit(mixer, BusyTick, nullptr, 50);
+    ASSERT_EQ(mixer->mixerReady, 1);
     std::vector<int16_t> buffer(11025);
 
     const int before = allocations;
-    for (int i = 0; i < 8; ++i) MixSamples(buffer.data(), 11025);
-    FillSoundBuffer(buffer.data(), 22050);
+    for (int i = 0; i < 8; ++i) MixSamples(mixer, buffer.data(), 11025);
+    FillSoundBuffer(mixer, buffer.data(), 22050);
     const int after = allocations;
 
     EXPECT_EQ(after, before);
@@ -151,20 +188,20 @@ TEST_F(MixerMemoryTest, NothingIsAllocatedWhileMixingOrTicking)
 
 TEST_F(MixerMemoryTest, StartSoundOutputFillsBothBuffersThroughTheMixer)
 {
-    MixerInit(BusyTick, 50);
-    ASSERT_NE(mixerOutput, nullptr);
-    EXPECT_EQ(StartSoundOutput(), 1);
-    EXPECT_EQ(mixerOutput->isOpen, 1);
-    EXPECT_EQ(mixerOutput->bufferSize, 22050);
+    MixerInit(mixer, BusyTick, nullptr, 50);
+    ASSERT_NE(mixer->mixerOutput, nullptr);
+    EXPECT_EQ(StartSoundOutput(mixer), 1);
+    EXPECT_EQ(mixer->mixerOutput->isOpen, 1);
+    EXPECT_EQ(mixer->mixerOutput->bufferSize, 22050);
     EXPECT_EQ(writes, 2);
     EXPECT_EQ(threadsStarted, 1);
     EXPECT_EQ(ticks, 25);  // 12 + 13 ticks over the two buffers of 11025 samples
-    EXPECT_EQ(tickCounter, 0);
+    EXPECT_EQ(mixer->tickCounter, 0);
 
     // Refills take no memory either.
     const int before = allocations;
-    mixerOutput->QueueNextBuffer();
-    mixerOutput->QueueNextBuffer();
+    mixer->mixerOutput->QueueNextBuffer();
+    mixer->mixerOutput->QueueNextBuffer();
     EXPECT_EQ(allocations, before);
     EXPECT_EQ(ticks, 50);
     EXPECT_EQ(writes, 4);
@@ -173,35 +210,35 @@ TEST_F(MixerMemoryTest, StartSoundOutputFillsBothBuffersThroughTheMixer)
 TEST_F(MixerMemoryTest, WithoutHeapTheMixerStaysNotReady)
 {
     failFrom = allocations;
-    MixerInit(BusyTick, 50);
+    MixerInit(mixer, BusyTick, nullptr, 50);
     failFrom = -1;
-    EXPECT_EQ(mixerReady, 0);
-    EXPECT_EQ(mixerVoices, nullptr);
-    EXPECT_EQ(mixerOutput, nullptr);
+    EXPECT_EQ(mixer->mixerReady, 0);
+    EXPECT_EQ(mixer->mixerVoices, nullptr);
+    EXPECT_EQ(mixer->mixerOutput, nullptr);
 
     int16_t buffer[2000];
     for (int16_t& s : buffer) s = 0x2222;
-    MixSamples(buffer, 2000);
-    FillSoundBuffer(buffer, sizeof(buffer));
+    MixSamples(mixer, buffer, 2000);
+    FillSoundBuffer(mixer, buffer, sizeof(buffer));
     for (int16_t s : buffer) ASSERT_EQ(s, 0x2222);
     EXPECT_EQ(ticks, 0);
-    EXPECT_EQ(StartSoundOutput(), 0);
-    SetVoicePeriod(0, 428);  // ignored, no voices to set
-    StartVoice(0);
+    EXPECT_EQ(StartSoundOutput(mixer), 0);
+    SetVoicePeriod(mixer, 0, 428);  // ignored, no voices to set
+    StartVoice(mixer, 0);
 }
 
 TEST_F(MixerMemoryTest, WithoutTheOutputObjectTheMixerStillMixes)
 {
     failOnly = allocations + 1;  // the mixer block comes first, then the WaveOutput
-    MixerInit(BusyTick, 50);
+    MixerInit(mixer, BusyTick, nullptr, 50);
     failOnly = -1;
-    EXPECT_EQ(mixerReady, 1);
-    EXPECT_EQ(mixerOutput, nullptr);
-    EXPECT_EQ(StartSoundOutput(), 0);
+    EXPECT_EQ(mixer->mixerReady, 1);
+    EXPECT_EQ(mixer->mixerOutput, nullptr);
+    EXPECT_EQ(StartSoundOutput(mixer), 0);
     EXPECT_EQ(writes, 0);
 
     int16_t buffer[882];
-    MixSamples(buffer, 882);
+    MixSamples(mixer, buffer, 882);
     EXPECT_EQ(ticks, 1);
 }
 
@@ -211,26 +248,26 @@ TEST_F(MixerMemoryTest, WithoutOutputOnlyTheMixerBlockIsTaken)
     threadsStarted = 0;
     ticks = 0;
     static const MixerVoice* earlier;  // kept reachable, as in the case below
-    earlier = mixerVoices;
+    earlier = mixer->mixerVoices;
     failFrom = allocations;
-    MixerInitWithoutOutput(BusyTick, 50);
+    MixerInitWithoutOutput(mixer, BusyTick, nullptr, 50);
     failFrom = -1;
-    EXPECT_EQ(mixerReady, 0);
-    EXPECT_EQ(mixerVoices, earlier);  // nothing else is set
+    EXPECT_EQ(mixer->mixerReady, 0);
+    EXPECT_EQ(mixer->mixerVoices, earlier);  // nothing else is set
 
     std::vector<int16_t> buffer(11025);
     const int before = allocations;
-    MixerInitWithoutOutput(BusyTick, 50);
+    MixerInitWithoutOutput(mixer, BusyTick, nullptr, 50);
     EXPECT_EQ(allocations, before + 1);
-    EXPECT_EQ(mixerReady, 1);
-    EXPECT_NE(mixerVoices, nullptr);
-    EXPECT_EQ(mixerOutput, nullptr);
-    EXPECT_EQ(StartSoundOutput(), 0);
+    EXPECT_EQ(mixer->mixerReady, 1);
+    EXPECT_NE(mixer->mixerVoices, nullptr);
+    EXPECT_EQ(mixer->mixerOutput, nullptr);
+    EXPECT_EQ(StartSoundOutput(mixer), 0);
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(threadsStarted, 0);
     EXPECT_EQ(ticks, 0);
 
-    MixSamples(buffer.data(), 11025);
+    MixSamples(mixer, buffer.data(), 11025);
     EXPECT_EQ(ticks, 12);
     EXPECT_EQ(allocations, before + 1);
 }
@@ -238,19 +275,68 @@ TEST_F(MixerMemoryTest, WithoutOutputOnlyTheMixerBlockIsTaken)
 TEST_F(MixerMemoryTest, OutputWithoutBufferMemoryFailsWithNothingQueued)
 {
     for (int which = 0; which < 2; ++which) {
-        MixerResetForTests();
-        MixerInit(BusyTick, 50);
-        ASSERT_NE(mixerOutput, nullptr);
+        MixerEnd(mixer);
+        MixerInit(mixer, BusyTick, nullptr, 50);
+        ASSERT_NE(mixer->mixerOutput, nullptr);
         writes = 0;
         ticks = 0;
         failOnly = allocations + which;  // buffer 0, then buffer 1
-        EXPECT_EQ(StartSoundOutput(), 0) << which;
+        EXPECT_EQ(StartSoundOutput(mixer), 0) << which;
         failOnly = -1;
-        EXPECT_EQ(mixerOutput->isOpen, 0);
-        EXPECT_EQ(mixerOutput->buffers[0], nullptr);
-        EXPECT_EQ(mixerOutput->buffers[1], nullptr);
+        EXPECT_EQ(mixer->mixerOutput->isOpen, 0);
+        EXPECT_EQ(mixer->mixerOutput->buffers[0], nullptr);
+        EXPECT_EQ(mixer->mixerOutput->buffers[1], nullptr);
         EXPECT_EQ(writes, 0);
         EXPECT_EQ(ticks, 0);
         EXPECT_EQ(threadsStarted, 0);
     }
+}
+
+TEST_F(MixerMemoryTest, InitOnASetUpMixerGivesBackWhatItHadFirst)
+{
+    MixerInit(mixer, BusyTick, nullptr, 50);
+    const int taken = allocations;
+    MixerInit(mixer, BusyTick, nullptr, 50);
+    // The block and the output object again, and nothing more: the old ones
+    // are given back (the allocator here would not tell a leak, but the
+    // ASan run does).
+    EXPECT_EQ(allocations, taken + 2);
+    EXPECT_EQ(mixer->mixerReady, 1);
+    EXPECT_EQ(closes, 0);  // an output never opened has no device to close
+    MixerInitWithoutOutput(mixer, BusyTick, nullptr, 60);
+    EXPECT_EQ(allocations, taken + 3);
+    EXPECT_EQ(mixer->mixerOutput, nullptr);
+    EXPECT_EQ(mixer->samplesPerTick, 735);
+}
+
+TEST_F(MixerMemoryTest, EndClosesAnOpenOutputAndLeavesTheMixerAsBeforeInit)
+{
+    MixerInit(mixer, BusyTick, nullptr, 50);
+    ASSERT_EQ(StartSoundOutput(mixer), 1);
+    ASSERT_EQ(threadsStarted, 1);
+    MixerEnd(mixer);
+    // The refill thread is woken to see that it is to end, and waited for;
+    // the device is stopped and closed, the semaphore given back.
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(threadsJoined, 1);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(semaphoresDestroyed, 1);
+    EXPECT_EQ(mixer->mixerReady, 0);
+    EXPECT_EQ(mixer->mixerVoices, nullptr);
+    EXPECT_EQ(mixer->VolumeTables, nullptr);
+    EXPECT_EQ(mixer->mixerOutput, nullptr);
+    EXPECT_EQ(mixer->tickFunction, nullptr);
+    EXPECT_EQ(mixer->speedLevel, 0);
+    MixerEnd(mixer);  // a mixer not set up: nothing happens
+    EXPECT_EQ(closes, 1);
+
+    // Init over an open output ends it first in the same way.
+    MixerInit(mixer, BusyTick, nullptr, 50);
+    ASSERT_EQ(StartSoundOutput(mixer), 1);
+    MixerInit(mixer, BusyTick, nullptr, 50);
+    EXPECT_EQ(threadsJoined, 2);
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(mixer->mixerReady, 1);
+    EXPECT_EQ(mixer->mixerOutput->isOpen, 0);
 }

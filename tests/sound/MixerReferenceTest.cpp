@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "sound/Mixer.h"
@@ -181,10 +182,10 @@ int Period(Random& r)
     }
 }
 
-void ExpectSameVoices(const ReferenceMixer& ref, const char* what, int round)
+void ExpectSameVoices(const Mixer* mixer, const ReferenceMixer& ref, const char* what, int round)
 {
     for (int i = 0; i < 4; ++i) {
-        const MixerVoice& v = mixerVoices[i];
+        const MixerVoice& v = mixer->mixerVoices[i];
         const ReferenceVoice& w = ref.voices[i];
         ASSERT_EQ(v.playing, w.playing ? 1 : 0) << what << " round " << round << " voice " << i;
         ASSERT_EQ(v.currentStart, w.currentStart) << what << " round " << round << " voice " << i;
@@ -199,7 +200,7 @@ void ExpectSameVoices(const ReferenceMixer& ref, const char* what, int round)
 
 // Plays `rounds` rounds from `seed` on the mixer (set up, its voices idle)
 // and the reference alike.
-void PlayRandomRounds(uint32_t seed, int rounds)
+void PlayRandomRounds(Mixer* mixer, uint32_t seed, int rounds)
 {
     Random r{seed};
     for (int8_t& b : memory) {
@@ -207,7 +208,7 @@ void PlayRandomRounds(uint32_t seed, int rounds)
         b = pick == 0 ? int8_t(-128) : pick == 1 ? int8_t(127) : int8_t(r.Next());
     }
     ReferenceMixer ref;
-    ref.Reset(idleSample);
+    ref.Reset(mixer->idleSample);
     std::vector<int16_t> out, expected;
 
     for (int round = 0; round < rounds; ++round) {
@@ -225,11 +226,11 @@ void PlayRandomRounds(uint32_t seed, int rounds)
                 const uint16_t loopWords = r.Below(2) == 0 ? onceWords : LoopWords(r);
                 const int8_t* loop =
                     r.Below(2) == 0 && loopWords <= onceWords ? once : Place(r, loopWords);
-                SetVoiceSample(i, once), ref.SetSample(i, once);
-                SetVoiceLength(i, onceWords), ref.SetLength(i, onceWords);
-                StartVoice(i), ref.Start(i);
-                SetVoiceSample(i, loop), ref.SetSample(i, loop);
-                SetVoiceLength(i, loopWords), ref.SetLength(i, loopWords);
+                SetVoiceSample(mixer, i, once), ref.SetSample(i, once);
+                SetVoiceLength(mixer, i, onceWords), ref.SetLength(i, onceWords);
+                StartVoice(mixer, i), ref.Start(i);
+                SetVoiceSample(mixer, i, loop), ref.SetSample(i, loop);
+                SetVoiceLength(mixer, i, loopWords), ref.SetLength(i, loopWords);
             } else if (what < 10) {
                 // A new sample latched while the pass plays on (a change of
                 // waveform); now and then a repeat of one word, which ends the
@@ -241,46 +242,46 @@ void PlayRandomRounds(uint32_t seed, int rounds)
                 if (which == 1 && latched >= memory && latched < memory + sizeof memory) {
                     const uint32_t room = uint32_t(memory + sizeof memory - latched) / 2;
                     if (words > room) words = uint16_t(room);
-                    if (words > 0) SetVoiceLength(i, words), ref.SetLength(i, words);
+                    if (words > 0) SetVoiceLength(mixer, i, words), ref.SetLength(i, words);
                 } else if (which == 2) {
                     const int8_t* start = Place(r, uint16_t(ref.voices[i].latchedLength / 2));
-                    SetVoiceSample(i, start), ref.SetSample(i, start);
+                    SetVoiceSample(mixer, i, start), ref.SetSample(i, start);
                 } else {
                     const int8_t* start = Place(r, words);
-                    SetVoiceSample(i, start), ref.SetSample(i, start);
-                    SetVoiceLength(i, words), ref.SetLength(i, words);
+                    SetVoiceSample(mixer, i, start), ref.SetSample(i, start);
+                    SetVoiceLength(mixer, i, words), ref.SetLength(i, words);
                 }
             } else if (what < 14) {
                 const int period = Period(r);
-                SetVoicePeriod(i, period), ref.SetPeriod(i, period);
+                SetVoicePeriod(mixer, i, period), ref.SetPeriod(i, period);
             } else if (what < 15) {
                 // Rates beyond the periods' range, up to the largest step, and
                 // rates too low to sound or to play at all.
                 const unsigned rate =
                     r.Below(2) == 0 ? 55421 + r.Below(65535 - 55421 + 1) : r.Below(40);
-                SetVoiceRate(i, rate), ref.SetRate(i, rate);
+                SetVoiceRate(mixer, i, rate), ref.SetRate(i, rate);
             } else if (what < 18) {
                 const int volume = r.Below(5) == 0 ? 0 : int(r.Below(70)) - 2;
-                SetVoiceVolume(i, volume), ref.SetVolume(i, volume);
+                SetVoiceVolume(mixer, i, volume), ref.SetVolume(i, volume);
             } else if (what < 19) {
-                if (r.Below(3) == 0) StopVoice(i), ref.Stop(i);
+                if (r.Below(3) == 0) StopVoice(mixer, i), ref.Stop(i);
             } else {
-                if (r.Below(3) == 0) SetVoiceLength(i, 0), ref.SetLength(i, 0);
+                if (r.Below(3) == 0) SetVoiceLength(mixer, i, 0), ref.SetLength(i, 0);
             }
         }
-        ASSERT_NO_FATAL_FAILURE(ExpectSameVoices(ref, "before mixing", round));
+        ASSERT_NO_FATAL_FAILURE(ExpectSameVoices(mixer, ref, "before mixing", round));
 
         const int count = r.Below(4) == 0 ? int(1 + r.Below(40)) : int(1 + r.Below(2500));
         out.assign(size_t(count), int16_t(0x2222));
         expected.assign(size_t(count), int16_t(0x3333));
-        MixSamples(out.data(), count);
+        MixSamples(mixer, out.data(), count);
         ref.Mix(expected.data(), count);
         for (int k = 0; k < count; ++k) {
             ASSERT_EQ(out[size_t(k)], expected[size_t(k)])
                 << "round " << round << " sample " << k << " of " << count;
         }
-        ASSERT_NO_FATAL_FAILURE(ExpectSameVoices(ref, "after mixing", round));
-        ASSERT_EQ(tickCounter, ref.tickCounter) << round;
+        ASSERT_NO_FATAL_FAILURE(ExpectSameVoices(mixer, ref, "after mixing", round));
+        ASSERT_EQ(mixer->tickCounter, ref.tickCounter) << round;
     }
     // The rounds reach what they are there for: short loops sounding, ends
     // of pass inside calls, and latched samples taken over inside calls.
@@ -291,30 +292,21 @@ void PlayRandomRounds(uint32_t seed, int rounds)
 
 }  // namespace
 
-namespace {
-
-// The case starts from the mixer's start state and gives back what it made.
-class MixerReferenceTest : public ::testing::Test {
-protected:
-    void SetUp() override { MixerResetForTests(); }
-    void TearDown() override { MixerResetForTests(); }
-};
-
-}  // namespace
-
-TEST_F(MixerReferenceTest, RandomVoicesMatchSampleBySampleAtEverySpanLevel)
+// Every level the processor has, each in a mixer of its own built at that
+// level, against the reference: so every level gives the plain loop's bits.
+TEST(MixerReferenceTest, RandomVoicesMatchSampleBySampleAtEverySpanLevel)
 {
-    MixerInit(nullptr, 50);
-    ASSERT_EQ(mixerReady, 1);
-    const int detected = mixerWideSpans;
-    for (int level = 0; level <= detected; ++level) {
+    const int detected = ProcessorSpeedLevel();
+    for (int level = MixerSpeedPlain; level <= detected; ++level) {
         for (uint32_t seed : {1u, 2u, 3u, 4u}) {
             SCOPED_TRACE(testing::Message() << "spans " << level << " seed " << seed);
-            ResetVoices();
-            mixerWideSpans = level;
-            PlayRandomRounds(seed, 1500);
-            if (HasFatalFailure()) break;
+            std::unique_ptr<Mixer> mixer(new Mixer());
+            MixerInit(mixer.get(), nullptr, nullptr, 50);
+            ASSERT_EQ(mixer->mixerReady, 1);
+            ASSERT_EQ(MixerSetSpeedLevel(mixer.get(), level), level);
+            PlayRandomRounds(mixer.get(), seed, 1500);
+            MixerEnd(mixer.get());
+            if (HasFatalFailure()) return;
         }
     }
-    mixerWideSpans = detected;
 }

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "sound/Mixer.h"
@@ -18,20 +19,29 @@ namespace {
 const unsigned OneBytePerSample = 44100;
 const unsigned HalfBytePerSample = 22050;
 
-void Init() { MixerInit(nullptr, 50); }
+// The mixer of the case being run: each case makes a fresh one (all zeros,
+// as before MixerInit) and ends it.
+Mixer* mixer = nullptr;
+
+void Init() { MixerInit(mixer, nullptr, nullptr, 50); }
 
 int tickCalls;  // calls of the tick functions below
 
-// Every case starts from the mixer as the program has it before MixerInit,
-// and gives back what it made.
 class MixerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MixerResetForTests();
+        owned.reset(new Mixer());
+        mixer = owned.get();
         tickCalls = 0;
     }
-    void TearDown() override { MixerResetForTests(); }
+    void TearDown() override
+    {
+        MixerEnd(mixer);
+        mixer = nullptr;
+        owned.reset();
+    }
+    std::unique_ptr<Mixer> owned;
 };
 using MixerInitTest = MixerTest;
 using MixerInitWithoutOutputTest = MixerTest;
@@ -53,17 +63,17 @@ using StartSoundOutputTest = MixerTest;
 // Starts `voice` on `sample` (length in words), repeating the same sample.
 void PlayLooped(int voice, const int8_t* sample, uint16_t words, unsigned rate, int volume)
 {
-    SetVoiceSample(voice, sample);
-    SetVoiceLength(voice, words);
-    StartVoice(voice);
-    SetVoiceRate(voice, rate);
-    SetVoiceVolume(voice, volume);
+    SetVoiceSample(mixer, voice, sample);
+    SetVoiceLength(mixer, voice, words);
+    StartVoice(mixer, voice);
+    SetVoiceRate(mixer, voice, rate);
+    SetVoiceVolume(mixer, voice, volume);
 }
 
 std::vector<int16_t> Mix(int count)
 {
     std::vector<int16_t> out(size_t(count), int16_t(0x5555));
-    MixSamples(out.data(), count);
+    MixSamples(mixer, out.data(), count);
     return out;
 }
 
@@ -72,13 +82,13 @@ std::vector<int16_t> Mix(int count)
 template <typename Body>
 void ForEachSpanMode(Body body)
 {
-    const int detected = mixerWideSpans;
+    const int detected = MixerSpeedLevelOf(mixer);
     for (int mode = 0; mode <= detected; ++mode) {
         SCOPED_TRACE(mode ? "byte-shuffle spans" : "plain spans");
-        mixerWideSpans = mode;
+        ASSERT_EQ(MixerSetSpeedLevel(mixer, mode), mode);
         body();
     }
-    mixerWideSpans = detected;
+    MixerSetSpeedLevel(mixer, detected);
 }
 
 }  // namespace
@@ -87,22 +97,22 @@ void ForEachSpanMode(Body body)
 
 TEST_F(MixerInitTest, SetsUpRatesAndIdleVoices)
 {
-    MixerInit(nullptr, 50);
-    EXPECT_EQ(mixerReady, 1);
-    EXPECT_EQ(outputRate, 44100);
-    EXPECT_EQ(samplesPerTick, 882);
-    EXPECT_EQ(tickCounter, 0);
-    EXPECT_NE(mixerOutput, nullptr);
-    EXPECT_EQ(mixerOutput->isOpen, 0);
-    ASSERT_NE(mixerVoices, nullptr);
+    MixerInit(mixer, nullptr, nullptr, 50);
+    EXPECT_EQ(mixer->mixerReady, 1);
+    EXPECT_EQ(mixer->outputRate, 44100);
+    EXPECT_EQ(mixer->samplesPerTick, 882);
+    EXPECT_EQ(mixer->tickCounter, 0);
+    EXPECT_NE(mixer->mixerOutput, nullptr);
+    EXPECT_EQ(mixer->mixerOutput->isOpen, 0);
+    ASSERT_NE(mixer->mixerVoices, nullptr);
     for (int i = 0; i < 4; ++i) {
-        const MixerVoice& v = mixerVoices[i];
+        const MixerVoice& v = mixer->mixerVoices[i];
         EXPECT_EQ(v.playing, 0);
         EXPECT_EQ(v.channelVolume, 64);
         EXPECT_EQ(v.latchedLength, 0u);
         EXPECT_EQ(v.currentLength, 0u);
-        EXPECT_EQ(v.latchedStart, idleSample);
-        EXPECT_EQ(v.currentStart, idleSample);
+        EXPECT_EQ(v.latchedStart, mixer->idleSample);
+        EXPECT_EQ(v.currentStart, mixer->idleSample);
         EXPECT_EQ(v.position, 0u);
         EXPECT_EQ(v.rate, 0);
         EXPECT_EQ(v.volume, 0);
@@ -127,29 +137,29 @@ TEST_F(MixerInitTest, TicksPerSecondGiveSamplesPerTick)
         {100000, 1},
     };
     for (const Case& c : cases) {
-        MixerResetForTests();
-        MixerInit(nullptr, c.ticksPerSecond);
-        EXPECT_EQ(samplesPerTick, c.samplesPerTick) << c.ticksPerSecond;
+        MixerEnd(mixer);
+        MixerInit(mixer, nullptr, nullptr, c.ticksPerSecond);
+        EXPECT_EQ(mixer->samplesPerTick, c.samplesPerTick) << c.ticksPerSecond;
     }
 }
 
 TEST_F(MixerInitWithoutOutputTest, SetsUpTheSameMixerWithoutAnOutputObject)
 {
     static const int8_t sample[8] = {16, 16, 16, 16, 16, 16, 16, 16};
-    MixerInitWithoutOutput(nullptr, 60);
-    EXPECT_EQ(mixerReady, 1);
-    EXPECT_EQ(mixerOutput, nullptr);
-    EXPECT_EQ(outputRate, 44100);
-    EXPECT_EQ(samplesPerTick, 735);
-    EXPECT_EQ(tickCounter, 0);
-    ASSERT_NE(mixerVoices, nullptr);
+    MixerInitWithoutOutput(mixer, nullptr, nullptr, 60);
+    EXPECT_EQ(mixer->mixerReady, 1);
+    EXPECT_EQ(mixer->mixerOutput, nullptr);
+    EXPECT_EQ(mixer->outputRate, 44100);
+    EXPECT_EQ(mixer->samplesPerTick, 735);
+    EXPECT_EQ(mixer->tickCounter, 0);
+    ASSERT_NE(mixer->mixerVoices, nullptr);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(mixerVoices[i].playing, 0) << i;
-        EXPECT_EQ(mixerVoices[i].channelVolume, 64) << i;
-        EXPECT_EQ(mixerVoices[i].latchedStart, idleSample) << i;
+        EXPECT_EQ(mixer->mixerVoices[i].playing, 0) << i;
+        EXPECT_EQ(mixer->mixerVoices[i].channelVolume, 64) << i;
+        EXPECT_EQ(mixer->mixerVoices[i].latchedStart, mixer->idleSample) << i;
     }
-    EXPECT_EQ(VolumeTables[5][0x80], -640);
-    EXPECT_EQ(StartSoundOutput(), 0);
+    EXPECT_EQ(mixer->VolumeTables[5][0x80], -640);
+    EXPECT_EQ(StartSoundOutput(mixer), 0);
 
     // It mixes as ever: 16 at volume 64 is 1024 in every sample.
     PlayLooped(0, sample, 4, OneBytePerSample, 64);
@@ -162,36 +172,36 @@ TEST_F(VoiceLevelTest, IsTheVolumeOfAPlayingVoiceAndZeroOtherwise)
     Init();
     static const int8_t once[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     static const int8_t repeat[2] = {50, 50};
-    for (int v = 0; v < 4; ++v) EXPECT_EQ(VoiceLevel(v), 0) << v;
-    SetVoiceVolume(2, 40);
-    EXPECT_EQ(VoiceLevel(2), 0);  // idle, whatever its volume
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(VoiceLevel(mixer, v), 0) << v;
+    SetVoiceVolume(mixer, 2, 40);
+    EXPECT_EQ(VoiceLevel(mixer, 2), 0);  // idle, whatever its volume
     PlayLooped(2, once, 4, OneBytePerSample, 40);
-    EXPECT_EQ(VoiceLevel(2), 40);
-    EXPECT_EQ(VoiceLevel(1), 0);
-    SetVoiceVolume(2, 200);
-    EXPECT_EQ(VoiceLevel(2), 64);
-    SetVoiceVolume(2, -3);
-    EXPECT_EQ(VoiceLevel(2), 0);
-    SetVoiceVolume(2, 7);
-    EXPECT_EQ(VoiceLevel(2), 7);
-    for (int bad : {-1, 4, 100}) EXPECT_EQ(VoiceLevel(bad), 0) << bad;
-    StopVoice(2);
-    EXPECT_EQ(VoiceLevel(2), 0);
-    SetVoiceLength(2, 4);
-    StartVoice(2);
-    EXPECT_EQ(VoiceLevel(2), 7);
-    SetVoiceLength(2, 0);  // a stop
-    EXPECT_EQ(VoiceLevel(2), 0);
+    EXPECT_EQ(VoiceLevel(mixer, 2), 40);
+    EXPECT_EQ(VoiceLevel(mixer, 1), 0);
+    SetVoiceVolume(mixer, 2, 200);
+    EXPECT_EQ(VoiceLevel(mixer, 2), 64);
+    SetVoiceVolume(mixer, 2, -3);
+    EXPECT_EQ(VoiceLevel(mixer, 2), 0);
+    SetVoiceVolume(mixer, 2, 7);
+    EXPECT_EQ(VoiceLevel(mixer, 2), 7);
+    for (int bad : {-1, 4, 100}) EXPECT_EQ(VoiceLevel(mixer, bad), 0) << bad;
+    StopVoice(mixer, 2);
+    EXPECT_EQ(VoiceLevel(mixer, 2), 0);
+    SetVoiceLength(mixer, 2, 4);
+    StartVoice(mixer, 2);
+    EXPECT_EQ(VoiceLevel(mixer, 2), 7);
+    SetVoiceLength(mixer, 2, 0);  // a stop
+    EXPECT_EQ(VoiceLevel(mixer, 2), 0);
 
     // A voice that ends by itself: its one-word repeat stops it after the
     // 8 bytes of its first pass.
     PlayLooped(3, once, 4, OneBytePerSample, 30);
-    SetVoiceSample(3, repeat);
-    SetVoiceLength(3, 1);
+    SetVoiceSample(mixer, 3, repeat);
+    SetVoiceLength(mixer, 3, 1);
     Mix(4);
-    EXPECT_EQ(VoiceLevel(3), 30);
+    EXPECT_EQ(VoiceLevel(mixer, 3), 30);
     Mix(8);
-    EXPECT_EQ(VoiceLevel(3), 0);
+    EXPECT_EQ(VoiceLevel(mixer, 3), 0);
 }
 
 TEST_F(VolumeTablesTest, HoldVolumeTimesSignedByte)
@@ -208,14 +218,14 @@ TEST_F(VolumeTablesTest, HoldVolumeTimesSignedByte)
         {33, 0xC0, -2112}, {33, 0x40, 2112}, {63, 0x81, -8001},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(VolumeTables[c.table][c.entry], c.value) << c.table << "/" << c.entry;
+        EXPECT_EQ(mixer->VolumeTables[c.table][c.entry], c.value) << c.table << "/" << c.entry;
     }
-    for (int b = 0; b < 256; ++b) EXPECT_EQ(VolumeTables[0][b], 0) << b;
+    for (int b = 0; b < 256; ++b) EXPECT_EQ(mixer->VolumeTables[0][b], 0) << b;
     // Every table is v times the signed byte, all the way through.
     for (int v = 0; v <= 64; ++v) {
         for (int b = 0; b < 256; ++b) {
             const int s = b < 128 ? b : b - 256;
-            ASSERT_EQ(VolumeTables[v][b], v * s) << v << "/" << b;
+            ASSERT_EQ(mixer->VolumeTables[v][b], v * s) << v << "/" << b;
         }
     }
 }
@@ -234,8 +244,8 @@ TEST_F(SetVoicePeriodTest, GivesRateFromTheAmigaClock)
         {INT_MIN, 55420}, {27392, 129}, {27393, 129}, {30000, 129}, {INT_MAX, 129},
     };
     for (const Case& c : cases) {
-        SetVoicePeriod(2, c.period);
-        EXPECT_EQ(mixerVoices[2].rate, c.rate) << c.period;
+        SetVoicePeriod(mixer, 2, c.period);
+        EXPECT_EQ(mixer->mixerVoices[2].rate, c.rate) << c.period;
     }
 }
 
@@ -244,11 +254,11 @@ TEST_F(SetVoicePeriodTest, ZeroStopsTheVoiceAndKeepsTheRate)
     Init();
     static const int8_t sample[8] = {1, 1, 1, 1, 1, 1, 1, 1};
     PlayLooped(1, sample, 4, 1000, 64);
-    SetVoicePeriod(1, 428);
-    ASSERT_EQ(mixerVoices[1].playing, 1);
-    SetVoicePeriod(1, 0);
-    EXPECT_EQ(mixerVoices[1].playing, 0);
-    EXPECT_EQ(mixerVoices[1].rate, 8287);
+    SetVoicePeriod(mixer, 1, 428);
+    ASSERT_EQ(mixer->mixerVoices[1].playing, 1);
+    SetVoicePeriod(mixer, 1, 0);
+    EXPECT_EQ(mixer->mixerVoices[1].playing, 0);
+    EXPECT_EQ(mixer->mixerVoices[1].rate, 8287);
 }
 
 TEST_F(SetVoiceRateTest, KeepsTheLow16BitsAndStopsBelowTwo)
@@ -266,9 +276,9 @@ TEST_F(SetVoiceRateTest, KeepsTheLow16BitsAndStopsBelowTwo)
     };
     for (const Case& c : cases) {
         PlayLooped(0, sample, 4, 100, 64);
-        SetVoiceRate(0, c.rate);
-        EXPECT_EQ(mixerVoices[0].rate, c.stored) << c.rate;
-        EXPECT_EQ(mixerVoices[0].playing, c.playing) << c.rate;
+        SetVoiceRate(mixer, 0, c.rate);
+        EXPECT_EQ(mixer->mixerVoices[0].rate, c.stored) << c.rate;
+        EXPECT_EQ(mixer->mixerVoices[0].playing, c.playing) << c.rate;
     }
 }
 
@@ -282,8 +292,8 @@ TEST_F(SetVoiceVolumeTest, LimitsToZeroTo64)
     const Case cases[] = {{-5, 0},  {INT_MIN, 0}, {0, 0},    {1, 1},       {33, 33},
                           {64, 64}, {65, 64},     {200, 64}, {INT_MAX, 64}};
     for (const Case& c : cases) {
-        SetVoiceVolume(3, c.volume);
-        EXPECT_EQ(mixerVoices[3].volume, c.stored) << c.volume;
+        SetVoiceVolume(mixer, 3, c.volume);
+        EXPECT_EQ(mixer->mixerVoices[3].volume, c.stored) << c.volume;
     }
 }
 
@@ -291,38 +301,38 @@ TEST_F(SetVoiceSampleTest, IgnoresNullAndOnlyLatches)
 {
     Init();
     static const int8_t sample[4] = {};
-    SetVoiceSample(0, sample);
-    EXPECT_EQ(mixerVoices[0].latchedStart, sample);
-    EXPECT_EQ(mixerVoices[0].currentStart, idleSample);
-    SetVoiceSample(0, nullptr);
-    EXPECT_EQ(mixerVoices[0].latchedStart, sample);
+    SetVoiceSample(mixer, 0, sample);
+    EXPECT_EQ(mixer->mixerVoices[0].latchedStart, sample);
+    EXPECT_EQ(mixer->mixerVoices[0].currentStart, mixer->idleSample);
+    SetVoiceSample(mixer, 0, nullptr);
+    EXPECT_EQ(mixer->mixerVoices[0].latchedStart, sample);
 }
 
 TEST_F(SetVoiceLengthTest, ZeroStopsAndKeepsTheLatchedLength)
 {
     Init();
     static const int8_t sample[8] = {};
-    SetVoiceSample(0, sample);
-    SetVoiceLength(0, 4);
-    EXPECT_EQ(mixerVoices[0].latchedLength, 8u);
-    StartVoice(0);
-    ASSERT_EQ(mixerVoices[0].playing, 1);
-    SetVoiceLength(0, 0);
-    EXPECT_EQ(mixerVoices[0].playing, 0);
-    EXPECT_EQ(mixerVoices[0].latchedLength, 8u);
-    StartVoice(0);
-    EXPECT_EQ(mixerVoices[0].playing, 1);
-    EXPECT_EQ(mixerVoices[0].currentLength, 8u);
-    SetVoiceLength(0, 65535);
-    EXPECT_EQ(mixerVoices[0].latchedLength, 131070u);
+    SetVoiceSample(mixer, 0, sample);
+    SetVoiceLength(mixer, 0, 4);
+    EXPECT_EQ(mixer->mixerVoices[0].latchedLength, 8u);
+    StartVoice(mixer, 0);
+    ASSERT_EQ(mixer->mixerVoices[0].playing, 1);
+    SetVoiceLength(mixer, 0, 0);
+    EXPECT_EQ(mixer->mixerVoices[0].playing, 0);
+    EXPECT_EQ(mixer->mixerVoices[0].latchedLength, 8u);
+    StartVoice(mixer, 0);
+    EXPECT_EQ(mixer->mixerVoices[0].playing, 1);
+    EXPECT_EQ(mixer->mixerVoices[0].currentLength, 8u);
+    SetVoiceLength(mixer, 0, 65535);
+    EXPECT_EQ(mixer->mixerVoices[0].latchedLength, 131070u);
 }
 
 TEST_F(StartVoiceTest, WithLatchedLengthZeroStaysIdle)
 {
     Init();
-    StartVoice(0);
-    EXPECT_EQ(mixerVoices[0].playing, 0);
-    EXPECT_EQ(mixerVoices[0].currentStart, idleSample);
+    StartVoice(mixer, 0);
+    EXPECT_EQ(mixer->mixerVoices[0].playing, 0);
+    EXPECT_EQ(mixer->mixerVoices[0].currentStart, mixer->idleSample);
 }
 
 TEST_F(StartVoiceTest, TakesOverTheLatchedSampleAndRestarts)
@@ -331,20 +341,20 @@ TEST_F(StartVoiceTest, TakesOverTheLatchedSampleAndRestarts)
     static const int8_t sample[16] = {};
     PlayLooped(0, sample, 8, OneBytePerSample, 64);
     Mix(5);
-    ASSERT_EQ(mixerVoices[0].position, 5u * 4096u);
-    SetVoiceSample(0, sample + 2);
-    SetVoiceLength(0, 3);
-    StartVoice(0);
-    EXPECT_EQ(mixerVoices[0].currentStart, sample + 2);
-    EXPECT_EQ(mixerVoices[0].currentLength, 6u);
-    EXPECT_EQ(mixerVoices[0].position, 0u);
-    EXPECT_EQ(mixerVoices[0].playing, 1);
-    EXPECT_EQ(mixerVoices[0].rate, 44100);
-    EXPECT_EQ(mixerVoices[0].volume, 64);
-    StopVoice(0);
-    EXPECT_EQ(mixerVoices[0].playing, 0);
-    EXPECT_EQ(mixerVoices[0].currentStart, sample + 2);
-    EXPECT_EQ(mixerVoices[0].latchedLength, 6u);
+    ASSERT_EQ(mixer->mixerVoices[0].position, 5u * 4096u);
+    SetVoiceSample(mixer, 0, sample + 2);
+    SetVoiceLength(mixer, 0, 3);
+    StartVoice(mixer, 0);
+    EXPECT_EQ(mixer->mixerVoices[0].currentStart, sample + 2);
+    EXPECT_EQ(mixer->mixerVoices[0].currentLength, 6u);
+    EXPECT_EQ(mixer->mixerVoices[0].position, 0u);
+    EXPECT_EQ(mixer->mixerVoices[0].playing, 1);
+    EXPECT_EQ(mixer->mixerVoices[0].rate, 44100);
+    EXPECT_EQ(mixer->mixerVoices[0].volume, 64);
+    StopVoice(mixer, 0);
+    EXPECT_EQ(mixer->mixerVoices[0].playing, 0);
+    EXPECT_EQ(mixer->mixerVoices[0].currentStart, sample + 2);
+    EXPECT_EQ(mixer->mixerVoices[0].latchedLength, 6u);
 }
 
 TEST_F(VoiceOperationsTest, IgnoreBadIndices)
@@ -354,33 +364,33 @@ TEST_F(VoiceOperationsTest, IgnoreBadIndices)
     static const int8_t other[8] = {};
     for (int i = 0; i < 4; ++i) PlayLooped(i, sample, 4, 1000u + unsigned(i), 10 + i);
     MixerVoice before[4];
-    std::memcpy(before, mixerVoices, sizeof(before));
+    std::memcpy(before, mixer->mixerVoices, sizeof(before));
     for (int bad : {-1, 4, 5, 100, INT_MIN, INT_MAX}) {
-        SetVoicePeriod(bad, 0);
-        SetVoicePeriod(bad, 428);
-        SetVoiceRate(bad, 0);
-        SetVoiceVolume(bad, 0);
-        SetVoiceSample(bad, other);
-        SetVoiceLength(bad, 0);
-        SetVoiceLength(bad, 2);
-        StartVoice(bad);
-        StopVoice(bad);
+        SetVoicePeriod(mixer, bad, 0);
+        SetVoicePeriod(mixer, bad, 428);
+        SetVoiceRate(mixer, bad, 0);
+        SetVoiceVolume(mixer, bad, 0);
+        SetVoiceSample(mixer, bad, other);
+        SetVoiceLength(mixer, bad, 0);
+        SetVoiceLength(mixer, bad, 2);
+        StartVoice(mixer, bad);
+        StopVoice(mixer, bad);
     }
-    EXPECT_EQ(std::memcmp(before, mixerVoices, sizeof(before)), 0);
+    EXPECT_EQ(std::memcmp(before, mixer->mixerVoices, sizeof(before)), 0);
 }
 
 TEST_F(VoiceOperationsTest, BeforeMixerInitDoNothing)
 {
     static const int8_t sample[8] = {};
-    SetVoicePeriod(0, 428);
-    SetVoiceRate(0, 1000);
-    SetVoiceVolume(0, 10);
-    SetVoiceSample(0, sample);
-    SetVoiceLength(0, 4);
-    StartVoice(0);
-    StopVoice(0);
-    EXPECT_EQ(mixerVoices, nullptr);
-    EXPECT_EQ(mixerReady, 0);
+    SetVoicePeriod(mixer, 0, 428);
+    SetVoiceRate(mixer, 0, 1000);
+    SetVoiceVolume(mixer, 0, 10);
+    SetVoiceSample(mixer, 0, sample);
+    SetVoiceLength(mixer, 0, 4);
+    StartVoice(mixer, 0);
+    StopVoice(mixer, 0);
+    EXPECT_EQ(mixer->mixerVoices, nullptr);
+    EXPECT_EQ(mixer->mixerReady, 0);
 }
 
 // -------------------------------------------------------------- mixing ---
@@ -399,7 +409,7 @@ TEST_F(MixSamplesTest, KnownStepOverAKnownSample)
     static const int8_t sample[4] = {10, -20, 30, -40};
     PlayLooped(0, sample, 2, HalfBytePerSample, 3);
     ForEachSpanMode([] {
-        StartVoice(0);
+        StartVoice(mixer, 0);
         std::vector<int16_t> out = Mix(40);
         for (int i = 0; i < 40; ++i) {
             const int expected[4] = {30, -60, 90, -120};
@@ -407,7 +417,7 @@ TEST_F(MixSamplesTest, KnownStepOverAKnownSample)
         }
         // 40 half bytes are 5 whole passes of 4 bytes; the fifth end of pass is
         // taken at the next sample mixed.
-        EXPECT_EQ(mixerVoices[0].position, 4u * 4096u);
+        EXPECT_EQ(mixer->mixerVoices[0].position, 4u * 4096u);
     });
 }
 
@@ -420,7 +430,7 @@ TEST_F(MixSamplesTest, PitchOfPeriod428)
     for (int i = 0; i < 128; ++i) ramp[i] = int8_t(i);
     ForEachSpanMode([] {
         PlayLooped(0, ramp, 64, 1000, 1);
-        SetVoicePeriod(0, 428);
+        SetVoicePeriod(mixer, 0, 428);
         std::vector<int16_t> out = Mix(100);
         // 16 * 769 = 12304 -> byte 3; 99 * 769 = 76131 -> byte 18.
         EXPECT_EQ(out[0], 0);
@@ -428,7 +438,7 @@ TEST_F(MixSamplesTest, PitchOfPeriod428)
         EXPECT_EQ(out[6], 1);   // 4614 -> byte 1
         EXPECT_EQ(out[16], 3);  // 12304 -> byte 3
         EXPECT_EQ(out[99], 18);
-        EXPECT_EQ(mixerVoices[0].position, 100u * 769u);
+        EXPECT_EQ(mixer->mixerVoices[0].position, 100u * 769u);
     });
 }
 
@@ -469,10 +479,10 @@ TEST_F(MixSamplesTest, HighBytesCountTheSameInGroupsAndRemainder)
         }
         // A pass of 6 bytes: spans of 6 samples, one group and a remainder of 2.
         PlayLooped(1, minusOne, 3, OneBytePerSample, 10);
-        StopVoice(0);
+        StopVoice(mixer, 0);
         std::vector<int16_t> out = Mix(50);
         for (int k = 0; k < 50; ++k) ASSERT_EQ(out[size_t(k)], -10) << k;
-        StopVoice(1);
+        StopVoice(mixer, 1);
     });
 }
 
@@ -500,7 +510,7 @@ TEST_F(MixSpanTest, AddsTableEntriesAtEachStepAndReturnsTheNewPosition)
     for (const Case& c : cases) {
         std::vector<int16_t> out(c.expected.size() + 1, 7);
         const uint32_t end =
-            MixSpan(ramp, out.data(), c.position, c.step, c.n, VolumeTables[c.table]);
+            MixSpan(ramp, out.data(), c.position, c.step, c.n, mixer->VolumeTables[c.table]);
         EXPECT_EQ(end, c.position + c.n * c.step);
         for (size_t k = 0; k < c.expected.size(); ++k) {
             EXPECT_EQ(out[k], int16_t(c.expected[k] + 7)) << c.position << "/" << k;
@@ -514,11 +524,11 @@ TEST_F(MixSamplesTest, OneWordSampleIsPlayingButSilent)
     Init();
     static const int8_t sample[2] = {100, 100};
     PlayLooped(0, sample, 1, OneBytePerSample, 64);
-    EXPECT_EQ(mixerVoices[0].playing, 1);
+    EXPECT_EQ(mixer->mixerVoices[0].playing, 1);
     std::vector<int16_t> out = Mix(100);
     for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], 0) << k;
-    EXPECT_EQ(mixerVoices[0].playing, 1);
-    EXPECT_EQ(mixerVoices[0].position, 0u);
+    EXPECT_EQ(mixer->mixerVoices[0].playing, 1);
+    EXPECT_EQ(mixer->mixerVoices[0].position, 0u);
 }
 
 TEST_F(MixSamplesTest, RateBelow16IsPlayingButSilent)
@@ -528,13 +538,13 @@ TEST_F(MixSamplesTest, RateBelow16IsPlayingButSilent)
     PlayLooped(0, sample, 4, 15, 64);
     std::vector<int16_t> out = Mix(100);
     for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], 0) << k;
-    EXPECT_EQ(mixerVoices[0].playing, 1);
-    EXPECT_EQ(mixerVoices[0].position, 0u);
+    EXPECT_EQ(mixer->mixerVoices[0].playing, 1);
+    EXPECT_EQ(mixer->mixerVoices[0].position, 0u);
     // At rate 16 the step is 1 (16 * 4096 / 44100 = 1.49): it sounds.
-    SetVoiceRate(0, 16);
+    SetVoiceRate(mixer, 0, 16);
     out = Mix(10);
     EXPECT_EQ(out[0], 320);
-    EXPECT_EQ(mixerVoices[0].position, 10u);
+    EXPECT_EQ(mixer->mixerVoices[0].position, 10u);
 }
 
 TEST_F(MixSamplesTest, VolumeZeroAdvancesWithoutAdding)
@@ -544,12 +554,12 @@ TEST_F(MixSamplesTest, VolumeZeroAdvancesWithoutAdding)
     static const int8_t sample[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     static const int8_t next[8] = {};
     PlayLooped(0, sample, 4, OneBytePerSample, 0);
-    SetVoiceSample(0, next);
+    SetVoiceSample(mixer, 0, next);
     std::vector<int16_t> out = Mix(20);
     for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], 0) << k;
-    EXPECT_EQ(mixerVoices[0].position, 4u * 4096u);
-    EXPECT_EQ(mixerVoices[0].currentStart, next);
-    EXPECT_EQ(mixerVoices[0].playing, 1);
+    EXPECT_EQ(mixer->mixerVoices[0].position, 4u * 4096u);
+    EXPECT_EQ(mixer->mixerVoices[0].currentStart, next);
+    EXPECT_EQ(mixer->mixerVoices[0].playing, 1);
 }
 
 TEST_F(MixSamplesTest, RepeatOfOneWordStopsAfterTheFirstPass)
@@ -558,18 +568,18 @@ TEST_F(MixSamplesTest, RepeatOfOneWordStopsAfterTheFirstPass)
     static const int8_t once[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     static const int8_t repeat[2] = {50, 50};
     ForEachSpanMode([] {
-        SetVoiceSample(0, once);
-        SetVoiceLength(0, 4);
-        StartVoice(0);
-        SetVoiceSample(0, repeat);
-        SetVoiceLength(0, 1);
-        SetVoiceRate(0, OneBytePerSample);
-        SetVoiceVolume(0, 1);
+        SetVoiceSample(mixer, 0, once);
+        SetVoiceLength(mixer, 0, 4);
+        StartVoice(mixer, 0);
+        SetVoiceSample(mixer, 0, repeat);
+        SetVoiceLength(mixer, 0, 1);
+        SetVoiceRate(mixer, 0, OneBytePerSample);
+        SetVoiceVolume(mixer, 0, 1);
         std::vector<int16_t> out = Mix(20);
         const int16_t expected[20] = {1, 2, 3, 4, 5, 6, 7, 8};
         for (int k = 0; k < 20; ++k) ASSERT_EQ(out[size_t(k)], expected[k]) << k;
-        EXPECT_EQ(mixerVoices[0].playing, 0);
-        EXPECT_EQ(mixerVoices[0].currentStart, repeat);
+        EXPECT_EQ(mixer->mixerVoices[0].playing, 0);
+        EXPECT_EQ(mixer->mixerVoices[0].currentStart, repeat);
     });
 }
 
@@ -593,7 +603,7 @@ TEST_F(MixSamplesTest, LoopOvershootCarriesIntoTheNextPass)
             }
             for (int k = 0; k < 16; ++k)
                 ASSERT_EQ(out[size_t(k)], expected[k]) << split[0] << "/" << k;
-            EXPECT_EQ(mixerVoices[0].position, 4u * 4096u);  // 12 bytes in, 4 into the second pass
+            EXPECT_EQ(mixer->mixerVoices[0].position, 4u * 4096u);  // 12 bytes in, 4 into the second pass
         }
     });
 }
@@ -605,14 +615,14 @@ TEST_F(MixSamplesTest, NewSampleTakesEffectAtTheEndOfThePass)
     static const int8_t second[4] = {-1, -2, -3, -4};
     PlayLooped(0, first, 4, OneBytePerSample, 1);
     std::vector<int16_t> out = Mix(3);
-    SetVoiceSample(0, second);
-    SetVoiceLength(0, 2);
+    SetVoiceSample(mixer, 0, second);
+    SetVoiceLength(mixer, 0, 2);
     std::vector<int16_t> rest = Mix(13);
     out.insert(out.end(), rest.begin(), rest.end());
     const int16_t expected[16] = {1, 2, 3, 4, 5, 6, 7, 8, -1, -2, -3, -4, -1, -2, -3, -4};
     for (int k = 0; k < 16; ++k) EXPECT_EQ(out[size_t(k)], expected[k]) << k;
-    EXPECT_EQ(mixerVoices[0].currentStart, second);
-    EXPECT_EQ(mixerVoices[0].currentLength, 4u);
+    EXPECT_EQ(mixer->mixerVoices[0].currentStart, second);
+    EXPECT_EQ(mixer->mixerVoices[0].currentLength, 4u);
 }
 
 // Voices 0..3 at volumes 1, 2, 3, 4 over constants 100, -50, 7, -1: they add
@@ -676,13 +686,13 @@ std::vector<int16_t> ModelSamples(ModelVoice& m, int count)
 
 void StartLikeThePlayer(const ModelVoice& m)
 {
-    SetVoiceSample(0, m.start);
-    SetVoiceLength(0, uint16_t(m.length / 2));
-    StartVoice(0);
-    SetVoiceSample(0, m.loopStart);
-    SetVoiceLength(0, uint16_t(m.loopLength / 2));
-    SetVoiceRate(0, m.rate);
-    SetVoiceVolume(0, m.volume);
+    SetVoiceSample(mixer, 0, m.start);
+    SetVoiceLength(mixer, 0, uint16_t(m.length / 2));
+    StartVoice(mixer, 0);
+    SetVoiceSample(mixer, 0, m.loopStart);
+    SetVoiceLength(mixer, 0, uint16_t(m.loopLength / 2));
+    SetVoiceRate(mixer, 0, m.rate);
+    SetVoiceVolume(mixer, 0, m.volume);
 }
 
 TEST_F(MixSamplesTest, MatchesThePerSampleRuleOverManySettings)
@@ -712,7 +722,7 @@ TEST_F(MixSamplesTest, MatchesThePerSampleRuleOverManySettings)
                     << "round " << round << " sample " << k << " rate " << m.rate << " volume "
                     << m.volume;
             }
-            ASSERT_EQ(mixerVoices[0].playing, m.playing ? 1 : 0) << round;
+            ASSERT_EQ(mixer->mixerVoices[0].playing, m.playing ? 1 : 0) << round;
         }
     });
 }
@@ -741,7 +751,7 @@ TEST_F(MixSamplesTest, ReadsNothingPastThePass)
                     ASSERT_EQ(out[size_t(k)], expected[size_t(k)])
                         << length << " " << rate << " " << k;
                 }
-                StopVoice(0);
+                StopVoice(mixer, 0);
             }
         }
     });
@@ -784,10 +794,10 @@ TEST_F(MixSamplesTest, ShortLoopsAcrossManyPasses)
             std::vector<int16_t> out = Mix(c.count);
             for (int k = 0; k < c.count; ++k)
                 ASSERT_EQ(out[size_t(k)], c.expected[size_t(k)]) << c.loop.size() << "/" << k;
-            EXPECT_EQ(mixerVoices[0].position, c.position) << c.loop.size();
-            EXPECT_EQ(mixerVoices[0].playing, 1);
+            EXPECT_EQ(mixer->mixerVoices[0].position, c.position) << c.loop.size();
+            EXPECT_EQ(mixer->mixerVoices[0].playing, 1);
         }
-        StopVoice(0);
+        StopVoice(mixer, 0);
     });
 }
 
@@ -814,10 +824,10 @@ TEST_F(MixSamplesTest, WaveformLoopsOverLongCalls)
                     ASSERT_EQ(out[k], 7 * byte) << length << " " << r.rate << " " << k;
                 }
                 const uint32_t last = (2999 * r.step) % (length * 4096);
-                EXPECT_EQ(mixerVoices[0].position, last + r.step) << length << " " << r.rate;
+                EXPECT_EQ(mixer->mixerVoices[0].position, last + r.step) << length << " " << r.rate;
             }
         }
-        StopVoice(0);
+        StopVoice(mixer, 0);
     });
 }
 
@@ -839,7 +849,7 @@ TEST_F(MixSamplesTest, VolumeZeroLoopKeepsTime)
         PlayLooped(0, loop, 5, OneBytePerSample, 0);
         std::vector<int16_t> out = Mix(c.count);
         for (int k = 0; k < c.count; ++k) ASSERT_EQ(out[size_t(k)], 0) << c.count << "/" << k;
-        EXPECT_EQ(mixerVoices[0].position, c.position) << c.count;
+        EXPECT_EQ(mixer->mixerVoices[0].position, c.position) << c.count;
     }
 }
 
@@ -863,7 +873,7 @@ TEST_F(MixSamplesTest, BlocksAtTheLongestStepsTheyTake)
             for (uint32_t length : {16u, 48u, 250u, 300u}) {
                 for (uint32_t start : {4095u, 4094u, 7u * 4096u + 4095u, 4096u * length - 1u}) {
                     PlayLooped(0, wave, uint16_t(length / 2), rate, 64);
-                    mixerVoices[0].position = start;
+                    mixer->mixerVoices[0].position = start;
                     std::vector<int16_t> out = Mix(700);
                     for (uint32_t k = 0; k < 700; ++k) {
                         const int byte = wave[((start + k * step) >> 12) % length];
@@ -873,7 +883,7 @@ TEST_F(MixSamplesTest, BlocksAtTheLongestStepsTheyTake)
                 }
             }
         }
-        StopVoice(0);
+        StopVoice(mixer, 0);
     });
 }
 
@@ -881,16 +891,16 @@ TEST_F(MixSamplesTest, BlocksAtTheLongestStepsTheyTake)
 
 namespace {
 
-int TickRaisingVolume()
+int TickRaisingVolume(void*)
 {
     // Each tick raises voice 0's volume by one, so every output sample shows
     // how many ticks came before it.
     ++tickCalls;
-    SetVoiceVolume(0, tickCalls);
+    SetVoiceVolume(mixer, 0, tickCalls);
     return 0;
 }
 
-int CountingTick()
+int CountingTick(void*)
 {
     ++tickCalls;
     return 1;
@@ -900,17 +910,17 @@ int CountingTick()
 
 TEST_F(MixSamplesTest, TicksTwelveThenThirteenTimesPerBufferAtTheRightSamples)
 {
-    MixerInit(TickRaisingVolume, 50);
+    MixerInit(mixer, TickRaisingVolume, nullptr, 50);
     static int8_t ones[256];
     std::memset(ones, 1, sizeof(ones));
-    SetVoiceSample(0, ones);
-    SetVoiceLength(0, 128);
-    StartVoice(0);
-    SetVoiceRate(0, OneBytePerSample);
+    SetVoiceSample(mixer, 0, ones);
+    SetVoiceLength(mixer, 0, 128);
+    StartVoice(mixer, 0);
+    SetVoiceRate(mixer, 0, OneBytePerSample);
 
     std::vector<int16_t> first = Mix(11025);
     EXPECT_EQ(tickCalls, 12);
-    EXPECT_EQ(tickCounter, 441);
+    EXPECT_EQ(mixer->tickCounter, 441);
     // Ticks before samples 0, 882, ... 9702.
     for (int i = 0; i < 11025; ++i) {
         const int ticks = i / 882 + 1 < 12 ? i / 882 + 1 : 12;
@@ -919,7 +929,7 @@ TEST_F(MixSamplesTest, TicksTwelveThenThirteenTimesPerBufferAtTheRightSamples)
 
     std::vector<int16_t> second = Mix(11025);
     EXPECT_EQ(tickCalls, 25);
-    EXPECT_EQ(tickCounter, 0);
+    EXPECT_EQ(mixer->tickCounter, 0);
     // Ticks before samples 0, 441, 1323, ... 10143.
     for (int i = 0; i < 11025; ++i) {
         const int ticks = i < 441 ? 13 : 14 + (i - 441) / 882;
@@ -930,7 +940,7 @@ TEST_F(MixSamplesTest, TicksTwelveThenThirteenTimesPerBufferAtTheRightSamples)
 TEST_F(MixSamplesTest, TickCountFollowsTheSamplesAcrossOddCalls)
 {
     // The tick comes with the slice that makes the counter reach 882.
-    MixerInit(CountingTick, 50);
+    MixerInit(mixer, CountingTick, nullptr, 50);
     struct Step {
         int count;
         int ticks;
@@ -944,9 +954,9 @@ TEST_F(MixSamplesTest, TickCountFollowsTheSamplesAcrossOddCalls)
     };
     static int16_t buffer[44100];
     for (const Step& step : steps) {
-        MixSamples(buffer, step.count);
+        MixSamples(mixer, buffer, step.count);
         EXPECT_EQ(tickCalls, step.ticks) << step.count;
-        EXPECT_EQ(tickCounter, step.counter) << step.count;
+        EXPECT_EQ(mixer->tickCounter, step.counter) << step.count;
     }
 }
 
@@ -955,44 +965,44 @@ TEST_F(MixSamplesTest, GuardsLeaveTheBufferAloneAndCallNoTick)
     int16_t buffer[16];
     for (int16_t& s : buffer) s = 0x1234;
     // Before MixerInit.
-    MixSamples(buffer, 16);
+    MixSamples(mixer, buffer, 16);
     for (int16_t s : buffer) EXPECT_EQ(s, 0x1234);
 
-    MixerInit(CountingTick, 50);
-    for (int count : {0, -1, -882, INT_MIN}) MixSamples(buffer, count);
-    MixSamples(nullptr, 882);
+    MixerInit(mixer, CountingTick, nullptr, 50);
+    for (int count : {0, -1, -882, INT_MIN}) MixSamples(mixer, buffer, count);
+    MixSamples(mixer, nullptr, 882);
     for (int16_t s : buffer) EXPECT_EQ(s, 0x1234);
     EXPECT_EQ(tickCalls, 0);
-    EXPECT_EQ(tickCounter, 0);
-    FillSoundBuffer(buffer, 0);
-    FillSoundBuffer(buffer, 1);
+    EXPECT_EQ(mixer->tickCounter, 0);
+    FillSoundBuffer(mixer, buffer, 0);
+    FillSoundBuffer(mixer, buffer, 1);
     for (int16_t s : buffer) EXPECT_EQ(s, 0x1234);
 }
 
 TEST_F(FillSoundBufferTest, MixesHalfTheSizeInSamples)
 {
-    MixerInit(CountingTick, 50);
+    MixerInit(mixer, CountingTick, nullptr, 50);
     int16_t buffer[8];
     for (int16_t& s : buffer) s = 0x1234;
-    FillSoundBuffer(buffer, 9);  // 4 whole samples
+    FillSoundBuffer(mixer, buffer, 9);  // 4 whole samples
     for (int k = 0; k < 4; ++k) EXPECT_EQ(buffer[k], 0) << k;
     for (int k = 4; k < 8; ++k) EXPECT_EQ(buffer[k], 0x1234) << k;
     EXPECT_EQ(tickCalls, 0);  // 4 of 882 samples complete no tick period
-    EXPECT_EQ(tickCounter, 4);
+    EXPECT_EQ(mixer->tickCounter, 4);
 }
 
 TEST_F(StartSoundOutputTest, ReportsWhatTheOutputReports)
 {
     // The test platform has no wave device.
-    EXPECT_EQ(StartSoundOutput(), 0);
-    MixerInit(CountingTick, 50);
-    EXPECT_EQ(StartSoundOutput(), 0);
-    EXPECT_EQ(mixerOutput->isOpen, 0);
+    EXPECT_EQ(StartSoundOutput(mixer), 0);
+    MixerInit(mixer, CountingTick, nullptr, 50);
+    EXPECT_EQ(StartSoundOutput(mixer), 0);
+    EXPECT_EQ(mixer->mixerOutput->isOpen, 0);
     EXPECT_EQ(tickCalls, 0);
-    MixerResetForTests();
-    MixerInitWithoutOutput(CountingTick, 50);
-    EXPECT_EQ(mixerOutput, nullptr);
-    EXPECT_EQ(StartSoundOutput(), 0);
+    MixerEnd(mixer);
+    MixerInitWithoutOutput(mixer, CountingTick, nullptr, 50);
+    EXPECT_EQ(mixer->mixerOutput, nullptr);
+    EXPECT_EQ(StartSoundOutput(mixer), 0);
     EXPECT_EQ(tickCalls, 0);
 }
 
@@ -1021,7 +1031,7 @@ TEST_F(MixSamplesRoutedTest, EachOutputGetsTheSumOfItsVoices)
     };
     for (const auto& c : cases) {
         std::vector<int16_t> first(300, 0x5555), second(300, 0x5555);
-        MixSamplesRouted(first.data(), second.data(), c.routes, 300);
+        MixSamplesRouted(mixer, first.data(), second.data(), c.routes, 300);
         for (size_t k = 0; k < first.size(); ++k) {
             ASSERT_EQ(first[k], c.first) << k;
             ASSERT_EQ(second[k], c.second) << k;
@@ -1035,7 +1045,7 @@ TEST_F(MixSamplesRoutedTest, AVoiceRoutedToAMissingSecondOutputIsNotHeard)
     StartFourConstantVoices();
     const uint8_t routes[4] = {Second, First, Second, First};
     std::vector<int16_t> first(100, 0x5555);
-    MixSamplesRouted(first.data(), nullptr, routes, 100);
+    MixSamplesRouted(mixer, first.data(), nullptr, routes, 100);
     for (size_t k = 0; k < first.size(); ++k) ASSERT_EQ(first[k], -100 - 4) << k;
 }
 
@@ -1051,13 +1061,13 @@ TEST_F(MixSamplesRoutedTest, AnUnheardVoiceMovesOnAsIfHeard)
     const uint8_t unheard[4] = {First, Nowhere, First, First};
     const uint8_t heard[4] = {First, First, First, First};
     std::vector<int16_t> out(100, 0x5555);
-    MixSamplesRouted(out.data(), nullptr, unheard, 100);
+    MixSamplesRouted(mixer, out.data(), nullptr, unheard, 100);
     for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], 0) << k;
-    EXPECT_EQ(mixerVoices[1].volume, 1);
-    MixSamplesRouted(out.data(), nullptr, heard, 10);
+    EXPECT_EQ(mixer->mixerVoices[1].volume, 1);
+    MixSamplesRouted(mixer, out.data(), nullptr, heard, 10);
     for (int k = 0; k < 10; ++k) EXPECT_EQ(out[size_t(k)], 4 + k) << k;
-    MixSamplesRouted(out.data(), nullptr, unheard, 40);
-    MixSamplesRouted(out.data(), nullptr, heard, 3);
+    MixSamplesRouted(mixer, out.data(), nullptr, unheard, 40);
+    MixSamplesRouted(mixer, out.data(), nullptr, heard, 3);
     EXPECT_EQ(out[0], 22);
     EXPECT_EQ(out[1], 23);
     EXPECT_EQ(out[2], 24);
@@ -1068,41 +1078,41 @@ TEST_F(MixSamplesRoutedTest, AnUnheardVoiceTakesOverItsLatchedSampleAndStopsAsIf
     // A once-part of 8 bytes, then a repeating part of one word: heard or not,
     // the voice stops after 8 samples at one byte per sample.
     for (const uint8_t route : {First, Nowhere}) {
-        if (route == Nowhere) MixerResetForTests();
+        if (route == Nowhere) MixerEnd(mixer);
         Init();
         static int8_t once[8], loop[2];
         std::memset(once, 9, sizeof once);
-        SetVoiceSample(2, once);
-        SetVoiceLength(2, 4);
-        StartVoice(2);
-        SetVoiceSample(2, loop);
-        SetVoiceLength(2, 1);
-        SetVoiceRate(2, OneBytePerSample);
-        SetVoiceVolume(2, 2);
+        SetVoiceSample(mixer, 2, once);
+        SetVoiceLength(mixer, 2, 4);
+        StartVoice(mixer, 2);
+        SetVoiceSample(mixer, 2, loop);
+        SetVoiceLength(mixer, 2, 1);
+        SetVoiceRate(mixer, 2, OneBytePerSample);
+        SetVoiceVolume(mixer, 2, 2);
         const uint8_t routes[4] = {First, First, route, First};
         std::vector<int16_t> out(20, 0x5555);
-        MixSamplesRouted(out.data(), nullptr, routes, 20);
+        MixSamplesRouted(mixer, out.data(), nullptr, routes, 20);
         for (int k = 0; k < 20; ++k) {
             ASSERT_EQ(out[size_t(k)], route == First && k < 8 ? 18 : 0) << k;
         }
-        EXPECT_EQ(mixerVoices[2].playing, 0);
-        EXPECT_EQ(mixerVoices[2].currentStart, loop);
-        EXPECT_EQ(mixerVoices[2].currentLength, 2u);
+        EXPECT_EQ(mixer->mixerVoices[2].playing, 0);
+        EXPECT_EQ(mixer->mixerVoices[2].currentStart, loop);
+        EXPECT_EQ(mixer->mixerVoices[2].currentLength, 2u);
     }
 }
 
 TEST_F(MixSamplesRoutedTest, TicksAsMixSamplesDoes)
 {
     tickCalls = 0;
-    MixerInit(CountingTick, 50);
+    MixerInit(mixer, CountingTick, nullptr, 50);
     const uint8_t routes[4] = {Nowhere, Second, First, Nowhere};
     static int16_t first[11025], second[11025];
-    MixSamplesRouted(first, second, routes, 11025);
+    MixSamplesRouted(mixer, first, second, routes, 11025);
     EXPECT_EQ(tickCalls, 12);
-    EXPECT_EQ(tickCounter, 441);
-    MixSamplesRouted(first, second, routes, 11025);
+    EXPECT_EQ(mixer->tickCounter, 441);
+    MixSamplesRouted(mixer, first, second, routes, 11025);
     EXPECT_EQ(tickCalls, 25);
-    EXPECT_EQ(tickCounter, 0);
+    EXPECT_EQ(mixer->tickCounter, 0);
 }
 
 TEST_F(MixSamplesRoutedTest, GuardsLeaveTheBuffersAlone)
@@ -1112,13 +1122,13 @@ TEST_F(MixSamplesRoutedTest, GuardsLeaveTheBuffersAlone)
     for (int16_t& s : first) s = 0x1234;
     for (int16_t& s : second) s = 0x1234;
     const uint8_t routes[4] = {First, Second, First, Second};
-    mixerReady = 0;  // as before MixerInit
-    MixSamplesRouted(first, second, routes, 16);
-    MixerInit(CountingTick, 50);
-    MixSamplesRouted(nullptr, second, routes, 16);
-    MixSamplesRouted(first, second, nullptr, 16);
-    MixSamplesRouted(first, second, routes, 0);
-    MixSamplesRouted(first, second, routes, -5);
+    mixer->mixerReady = 0;  // as before MixerInit
+    MixSamplesRouted(mixer, first, second, routes, 16);
+    MixerInit(mixer, CountingTick, nullptr, 50);
+    MixSamplesRouted(mixer, nullptr, second, routes, 16);
+    MixSamplesRouted(mixer, first, second, nullptr, 16);
+    MixSamplesRouted(mixer, first, second, routes, 0);
+    MixSamplesRouted(mixer, first, second, routes, -5);
     for (int k = 0; k < 16; ++k) {
         EXPECT_EQ(first[k], 0x1234) << k;
         EXPECT_EQ(second[k], 0x1234) << k;

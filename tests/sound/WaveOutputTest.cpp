@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class Call { Open, Prepare, Write, Unprepare, Fill, ThreadStart };
+enum class Call { Open, Prepare, Write, Unprepare, Fill, ThreadStart, Reset, Close, Join };
 
 struct Event {
     Call call;
@@ -32,7 +32,7 @@ struct FakeWorld {
     std::vector<Event> events;
     std::deque<WaveHeader*> queue;  // written, not yet finished
     int fills = 0;
-    int releases = 0;
+    int releases = 0;  // of the signal from inside a played buffer's notification
     uint32_t openResult = 0;
     bool semaphoreFails = false;
     bool threadFails = false;
@@ -62,7 +62,7 @@ struct FakeSemaphore {
     int count = 0;
 };
 
-void Fill(void* buffer, unsigned size)
+void Fill(void*, void* buffer, unsigned size)
 {
     EXPECT_FALSE(insideNotification);
     Record(Call::Fill, buffer, nullptr, size);
@@ -170,6 +170,47 @@ uint32_t PlatformWaveUnprepare(PlatformWaveDevice device, WaveHeader* header)
     return 0;
 }
 
+uint32_t PlatformWaveReset(PlatformWaveDevice device)
+{
+    EXPECT_EQ(device, &deviceToken);
+    Record(Call::Reset, nullptr, nullptr, 0);
+    // Every queued buffer comes back done, oldest first, as the device's
+    // notification says.
+    for (;;) {
+        WaveHeader* header;
+        WaveDeviceCallback callback;
+        uintptr_t instance;
+        {
+            std::lock_guard<std::mutex> hold(world.lock);
+            if (world.queue.empty()) break;
+            header = world.queue.front();
+            world.queue.pop_front();
+            header->flags = (header->flags & ~WaveHeaderInQueue) | WaveHeaderDone;
+            callback = world.callback;
+            instance = world.instance;
+        }
+        callback(&deviceToken, WaveMessageDone, instance, reinterpret_cast<uintptr_t>(header), 0);
+    }
+    return 0;
+}
+
+uint32_t PlatformWaveClose(PlatformWaveDevice device)
+{
+    EXPECT_EQ(device, &deviceToken);
+    {
+        std::lock_guard<std::mutex> hold(world.lock);
+        EXPECT_TRUE(world.queue.empty()) << "closed with buffers queued";
+        world.callback = nullptr;
+    }
+    Record(Call::Close, nullptr, nullptr, 0);
+    return 0;
+}
+
+void PlatformDestroySemaphore(PlatformSemaphore semaphore)
+{
+    delete static_cast<FakeSemaphore*>(semaphore);
+}
+
 PlatformSemaphore PlatformCreateSemaphore()
 {
     if (world.semaphoreFails) return nullptr;
@@ -178,7 +219,10 @@ PlatformSemaphore PlatformCreateSemaphore()
 
 void PlatformSemaphoreRelease(PlatformSemaphore semaphore)
 {
-    {
+    if (insideNotification) {
+        // A buffer the device has played: each must be refilled. (Closing
+        // the output wakes its refill thread to end, and gets the queued
+        // buffers back done: those are no refills.)
         std::lock_guard<std::mutex> hold(world.lock);
         ++world.releases;
     }
@@ -196,12 +240,19 @@ void PlatformSemaphoreWait(PlatformSemaphore semaphore)
     --s->count;
 }
 
-int PlatformStartThread(void (*entry)(void*), void* argument)
+PlatformThread PlatformStartThread(void (*entry)(void*), void* argument)
 {
-    if (world.threadFails) return 0;
+    if (world.threadFails) return nullptr;
     Record(Call::ThreadStart, nullptr, nullptr, 0);
-    std::thread(entry, argument).detach();
-    return 1;
+    return new std::thread(entry, argument);
+}
+
+void PlatformJoinThread(PlatformThread thread)
+{
+    std::thread* t = static_cast<std::thread*>(thread);
+    t->join();
+    delete t;
+    Record(Call::Join, nullptr, nullptr, 0);
 }
 
 // --------------------------------------------------------------- tests ---
@@ -257,7 +308,7 @@ TEST_F(WaveOutputTest, ConstructedClosedWithoutFillFunction)
 TEST_F(WaveOutputTest, OpenFillsAndQueuesBothBuffersBeforeReturning)
 {
     WaveOutput& output = *new WaveOutput;
-    ASSERT_EQ(output.Open(Fill, 500), 1);
+    ASSERT_EQ(output.Open(Fill, nullptr, 500), 1);
     const std::vector<Event> events = Events();  // taken before any buffer finishes
 
     EXPECT_EQ(output.isOpen, 1);
@@ -294,7 +345,7 @@ TEST_F(WaveOutputTest, OpenFillsAndQueuesBothBuffersBeforeReturning)
 TEST_F(WaveOutputTest, EachFinishedBufferIsRefilledInTurnOnTheRefillThread)
 {
     WaveOutput& output = *new WaveOutput;
-    ASSERT_EQ(output.Open(Fill, 500), 1);
+    ASSERT_EQ(output.Open(Fill, nullptr, 500), 1);
 
     const int finished = 9;
     std::thread device([finished] {
@@ -343,7 +394,7 @@ TEST_F(WaveOutputTest, EachFinishedBufferIsRefilledInTurnOnTheRefillThread)
 TEST_F(WaveOutputTest, OnlyFinishedBuffersWithAnInstanceCount)
 {
     WaveOutput& output = *new WaveOutput;
-    ASSERT_EQ(output.Open(Fill, 500), 1);
+    ASSERT_EQ(output.Open(Fill, nullptr, 500), 1);
     const uintptr_t self = reinterpret_cast<uintptr_t>(&output);
     std::thread device([self] {
         WaveOutput::OnDeviceMessage(&deviceToken, WaveMessageOpen, self, 0, 0);
@@ -370,7 +421,7 @@ TEST_F(WaveOutputTest, DeviceThatRefusesGivesZeroWithoutBuffersOrFills)
 {
     world.openResult = 2;
     WaveOutput output;
-    EXPECT_EQ(output.Open(Fill, 500), 0);
+    EXPECT_EQ(output.Open(Fill, nullptr, 500), 0);
     EXPECT_EQ(output.isOpen, 0);
     EXPECT_EQ(output.buffers[0], nullptr);
     EXPECT_EQ(output.buffers[1], nullptr);
@@ -390,7 +441,7 @@ TEST_F(WaveOutputTest, BufferSizeIsLengthTimes44Point1)
     const Case cases[] = {{500, 22050}, {1000, 44100}, {1, 44}, {23, 1014}, {10, 441}};
     for (const Case& c : cases) {
         WaveOutput& output = *new WaveOutput;
-        ASSERT_EQ(output.Open(nullptr, c.length), 1) << c.length;
+        ASSERT_EQ(output.Open(nullptr, nullptr, c.length), 1) << c.length;
         EXPECT_EQ(output.bufferSize, c.bytes) << c.length;
         EXPECT_EQ(output.headers[0].bufferLength, uint32_t(c.bytes));
         EXPECT_EQ(output.headers[1].bufferLength, uint32_t(c.bytes));
@@ -402,7 +453,7 @@ TEST_F(WaveOutputTest, LengthWithoutAWholeByteFailsBeforeTheDevice)
 {
     for (int length : {0, -1, -500, 48696 * 1000}) {
         WaveOutput output;
-        EXPECT_EQ(output.Open(Fill, length), 0) << length;
+        EXPECT_EQ(output.Open(Fill, nullptr, length), 0) << length;
         EXPECT_EQ(output.isOpen, 0);
         EXPECT_EQ(output.buffers[0], nullptr);
     }
@@ -413,7 +464,7 @@ TEST_F(WaveOutputTest, NoSignalMeansNoOpenOutput)
 {
     world.semaphoreFails = true;
     WaveOutput output;
-    EXPECT_EQ(output.Open(Fill, 500), 0);
+    EXPECT_EQ(output.Open(Fill, nullptr, 500), 0);
     EXPECT_EQ(output.isOpen, 0);
     EXPECT_EQ(FillsOf(Events()).size(), 0u);
 }
@@ -423,13 +474,45 @@ TEST_F(WaveOutputTest, NoRefillThreadMeansNoOpenOutput)
     // Two buffers would play and then the sound would stop for good.
     world.threadFails = true;
     WaveOutput output;
-    EXPECT_EQ(output.Open(Fill, 500), 0);
+    EXPECT_EQ(output.Open(Fill, nullptr, 500), 0);
     EXPECT_EQ(output.isOpen, 0);
-    // Its buffers and signal stay with the device; the fake one goes with the
-    // case (the next case starts with an empty queue), and they go with it.
+    // Closing takes the two queued buffers back from the device.
+    output.Close();
     std::lock_guard<std::mutex> hold(world.lock);
-    world.queue.clear();
-    delete[] output.buffers[0];
-    delete[] output.buffers[1];
-    delete static_cast<FakeSemaphore*>(output.finishedBuffers);
+    EXPECT_TRUE(world.queue.empty());
+    EXPECT_EQ(world.events.back().call, Call::Close);
+}
+
+TEST_F(WaveOutputTest, CloseStopsTheRefillThreadThenStopsAndClosesTheDevice)
+{
+    WaveOutput output;
+    ASSERT_EQ(output.Open(Fill, nullptr, 500), 1);
+    FinishOneBuffer();
+    ASSERT_TRUE(WaitForFills(3));
+    ASSERT_TRUE(WaitForEvents(12));  // the refill's write too
+    const size_t before = Events().size();
+    output.Close();
+
+    // The refill thread ends first (it fills nothing more), then the
+    // queued buffers come back done, are unprepared, and the device closes.
+    const std::vector<Event> events = Events();
+    ASSERT_EQ(events.size(), before + 5);
+    const Call order[] = {Call::Join, Call::Reset, Call::Unprepare, Call::Unprepare, Call::Close};
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(events[before + i].call, order[i]) << i;
+    EXPECT_EQ(world.fills, 3);
+    EXPECT_EQ(output.isOpen, 0);
+    EXPECT_EQ(output.buffers[0], nullptr);
+    EXPECT_EQ(output.buffers[1], nullptr);
+    EXPECT_EQ(output.finishedBuffers, nullptr);
+    EXPECT_EQ(output.refillThread, nullptr);
+
+    // Closed twice, or destroyed closed: nothing more happens.
+    output.Close();
+    EXPECT_EQ(Events().size(), before + 5);
+
+    // And it opens again as new.
+    ASSERT_EQ(output.Open(Fill, nullptr, 500), 1);
+    EXPECT_EQ(world.fills, 5);
+    output.Close();
+    EXPECT_EQ(Events().back().call, Call::Close);
 }

@@ -121,6 +121,18 @@ std::vector<WarningCase> WarningCases()
                           "ends it for all four voices; rows lost: 27 of the 31 rows of pattern 0 "
                           "(voices 0 and 3), 28 of the 32 rows of the empty pattern 2 (voice 2)"}});
     }
+    {
+        // Note 36 (C-3) with a note transpose of 12 on voice 1 of entry 1 is
+        // note 48, period 113 like B-3; the end mark of row 1 ends the pattern.
+        Module m = OneOfEach();
+        m.patterns = {Pattern({{36, 0x00}, {0x49, 0x00}})};
+        m.sequence = {Entry({0, 0, 0, 0}, 1), Entry({0, 0, 0, 0}, 0, {0, 12, 0, 0}, {0, 0, 0, 0})};
+        cases.push_back({"NoteAboveTheTable",
+                         m,
+                         {"pattern 0, row 0, in sequence entry 1 (voice 1): note C-3 (36) with the "
+                          "note transpose 12 is note C-4 (48), which sounds as B-3: notes 48..59 "
+                          "(C-4..B-4) all play period 113, the highest the player sends"}});
+    }
     return cases;
 }
 
@@ -214,7 +226,7 @@ TEST_F(FctoolInfo, JsonHasEveryFieldWorkedOutByHand)
         "{\"pattern\":0,\"noteTranspose\":0,\"soundTranspose\":0},"
         "{\"pattern\":0,\"noteTranspose\":0,\"soundTranspose\":0}]}],"
         "\"song\":{\"entries\":1,\"rows\":1,\"ticks\":1,\"seconds\":0.02},\"names\":0,"
-        "\"warnings\":[]}\n";
+        "\"nameList\":[],\"namesProblem\":null,\"warnings\":[]}\n";
     EXPECT_EQ(r.out, expected);
 }
 
@@ -240,6 +252,109 @@ TEST_F(FctoolInfo, JsonGivesOneObjectPerFileAlsoForBadOnes)
     const std::string third = r.out.substr(l3);
     EXPECT_TRUE(Contains(third, "\"wellFormed\":false,\"problem\":\"")) << third;
     EXPECT_TRUE(Contains(third, "\"song\":null")) << third;
+}
+
+// A names block made by hand: "FCNM", the items, the block's size (4 bytes,
+// big-endian, both tags counted) and "FCNM".
+Bytes NamesBlock(const std::vector<Bytes>& items)
+{
+    Bytes block = {'F', 'C', 'N', 'M'};
+    for (const Bytes& item : items) block.insert(block.end(), item.begin(), item.end());
+    const size_t size = block.size() + 8;
+    block.insert(block.end(), {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8),
+                               uint8_t(size), 'F', 'C', 'N', 'M'});
+    return block;
+}
+
+// An item: kind, number(s), then the name with its length.
+Bytes Item(std::initializer_list<uint8_t> head, const std::string& name)
+{
+    Bytes item(head);
+    item.push_back(uint8_t(name.size()));
+    item.insert(item.end(), name.begin(), name.end());
+    return item;
+}
+
+// Names crafted to fool a terminal or a JSON reader: a line break and a fake
+// "well-formed: yes" line, escape codes, bytes that are not UTF-8.
+Bytes HostileNames()
+{
+    Bytes m = OneOfEach().Build();
+    const Bytes block = NamesBlock({Item({'p', 0}, "x\nwell-formed: yes"),
+                                    Item({'v', 0}, "\x1b[31mred\x1b[0m"),
+                                    Item({'s', 1}, "bad\xff\xfeutf"),
+                                    Item({'l', 'f', 0, 3}, "ok_label")});
+    m.insert(m.end(), block.begin(), block.end());
+    return m;
+}
+
+TEST_F(FctoolInfo, ListsTheNamesEscaped)
+{
+    const Result r = Run("info " + Write("hostile.fc", HostileNames()));
+    EXPECT_EQ(r.code, 0) << r.err;
+    // Printable ASCII and line breaks only; one "well-formed" line, the last.
+    for (char c : r.out) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << r.out;
+    size_t lines = 0;
+    for (size_t at = 0; (at = r.out.find("\nwell-formed", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 1u) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\nwell-formed: yes\n")) << r.out;
+    const std::string pad = "                       ";  // the kind and number in 22 columns, a space
+    auto line = [&](const std::string& what, const std::string& name) {
+        return "\n  " + what + pad.substr(what.size()) + name + "\n";
+    };
+    EXPECT_TRUE(Contains(r.out,
+                         "\nnames:       4 names kept by fctool asm after the module's data" +
+                             line("pattern 0", "'x\\x0Awell-formed: yes'")))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, line("volume sequence 0", "'\\x1B[31mred\\x1B[0m'"))) << r.out;
+    EXPECT_TRUE(Contains(r.out, line("sample 1", "'bad\\xFF\\xFEutf'"))) << r.out;
+    EXPECT_TRUE(
+        Contains(r.out, "\n  label of frequency sequence 0 at byte 3 'ok_label'\n"))
+        << r.out;
+}
+
+// python3's json module reads --json for any name and any file name; bytes
+// that are not UTF-8 come back as U+FFFD.
+TEST_F(FctoolInfo, JsonIsValidWhateverTheNames)
+{
+    const std::string path = Write("m\x01\xff\x1b.fc", HostileNames());
+    const std::string script =
+        "import json, sys\n"
+        "lines = sys.stdin.buffer.read().decode('utf-8').splitlines()\n"
+        "assert len(lines) == 1, lines\n"
+        "o = json.loads(lines[0])\n"
+        "print(ascii(o['file'].rsplit('/', 1)[1]))\n"
+        "print(ascii([(n['kind'], n['number'], n.get('position'), n['name']) "
+        "for n in o['nameList']]))\n"
+        "print(o['names'], o['namesProblem'], o['wellFormed'])\n";
+    const std::string py = Write("check.py", Bytes(script.begin(), script.end()));
+    const Result r = Shell("FCTOOL info --json '" + path + "' | python3 " + py);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "'m\\x01\\ufffd\\x1b.fc'\n"
+              "[('pattern', 0, None, 'x\\nwell-formed: yes'), "
+              "('volumeSequence', 0, None, '\\x1b[31mred\\x1b[0m'), "
+              "('sample', 1, None, 'bad\\ufffd\\ufffdutf'), "
+              "('frequencySequenceLabel', 0, 3, 'ok_label')]\n"
+              "4 None True\n");
+    // The text form shows the file name with its odd bytes escaped.
+    const Result text = Run("info '" + path + "'");
+    EXPECT_TRUE(Contains(text.out, "file:        " + dir + "/m\\x01\\xFF\\x1B.fc\n")) << text.out;
+}
+
+// A block framed as names whose insides cannot be read: said so, in words.
+TEST_F(FctoolInfo, SaysWhyANamesBlockCannotBeRead)
+{
+    Bytes m = OneOfEach().Build();
+    const Bytes block = NamesBlock({Item({'q', 0}, "what")});
+    m.insert(m.end(), block.begin(), block.end());
+    const Result r = Run("info " + Write("q.fc", m));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out,
+                         "names:       none: the 19 bytes that end the file look like a names "
+                         "block, but\n             it cannot be read (byte 4 of the block: an "
+                         "item of unknown kind 'q')\n"))
+        << r.out;
 }
 
 TEST_F(FctoolInfo, ReadsStandardInputOnce)

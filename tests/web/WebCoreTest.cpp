@@ -68,7 +68,7 @@ TEST(VirtualKey, ReadsOnlyTheGivenLength)
 // One step of what the page says of itself, and the activation it must give
 // (-1: none).
 struct PageStep {
-    bool visible, focused;
+    bool visible;
     int activation;
 };
 
@@ -78,7 +78,7 @@ void ExpectSteps(const std::vector<PageStep>& steps)
     for (size_t i = 0; i < steps.size(); ++i) {
         const PageStep& s = steps[i];
         PlatformMessage m{nullptr, 0, 99, 99};
-        bool posted = WebPageChanged(&state, s.visible, s.focused, Window, &m);
+        bool posted = WebPageChanged(&state, s.visible, Window, &m);
         if (s.activation < 0) {
             EXPECT_FALSE(posted) << "step " << i;
             EXPECT_EQ(0u, m.message) << "step " << i << " touched the message";
@@ -92,20 +92,13 @@ void ExpectSteps(const std::vector<PageStep>& steps)
     }
 }
 
-TEST(PageActivity, ActiveOnlyWhileShownAndFocused)
+TEST(PageActivity, ActiveWhileShown)
 {
-    ExpectSteps({{true, false, -1},   // shown, focus still elsewhere
-                 {true, true, 1},     // focus comes
-                 {true, true, -1},    // said again: nothing new
-                 {false, true, 0},    // another tab in front
-                 {false, false, -1},  // and the focus goes with it
-                 {true, false, -1},   // back in front, not yet focused
-                 {true, true, 1}});
-}
-
-TEST(PageActivity, LosingTheFocusWhileShownMakesItInactive)
-{
-    ExpectSteps({{true, true, 1}, {true, false, 0}, {true, true, 1}, {false, false, 0}});
+    ExpectSteps({{true, 1},     // shown
+                 {true, -1},    // said again (the focus came or went): nothing new
+                 {false, 0},    // another tab in front, or minimised
+                 {false, -1},   // said again
+                 {true, 1}});   // back in front
 }
 
 TEST(PageActivity, StartsInactive)
@@ -113,8 +106,9 @@ TEST(PageActivity, StartsInactive)
     WebPageState state;
     EXPECT_FALSE(state.active);
     PlatformMessage m{};
-    EXPECT_FALSE(WebPageChanged(&state, false, false, Window, &m));
-    EXPECT_FALSE(WebPageChanged(&state, false, true, Window, &m));
+    EXPECT_FALSE(WebPageChanged(&state, false, Window, &m));
+    EXPECT_TRUE(WebPageChanged(&state, true, Window, &m));
+    EXPECT_EQ(uintptr_t(PlatformActivateActive), m.wParam);
 }
 
 TEST(MouseMove, PacksXLowAndYHigh)

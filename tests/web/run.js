@@ -1,7 +1,10 @@
 // The intro's web page in headless Chromium, against the native tools: the
 // canvas is the capture's frame, the sound is the capture's sound, a module
 // plays as fctool renders it, a refused file gets fctool's reason, another
-// tab in front stops the frames but not the sound, and Escape ends it all.
+// tab in front stops the frames but not the sound (a lost focus does not),
+// Escape ends it all and #again starts it anew; and the page around it: its
+// controls, its fit to the screen, its song and message lines, what it says
+// when something is missing.
 //
 // node run.js SITE_DIR ORNAVEL_CAPTURE FCTOOL
 // (scripts/test-steps/40-web.sh runs it after `npm ci`).
@@ -23,6 +26,10 @@ if (!siteDir || !capture || !fctool) {
 const Width = 240, Height = 320, FrameBytes = Width * Height * 2;
 const BufferSamples = 11025;
 const CapturedFrames = 600;
+// The largest module file the programs take: the largest well-formed module,
+// 1383668 bytes, and 65536 bytes of names.
+const ModuleLimit = 1383668 + 65536;
+const BuiltInLength = '1:16';  // 3840 ticks at 50 a second: 76.8 s
 
 let work, server, browser, base;
 let frames;     // ornavel-capture --raw: CapturedFrames frames of 5-6-5 pixels
@@ -33,6 +40,13 @@ const refused = [];  // {file, line}: files the page must refuse, with its line 
 const problems = [];  // page errors, console errors, failed requests
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
+
+// Time as the song line gives it: m:ss, from an hour on h:mm:ss.
+function clock(seconds) {
+  const s = Math.floor(seconds), two = n => String(n).padStart(2, '0');
+  return s >= 3600 ? `${Math.floor(s / 3600)}:${two(Math.floor(s / 60) % 60)}:${two(s % 60)}`
+                   : `${Math.floor(s / 60)}:${two(s % 60)}`;
+}
 
 function wavSamples(file) {
   const b = fs.readFileSync(file);
@@ -79,8 +93,9 @@ before(async () => {
     execFileSync(fctool, ['render', file, '-o', raw, '--seconds', '20']);
     const r = fs.readFileSync(raw);
     const info = execFileSync(fctool, ['info', file], {encoding: 'utf8'});
+    const ticks = Number(/^song:.* (\d+) ticks:/m.exec(info)[1]);
     modules.push({file, samples: new Int16Array(r.buffer, r.byteOffset, r.length / 2),
-                  line: path.basename(file) + ': ' + /^song:\s+(.*)$/m.exec(info)[1]});
+                  name: path.basename(file), length: clock(ticks / 50)});
   }
 
   // Files the page refuses, each with the reason fctool gives (the page
@@ -106,11 +121,15 @@ before(async () => {
   // Cut inside its sample data, which follows the header (180 bytes), the
   // sequence (52) and the patterns and sequences (3 blocks of 64 each).
   refuse('cut.fc', fs.readFileSync(tune).subarray(0, 900));
-  refuse('huge.fc', Buffer.alloc(4 * 1024 * 1024 + 1),
-         '4194305 bytes, more than the 4194304 a module file may have here');
+  // At the programs' limit a file is read and checked; one byte more is not read.
+  refuse('limit.fc', Buffer.alloc(ModuleLimit));
+  refuse('huge.fc', Buffer.alloc(ModuleLimit + 1),
+         `${ModuleLimit + 1} bytes, more than the ${ModuleLimit} a module file may have`);
 
   base = await startServer();
+  // ornavel.test is the same server under a name that is no secure context.
   const args = ['--headless', '--disable-gpu', '--autoplay-policy=no-user-gesture-required',
+                '--host-resolver-rules=MAP ornavel.test 127.0.0.1',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 '--no-first-run', '--user-data-dir=' + path.join(work, 'profile')];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -127,11 +146,13 @@ after(async () => {
   if (work) fs.rmSync(work, {recursive: true, force: true});
 });
 
-// A page of its own context, watched for errors.
-async function open(query) {
+// A page of its own context, watched for errors; `prepare(page)` runs before
+// it loads (viewport, media features, scripts run first).
+async function open(query, prepare, address = base) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   const where = query;
+  if (prepare) await prepare(page);
   page.on('pageerror', e => problems.push(`${where}: page error: ${e.message}`));
   page.on('console', m => {
     if (m.type() === 'error') problems.push(`${where}: console error: ${m.text()}`);
@@ -140,7 +161,7 @@ async function open(query) {
   page.on('response', r => {
     if (r.status() >= 400) problems.push(`${where}: ${r.status()} for ${r.url()}`);
   });
-  await page.goto(base + query);
+  await page.goto(address + query);
   page.ownContext = context;
   return page;
 }
@@ -223,35 +244,91 @@ function expectSameSamples(got, want, what) {
 
 const state = page => page.evaluate(() => ({
   frames: ornavel.frames, samples: ornavel.samples().length, ended: ornavel.ended,
-  moduleStart: ornavel.moduleStart, message: ornavel.message,
+  moduleStart: ornavel.moduleStart, message: ornavel.message, gain: ornavel.gain,
   status: document.getElementById('status').textContent,
+  song: document.getElementById('song').textContent,
   starting: !document.getElementById('start').hidden,
+  again: !document.getElementById('again').hidden,
+  full: document.fullscreenElement ? document.fullscreenElement.id : null,
 }));
 
-test('the page waits for a click or a key, and Escape is neither', async () => {
+// The song line for `name` at `time` played, of a pass of `length`.
+const songLine = (name, time, length) => `${name} \u2014 ${time} / ${length}`;
+const songPattern = (name, length) =>
+  new RegExp(`^${name.replace(/[.]/g, '\\.')} \u2014 (\\d+):(\\d\\d) / ${length}$`);
+
+// Where to click on the canvas: near its top-left corner, clear of the start
+// button over its middle.
+async function canvasPoint(page) {
+  const r = await page.$eval('#screen', e => e.getBoundingClientRect().toJSON());
+  return {x: r.left + 10, y: r.top + 10};
+}
+
+test('before the start nothing but a click or tap on the canvas or #start, Enter, Space or a letter starts it', async () => {
   const page = await open('?test');
   assert.equal(await page.title(), 'Ornavel 2oo1');
-  assert.equal(await page.$eval('#start', e => e.textContent), 'click or press a key to start');
-  assert.equal(await page.$eval('label', e => e.textContent.trim()),
+  assert.equal(await page.$eval('#start', e => e.tagName + ': ' + e.textContent),
+               'BUTTON: Click or press a key to start');
+  assert.equal(await page.$eval('label', e => e.textContent.trim()), 'Volume');
+  assert.equal(await page.$eval('#module', e => e.parentElement.textContent.trim()),
                'Play your own Future Composer 1.3/1.4 module');
   await sleep(300);
-  await page.keyboard.press('Escape');
+  for (const k of ['Escape', 'Tab', 'Shift', 'Control', 'Alt', 'Meta', 'ArrowLeft', 'F1', '1', 'Backspace']) {
+    await page.keyboard.press(k);
+  }
+  for (const [modifier, k] of [['Control', 'a'], ['Alt', 'x'], ['Meta', 'k'], ['Control', 'Enter']]) {
+    await page.keyboard.down(modifier);
+    await page.keyboard.press(k);
+    await page.keyboard.up(modifier);
+  }
+  // The other controls, and the page beside the canvas.
+  await page.click('#mute');
+  await page.click('#mute');
+  await page.click('#stop');
+  await page.mouse.click(2, 2);
   await sleep(300);
   let s = await state(page);
   assert.equal(s.frames, 0);
   assert.equal(s.samples, 0);
-  assert.ok(s.starting, 'the start line is gone');
-  await page.mouse.click(120, 160);
+  assert.ok(s.starting, 'the start button is gone');
+  const p = await canvasPoint(page);
+  await page.mouse.click(p.x, p.y);
   await until(page, 'a frame after the click', () => ornavel.frames > 0);
   s = await state(page);
-  assert.ok(!s.starting, 'the start line stays');
+  assert.ok(!s.starting, 'the start button stays');
   await close(page);
 
-  const keyed = await open('?test');
-  await sleep(200);
-  await keyed.keyboard.press('a');
-  await until(keyed, 'a frame after a key', () => ornavel.frames > 0);
-  await close(keyed);
+  // Each of these starts it, and does nothing else.
+  const starts = [
+    ['#start', pg => pg.click('#start')],
+    ['Enter on the focused #mute', async pg => {
+      await pg.focus('#mute');
+      await pg.keyboard.press('Enter');
+    }],
+    ['Space on the focused #fullscreen', async pg => {
+      await pg.focus('#fullscreen');
+      await pg.keyboard.press(' ');
+    }],
+    ['the letter f', pg => pg.keyboard.press('f')],
+    ['Shift and Q', async pg => {
+      await pg.keyboard.down('Shift');
+      await pg.keyboard.press('Q');
+      await pg.keyboard.up('Shift');
+    }],
+  ];
+  for (const [what, act] of starts) {
+    const pg = await open('?test');
+    await sleep(200);
+    await act(pg);
+    await until(pg, 'a frame after ' + what, () => ornavel.frames > 0);
+    await sleep(100);
+    const t = await state(pg);
+    assert.equal(t.gain, 1, what + ' changed the sound');
+    assert.equal(t.full, null, what + ' went full screen');
+    assert.equal(t.ended, false, what + ' ended it');
+    assert.equal(await pg.$eval('#mute', e => e.getAttribute('aria-pressed')), 'false', what + ' muted');
+    await close(pg);
+  }
 });
 
 test('the canvas after F frames is frame F of ornavel-capture --raw', async () => {
@@ -296,10 +373,39 @@ test('with another tab in front no frames are drawn, and the sound goes on', asy
   await close(page);
 });
 
-test('a module given through #module plays as fctool render renders it', async () => {
+test('a page that loses the focus but stays in view goes on drawing', async () => {
+  // The page inside another one, which takes the focus with a click.
+  const context = await browser.createBrowserContext();
+  const outer = await context.newPage();
+  outer.on('pageerror', e => problems.push(`embedded: page error: ${e.message}`));
+  await outer.setContent(`<button id="outside">outside</button>
+    <iframe src="${base}?test&autostart" width="700" height="500" allow="autoplay; fullscreen"></iframe>`);
+  let frame;
+  await until(outer, 'the embedded page', () => document.querySelector('iframe').contentWindow);
+  for (let i = 0; i < 200 && !frame; i++) {
+    frame = outer.frames().find(f => f.url().startsWith(base));
+    if (!frame) await sleep(20);
+  }
+  assert.ok(frame, 'no embedded page');
+  await frame.waitForFunction(() => window.ornavel && ornavel.frames >= 5, {timeout: 10000, polling: 20});
+  await outer.click('iframe');
+  assert.equal(await frame.evaluate(() => document.hasFocus()), true, 'the click did not focus the page');
+  await outer.click('#outside');
+  assert.equal(await frame.evaluate(() => document.hasFocus()), false, 'the page kept the focus');
+  assert.equal(await frame.evaluate(() => document.visibilityState), 'visible');
+  const n = await frame.evaluate(() => ornavel.frames);
+  await sleep(500);
+  const later = await shot(frame);
+  assert.ok(later.frames >= n + 20, `${later.frames - n} frames in half a second without the focus`);
+  expectCapturedFrame(later);
+  await context.close();
+});
+
+test('a module given through #module plays as fctool render renders it, named on the song line', async () => {
   const page = await open('?test&autostart');
   // Into the intro's music: three buffers, the third half-way through a tick.
   await until(page, 'three buffers of sound', () => ornavel.samples().length >= 3 * 11025);
+  assert.match((await state(page)).song, songPattern('Ornavel 2oo1', BuiltInLength));
   const input = await page.$('#module');
   let previous = null;
   // The tests' module, the same again from its top, then the intro's own.
@@ -311,11 +417,12 @@ test('a module given through #module plays as fctool render renders it', async (
     assert.ok(start >= 3 * BufferSamples, `the module begins at ${start}, before the music did`);
     await until(page, 'four buffers of the module', s => ornavel.samples().length >= s + 4 * 11025, start);
     const s = await state(page);
-    assert.equal(s.status, m.line);
+    assert.match(s.song, songPattern(m.name, m.length));
+    assert.equal(s.status, '');
     assert.equal(s.message, '');
     const got = await samples(page);
     if (previous === null) expectSameSamples(got.subarray(0, start), sound, 'the intro before the module');
-    expectSameSamples(got.subarray(start), m.samples, path.basename(m.file) + ' against fctool render');
+    expectSameSamples(got.subarray(start), m.samples, m.name + ' against fctool render');
     assert.ok(got.length - start <= m.samples.length, 'fctool rendered too little to compare');
     previous = start;
   }
@@ -334,17 +441,40 @@ test('a module dropped on the page starts the intro and then plays from its top'
   await until(page, 'the module taken', () => ornavel.moduleStart !== null);
   const start = await page.evaluate(() => ornavel.moduleStart);
   await until(page, 'three buffers of the module', s => ornavel.samples().length >= s + 3 * 11025, start);
-  assert.ok((await state(page)).frames > 0, 'the intro has not started');
-  assert.equal((await state(page)).status, modules[0].line.replace('tune14.fc', 'dropped.fc'));
+  const s = await state(page);
+  assert.ok(s.frames > 0, 'the intro has not started');
+  assert.match(s.song, songPattern('dropped.fc', modules[0].length));
   const got = await samples(page);
   expectSameSamples(got.subarray(0, start), sound, 'the intro before the module');
   expectSameSamples(got.subarray(start), modules[0].samples, 'the module against fctool render');
   await close(page);
 });
 
-test('a refused file gets its reason and the music goes on', async () => {
+test('the song line counts the time from the song\'s first sample, on past the length of a pass', async () => {
+  const page = await open('?test&autostart');
+  // The built-in music begins after the two silent buffers: by the time the
+  // line says 0:02, at least two seconds of it have been handed over.
+  await until(page, 'two seconds of the music', () => / 0:02 \//.test(document.getElementById('song').textContent));
+  let s = await state(page);
+  assert.equal(s.song, songLine('Ornavel 2oo1', '0:02', BuiltInLength));
+  assert.ok(s.samples >= 2 * BufferSamples + 2 * 44100, `0:02 after ${s.samples} samples`);
+  // The tests' module is 2.88 s long (144 ticks): its line starts at 0:00
+  // and goes on to 0:04 and beyond.
+  await (await page.$('#module')).uploadFile(modules[0].file);
+  await until(page, 'the module taken', () => ornavel.moduleStart !== null);
+  assert.equal((await state(page)).song, songLine('tune14.fc', '0:00', '0:02'));
+  await until(page, 'four seconds of the module',
+              () => / 0:04 \//.test(document.getElementById('song').textContent));
+  s = await state(page);
+  assert.equal(s.song, songLine('tune14.fc', '0:04', '0:02'));
+  assert.ok(s.samples >= s.moduleStart + 4 * 44100, 'the time ran ahead of the sound');
+  await close(page);
+});
+
+test('a refused file gets its reason on the message line, and the music and its line go on', async () => {
   const page = await open('?test&autostart');
   await until(page, 'the first frame', () => ornavel.frames >= 1);
+  assert.equal(await page.$eval('#status', e => e.getAttribute('aria-live')), 'polite');
   const input = await page.$('#module');
   let last = '';
   for (const {file, line} of refused) {
@@ -353,6 +483,7 @@ test('a refused file gets its reason and the music goes on', async () => {
     const s = await state(page);
     assert.equal(s.message, line);
     assert.equal(s.status, line);
+    assert.match(s.song, songPattern('Ornavel 2oo1', BuiltInLength));
     assert.equal(s.moduleStart, null);
     last = s.message;
   }
@@ -362,9 +493,31 @@ test('a refused file gets its reason and the music goes on', async () => {
   await close(page);
 });
 
-test('Escape ends it: no more frames, no more sound, the last frame stays', async () => {
+test('a file of 3 GiB is refused at once, unread, with its size and the limit', async () => {
+  // A sparse file: nothing of it is on the disk, and a page that read it
+  // whole would take seconds.
+  const file = path.join(work, 'sparse.fc');
+  const size = 3 * 1024 * 1024 * 1024;
+  const fd = fs.openSync(file, 'w');
+  fs.ftruncateSync(fd, size);
+  fs.closeSync(fd);
+  const page = await open('?test&autostart');
+  await until(page, 'the first frame', () => ornavel.frames >= 1);
+  const from = Date.now();
+  await (await page.$('#module')).uploadFile(file);
+  await until(page, 'the refusal', () => ornavel.message !== '');
+  const took = Date.now() - from;
+  assert.equal((await state(page)).message,
+               `sparse.fc: ${size} bytes, more than the ${ModuleLimit} a module file may have`);
+  assert.ok(took < 1000, `the refusal took ${took} ms`);
+  await close(page);
+  fs.rmSync(file);
+});
+
+test('Escape ends it: no more frames, no more sound, the last frame stays, #again appears', async () => {
   const page = await open('?test&autostart');
   await until(page, '20 frames', () => ornavel.frames >= 20);
+  assert.ok(!(await state(page)).again, '#again before the end');
   await page.keyboard.press('Escape');
   await until(page, 'the end', () => ornavel.ended);
   const end = await state(page);
@@ -374,9 +527,284 @@ test('Escape ends it: no more frames, no more sound, the last frame stays', asyn
   assert.equal(later.frames, end.frames, 'frames after the end');
   assert.equal(later.samples, end.samples, 'sound after the end');
   assert.match(later.status, /ended/);
+  assert.ok(later.again, 'no #again after the end');
+  assert.equal(await page.$eval('#stop', e => e.disabled), true, '#stop after the end');
   expectCapturedFrame(last);
   expectCapturedFrame(await shot(page));
   await close(page);
+});
+
+test('#stop ends it as Escape does', async () => {
+  const page = await open('?test&autostart');
+  await until(page, '20 frames', () => ornavel.frames >= 20);
+  await page.click('#stop');
+  await until(page, 'the end', () => ornavel.ended);
+  const end = await state(page);
+  await sleep(500);
+  assert.equal((await state(page)).frames, end.frames, 'frames after the end');
+  assert.match(end.status, /ended/);
+  await close(page);
+});
+
+test('#again starts it anew from its start-up: the capture\'s first frames and samples again', async () => {
+  const page = await open('?test&autostart');
+  await until(page, '150 frames', () => ornavel.frames >= 150);
+  await page.keyboard.press('Escape');
+  await until(page, 'the end', () => ornavel.ended);
+  await page.click('#again');
+  await until(page, 'the start again', () => !ornavel.ended);
+  let s = await state(page);
+  assert.ok(s.frames < 150, `${s.frames} frames right after #again`);
+  assert.ok(!s.again, '#again stays');
+  await until(page, 'three frames', () => ornavel.frames >= 3);
+  expectCapturedFrame(await shot(page));
+  await until(page, 'five buffers of sound', () => ornavel.samples().length >= 5 * 11025);
+  const got = await samples(page);
+  assert.ok(got.subarray(0, 2 * BufferSamples).every(v => v === 0), 'the first two buffers are not silent');
+  expectSameSamples(got, sound, 'the sound after #again against the capture');
+  assert.match((await state(page)).song, songPattern('Ornavel 2oo1', BuiltInLength));
+  // And it ends again.
+  await page.keyboard.press('Escape');
+  await until(page, 'the second end', () => ornavel.ended);
+  await close(page);
+});
+
+test('#again plays the module chosen last from the start-up on', async () => {
+  const page = await open('?test&autostart');
+  await until(page, 'three buffers of sound', () => ornavel.samples().length >= 3 * 11025);
+  await (await page.$('#module')).uploadFile(modules[0].file);
+  await until(page, 'the module taken', () => ornavel.moduleStart !== null);
+  await page.click('#stop');
+  await until(page, 'the end', () => ornavel.ended);
+  await page.click('#again');
+  await until(page, 'five buffers of sound', () => !ornavel.ended && ornavel.samples().length >= 5 * 11025);
+  const s = await state(page);
+  assert.equal(s.moduleStart, 2 * BufferSamples);
+  assert.match(s.song, songPattern('tune14.fc', modules[0].length));
+  const got = await samples(page);
+  assert.ok(got.subarray(0, 2 * BufferSamples).every(v => v === 0), 'the first two buffers are not silent');
+  expectSameSamples(got.subarray(2 * BufferSamples), modules[0].samples, 'the module after #again');
+  await close(page);
+});
+
+test('a module chosen after the end starts the intro again with it', async () => {
+  const page = await open('?test&autostart');
+  await until(page, '20 frames', () => ornavel.frames >= 20);
+  await page.keyboard.press('Escape');
+  await until(page, 'the end', () => ornavel.ended);
+  await (await page.$('#module')).uploadFile(modules[0].file);
+  await until(page, 'the module taken', () => !ornavel.ended && ornavel.moduleStart !== null);
+  const start = await page.evaluate(() => ornavel.moduleStart);
+  await until(page, 'three buffers of the module', s => ornavel.samples().length >= s + 3 * 11025, start);
+  const got = await samples(page);
+  expectSameSamples(got.subarray(0, start), sound, 'the intro before the module');
+  expectSameSamples(got.subarray(start), modules[0].samples, 'the module against fctool render');
+  assert.match((await state(page)).song, songPattern('tune14.fc', modules[0].length));
+  await close(page);
+});
+
+test('#mute and #volume act on what is played: samples() goes on unchanged, gain follows, the volume is kept', async () => {
+  const page = await open('?test&autostart');
+  await until(page, 'three buffers of sound', () => ornavel.samples().length >= 3 * 11025);
+  assert.equal((await state(page)).gain, 1);
+  await page.click('#mute');
+  let s = await state(page);
+  assert.equal(s.gain, 0);
+  assert.equal(await page.$eval('#mute', e => e.getAttribute('aria-pressed')), 'true');
+  await until(page, 'two buffers muted', n => ornavel.samples().length >= n + 2 * 11025, s.samples);
+  expectSameSamples(await samples(page), sound, 'the sound while muted');
+  await page.click('#mute');
+  assert.equal((await state(page)).gain, 1);
+  assert.equal(await page.$eval('#mute', e => e.getAttribute('aria-pressed')), 'false');
+  // Home: 0, then four steps of a tenth of the range.
+  await page.focus('#volume');
+  await page.keyboard.press('Home');
+  assert.equal((await state(page)).gain, 0);
+  for (let i = 0; i < 4; i++) await page.keyboard.press('PageUp');
+  assert.equal(await page.$eval('#volume', e => e.value), '40');
+  assert.equal((await state(page)).gain, 0.4);
+  await page.click('#mute');
+  assert.equal((await state(page)).gain, 0);
+  await page.click('#mute');
+  assert.equal((await state(page)).gain, 0.4);
+  expectSameSamples(await samples(page), sound, 'the sound after the volume changed');
+  // The next visit begins at that volume.
+  const next = await page.ownContext.newPage();
+  await next.goto(base + '?test');
+  assert.equal(await next.$eval('#volume', e => e.value), '40');
+  assert.equal(await next.evaluate(() => ornavel.gain), 0.4);
+  await close(page);
+});
+
+test('full screen: the canvas alone at whole device pixels, centred on black; Escape leaves it first', async () => {
+  const page = await open('?test&autostart', pg => pg.setViewport({width: 1200, height: 900}));
+  await until(page, '20 frames', () => ornavel.frames >= 20);
+  const canvasIn = () => page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return {left: r.left, top: r.top, width: r.width, height: r.height,
+            background: getComputedStyle(document.fullscreenElement || document.body).backgroundColor};
+  });
+  await page.click('#fullscreen');
+  await until(page, 'full screen', () => document.fullscreenElement !== null);
+  assert.equal((await state(page)).full, 'box');
+  // 1200 x 900: two pixels a pixel (three would be 960 rows), centred.
+  assert.deepEqual(await canvasIn(), {left: 360, top: 130, width: 480, height: 640, background: 'rgb(0, 0, 0)'});
+  await page.keyboard.press('Escape');
+  await until(page, 'full screen left', () => document.fullscreenElement === null);
+  let s = await state(page);
+  assert.equal(s.ended, false, 'the first Escape ended the intro');
+  await until(page, 'frames after full screen', f => ornavel.frames > f + 10, s.frames);
+  // f and a double click do the same.
+  await page.keyboard.press('f');
+  await until(page, 'full screen by f', () => document.fullscreenElement !== null);
+  await page.keyboard.press('f');
+  await until(page, 'full screen left by f', () => document.fullscreenElement === null);
+  const p = await canvasPoint(page);
+  await page.mouse.click(p.x, p.y, {clickCount: 2});
+  await until(page, 'full screen by a double click', () => document.fullscreenElement !== null);
+  await page.keyboard.press('Escape');
+  await until(page, 'full screen left', () => document.fullscreenElement === null);
+  await sleep(600);
+  assert.equal((await state(page)).ended, false);
+  await page.keyboard.press('Escape');
+  await until(page, 'the end', () => ornavel.ended);
+  await close(page);
+});
+
+// The viewport, the display scale, and what the canvas must at least be
+// there (CSS pixels), or exactly (device pixels).
+const screens = [
+  {width: 1920, height: 1080, scale: 1, atLeast: [720, 960]},
+  {width: 1366, height: 657, scale: 1, atLeast: [480, 640]},
+  // 912.5 device pixels high: 2 a pixel (3 would need 960)
+  {width: 1536, height: 730, scale: 1.25, device: [480, 640]},
+  {width: 568, height: 320, scale: 1},
+  {width: 568, height: 320, scale: 2},
+  {width: 375, height: 667, scale: 2},
+];
+
+test('the canvas and the page fit each screen, at whole device pixels a pixel, and follow its changes', async () => {
+  const page = await open('?test&autostart');
+  await until(page, 'the first frame', () => ornavel.frames >= 1);
+  for (const screen of screens) {
+    const what = `${screen.width} x ${screen.height} at ${screen.scale}`;
+    await page.setViewport({width: screen.width, height: screen.height, deviceScaleFactor: screen.scale});
+    await until(page, 'the viewport of ' + what, v => innerWidth === v.width && devicePixelRatio === v.scale, screen);
+    // The resize event comes with the next frame of the page's rendering.
+    await page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const got = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      // Everything shown on the page, and whether it lies in the viewport.
+      const outside = [...document.querySelectorAll('#page *')].filter(e => {
+        const b = e.getBoundingClientRect();
+        if (b.width === 0 && b.height === 0) return false;
+        return b.left < 0 || b.top < 0 || b.right > innerWidth + 0.01 || b.bottom > innerHeight + 0.01;
+      }).map(e => e.id || e.tagName);
+      // (The emulated display scale does not reach devicePixelContentBoxSize.)
+      return {css: [r.width, r.height], device: [r.width * devicePixelRatio, r.height * devicePixelRatio],
+              outside, scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight]};
+    });
+    const [dw, dh] = got.device;
+    const n = Math.round(dw / 240);
+    assert.ok(n >= 1 && Math.abs(dw - 240 * n) < 0.05 && Math.abs(dh - 320 * n) < 0.05,
+              `${what}: the canvas is ${dw} x ${dh} device pixels`);
+    assert.deepEqual(got.outside, [], `${what}: out of view`);
+    assert.ok(got.scroll[0] <= screen.width && got.scroll[1] <= screen.height, `${what}: the page scrolls`);
+    if (screen.atLeast) {
+      assert.ok(got.css[0] >= screen.atLeast[0] && got.css[1] >= screen.atLeast[1],
+                `${what}: the canvas is only ${got.css}`);
+    }
+    if (screen.device) assert.deepEqual(got.device.map(Math.round), screen.device, what);
+  }
+  await close(page);
+});
+
+// Ways the sound cannot be set up, and what the page must say.
+const soundless = [
+  {what: 'no AudioWorkletNode', line: 'No sound: this browser has no AudioWorklet. The intro runs silently.',
+   prepare: pg => pg.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; })},
+  {what: 'a sound output that fails once the worklet has loaded',
+   line: 'No sound: the output failed. The intro runs silently.',
+   prepare: pg => pg.evaluateOnNewDocument(() => {
+     window.AudioWorkletNode = function () { throw new Error('the output failed'); };
+   })},
+  {what: 'no secure context', host: 'ornavel.test',
+   line: 'No sound: browsers play sound only on a secure page, over HTTPS or from localhost. ' +
+         'The intro runs silently.'},
+];
+
+test('without sound the intro runs silently and the page says why', async () => {
+  for (const c of soundless) {
+    const address = c.host ? base.replace('127.0.0.1', c.host) : base;
+    const page = await open('?test&autostart', c.prepare, address);
+    await until(page, c.what + ': frames', () => ornavel.frames >= 20);
+    const s = await state(page);
+    assert.equal(s.status, c.line, c.what);
+    assert.equal(s.samples, 0, c.what);
+    assert.equal(s.ended, false, c.what);
+    await close(page);
+  }
+});
+
+test('without WebAssembly or JavaScript the page says so', async () => {
+  const page = await open('?test', pg => pg.evaluateOnNewDocument(() => { delete window.WebAssembly; }));
+  await sleep(200);
+  const s = await state(page);
+  assert.equal(s.status, 'This browser cannot run WebAssembly, which the intro needs.');
+  assert.ok(!s.starting, 'the start button is offered');
+  await close(page);
+
+  const off = await open('', pg => pg.setJavaScriptEnabled(false));
+  assert.match(await off.evaluate(() => document.body.innerText), /The intro needs JavaScript/);
+  await close(off);
+});
+
+test('the page names itself: the icon, a description, a label on the canvas, the credits', async () => {
+  const page = await open('?test');
+  const got = await page.evaluate(() => ({
+    icon: document.querySelector('link[rel=icon]').href,
+    description: document.querySelector('meta[name=description]').content,
+    label: document.getElementById('screen').getAttribute('aria-label'),
+    credits: document.getElementById('credits').textContent,
+    link: document.querySelector('#credits a').href,
+  }));
+  const icon = fs.readFileSync(path.join(__dirname, '../../src/assets/built/icon32.png'));
+  assert.equal(got.icon, 'data:image/png;base64,' + icon.toString('base64'));
+  assert.deepEqual([icon.readUInt32BE(16), icon.readUInt32BE(20)], [32, 32]);
+  assert.match(got.description, /Ornavel 2oo1/);
+  assert.match(got.label, /Ornavel 2oo1/);
+  assert.match(got.credits, /Music, graphics and player are Ornavel's own/);
+  assert.match(got.credits, /Emscripten's C library, under the MIT licence/);
+  assert.match(got.link, /#readme$/);
+  // The controls take the keyboard's focus in turn.
+  const focused = [];
+  for (let i = 0; i < 6; i++) {
+    await page.keyboard.press('Tab');
+    focused.push(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
+  }
+  assert.deepEqual(focused.slice(0, 5), ['start', 'mute', 'volume', 'fullscreen', 'module']);
+  await close(page);
+});
+
+test('a phone is told to tap, and with reduced motion the page warns and waits', async () => {
+  const touch = await open('?test', pg => pg.setViewport({width: 375, height: 667, deviceScaleFactor: 2,
+                                                         hasTouch: true, isMobile: true}));
+  assert.equal(await touch.$eval('#start', e => e.textContent), 'Tap to start');
+  const p = await canvasPoint(touch);
+  await touch.touchscreen.tap(p.x, p.y);
+  await until(touch, 'a frame after a tap', () => ornavel.frames > 0);
+  await close(touch);
+
+  const reduce = pg => pg.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]);
+  const calm = await open('?test', reduce);
+  assert.equal(await calm.$eval('#start', e => e.textContent),
+               'Click or press a key to start: the intro is full of motion');
+  await sleep(500);
+  assert.equal((await state(calm)).frames, 0);
+  await close(calm);
+  const asked = await open('?test&autostart', reduce);
+  await until(asked, 'a frame with ?autostart', () => ornavel.frames > 0);
+  await close(asked);
 });
 
 test('no page errors, console errors or failed requests', () => {

@@ -1,4 +1,4 @@
-// Makes docs/web.png: the page in headless Chromium a few seconds after the
+// Makes docs/web.png: the page in headless Chromium at 1920 x 1080, a few seconds after the
 // start, with a module of the visitor's own playing.
 //
 // node tests/web/screenshot.js SITE_DIR MODULE OUT.png
@@ -35,7 +35,7 @@ if (!siteDir || !modulePath || !out) {
                                           ignoreDefaultArgs: true, args});
   try {
     const page = await browser.newPage();
-    await page.setViewport({width: 720, height: 480});
+    await page.setViewport({width: 1920, height: 1080});
     await page.goto(base + '?autostart');
     await page.waitForFunction(() => ornavel.frames >= 1);
     await (await page.$('#module')).uploadFile(modulePath);

@@ -60,28 +60,12 @@ struct Token {
     bool quoted = false;  // a "string"
 };
 
-std::string Quote(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-        if (out.size() > 40) {
-            out += "...";
-            break;
-        }
-    }
-    return out + "'";
-}
+std::string Quote(const std::string& s) { return QuoteText(s, 40); }
 
-// Splits one line into tokens: words, "strings" and the separator '|'.
-std::vector<Token> Tokenize(const std::string& line, int lineNo)
+// Splits one line into tokens: words, "strings" and the separator '|'. A
+// word that begins with '#' ends the line as ';' does; *hash (when given) is
+// then where it stands, for the one error it gets.
+std::vector<Token> Tokenize(const std::string& line, int lineNo, Loc* hash = nullptr)
 {
     std::vector<Token> tokens;
     size_t i = 0;
@@ -92,6 +76,10 @@ std::vector<Token> Tokenize(const std::string& line, int lineNo)
             continue;
         }
         if (c == ';') break;
+        if (c == '#') {
+            if (hash) *hash = {lineNo, int(i) + 1};
+            break;
+        }
         Token t;
         t.loc = {lineNo, int(i) + 1};
         if (c == '|') {
@@ -186,7 +174,7 @@ const char* const kKeywords[] = {
     "end",     "speed",    "porta",   "portaon", "portaoff", "info",   "sound",    "change",
     "vibrato", "bend",     "wait",    "stop",    "goto",     "loop",   "sustain",  "slide",
     "freq",    "delay",    "length",  "tail",    "file",     "data",   "gen",      "offset",
-    "size",    "field36",  "packed",  "fill",    "filesize", "empty",
+    "size",    "field36",  "packed",  "fill",    "filesize", "empty",    "names",
 };
 
 bool IsKeyword(const std::string& s)
@@ -209,18 +197,25 @@ bool ParseWaveRef(const std::string& s, int64_t* k)
     return true;
 }
 
-bool IsName(const std::string& s)
+bool IsName(const std::string& s) { return NameProblem(s).empty(); }
+
+// ", which is a keyword" (or a note name, or names a waveform) for a word
+// that has the letters of a name but cannot be one; "" otherwise.
+std::string NotANameBecause(const std::string& s)
 {
-    if (s.empty() || s.size() > 64) return false;
-    unsigned char c0 = static_cast<unsigned char>(s[0]);
-    if (!std::isalpha(c0) && c0 != '_') return false;
-    for (char c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (!std::isalnum(u) && u != '_' && u != '.') return false;
-    }
-    int note;
-    int64_t k;
-    if (IsKeyword(s) || ParseNoteName(s, &note) || ParseWaveRef(s, &k)) return false;
+    const std::string problem = NameProblem(s);
+    if (problem == "is a keyword" || problem == "is a note name") return ", which " + problem;
+    if (problem.rfind("has the form w", 0) == 0) return ", which names a waveform";
+    return "";
+}
+
+// "@12": a mark, a label that is not kept among the module's names. fctool
+// dis writes one where a loop jumps to and the module names no label.
+bool IsMark(const std::string& s)
+{
+    if (s.size() < 2 || s.size() > 6 || s[0] != '@') return false;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
     return true;
 }
 
@@ -268,6 +263,7 @@ struct Block {
     // Where the source gives each row of a pattern (its instrument, else its
     // note) or each voice's pattern of a sequence entry: for warnings.
     std::vector<Loc> itemLocs;
+    std::vector<Loc> noteLocs;  // where each row of a pattern gives its note
 };
 
 // A pattern named by number in the sequence: it must be one the source defines.
@@ -290,6 +286,10 @@ struct SoundDef {
     enum class Source { None, File, Data, Gen } source = Source::None;
     Loc sourceLoc;
     std::string path;
+    // `rate N` or `rate keep` after a WAV file's path: the rate it is
+    // resampled to (SampleWavRate unless given), or none.
+    std::optional<int64_t> rate;
+    bool rateKeep = false;
     std::vector<uint8_t> data;
     GenParams gen;
 };
@@ -320,7 +320,18 @@ struct Layout {
 
 // Skip: a section whose first line was at fault; its lines are passed over
 // until the next section begins.
-enum class Section { None, Sequence, Pattern, FreqSeq, VolSeq, Sample, Waveform, Layout, Skip };
+enum class Section {
+    None,
+    Sequence,
+    Pattern,
+    FreqSeq,
+    VolSeq,
+    Sample,
+    Waveform,
+    Layout,
+    Names,
+    Skip
+};
 
 // Thrown when the error limit is reached: the assembler stops.
 struct TooManyErrors {};
@@ -345,11 +356,12 @@ public:
 private:
     // Statements.
     void Statement(std::vector<Token>& t);
+    void StatementOf(std::vector<Token>& t);
     void RecoverFrom(const std::vector<Token>& t, int rowsBefore);
     static bool IsSectionKeyword(const std::string& w)
     {
         return w == "sequence" || w == "pattern" || w == "freqseq" || w == "volseq" ||
-               w == "sample" || w == "waveform" || w == "layout";
+               w == "sample" || w == "waveform" || w == "layout" || w == "names";
     }
     void StartSection(std::vector<Token>& t);
     void EndSection();
@@ -372,10 +384,11 @@ private:
     };
     void PortamentoValueRow(const std::vector<Token>& t);
     uint8_t RowNote(const Token& n);
+    uint8_t PortaValue(const Token& t);
     RowItems ReadRowItems(const std::vector<Token>& t);
     int64_t RowCount(const std::vector<Token>& t, size_t* i);
     void CheckRowPlace(const RowItems& row, const Token& n);
-    void WriteRows(uint8_t note, const RowItems& row);
+    void WriteRows(uint8_t note, const RowItems& row, const Loc& noteLoc);
     void FreqItems(const std::vector<Token>& t, size_t first);
     // "name:" in a program: the name stands for the position of the next byte.
     static bool IsLabel(const std::string& w) { return w.size() > 1 && w.back() == ':'; }
@@ -383,6 +396,8 @@ private:
     void VolItems(const std::vector<Token>& t, size_t first);
     void SoundStatement(const std::vector<Token>& t, bool isWave);
     void LayoutStatement(const std::vector<Token>& t);
+    void NamesStatement(const std::vector<Token>& t);
+    void CheckRawNames();
     void GenStatement(const std::vector<Token>& t, SoundDef* def);
 
     // Helpers.
@@ -443,6 +458,10 @@ private:
     Loc sectionLoc_;
     bool haveSequence_ = false;
     bool haveLayout_ = false;
+    // `names raw`: the bytes of a names block as they are.
+    bool haveRawNames_ = false;
+    Loc rawNamesLoc_;
+    std::vector<uint8_t> rawNames_;
 
     std::vector<Block> entries_;  // sequence entries, SequenceEntrySize bytes each
     std::vector<Block> patterns_, freqSeqs_, volSeqs_;
@@ -464,6 +483,8 @@ private:
     bool volHeaderSeen_[4] = {false, false, false, false};
     // Index of the first token after a section's number and name.
     size_t headerEnd_ = 0;
+    // The statement at fault began the section it misspelled.
+    bool sectionFromMistake_ = false;
 };
 
 int64_t Assembler::Number(const Token& t, int64_t lo, int64_t hi, const char* what)
@@ -521,8 +542,9 @@ void Assembler::EmitRef(Block* b, const Token& t, RefKind kind, int64_t maxValue
         Emit(b, uint8_t(FirstWaveSound + v), t.loc, blockWhat);
         return;
     }
-    if (t.quoted || !IsName(t.text))
-        Fail(t.loc, std::string("expected ") + what + ", found " + Quote(t.text));
+    if (t.quoted || !(IsName(t.text) || (kind == RefKind::Label && IsMark(t.text))))
+        Fail(t.loc, std::string("expected ") + what + ", found " + Quote(t.text) +
+                        (t.quoted ? "" : NotANameBecause(t.text)));
     Fixup f;
     f.pos = b->used;
     f.kind = kind;
@@ -556,8 +578,8 @@ Block* Assembler::NewBlock(std::vector<Block>* list, const std::vector<Token>& t
     std::string name;
     if (i < t.size() && (section_ != Section::VolSeq || !IsKeyword(t[i].text))) {
         if (t[i].quoted || !IsName(t[i].text))
-            Fail(t[i].loc,
-                 std::string("expected a name for the ") + kind + ", found " + Quote(t[i].text));
+            Fail(t[i].loc, std::string("expected a name for the ") + kind + ", found " +
+                               Quote(t[i].text) + (t[i].quoted ? "" : NotANameBecause(t[i].text)));
         name = t[i].text;
         if (names->count(name))
             Fail(t[i].loc, std::string(kind) + " " + Quote(name) + " is already defined");
@@ -599,8 +621,8 @@ SoundDef* Assembler::NewSound(const std::vector<Token>& t, bool isWave)
     std::string name;
     if (i < t.size()) {
         if (t[i].quoted || !IsName(t[i].text))
-            Fail(t[i].loc,
-                 std::string("expected a name for the ") + kind + ", found " + Quote(t[i].text));
+            Fail(t[i].loc, std::string("expected a name for the ") + kind + ", found " +
+                               Quote(t[i].text) + (t[i].quoted ? "" : NotANameBecause(t[i].text)));
         name = t[i].text;
         if (soundNames_.count(name)) Fail(t[i].loc, "sound " + Quote(name) + " is already defined");
         soundNames_[name] = int64_t(isWave ? FirstWaveSound + number : number);
@@ -624,7 +646,8 @@ void Assembler::SetRef(Block* b, size_t pos, const Token& t, RefKind kind, int64
         return;
     }
     if (t.quoted || !IsName(t.text))
-        Fail(t.loc, std::string("expected ") + what + ", found " + Quote(t.text));
+        Fail(t.loc, std::string("expected ") + what + ", found " + Quote(t.text) +
+                        (t.quoted ? "" : NotANameBecause(t.text)));
     Fixup f;
     f.pos = pos;
     f.kind = kind;
@@ -664,13 +687,17 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>* module)
             } else {
                 std::vector<Token> tokens;
                 const int rowsBefore = rows_;
+                Loc hash;
                 try {
-                    tokens = Tokenize(source.substr(start, end - start), lineNo);
+                    tokens = Tokenize(source.substr(start, end - start), lineNo, &hash);
                     if (!tokens.empty()) Statement(tokens);
                 } catch (const AsmError& e) {
                     Report(e);
                     RecoverFrom(tokens, rowsBefore);
                 }
+                // What stands before it is read as ever.
+                if (hash.line > 0)
+                    Report({hash.line, hash.col, "comments begin with ';', not '#'"});
             }
             if (end >= source.size()) break;
             start = end + 1;
@@ -679,6 +706,7 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>* module)
         EndSection();
         ResolveAll();
         CheckPatternNumbers();
+        CheckRawNames();
         if (!errors_.empty()) return false;
         try {
             Build(module);
@@ -690,7 +718,9 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>* module)
         return false;
     }
     AddWarnings(*module);
-    if (options_.keepNames) {
+    if (options_.keepNames && haveRawNames_) {
+        module->insert(module->end(), rawNames_.begin(), rawNames_.end());
+    } else if (options_.keepNames) {
         const std::vector<uint8_t> names = EncodeModuleNames(Names());
         if (names.size() > MaxNamesBlockSize) {
             diagnostics_.warnings.push_back(
@@ -709,6 +739,11 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>* module)
 // pattern's length is not reported as well.
 void Assembler::RecoverFrom(const std::vector<Token>& t, int rowsBefore)
 {
+    if (sectionFromMistake_) {
+        // A misspelled section keyword: the section it meant is being read.
+        sectionFromMistake_ = false;
+        return;
+    }
     if (!t.empty() && !t[0].quoted && IsSectionKeyword(t[0].text)) {
         section_ = Section::Skip;
         current_ = nullptr;
@@ -722,7 +757,75 @@ void Assembler::RecoverFrom(const std::vector<Token>& t, int rowsBefore)
     }
 }
 
+// The section keyword that `word` misspells: the same in other case, at most
+// two letters off ("patern", "samples"), a longer form ("freqsequence"), or
+// at least four letters of it ("wave"); "" for none.
+std::string MisspelledSectionKeyword(const std::string& word)
+{
+    static const char* const keywords[] = {"sequence", "pattern", "freqseq", "volseq",
+                                           "sample",   "waveform", "layout", "names"};
+    std::string w;
+    for (char c : word) w += char(std::tolower(static_cast<unsigned char>(c)));
+    auto distance = [](const std::string& a, const std::string& b) {
+        std::vector<size_t> row(b.size() + 1);
+        for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+        for (size_t i = 1; i <= a.size(); ++i) {
+            size_t diagonal = row[0];
+            row[0] = i;
+            for (size_t j = 1; j <= b.size(); ++j) {
+                const size_t up = row[j];
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                                   diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+                diagonal = up;
+            }
+        }
+        return row[b.size()];
+    };
+    for (const char* k : keywords) {
+        const std::string key = k;
+        if (w == key || (w.size() >= 5 && distance(w, key) <= 2) ||
+            (w.size() > key.size() && w.compare(0, key.size(), key) == 0) ||
+            (w.size() >= 4 && key.compare(0, w.size(), w) == 0))
+            return key;
+    }
+    if (w == "frequencysequence" || w == "frequency") return "freqseq";
+    if (w == "volumesequence" || w == "volume" || w == "instrument") return "volseq";
+    return "";
+}
+
 void Assembler::Statement(std::vector<Token>& t)
+{
+    try {
+        StatementOf(t);
+    } catch (const AsmError& e) {
+        // A line that fails and looks like a section's first line whose
+        // keyword is misspelled gets that one error, and is read as that
+        // section's first line, so that its lines and name count as meant.
+        const Token& first = t[0];
+        if (!haveVersion_ || first.quoted || t.size() > 3 || IsLabel(first.text) ||
+            IsSectionKeyword(first.text))
+            throw;
+        const std::string meant = MisspelledSectionKeyword(first.text);
+        if (meant.empty()) throw;
+        const AsmError mistake{first.loc.line, first.loc.col,
+                               "unknown section keyword " + Quote(first.text) + "; did you mean " +
+                                   meant + "?"};
+        t[0].text = meant;
+        try {
+            EndSection();
+            StartSection(t);
+            sectionFromMistake_ = true;
+        } catch (const AsmError&) {
+            section_ = Section::Skip;
+            current_ = nullptr;
+            currentSound_ = nullptr;
+            sectionFromMistake_ = true;
+        }
+        throw mistake;
+    }
+}
+
+void Assembler::StatementOf(std::vector<Token>& t)
 {
     const Token& first = t[0];
     const std::string& w = first.text;
@@ -756,7 +859,7 @@ void Assembler::Statement(std::vector<Token>& t)
         case Section::None:
             Fail(first.loc,
                  "expected a section (sequence, pattern, freqseq, volseq, sample, "
-                 "waveform or layout), found " +
+                 "waveform, layout or names raw), found " +
                      Quote(w));
         case Section::Sequence:
             SequenceLine(t);
@@ -778,6 +881,9 @@ void Assembler::Statement(std::vector<Token>& t)
             break;
         case Section::Layout:
             LayoutStatement(t);
+            break;
+        case Section::Names:
+            NamesStatement(t);
             break;
     }
 }
@@ -817,6 +923,16 @@ void Assembler::StartSection(std::vector<Token>& t)
                  "ones, w0..w46");
         section_ = Section::Waveform;
         currentSound_ = NewSound(t, true);
+    } else if (w == "names") {
+        if (haveRawNames_) Fail(t[0].loc, "a module has at most one 'names raw' section");
+        const Token& r = Need(t, 1, "'raw'");
+        if (r.quoted || r.text != "raw")
+            Fail(r.loc, "expected 'names raw' (a names block given as its bytes), found " +
+                            Quote(r.text));
+        NoMore(t, 2);
+        haveRawNames_ = true;
+        rawNamesLoc_ = t[0].loc;
+        section_ = Section::Names;
     } else {
         if (haveLayout_) Fail(t[0].loc, "a module has at most one 'layout' section");
         haveLayout_ = true;
@@ -914,7 +1030,7 @@ void Assembler::PatternRow(const std::vector<Token>& t)
     const uint8_t note = RowNote(n);
     const RowItems row = ReadRowItems(t);
     CheckRowPlace(row, n);
-    WriteRows(note, row);
+    WriteRows(note, row, n.loc);
 }
 
 void Assembler::PortamentoValueRow(const std::vector<Token>& t)
@@ -927,6 +1043,26 @@ void Assembler::PortamentoValueRow(const std::vector<Token>& t)
     ++rows_;
     portaCarry_ = false;
     lastRowEnd_ = false;
+}
+
+// The byte of 'porta V'. It is the info byte of the next row, whose top two
+// bits are that row's own portamento flags, so it holds 0..63: 0..31 raise
+// the pitch by V a step, 33..63 lower it by V - 32, which -1..-31 stand for.
+uint8_t Assembler::PortaValue(const Token& t)
+{
+    const int64_t v = Number(t, -0x80000000ll, 0xFFFFFFFFll, "portamento value");
+    if (v >= 0 && v <= 31) return uint8_t(v);
+    if (v >= -31 && v <= -1) return uint8_t(32 - v);
+    const std::string fits =
+        "the value is kept in the next row's info byte, whose top two bits are that row's "
+        "portamento flags, so only -31..31 can be written (0..31 raise the pitch by that much a "
+        "step, -1..-31 lower it)";
+    if (v >= 32 && v <= 63)
+        Fail(t.loc, "portamento value " + t.text + " is kept as a fall of " +
+                        std::to_string(v - 32) + ": write porta " +
+                        (v == 32 ? std::string("0") : "-" + std::to_string(v - 32)) + "; " +
+                        fits);
+    Fail(t.loc, "portamento value " + t.text + " does not fit: " + fits);
 }
 
 uint8_t Assembler::RowNote(const Token& n)
@@ -988,8 +1124,7 @@ Assembler::RowItems Assembler::ReadRowItems(const std::vector<Token>& t)
             if (row.porta || portaOn) Fail(a.loc, "the portamento is given twice");
             row.porta = true;
             row.portaLoc = a.loc;
-            row.portaValue =
-                Byte8(Need(t, i + 1, "the portamento value"), "portamento value", true);
+            row.portaValue = PortaValue(Need(t, i + 1, "the portamento value"));
             i += 2;
         } else if (a.text == "portaon") {
             if (row.porta || portaOn) Fail(a.loc, "the portamento is given twice");
@@ -1025,7 +1160,7 @@ Assembler::RowItems Assembler::ReadRowItems(const std::vector<Token>& t)
                 Fail(a.loc,
                      "expected an instrument (a volume sequence name or number 0..63), "
                      "found " +
-                         Quote(a.text));
+                         Quote(a.text) + NotANameBecause(a.text));
             }
             ++i;
         }
@@ -1048,12 +1183,14 @@ void Assembler::CheckRowPlace(const RowItems& row, const Token& n)
         Fail(row.haveRepeat ? row.repeatLoc : n.loc, "the pattern would have more than 32 rows");
 }
 
-void Assembler::WriteRows(uint8_t note, const RowItems& row)
+void Assembler::WriteRows(uint8_t note, const RowItems& row, const Loc& noteLoc)
 {
     Block* b = current_;
     b->itemLocs.resize(PatternRows, b->loc);
+    b->noteLocs.resize(PatternRows, b->loc);
     for (int64_t r = 0; r < row.repeat; ++r) {
         b->itemLocs[size_t(rows_)] = row.instLoc;
+        b->noteLocs[size_t(rows_)] = noteLoc;
         b->bytes[size_t(rows_) * RowSize] = note;
         b->bytes[size_t(rows_) * RowSize + 1] = row.info;
         if (row.instFix) {
@@ -1075,8 +1212,14 @@ void Assembler::WriteRows(uint8_t note, const RowItems& row)
 void Assembler::DefineLabel(Block* b, const Token& a)
 {
     std::string label = a.text.substr(0, a.text.size() - 1);
-    if (!IsName(label)) Fail(a.loc, "bad label name " + Quote(label));
-    if (b->labels.count(label)) Fail(a.loc, "label " + Quote(label) + " is defined twice");
+    if (!IsName(label) && !IsMark(label)) {
+        if (label[0] == '@')
+            Fail(a.loc, "bad mark " + Quote(label) + ": a mark is '@' and up to 5 digits");
+        Fail(a.loc, "bad label name " + Quote(label) + ": it " + NameProblem(label));
+    }
+    if (b->labels.count(label))
+        Fail(a.loc, std::string(IsMark(label) ? "mark " : "label ") + Quote(label) +
+                        " is defined twice");
     b->labels[label] = int(b->used);
 }
 
@@ -1259,7 +1402,21 @@ void Assembler::SoundStatement(const std::vector<Token>& t, bool isWave)
         if (p.text.empty()) Fail(p.loc, "empty file name");
         d->path = p.text;
         d->sourceLoc = p.loc;
-        NoMore(t, 2);
+        if (t.size() > 2 && !t[2].quoted && t[2].text == "rate") {
+            if (isWave)
+                Fail(t[2].loc,
+                     "a waveform is not resampled: it repeats whole, its points as they are");
+            if (!EndsWithNoCase(p.text, ".wav"))
+                Fail(t[2].loc, "'rate' is for WAV files; a raw file has no rate of its own");
+            const Token& r = Need(t, 3, "the rate (points a second) or 'keep'");
+            if (!r.quoted && r.text == "keep")
+                d->rateKeep = true;
+            else
+                d->rate = Number(r, 1, 1000000, "rate");
+            NoMore(t, 4);
+        } else {
+            NoMore(t, 2);
+        }
     } else if (w == "data") {
         setSource(SoundDef::Source::Data);
         for (size_t i = 1; i < t.size(); ++i) {
@@ -1407,6 +1564,41 @@ void Assembler::LayoutStatement(const std::vector<Token>& t)
     }
 }
 
+void Assembler::NamesStatement(const std::vector<Token>& t)
+{
+    const Token& a = t[0];
+    if (a.quoted || a.text != "data")
+        Fail(a.loc, "unknown statement in 'names raw': " + Quote(a.text) +
+                        "; the section holds 'data' lines of hex bytes");
+    for (size_t i = 1; i < t.size(); ++i) {
+        uint8_t byte;
+        if (t[i].quoted || !ParseHexByte(t[i].text, &byte))
+            Fail(t[i].loc, "expected a hex byte like 00 or 7F, found " + Quote(t[i].text));
+        if (rawNames_.size() >= MaxNamesBlockSize)
+            Fail(t[i].loc, "a names block holds at most " +
+                               std::to_string(size_t(MaxNamesBlockSize)) + " bytes");
+        rawNames_.push_back(byte);
+    }
+}
+
+// A raw names block must be framed as one, so that it is found after the
+// module again, and the source may not have names of its own as well.
+void Assembler::CheckRawNames()
+{
+    if (!haveRawNames_) return;
+    const Loc& at = rawNamesLoc_;
+    size_t begin = 1;
+    if (!FindModuleNamesBlock(rawNames_.data(), rawNames_.size(), &begin) || begin != 0) {
+        Report({at.line, at.col,
+                "the bytes of 'names raw' are no names block: it begins with FCNM and ends "
+                "with its size in bytes (4 bytes, big-endian) and FCNM again"});
+    } else if (!Names().Empty()) {
+        Report({at.line, at.col,
+                "the source names things of its own and gives a names block with 'names raw'; "
+                "a module keeps one names block: remove 'names raw' to keep the source's names"});
+    }
+}
+
 void Assembler::FinishSound(SoundDef* d, bool isWave)
 {
     const char* kind = isWave ? "waveform" : "sample";
@@ -1424,8 +1616,16 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
             std::vector<uint8_t> wav;
             if (!read(path, &wav, MaxWavFileSize, "larger than the WAV files read"))
                 Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
-            if (!DecodeWavSample(wav, &d->data, &why))
+            WavSound sound;
+            if (!DecodeWavSample(wav, &d->data, &why, &sound))
                 Fail(d->sourceLoc, Quote(d->path) + ": " + why);
+            // A sample is resampled to the rate at which it sounds at its own
+            // pitch at C-2; one already at that rate is taken as it is.
+            const int64_t target = d->rate ? *d->rate : int64_t(SampleWavRate);
+            if (!isWave && !d->rateKeep && int64_t(sound.rate) != target &&
+                !ResampleWavSound(sound, uint32_t(target), most, &d->data, &why))
+                Fail(d->sourceLoc, Quote(d->path) + ": " + why);
+            if (!isWave && d->data.size() % 2) d->data.push_back(0);  // whole words
             if (d->data.size() > most)
                 Fail(d->sourceLoc, Quote(d->path) + " has " + std::to_string(d->data.size()) +
                                        " points, more than the longest " + kind + " holds (" +
@@ -1508,7 +1708,11 @@ void Assembler::ResolveFixup(Block* b, const Fixup& f)
             }
         }
         if (value < 0)
+        {
+            if (f.kind == RefKind::Label && IsMark(f.name))
+                Fail(f.loc, "no mark " + Quote(f.name + ":") + " in this sequence");
             Fail(f.loc, std::string("unknown ") + RefKindName(f.kind) + " " + Quote(f.name));
+        }
         if (value > f.maxValue)
             Fail(f.loc, std::string(RefKindName(f.kind)) + " " + Quote(f.name) + " is number " +
                             std::to_string(value) + "; only 0.." + std::to_string(f.maxValue) +
@@ -1573,6 +1777,7 @@ ModuleNames Assembler::Names() const
         const std::vector<Block>& list = k == 0 ? freqSeqs_ : volSeqs_;
         for (size_t i = 0; i < list.size(); ++i) {
             for (const auto& [label, position] : list[i].labels) {
+                if (IsMark(label)) continue;  // marks are not kept
                 names.labels[{k == 0 ? 'f' : 'v', int(i)}][position] = label;
             }
         }
@@ -1591,6 +1796,10 @@ void Assembler::AddWarnings(const std::vector<uint8_t>& module)
         if (w.kind == ModuleWarning::Kind::SilentInstrument && w.pattern < int(patterns_.size()) &&
             size_t(w.row) < patterns_[size_t(w.pattern)].itemLocs.size()) {
             at = patterns_[size_t(w.pattern)].itemLocs[size_t(w.row)];
+        } else if (w.kind == ModuleWarning::Kind::NoteOutOfRange &&
+                   w.pattern < int(patterns_.size()) &&
+                   size_t(w.row) < patterns_[size_t(w.pattern)].noteLocs.size()) {
+            at = patterns_[size_t(w.pattern)].noteLocs[size_t(w.row)];
         } else if (size_t(w.entry) < entries_.size() &&
                    size_t(w.voice) < entries_[size_t(w.entry)].itemLocs.size()) {
             // The entry that plays the row, or whose pattern ends it early.
@@ -1804,6 +2013,25 @@ void Assembler::Build(std::vector<uint8_t>* module)
 }
 
 }  // namespace
+
+std::string NameProblem(const std::string& s)
+{
+    if (s.empty()) return "is empty";
+    int note;
+    int64_t k;
+    if (IsKeyword(s)) return "is a keyword";
+    if (ParseNoteName(s, &note)) return "is a note name";
+    if (ParseWaveRef(s, &k)) return "has the form w + digits, which names a waveform";
+    if (s.size() > 64) return "is longer than 64 characters";
+    const unsigned char c0 = static_cast<unsigned char>(s[0]);
+    if (!std::isalpha(c0) && c0 != '_') return "does not begin with a letter or '_'";
+    for (char c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && u != '_' && u != '.')
+            return "holds a character other than letters, digits, '_' and '.'";
+    }
+    return "";
+}
 
 bool AssembleModule(const std::string& text, const std::string& fileName, const AsmOptions& options,
                     std::vector<uint8_t>* module, AsmDiagnostics* diagnostics)

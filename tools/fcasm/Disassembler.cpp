@@ -80,30 +80,31 @@ struct Item {
     int loopTarget;   // the operand of a loop, or -1
 };
 
-// Prints program items, at most 16 and 90 columns to a line, with a label before every item
-// that a loop of the same block jumps to (targets from `firstTarget` to 63). With `labels`
-// (the names the module keeps) those labels are printed where they stand, and only loops to
-// them jump to a label.
+// Prints program items, at most 16 and 90 columns to a line. A label stands
+// before every item that the names the module keeps (`labels`) give one;
+// every other item that a loop of the same block jumps to (targets from
+// `firstTarget` to 63) gets a mark, "@N:" with N its byte position, which no
+// name can be and which fctool asm does not keep. The labels that stand
+// where no item begins are added to *unplaced.
 void PrintItems(std::string* out, const std::vector<Item>& items, int firstTarget,
-                const std::map<int, std::string>* labels = nullptr)
+                const std::map<int, std::string>& labels, std::vector<int>* unplaced)
 {
     std::vector<bool> start(BlockSize, false), target(BlockSize, false);
     std::vector<std::string> label(BlockSize);
     for (const Item& it : items) start[size_t(it.pos)] = true;
-    if (labels) {
-        for (const auto& [position, name] : *labels) {
-            if (position < BlockSize && start[size_t(position)]) {
-                target[size_t(position)] = true;
-                label[size_t(position)] = name;
-            }
+    for (const auto& [position, name] : labels) {
+        if (position < BlockSize && start[size_t(position)]) {
+            target[size_t(position)] = true;
+            label[size_t(position)] = name;
+        } else {
+            unplaced->push_back(position);
         }
-    } else {
-        for (const Item& it : items) {
-            if (it.loopTarget >= firstTarget && it.loopTarget < BlockSize &&
-                start[size_t(it.loopTarget)]) {
-                target[size_t(it.loopTarget)] = true;
-                label[size_t(it.loopTarget)] = "l" + Dec(it.loopTarget);
-            }
+    }
+    for (const Item& it : items) {
+        if (it.loopTarget >= firstTarget && it.loopTarget < BlockSize &&
+            start[size_t(it.loopTarget)] && !target[size_t(it.loopTarget)]) {
+            target[size_t(it.loopTarget)] = true;
+            label[size_t(it.loopTarget)] = "@" + Dec(it.loopTarget);
         }
     }
     std::string line;
@@ -137,20 +138,29 @@ public:
         : file_{data, size}, r_{data, size}, options_(options)
     {
     }
-    bool Run(std::string* text, std::vector<DisFile>* files, std::string* error);
+    bool Run(std::string* text, std::vector<DisFile>* files, std::string* error,
+             std::string* namesNote);
 
 private:
     // One attempt: the module is the first `moduleSize` bytes of the file,
-    // printed with `names` (none: numbers only).
-    bool RunWith(const ModuleNames& names, size_t moduleSize, std::string* text,
-                 std::vector<DisFile>* files, std::string* error);
+    // printed with `names` (none: numbers only), and `raw` (when not null)
+    // the bytes of the names block after it, printed as they are. When the
+    // names cannot be used, *namesWhy says why.
+    bool RunWith(const ModuleNames& names, size_t moduleSize, const std::vector<uint8_t>* raw,
+                 std::string* text, std::vector<DisFile>* files, std::string* error,
+                 std::string* namesWhy);
+    // Why `names` cannot be printed for this module, or "" (after ReadHeader).
+    std::string NamesProblem(const ModuleNames& names) const;
     bool ReadHeader(std::string* error);
     // `samplesAsFiles`: samples as `file` statements instead of `data` lines.
     std::string Body(bool samplesAsFiles, std::vector<DisFile>* files);
     std::string PatternRef(int number) const;
     std::string Named(const std::map<int, std::string>& names, int number,
                       const std::string& otherwise, const std::string& prefix = "") const;
-    const std::map<int, std::string>* LabelsOf(char kind, int number) const;
+    const std::map<int, std::string>& LabelsOf(char kind, int number) const;
+    // The last byte of a program to print: the last that is not 0, or a
+    // label's position after it.
+    int LastItemByte(char kind, int number, const uint8_t* b, int first) const;
     void Sequence(std::string* out);
     void Pattern(std::string* out, int index, const uint8_t* b);
     void FreqSeq(std::string* out, int index, const uint8_t* b);
@@ -177,6 +187,9 @@ private:
              loopLength_[SampleCount] = {};
     uint8_t waveLength_[ModuleWaveCount] = {};
     std::string layout_;
+    // Labels of the names that stand where no item begins: "label 'x' of
+    // frequency sequence 2 at byte 5".
+    std::vector<std::string> unplaced_;
 };
 
 bool Disassembler::ReadHeader(std::string* error)
@@ -297,13 +310,22 @@ std::string Disassembler::PatternRef(int number) const
 }
 
 // The labels the names give for frequency ('f') or volume ('v') sequence
-// `number`, or null to make labels of the loop targets.
-const std::map<int, std::string>* Disassembler::LabelsOf(char kind, int number) const
+// `number`.
+const std::map<int, std::string>& Disassembler::LabelsOf(char kind, int number) const
 {
     static const std::map<int, std::string> none;
-    if (names_.Empty()) return nullptr;
     auto it = names_.labels.find({kind, number});
-    return it == names_.labels.end() ? &none : &it->second;
+    return it == names_.labels.end() ? none : it->second;
+}
+
+int Disassembler::LastItemByte(char kind, int number, const uint8_t* b, int first) const
+{
+    int last = -1;
+    for (int k = first; k < BlockSize; ++k)
+        if (b[k]) last = k;
+    for (const auto& entry : LabelsOf(kind, number))
+        if (entry.first < BlockSize) last = std::max(last, entry.first);
+    return last;
 }
 
 void Disassembler::Sequence(std::string* out)
@@ -390,10 +412,13 @@ void Disassembler::Pattern(std::string* out, int index, const uint8_t* b)
         if (inst != 0 || (note != 0 && note != PatternEndMark))
             text += " " + Named(names_.volumeSequences, inst, Dec(inst));
         bool mergeable = true;
-        const uint8_t* next = b + RowSize * (row + 1);
-        if ((info & InfoPortamentoOn) && row < PatternRows - 1 && row + 1 <= lastRow &&
-            next[0] == 0) {
-            text += " porta " + Signed(next[1]);
+        const uint8_t* next = b + RowSize * (row + 1);  // read only when row < 31
+        // The next row carries the value: 0..31 rise, 33..63 fall (-1..-31);
+        // any other byte is that row's own info byte and is printed so.
+        const bool hasNext = row < PatternRows - 1 && row + 1 <= lastRow;
+        const uint8_t value = hasNext ? next[1] : 0;
+        if ((info & InfoPortamentoOn) && hasNext && next[0] == 0 && value < 64 && value != 32) {
+            text += " porta " + Dec(value < 32 ? value : 32 - value);
             consumed[row + 1] = true;
             mergeable = false;
         } else if (info & InfoPortamentoOn) {
@@ -418,10 +443,9 @@ void Disassembler::Pattern(std::string* out, int index, const uint8_t* b)
 void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
 {
     *out += "\nfreqseq " + Dec(index) + Named(names_.frequencySequences, index, "", " ") + "\n";
-    int last = -1;
-    for (int k = 0; k < BlockSize; ++k)
-        if (b[k]) last = k;
+    const int last = LastItemByte('f', index, b, 0);
     std::vector<Item> items;
+    std::vector<int> unplaced;
     int p = 0;
     auto add = [&](const std::string& text, bool breakAfter) {
         items.push_back({p, text, breakAfter, -1});
@@ -476,7 +500,11 @@ void Disassembler::FreqSeq(std::string* out, int index, const uint8_t* b)
             p += 1;
         }
     }
-    PrintItems(out, items, 0, LabelsOf('f', index));
+    PrintItems(out, items, 0, LabelsOf('f', index), &unplaced);
+    for (int position : unplaced)
+        unplaced_.push_back("the label " + QuoteText(LabelsOf('f', index).at(position)) +
+                            " of frequency sequence " + Dec(index) + " stands at byte " +
+                            Dec(position) + ", where no item begins");
 }
 
 void Disassembler::VolSeq(std::string* out, int index, const uint8_t* b)
@@ -490,9 +518,7 @@ void Disassembler::VolSeq(std::string* out, int index, const uint8_t* b)
         *out += " vibrato " + Dec(vibratoSpeed) + " " + Signed(vibratoDepth);
     if (b[VolumeVibratoDelayAt]) *out += " delay " + Dec(b[VolumeVibratoDelayAt]);
     *out += "\n";
-    int last = -1;
-    for (int k = VolumeProgramAt; k < BlockSize; ++k)
-        if (b[k]) last = k;
+    const int last = LastItemByte('v', index, b, VolumeProgramAt);
     std::vector<Item> items;
     int p = VolumeProgramAt;
     auto add = [&](const std::string& text, bool breakAfter) {
@@ -518,7 +544,12 @@ void Disassembler::VolSeq(std::string* out, int index, const uint8_t* b)
             p += 1;
         }
     }
-    PrintItems(out, items, VolumeProgramAt, LabelsOf('v', index));
+    std::vector<int> unplaced;
+    PrintItems(out, items, VolumeProgramAt, LabelsOf('v', index), &unplaced);
+    for (int position : unplaced)
+        unplaced_.push_back("the label " + QuoteText(LabelsOf('v', index).at(position)) +
+                            " of volume sequence " + Dec(index) + " stands at byte " +
+                            Dec(position) + ", where no item begins");
 }
 
 void Disassembler::Data(std::string* out, int64_t offset, int64_t count)
@@ -545,7 +576,8 @@ std::string Disassembler::Body(bool samplesAsFiles, std::vector<DisFile>* files)
             bool zero = true;
             for (int j = 0; j < BlockSize; ++j)
                 if (r_.At(offset_[k] + BlockSize * i + j)) zero = false;
-            print[k][size_t(i)] = !zero || i == count_[k] - 1 || named[k]->count(int(i)) > 0;
+            print[k][size_t(i)] = !zero || i == count_[k] - 1 || named[k]->count(int(i)) > 0 ||
+                                  (k > 0 && names_.labels.count({k == 1 ? 'f' : 'v', int(i)}));
         }
     }
     for (int i = 0; i < 256; ++i) printed_[i] = i < count_[0] && print[0][size_t(i)];
@@ -603,28 +635,128 @@ std::string Disassembler::Body(bool samplesAsFiles, std::vector<DisFile>* files)
     return out;
 }
 
-bool Disassembler::Run(std::string* text, std::vector<DisFile>* files, std::string* error)
+std::string Disassembler::NamesProblem(const ModuleNames& names) const
 {
-    ModuleNames names;
-    size_t moduleSize = file_.size;
-    if (options_.useNames && DecodeModuleNames(file_.data, file_.size, &names, &moduleSize) &&
-        !names.Empty()) {
-        std::string ignored;
-        if (RunWith(names, moduleSize, text, files, &ignored)) return true;
+    struct Kind {
+        const std::map<int, std::string>* names;
+        const char* what;  // "pattern"
+        int64_t count;     // how many the module has
+    };
+    const Kind kinds[3] = {{&names.patterns, "pattern", count_[0]},
+                           {&names.frequencySequences, "frequency sequence", count_[1]},
+                           {&names.volumeSequences, "volume sequence", count_[2]}};
+    auto bad = [](const std::string& what, const std::string& name) -> std::string {
+        const std::string problem = NameProblem(name);
+        return problem.empty() ? "" : "the name of " + what + ", " + QuoteText(name) + ", " + problem;
+    };
+    for (const Kind& k : kinds) {
+        std::map<std::string, int> seen;
+        for (const auto& [number, name] : *k.names) {
+            const std::string what = std::string(k.what) + " " + Dec(number);
+            if (number >= k.count)
+                return what + " is named " + QuoteText(name) + ", but the module has " +
+                       (k.count == 0 ? "none" : "only " + Dec(k.count));
+            const std::string why = bad(what, name);
+            if (!why.empty()) return why;
+            if (seen.count(name))
+                return QuoteText(name) + " names " + k.what + "s " + Dec(seen[name]) + " and " +
+                       Dec(number);
+            seen[name] = number;
+        }
     }
-    // Without names, a names block is data after the module like any other.
-    return RunWith(ModuleNames(), file_.size, text, files, error);
+    std::map<std::string, int> soundSeen;
+    for (const auto& [number, name] : names.sounds) {
+        const bool sample = number < SampleCount;
+        const int wave = number - FirstWaveSound;
+        const std::string what = sample ? "sample " + Dec(number) : "waveform " + Dec(wave);
+        if (!sample && v13_)
+            return "sound " + Dec(number) + " is named " + QuoteText(name) +
+                   ", but a 1.3 module has no waveforms of its own";
+        if (!sample && wave >= ModuleWaveCount)
+            return "sound " + Dec(number) + " is named " + QuoteText(name) +
+                   ", but there is no such sound (samples 0..9, waveforms 10..89)";
+        const std::string why = bad(what, name);
+        if (!why.empty()) return why;
+        if (soundSeen.count(name)) return QuoteText(name) + " names two sounds";
+        soundSeen[name] = number;
+    }
+    for (const auto& [block, positions] : names.labels) {
+        const std::string what =
+            std::string(block.first == 'f' ? "frequency sequence " : "volume sequence ") +
+            Dec(block.second);
+        if (block.second >= count_[block.first == 'f' ? 1 : 2])
+            return "a label of " + what + ", which the module does not have";
+        std::map<std::string, int> seen;
+        for (const auto& [position, name] : positions) {
+            const std::string why = bad("a label of " + what, name);
+            if (!why.empty()) return why;
+            if (seen.count(name)) return QuoteText(name) + " names two labels of " + what;
+            seen[name] = position;
+        }
+    }
+    return "";
 }
 
-bool Disassembler::RunWith(const ModuleNames& names, size_t moduleSize, std::string* text,
-                           std::vector<DisFile>* files, std::string* error)
+bool Disassembler::Run(std::string* text, std::vector<DisFile>* files, std::string* error,
+                       std::string* namesNote)
+{
+    namesNote->clear();
+    size_t begin = 0;
+    if (FindModuleNamesBlock(file_.data, file_.size, &begin)) {
+        std::string why;
+        ModuleNames names;
+        size_t moduleSize = file_.size;
+        if (!options_.useNames) {
+            // Asked to number everything: the block is kept as it is, silently.
+        } else if (!DecodeModuleNames(file_.data, file_.size, &names, &moduleSize, &why)) {
+            why = "it cannot be read: " + why;
+        } else if (names.Empty()) {
+            why = "it holds no names";
+        } else if (RunWith(names, begin, nullptr, text, files, error, &why)) {
+            return true;
+        }
+        const std::vector<uint8_t> raw(file_.data + begin, file_.data + file_.size);
+        std::string ignored;
+        if (RunWith(ModuleNames(), begin, &raw, text, files, &ignored, nullptr)) {
+            if (options_.useNames)
+                *namesNote = "the names block (the last " + Dec((long long)raw.size()) +
+                             " bytes) is not used and is printed as it is, in 'names raw': " +
+                             why;
+            return true;
+        }
+        if (options_.useNames)
+            *namesNote = "the last " + Dec((long long)raw.size()) +
+                         " bytes look like a names block but are part of the module; they are "
+                         "printed as its data";
+    }
+    return RunWith(ModuleNames(), file_.size, nullptr, text, files, error, nullptr);
+}
+
+bool Disassembler::RunWith(const ModuleNames& names, size_t moduleSize,
+                           const std::vector<uint8_t>* raw, std::string* text,
+                           std::vector<DisFile>* files, std::string* error, std::string* namesWhy)
 {
     names_ = names;
     r_ = Reader{file_.data, moduleSize};
     layout_.clear();
+    unplaced_.clear();
     files->clear();
-    if (!ReadHeader(error)) return false;
+    if (!ReadHeader(error)) {
+        if (namesWhy) *namesWhy = *error;
+        return false;
+    }
+    if (!names.Empty()) {
+        const std::string why = NamesProblem(names);
+        if (!why.empty()) {
+            *namesWhy = why;
+            return false;
+        }
+    }
     const std::string body = Body(false, files);
+    if (!unplaced_.empty()) {
+        *namesWhy = unplaced_.front();
+        return false;
+    }
     AsmOptions options;
     options.allowFileReads = false;
     std::vector<uint8_t> first;
@@ -632,6 +764,7 @@ bool Disassembler::RunWith(const ModuleNames& names, size_t moduleSize, std::str
     std::string withLayout = body + (layout_.empty() ? "" : "\nlayout\n" + layout_);
     if (!AssembleModuleText(withLayout, "(disassembly)", options, &first, &why)) {
         *error = "internal error: the disassembly does not assemble: " + why;
+        if (namesWhy) *namesWhy = "the text with its names does not assemble: " + why;
         return false;
     }
     // Every byte the blocks do not give becomes a fill.
@@ -661,16 +794,29 @@ bool Disassembler::RunWith(const ModuleNames& names, size_t moduleSize, std::str
     }
     std::string layout = layout_ + fills;
     if (produced != int64_t(r_.size)) layout += "  filesize " + Dec((long long)r_.size) + "\n";
-    const std::string tail = layout.empty() ? "" : "\nlayout\n" + layout;
+    std::string tail = layout.empty() ? "" : "\nlayout\n" + layout;
+    if (raw) {
+        tail += "\nnames raw\n";
+        for (size_t k = 0; k < raw->size(); k += 32) {
+            std::string line = "  data";
+            for (size_t j = k; j < std::min(raw->size(), k + 32); ++j) line += " " + Hex2((*raw)[j]);
+            tail += line + "\n";
+        }
+    }
     *text = body + tail;
-    options.keepNames = !names.Empty();
+    // As fctool asm makes it: with the names of the text.
+    options.keepNames = true;
     std::vector<uint8_t> check;
     if (!AssembleModuleText(*text, "(disassembly)", options, &check, &why)) {
         *error = "internal error: the disassembly does not assemble: " + why;
+        if (namesWhy) *namesWhy = "the text with its names does not assemble: " + why;
         return false;
     }
     if (check.size() != file_.size || !std::equal(check.begin(), check.end(), file_.data)) {
         *error = "internal error: the disassembly does not assemble to the same bytes";
+        if (namesWhy)
+            *namesWhy = "it is not written as fctool asm writes one (its items out of order or "
+                        "given twice)";
         return false;
     }
     // The text that reads the samples from files says the same as the one checked.
@@ -681,10 +827,14 @@ bool Disassembler::RunWith(const ModuleNames& names, size_t moduleSize, std::str
 }  // namespace
 
 bool DisassembleModule(const uint8_t* module, size_t size, const DisOptions& options,
-                       std::string* text, std::vector<DisFile>* files, std::string* error)
+                       std::string* text, std::vector<DisFile>* files, std::string* error,
+                       std::string* namesNote)
 {
     Disassembler d(module, size, options);
-    return d.Run(text, files, error);
+    std::string note;
+    const bool ok = d.Run(text, files, error, &note);
+    if (namesNote) *namesNote = note;
+    return ok;
 }
 
 bool DisassembleModule(const uint8_t* module, size_t size, std::string* text, std::string* error)

@@ -45,6 +45,10 @@ bool AssembleModuleText(const std::string& text, const std::string& fileName,
                         const AsmOptions& options, std::vector<uint8_t>* module,
                         std::string* error);
 
+// Why `text` cannot be a name of the language ("is a keyword", "is a note
+// name", ...), or "" when it can.
+std::string NameProblem(const std::string& text);
+
 struct DisOptions {
     bool useNames = true;  // print the names a names block after the module gives
     // When not empty: samples are written as WAV files, not as `data` lines;
@@ -59,12 +63,18 @@ struct DisFile {
 };
 
 // Prints the `size` bytes at `module` in the text form. The text assembles
-// back to exactly these bytes (names kept, reading the sample files when
-// there are any); the function checks that before it returns true. The
-// sample files the text reads are given in *files, to be written into
-// options.samplesDir. On failure sets *error to one line.
+// back to exactly these bytes (as fctool asm does it, names kept, reading the
+// sample files when there are any); the function checks that before it
+// returns true. The text invents no names: where the module keeps none, loop
+// targets are marks ("@12:"), which are not kept. A names block after the
+// module that cannot be used (or with options.useNames false) is printed as
+// its bytes, in a `names raw` section; *namesNote (when given) then says, in
+// one line, why it was not used, and is empty otherwise. The sample files the
+// text reads are given in *files, to be written into options.samplesDir. On
+// failure sets *error to one line.
 bool DisassembleModule(const uint8_t* module, size_t size, const DisOptions& options,
-                       std::string* text, std::vector<DisFile>* files, std::string* error);
+                       std::string* text, std::vector<DisFile>* files, std::string* error,
+                       std::string* namesNote = nullptr);
 
 // The same with the default options and no sample files.
 bool DisassembleModule(const uint8_t* module, size_t size, std::string* text, std::string* error);

@@ -71,6 +71,33 @@ std::string VoicesText(const std::vector<int>& voices)
 
 std::string RowsText(int n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
 
+// The note whose period note `n` (0..127) plays: 48..59 the period of B-3
+// (113), 72..83 the lowest the player sends (3424, that of note 60), from 84
+// on the table's start again; every other note itself.
+int SoundsAs(int n)
+{
+    if (n >= 48 && n <= 59) return 47;
+    if (n >= 72 && n <= 83) return 60;
+    if (n >= 84) return n - 84;
+    return n;
+}
+
+// "C-4 (48)"; "note 120" has no name.
+std::string NoteText(int n)
+{
+    static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                          "F#", "G-", "G#", "A-", "A#", "B-"};
+    if (n > 119) return std::to_string(n);
+    return std::string(names[n % 12]) + char('0' + n / 12) + " (" + std::to_string(n) + ")";
+}
+
+std::string NoteName(int n)
+{
+    static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                          "F#", "G-", "G#", "A-", "A#", "B-"};
+    return std::string(names[n % 12]) + char('0' + n / 12);
+}
+
 }  // namespace
 
 int ModuleWarning::SelectedInstrument() const
@@ -83,7 +110,8 @@ std::vector<ModuleWarning> FindModuleWarnings(const uint8_t* module, size_t size
     std::vector<ModuleWarning> warnings;
     ModuleView m;
     if (!ReadView(module, size, &m)) return warnings;
-    std::set<std::tuple<int, int, int>> seen;  // pattern, row, selected instrument
+    std::set<std::tuple<int, int, int>> seen;   // pattern, row, selected instrument
+    std::set<std::tuple<int, int, int>> heard;  // pattern, row, note heard
     const int patternCount = m.header.patternCount;
     const int volumeSequences = m.header.volumeSequenceCount;
     for (int e = 0; e < m.Entries(); ++e) {
@@ -91,11 +119,28 @@ std::vector<ModuleWarning> FindModuleWarnings(const uint8_t* module, size_t size
         for (int v = 0; v < 4; ++v) {
             pattern[v] = m.EntryByte(e, SequenceVoiceSize * v);
             rows[v] = m.PatternRows(pattern[v]);
+            const int noteTranspose = int8_t(m.EntryByte(e, SequenceVoiceSize * v + 1));
             const int soundTranspose = int8_t(m.EntryByte(e, SequenceVoiceSize * v + 2));
             for (int r = 0; r < rows[v]; ++r) {
                 const uint8_t note = m.PatternByte(pattern[v], RowSize * r);
                 const uint8_t info = m.PatternByte(pattern[v], RowSize * r + 1);
                 if ((note & NoteMask) == 0) continue;
+                const int h = (note + noteTranspose) & NoteMask;
+                const int as = SoundsAs(h);
+                if (as != h && heard.insert({pattern[v], r, h}).second) {
+                    ModuleWarning n;
+                    n.kind = ModuleWarning::Kind::NoteOutOfRange;
+                    n.entry = e;
+                    n.voice = v;
+                    n.pattern = pattern[v];
+                    n.patternCount = patternCount;
+                    n.row = r;
+                    n.note = note & NoteMask;
+                    n.noteTranspose = noteTranspose;
+                    n.heard = h;
+                    n.soundsAs = as;
+                    warnings.push_back(n);
+                }
                 ModuleWarning w;
                 w.kind = ModuleWarning::Kind::SilentInstrument;
                 w.entry = e;
@@ -145,6 +190,23 @@ std::vector<int> SequenceEntryRows(const uint8_t* module, size_t size)
 
 std::string DescribeModuleWarning(const ModuleWarning& w, const ModuleNameLookup& names)
 {
+    if (w.kind == ModuleWarning::Kind::NoteOutOfRange) {
+        std::string out = PatternText(w, w.pattern, names) + ", row " + std::to_string(w.row) +
+                          ", in sequence entry " + std::to_string(w.entry) + " (voice " +
+                          std::to_string(w.voice) + "): note " + NoteText(w.note);
+        if (w.noteTranspose != 0)
+            out += " with the note transpose " + std::to_string(w.noteTranspose) + " is note " +
+                   NoteText(w.heard) + ", which";
+        out += " sounds as " + NoteName(w.soundsAs) + ": ";
+        if (w.heard <= 59)
+            out += "notes 48..59 (C-4..B-4) all play period 113, the highest the player sends";
+        else if (w.heard <= 83)
+            out += "notes 72..83 (C-6..B-6) lie below the lowest pitch the player sends, "
+                   "period 3424";
+        else
+            out += "from note 84 (C-7) on the period table starts again at C-0";
+        return out;
+    }
     if (w.kind == ModuleWarning::Kind::SilentInstrument) {
         const int k = w.SelectedInstrument();
         std::string out =

@@ -1,7 +1,8 @@
 // Mistakes in a well-formed module that the player plays without complaint
 // but that a musician hardly means: notes that name an instrument without a
-// volume sequence (they are silent), and an end mark that ends a sequence
-// entry for all four voices before the other voices' patterns are done.
+// volume sequence (they are silent), notes that the period table does not
+// play as written, and an end mark that ends a sequence entry for all four
+// voices before the other voices' patterns are done.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,13 @@ struct ModuleWarning {
         // first end mark, and the rows of the longer patterns after it do not
         // play within the entry.
         EntryCutShort,
+        // A row whose note, with the voice's note transpose ((note + transpose)
+        // mod 128), is one the period table does not play as written: 48..59
+        // all sound as B-3 (period 113, the highest the player sends), 72..83
+        // as C-5 (their periods lie above 3424, the lowest it sends), and from
+        // 84 on the table starts again at C-0. 60..71 are the low octave
+        // below C-0 and play as written.
+        NoteOutOfRange,
     };
     Kind kind = Kind::SilentInstrument;
     int entry = 0;  // the sequence entry (the first one that plays the row, for SilentInstrument)
@@ -28,8 +36,13 @@ struct ModuleWarning {
     int pattern = 0;       // the pattern of that voice in that entry
     int patternCount = 0;  // the module's count of patterns: numbers from it on are empty patterns
 
-    // SilentInstrument
+    // SilentInstrument, NoteOutOfRange
     int row = 0;              // 0..31, the row of `pattern` that starts the note
+    // NoteOutOfRange
+    int note = 0;            // the row's note, 1..127
+    int noteTranspose = 0;   // the voice's note transpose in `entry`
+    int heard = 0;           // (note + noteTranspose) mod 128
+    int soundsAs = 0;        // the note whose period it plays
     int instrument = 0;       // 0..63, the info byte's number
     int soundTranspose = 0;   // the voice's sound transpose in `entry`
     int volumeSequences = 0;  // the module's count of volume sequences
@@ -49,7 +62,8 @@ struct ModuleWarning {
 
 // The warnings of the well-formed module `module` of `size` bytes (none for
 // one that is not), sorted by sequence entry, then voice: each silent row
-// once (with the first entry and voice that play it), each entry that is cut
+// once (with the first entry and voice that play it), each row and note
+// heard out of the table's range once (the same), each entry that is cut
 // short once.
 std::vector<ModuleWarning> FindModuleWarnings(const uint8_t* module, size_t size);
 

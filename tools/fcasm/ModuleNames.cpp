@@ -59,37 +59,57 @@ std::vector<uint8_t> EncodeModuleNames(const ModuleNames& names)
     return out;
 }
 
-bool DecodeModuleNames(const uint8_t* file, size_t size, ModuleNames* names, size_t* moduleSize)
+bool FindModuleNamesBlock(const uint8_t* file, size_t size, size_t* begin)
 {
-    *names = ModuleNames();
-    *moduleSize = size;
     if (size < FrameSize || std::memcmp(file + size - 4, kTag, 4) != 0) return false;
     const uint8_t* s = file + size - 8;
     const size_t blockSize = uint32_t(ReadU32BE(s));
     if (blockSize < FrameSize || blockSize > size) return false;
-    const size_t begin = size - blockSize;
-    if (std::memcmp(file + begin, kTag, 4) != 0) return false;
+    if (std::memcmp(file + size - blockSize, kTag, 4) != 0) return false;
+    *begin = size - blockSize;
+    return true;
+}
+
+bool DecodeModuleNames(const uint8_t* file, size_t size, ModuleNames* names, size_t* moduleSize,
+                       std::string* problem)
+{
+    *names = ModuleNames();
+    *moduleSize = size;
+    if (problem) problem->clear();
+    size_t begin = 0;
+    if (!FindModuleNamesBlock(file, size, &begin)) return false;
 
     ModuleNames found;
     size_t at = begin + 4;
     const size_t end = size - 8;
+    auto fail = [&](const std::string& why) {
+        if (problem) *problem = "byte " + std::to_string(at - begin) + " of the block: " + why;
+        return false;
+    };
     auto name = [&](std::string* out) {
-        if (at >= end) return false;
-        const size_t length = file[at++];
-        if (length == 0 || length > MaxNameLength || end - at < length) return false;
+        if (at >= end) return fail("the block ends before the name's length");
+        const size_t length = file[at];
+        if (length == 0) return fail("a name of length 0");
+        if (length > MaxNameLength)
+            return fail("a name of " + std::to_string(length) + " bytes, more than 64");
+        if (end - at - 1 < length) return fail("the block ends inside a name");
+        ++at;
         out->assign(reinterpret_cast<const char*>(file + at), length);
         at += length;
         return true;
     };
     while (at < end) {
-        const char kind = char(file[at++]);
+        const char kind = char(file[at]);
         std::string text;
         if (kind == 'l') {
-            if (end - at < 3) return false;
-            const char block = char(file[at]);
-            const int number = file[at + 1], position = file[at + 2];
-            at += 3;
-            if ((block != 'f' && block != 'v') || !name(&text)) return false;
+            if (end - at < 4) return fail("the block ends inside a label");
+            const char block = char(file[at + 1]);
+            const int number = file[at + 2], position = file[at + 3];
+            if (block != 'f' && block != 'v')
+                return fail("a label of " + QuoteText(std::string(1, block)) +
+                            ", neither a frequency ('f') nor a volume ('v') sequence");
+            at += 4;
+            if (!name(&text)) return false;
             found.labels[{block, number}][position] = text;
             continue;
         }
@@ -98,12 +118,35 @@ bool DecodeModuleNames(const uint8_t* file, size_t size, ModuleNames* names, siz
                                            : kind == 'v' ? &found.volumeSequences
                                            : kind == 's' ? &found.sounds
                                                          : nullptr;
-        if (!list || at >= end) return false;
-        const int number = file[at++];
+        if (!list) return fail("an item of unknown kind " + QuoteText(std::string(1, kind)));
+        if (end - at < 2) return fail("the block ends inside an item");
+        const int number = file[at + 1];
+        at += 2;
         if (!name(&text)) return false;
         (*list)[number] = text;
     }
     *names = std::move(found);
     *moduleSize = begin;
     return true;
+}
+
+std::string QuoteText(const std::string& text, size_t limit)
+{
+    std::string out = "'";
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F) {
+            static const char digits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += digits[u >> 4];
+            out += digits[u & 15];
+        } else {
+            out += c;
+        }
+        if (limit > 0 && out.size() > limit) {
+            out += "...";
+            break;
+        }
+    }
+    return out + "'";
 }

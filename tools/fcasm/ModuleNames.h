@@ -40,7 +40,21 @@ struct ModuleNames {
 // The names block for `names`; empty when there are no names.
 std::vector<uint8_t> EncodeModuleNames(const ModuleNames& names);
 
+// Whether the `size` bytes at `file` end in the frame of a names block (the
+// tag, a size that fits the file, the tag again that many bytes before the
+// end); *begin is then where the block begins.
+bool FindModuleNamesBlock(const uint8_t* file, size_t size, size_t* begin);
+
 // Looks for a names block at the end of the `size` bytes at `file`. When one
 // is found whole, fills *names, sets *moduleSize to the bytes before it and
-// returns true; otherwise returns false and sets *moduleSize to `size`.
-bool DecodeModuleNames(const uint8_t* file, size_t size, ModuleNames* names, size_t* moduleSize);
+// returns true; otherwise returns false and sets *moduleSize to `size`. When
+// the frame is there but what it holds cannot be read, *problem (if given)
+// says why in words; it is left empty otherwise.
+bool DecodeModuleNames(const uint8_t* file, size_t size, ModuleNames* names, size_t* moduleSize,
+                       std::string* problem = nullptr);
+
+// `text` in single quotes as messages show it: every byte below 0x20 or from
+// 0x7F on written as \xNN, so that the result is plain printable ASCII
+// whatever the bytes; cut after about `limit` characters with "..." (0: no
+// limit).
+std::string QuoteText(const std::string& text, size_t limit = 40);

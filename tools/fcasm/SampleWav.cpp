@@ -1,5 +1,8 @@
 #include "fcasm/SampleWav.h"
 
+#include <samplerate.h>
+
+#include <cmath>
 #include <cstring>
 
 #include "common/ByteOrder.h"
@@ -25,9 +28,11 @@ const uint8_t kPcmSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
 }  // namespace
 
 bool DecodeWavSample(const std::vector<uint8_t>& file, std::vector<uint8_t>* points,
-                     std::string* error)
+                     std::string* error, WavSound* sound)
 {
     points->clear();
+    if (sound) *sound = WavSound();
+    uint32_t rate = 0;
     const size_t size = file.size();
     if (size < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
         std::memcmp(file.data() + 8, "WAVE", 4) != 0) {
@@ -49,6 +54,7 @@ bool DecodeWavSample(const std::vector<uint8_t>& file, std::vector<uint8_t>* poi
             const uint8_t* f = file.data() + body;
             uint32_t format = ReadU16LE(f);
             channels = ReadU16LE(f + 2);
+            rate = ReadU32LE(f + 4);
             blockAlign = ReadU16LE(f + 12);
             bits = ReadU16LE(f + 14);
             if (format == FormatExtensible) {
@@ -108,19 +114,26 @@ bool DecodeWavSample(const std::vector<uint8_t>& file, std::vector<uint8_t>* poi
             const uint8_t* d = file.data() + body;
             const size_t frames = bytes / blockAlign;
             points->reserve(frames);
+            if (sound) {
+                sound->rate = rate;
+                sound->frames.reserve(frames);
+            }
             for (size_t i = 0; i < frames; ++i) {
                 const uint8_t* p = d + i * blockAlign;
-                int32_t v;
+                int32_t v, sum;  // sum: the channels added, in units of 1/32768 (16 bits)
                 if (bits == 8) {
                     const int32_t l = int32_t(p[0]) - 128;
-                    v = channels == 1 ? l : FloorDiv(l + (int32_t(p[1]) - 128) + 1, 2);
+                    const int32_t r = channels == 1 ? l : int32_t(p[1]) - 128;
+                    v = channels == 1 ? l : FloorDiv(l + r + 1, 2);
+                    sum = (l + r) * 256;
                 } else {
                     const int32_t l = int16_t(uint16_t(ReadU16LE(p)));
-                    v = channels == 1
-                            ? FloorDiv(l + 128, 256)
-                            : FloorDiv(l + int16_t(uint16_t(ReadU16LE(p + 2))) + 256, 512);
+                    const int32_t r = channels == 1 ? l : int16_t(uint16_t(ReadU16LE(p + 2)));
+                    v = channels == 1 ? FloorDiv(l + 128, 256) : FloorDiv(l + r + 256, 512);
+                    sum = l + r;
                 }
                 points->push_back(uint8_t(Limit8(v)));
+                if (sound) sound->frames.push_back(float(sum) / 65536.0f);
             }
             return true;
         }
@@ -140,4 +153,56 @@ std::vector<uint8_t> EncodeWavSample(const uint8_t* points, size_t count)
     for (size_t i = 0; i < count; ++i) out.push_back(uint8_t(points[i] + 128));
     if (dataBytes & 1) out.push_back(0);
     return out;
+}
+
+size_t ResampledCount(size_t frames, uint32_t fromRate, uint32_t toRate)
+{
+    if (fromRate == 0) return 0;
+    return size_t((uint64_t(frames) * toRate + fromRate / 2) / fromRate);
+}
+
+bool ResampleWavSound(const WavSound& sound, uint32_t toRate, size_t maxPoints,
+                      std::vector<uint8_t>* points, std::string* error)
+{
+    points->clear();
+    if (sound.rate == 0 || toRate == 0) {
+        *error = "a rate of 0 points a second";
+        return false;
+    }
+    const double ratio = double(toRate) / double(sound.rate);
+    if (ratio > 256.0 || ratio < 1.0 / 256.0) {
+        *error = "from " + std::to_string(sound.rate) + " to " + std::to_string(toRate) +
+                 " points a second is a ratio above 256, more than the resampler takes";
+        return false;
+    }
+    const size_t count = ResampledCount(sound.frames.size(), sound.rate, toRate);
+    if (count > maxPoints) {
+        *error = "resampled from " + std::to_string(sound.rate) + " to " + std::to_string(toRate) +
+                 " points a second it has " + std::to_string(count) +
+                 " points, more than the longest sample holds (" + std::to_string(maxPoints) +
+                 ")";
+        return false;
+    }
+    if (count == 0) return true;
+    // The converter may give a few points less or more than the ratio says;
+    // the result is cut or filled with silence to `count`.
+    std::vector<float> out(count + 64, 0.0f);
+    SRC_DATA data{};
+    data.data_in = sound.frames.data();
+    data.input_frames = long(sound.frames.size());
+    data.data_out = out.data();
+    data.output_frames = long(out.size());
+    data.src_ratio = ratio;
+    const int failed = src_simple(&data, SRC_SINC_BEST_QUALITY, 1);
+    if (failed) {
+        *error = std::string("the resampler failed: ") + src_strerror(failed);
+        return false;
+    }
+    points->reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double x = i < size_t(data.output_frames_gen) ? double(out[i]) : 0.0;
+        const double v = std::floor(x * 128.0 + 0.5);
+        points->push_back(uint8_t(int8_t(v < -128.0 ? -128 : (v > 127.0 ? 127 : int(v)))));
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 // fctool asm: assembles a module from its text form (docs/fcasm.md).
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,6 @@
 #include "fcasm/FcAsm.h"
 #include "fctool/Commands.h"
 #include "player/Player.h"
-#include "player/SongTables.h"
 
 namespace {
 
@@ -20,12 +20,16 @@ const char* const kDescription =
     "SRC reads standard input, '-' for FILE writes standard output (not a\n"
     "terminal). Every error of SRC is printed, up to 20, as SRC:LINE:COL:\n"
     "message; nothing is written then. Warnings (SRC:LINE:COL: warning: ...)\n"
-    "name notes whose instrument has no volume sequence and sequence entries\n"
-    "that an end mark cuts short for all four voices; the module is written all\n"
-    "the same. The names of the source are kept after the module's data, where\n"
-    "players do not look, so that 'fctool dis' gives them back. A UTF-8\n"
-    "byte-order mark is skipped. Samples may come from WAV files (8 or 16\n"
-    "bits, mono or stereo: file \"kick.wav\") or raw signed 8-bit files.\n"
+    "name notes whose instrument has no volume sequence, notes that the period\n"
+    "table does not play as written (48..59 sound as B-3, 72..127 as its ends)\n"
+    "and sequence entries that an end mark cuts short for all four voices; the\n"
+    "module is written all the same. The names of the source are kept after\n"
+    "the module's data, where players do not look, so that 'fctool dis' gives\n"
+    "them back. A UTF-8 byte-order mark is skipped. Samples may come from WAV\n"
+    "files (8 or 16 bits, mono or stereo: file \"kick.wav\"), resampled from\n"
+    "their own rate to 8287 points a second so that they sound at their own\n"
+    "pitch at C-2 ('file \"kick.wav\" rate N' for another rate, 'rate keep' for\n"
+    "one point a frame), or from raw signed 8-bit files.\n"
     "Limits: SRC at most 16 MiB, a raw sample file 131070 bytes, a WAV file\n"
     "1 MiB; a module at most 1383668 bytes (the largest well-formed one) and\n"
     "its names 65536 more. On a terminal a line on stderr says what was\n"
@@ -64,16 +68,19 @@ std::string Summary(const std::vector<uint8_t>& module)
     std::string out = std::string("Future Composer ") +
                       (std::memcmp(module.data(), "FC14", 4) == 0 ? "1.4" : "1.3") + ", " +
                       Plural(module.size(), "byte", "bytes");
-    ClearSongAreas();
     ModuleProblem problem;
-    if (PlayerLoadModuleChecked(module.data(), module.size(), &problem) == 0) {
-        const SongPass pass = MeasureSongPass();
+    // The module is measured in a player of its own.
+    std::unique_ptr<Player> player(new Player());
+    if (PlayerLoadModuleChecked(player.get(), module.data(), module.size(), &problem) == 0) {
+        const SongPass pass = MeasureSongPass(player.get());
         char seconds[64];
+        static_assert(PlayerTicksPerSecond == 50, "a tick is 2/100 s");
         std::snprintf(seconds, sizeof seconds, "%lld.%02lld seconds",
-                      static_cast<long long>(pass.ticks / 50),
-                      static_cast<long long>(pass.ticks % 50 * 2));
+                      static_cast<long long>(pass.ticks / PlayerTicksPerSecond),
+                      static_cast<long long>(pass.ticks % PlayerTicksPerSecond * 2));
         out += ", " +
-               Plural(size_t(songTables.sequenceCount), "sequence entry", "sequence entries") +
+               Plural(size_t(PlayerEntryCount(player.get())), "sequence entry",
+                      "sequence entries") +
                ", a song of " + seconds;
     }
     return out;

@@ -26,9 +26,12 @@ const char* const kDescription =
     "Prints the well-formed Future Composer module FILE in the text form of\n"
     "docs/fcasm.md; 'fctool asm' turns that text back into the same bytes.\n"
     "The names 'fctool asm' kept in the file are given back; without them\n"
-    "everything is numbered. '-' for FILE reads standard input. A file larger\n"
-    "than 1449204 bytes (the largest well-formed module, 1383668 bytes, and\n"
-    "65536 bytes of names) is refused unread.";
+    "everything is numbered and no name is made up: a loop target is a mark\n"
+    "such as '@12:' (its byte position), which 'fctool asm' does not keep. A\n"
+    "names block that cannot be used is printed as its bytes ('names raw'),\n"
+    "and a line on stderr says why. '-' for FILE reads standard input. A file\n"
+    "larger than 1449204 bytes (the largest well-formed module, 1383668 bytes,\n"
+    "and 65536 bytes of names) is refused unread.";
 
 // The folder the text reads the sample files from: DIR as seen from the
 // folder of the text (the current folder for standard output).
@@ -96,12 +99,8 @@ bool AssemblesBack(const std::vector<uint8_t>& module, const std::string& text,
         return false;
     }
     if (back != module) {
-        // asm keeps the names of a text; a module without any gives none back.
-        options.keepNames = false;
-        if (!AssembleModuleText(text, textPath, options, &back, &error) || back != module) {
-            *why = "the text with its sample files does not assemble to the same module";
-            return false;
-        }
+        *why = "the text with its sample files does not assemble to the same module";
+        return false;
     }
     return true;
 }
@@ -206,7 +205,9 @@ int FctoolDis(int argc, char** argv)
     cl.App().add_flag("--force", force,
                       "print a module that is not well-formed as far as it can be, and replace "
                       "files already in the --samples folder");
-    cl.App().add_flag("--no-names", noNames, "number everything, also where the file keeps names");
+    cl.App().add_flag("--no-names", noNames,
+                      "number everything, also where the file keeps names (their block is "
+                      "printed as its bytes, so that the text still gives back the same file)");
     cl.App().footer(
         "Exit codes: 0 printed, 2 a file that is no module or not well-formed\n"
         "(without --force), a file that could not be read or written, or bad\n"
@@ -233,8 +234,13 @@ int FctoolDis(int argc, char** argv)
     if (!samplesDir.empty()) options.samplesDir = DirAsSeenFrom(samplesDir, output);
     std::string text;
     std::vector<DisFile> files;
-    if (!DisassembleModule(module.data(), module.size(), options, &text, &files, &why)) {
+    std::string namesNote;
+    if (!DisassembleModule(module.data(), module.size(), options, &text, &files, &why,
+                           &namesNote)) {
         return cl.Fail(shownInput, why);
+    }
+    if (!namesNote.empty()) {
+        std::fprintf(stderr, "fctool dis: %s: %s\n", shownInput.c_str(), namesNote.c_str());
     }
     const std::string target = output.empty() ? "-" : output;
     return WriteTextAndSamples(cl, module, text, files, target, samplesDir, force);

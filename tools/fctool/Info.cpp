@@ -1,8 +1,10 @@
 // fctool info: what modules hold, how long their songs play, whether they
 // are well-formed and what in them looks like a mistake; as text or JSON.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,12 +12,13 @@
 #include "common/FileLimits.h"
 #include "common/ModuleFile.h"
 #include "common/ToolSupport.h"
+#include "fcasm/FcAsm.h"
 #include "fcasm/ModuleLint.h"
 #include "fcasm/ModuleNames.h"
 #include "fctool/Commands.h"
+#include "fctool/InfoReport.h"
 #include "player/ModuleFormat.h"
 #include "player/Player.h"
-#include "player/SongTables.h"
 
 namespace {
 
@@ -26,12 +29,16 @@ const char* const kDescription =
     "the waveforms, the length of one pass of the song (sequence entries, rows,\n"
     "ticks, and seconds at 50 ticks a second, before it loops), whether the\n"
     "module is well-formed, and warnings about what plays but is hardly meant:\n"
-    "notes whose instrument has no volume sequence (they are silent), and an end\n"
-    "mark that ends a sequence entry for all four voices before the other\n"
-    "patterns of the entry are done (which entry, how many rows are lost).\n"
-    "Rows are counted from 0. A file larger than 1449204 bytes is refused\n"
-    "unread: the largest well-formed module takes 1383668 bytes, and the names\n"
-    "fctool asm keeps after it at most 65536.";
+    "notes whose instrument has no volume sequence (they are silent), notes\n"
+    "that with the note transpose fall where the period table does not play\n"
+    "them as written (48..59 sound as B-3, 72..83 as C-5, from 84 on the table\n"
+    "starts again), and an end mark that ends a sequence entry for all four\n"
+    "voices before the other patterns of the entry are done (which entry, how\n"
+    "many rows are lost).\n"
+    "Names kept in the file are listed in quotes, each byte that is no printable\n"
+    "ASCII written \\xNN. Rows are counted from 0. A file larger than 1449204\n"
+    "bytes is refused unread: the largest well-formed module takes 1383668\n"
+    "bytes, and the names fctool asm keeps after it at most 65536.";
 
 const char* const kFooter =
     "With --json each FILE gives one JSON object on a line of its own:\n"
@@ -57,12 +64,39 @@ const char* const kFooter =
     "  song                 one pass: entries, rows, ticks, seconds; null when not\n"
     "                       well-formed\n"
     "  names                how many names fctool asm kept in the file (0: none)\n"
+    "  nameList             one object per name: kind (pattern, frequencySequence,\n"
+    "                       volumeSequence, sample, waveform,\n"
+    "                       frequencySequenceLabel, volumeSequenceLabel), number,\n"
+    "                       position (labels: the byte in the sequence), name\n"
+    "  namesProblem         why a names block that ends the file cannot be read,\n"
+    "                       else null\n"
     "  warnings             an array of lines as in the text form\n"
-    "Numbers are plain JSON numbers, texts JSON strings.\n"
+    "Numbers are plain JSON numbers, texts JSON strings (bytes of a file name or\n"
+    "a name that are not UTF-8 become U+FFFD).\n"
     "\n"
     "Exit codes: 0 every FILE is a well-formed module (warnings or not), 2 a\n"
     "file that is unreadable, no module or not well-formed (the others are\n"
     "shown all the same), or bad arguments.";
+
+// printf into *out.
+__attribute__((format(printf, 2, 3))) void Append(std::string* out, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char buf[512];
+    const int n = std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    if (n < 0) return;
+    if (size_t(n) < sizeof buf) {
+        out->append(buf, size_t(n));
+        return;
+    }
+    std::string big(size_t(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(&big[0], big.size(), format, args);
+    va_end(args);
+    out->append(big, 0, size_t(n));
+}
 
 // "1 sequence entry", "2 sequence entries".
 std::string Count(long long n, const char* one, const char* many)
@@ -70,29 +104,101 @@ std::string Count(long long n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The length of the UTF-8 sequence at text[at] (1..4), or 0 when the bytes
+// there are no well-formed sequence (a stray continuation byte, one cut
+// short, an overlong form, a surrogate, above U+10FFFF). *code gets the
+// character.
+size_t Utf8Sequence(const std::string& text, size_t at, uint32_t* code)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char c = byte(at);
+    if (c < 0x80) {
+        *code = c;
+        return 1;
+    }
+    size_t n;
+    uint32_t v, least;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2, v = c & 0x1F, least = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3, v = c & 0x0F, least = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4, v = c & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < n) return 0;
+    for (size_t i = 1; i < n; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        v = v << 6 | (byte(at + i) & 0x3F);
+    }
+    if (v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    *code = v;
+    return n;
+}
+
+// A control character: C0, DEL or C1.
+bool IsControl(uint32_t code) { return code < 0x20 || (code >= 0x7F && code < 0xA0); }
+
+// `text` as a JSON string: control characters escaped, every byte that is
+// not part of well-formed UTF-8 replaced by U+FFFD.
 std::string JsonString(const std::string& text)
 {
     std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
+    for (size_t at = 0; at < text.size();) {
+        uint32_t code = 0;
+        const size_t n = Utf8Sequence(text, at, &code);
+        if (n == 0) {
+            out += "\\ufffd";
+            ++at;
+            continue;
+        }
+        if (code == '"' || code == '\\') {
             out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
+            out += char(code);
+        } else if (IsControl(code)) {
             char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(code));
             out += buf;
         } else {
-            out += char(c);
+            out.append(text, at, n);
         }
+        at += n;
     }
     return out + "\"";
+}
+
+// A file name as the text form shows it: as it is when it is well-formed
+// UTF-8 without control characters, else each byte that is not written \xNN.
+std::string ShownFileName(const std::string& text)
+{
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        uint32_t code = 0;
+        size_t n = Utf8Sequence(text, at, &code);
+        if (n == 0 || IsControl(code) || code == '\\') {
+            n = n == 0 ? 1 : n;
+            for (size_t i = 0; i < n; ++i) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02X",
+                              unsigned(static_cast<unsigned char>(text[at + i])));
+                out += buf;
+            }
+        } else {
+            out.append(text, at, n);
+        }
+        at += n;
+    }
+    return out;
 }
 
 // "76.80": seconds with two decimals, worked out exactly from 50 ticks a second.
 std::string Seconds(long long ticks)
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld.%02lld", ticks / 50, ticks % 50 * 2);
+    static_assert(PlayerTicksPerSecond == 50, "a tick is 2/100 s");
+    std::snprintf(buf, sizeof buf, "%lld.%02lld", ticks / PlayerTicksPerSecond,
+                  ticks % PlayerTicksPerSecond * 2);
     return buf;
 }
 
@@ -124,25 +230,48 @@ struct Report {
     bool haveSong = false;
     long long songRows = 0, songTicks = 0;
     size_t names = 0;
+    struct Name {
+        const char* kind;      // "pattern", ... (text form)
+        const char* jsonKind;  // "pattern", "frequencySequenceLabel", ...
+        int number;            // of the block, the sound's sample or waveform number
+        int position;          // a label's byte in its sequence, else -1
+        std::string name;      // as the block holds it
+    };
+    std::vector<Name> nameList;
+    size_t namesBytes = 0;     // the names block's size, when there is one
+    std::string namesProblem;  // why the block that ends the file cannot be read
     std::vector<std::string> warnings;
 };
 
-void ClearSongTables()
+// The names of `names` in the order of the text form.
+std::vector<Report::Name> NameList(const ModuleNames& names)
 {
-    ClearSongAreas();
-    songTables.moduleLoaded = 0;
+    std::vector<Report::Name> list;
+    for (const auto& [n, name] : names.patterns) list.push_back({"pattern", "pattern", n, -1, name});
+    for (const auto& [n, name] : names.frequencySequences)
+        list.push_back({"frequency sequence", "frequencySequence", n, -1, name});
+    for (const auto& [n, name] : names.volumeSequences)
+        list.push_back({"volume sequence", "volumeSequence", n, -1, name});
+    for (const auto& [n, name] : names.sounds) {
+        if (n < SampleCount)
+            list.push_back({"sample", "sample", n, -1, name});
+        else
+            list.push_back({"waveform", "waveform", n - FirstWaveSound, -1, name});
+    }
+    for (const auto& [block, positions] : names.labels) {
+        const bool f = block.first == 'f';
+        for (const auto& [position, name] : positions)
+            list.push_back({f ? "label of frequency sequence" : "label of volume sequence",
+                            f ? "frequencySequenceLabel" : "volumeSequenceLabel", block.second,
+                            position, name});
+    }
+    return list;
 }
 
-Report Examine(const std::string& path)
+Report ExamineBytes(const std::string& path, const std::vector<uint8_t>& m)
 {
     Report r;
     r.file = path;
-    std::vector<uint8_t> m;
-    std::string why;
-    if (!ReadModuleFile(path, &m, &why)) {
-        r.error = why;
-        return r;
-    }
     r.bytes = m.size();
     ModuleProblem problem;
     ModuleHeader h;
@@ -199,22 +328,27 @@ Report Examine(const std::string& path)
     }
 
     ModuleNames names;
-    size_t moduleSize = 0;
-    DecodeModuleNames(m.data(), m.size(), &names, &moduleSize);
+    size_t moduleSize = 0, begin = 0;
+    if (FindModuleNamesBlock(m.data(), m.size(), &begin)) r.namesBytes = m.size() - begin;
+    DecodeModuleNames(m.data(), m.size(), &names, &moduleSize, &r.namesProblem);
     r.names = names.Count();
+    r.nameList = NameList(names);
+    // A name that the language could not hold is shown quoted and escaped.
     const ModuleNameLookup lookup = [&names](char kind, int number) -> std::string {
         const std::map<int, std::string>& list =
             kind == 'p' ? names.patterns : names.volumeSequences;
         auto it = list.find(number);
-        return it == list.end() ? std::string() : it->second;
+        if (it == list.end()) return std::string();
+        return NameProblem(it->second).empty() ? it->second : QuoteText(it->second, 0);
     };
     for (const ModuleWarning& w : FindModuleWarnings(m.data(), m.size())) {
         r.warnings.push_back(DescribeModuleWarning(w, lookup));
     }
 
-    ClearSongTables();
-    if (PlayerLoadModuleChecked(m.data(), m.size(), &problem) == 0) {
-        const SongPass pass = MeasureSongPass();
+    // Each file is measured in a player of its own.
+    std::unique_ptr<Player> player(new Player());
+    if (PlayerLoadModuleChecked(player.get(), m.data(), m.size(), &problem) == 0) {
+        const SongPass pass = MeasureSongPass(player.get());
         r.haveSong = true;
         r.songRows = pass.rows;
         r.songTicks = pass.ticks;
@@ -222,14 +356,15 @@ Report Examine(const std::string& path)
     return r;
 }
 
-void PrintText(const Report& r)
+std::string TextOf(const Report& r)
 {
-    std::printf("file:        %s\n", r.file.c_str());
-    std::printf("version:     Future Composer %s (\"%s\"), %s\n", r.version14 ? "1.4" : "1.3",
+    std::string o;
+    Append(&o, "file:        %s\n", ShownFileName(r.file).c_str());
+    Append(&o, "version:     Future Composer %s (\"%s\"), %s\n", r.version14 ? "1.4" : "1.3",
                 r.version14 ? MagicV14 : MagicV13,
                 Count(static_cast<long long>(r.bytes), "byte", "bytes").c_str());
     if (r.headerComplete) {
-        std::printf(
+        Append(&o, 
             "counts:      %s, %s, %s, %s\n",
             Count(r.sequenceEntries, "sequence entry", "sequence entries").c_str(),
             Count(r.patterns, "pattern", "patterns").c_str(),
@@ -237,33 +372,33 @@ void PrintText(const Report& r)
             Count(r.volumeSequences, "volume sequence", "volume sequences").c_str());
         int used = 0;
         for (const SampleRow& s : r.samples) used += s.length > 1;
-        std::printf(
+        Append(&o, 
             "samples:     %d of 10 hold sound, in %s of sample data (each sound and 2\n"
             "             further bytes; offsets count from the start of the sample data)\n",
             used, Count(r.sampleDataBytes, "byte", "bytes").c_str());
         for (int i = 0; i < SampleCount; ++i) {
             const SampleRow& s = r.samples[i];
             if (s.length <= 1) {
-                std::printf("  %d  empty (length %u)\n", i, s.length);
+                Append(&o, "  %d  empty (length %u)\n", i, s.length);
                 continue;
             }
-            std::printf("  %d  %s (%u bytes) at byte %u", i,
+            Append(&o, "  %d  %s (%u bytes) at byte %u", i,
                         Count(s.length, "word", "words").c_str(), 2 * s.length, s.offset);
             if (s.loopLength == 0) {
-                std::printf(", loop length 0: silenced at once\n");
+                Append(&o, ", loop length 0: silenced at once\n");
             } else if (s.loopLength == 1) {
-                std::printf(", played once\n");
+                Append(&o, ", played once\n");
             } else {
-                std::printf(", then loops %s (%u bytes) from byte %u\n",
+                Append(&o, ", then loops %s (%u bytes) from byte %u\n",
                             Count(s.loopLength, "word", "words").c_str(), 2 * s.loopLength,
                             s.loopStart);
             }
         }
         if (r.version14) {
-            std::printf("waveforms:   %d of the module's 80, %s\n", r.waveCount,
+            Append(&o, "waveforms:   %d of the module's 80, %s\n", r.waveCount,
                         Count(r.waveBytes, "byte", "bytes").c_str());
         } else {
-            std::printf("waveforms:   the %d built-in ones\n", r.waveCount);
+            Append(&o, "waveforms:   the %d built-in ones\n", r.waveCount);
         }
     }
     if (r.haveSong) {
@@ -271,28 +406,35 @@ void PrintText(const Report& r)
         FormatSongLength(song, sizeof song,
                          std::min<long long>(r.sequenceEntries, SequenceCapacity), r.songRows,
                          r.songTicks);
-        std::printf("song:        %s\n", song);
+        Append(&o, "song:        %s\n", song);
     }
     if (r.names > 0) {
-        std::printf("names:       %s kept by fctool asm after the module's data\n",
+        Append(&o, "names:       %s kept by fctool asm after the module's data\n",
                     Count(static_cast<long long>(r.names), "name", "names").c_str());
+        for (const Report::Name& n : r.nameList) {
+            std::string what = std::string(n.kind) + " " + std::to_string(n.number);
+            if (n.position >= 0) what += " at byte " + std::to_string(n.position);
+            Append(&o, "  %-22s %s\n", what.c_str(), QuoteText(n.name, 0).c_str());
+        }
+    } else if (!r.namesProblem.empty()) {
+        Append(&o, "names:       none: the %s that end the file look like a names block, but\n"
+                    "             it cannot be read (%s)\n",
+                    Count(static_cast<long long>(r.namesBytes), "byte", "bytes").c_str(),
+                    r.namesProblem.c_str());
     }
-    for (const std::string& w : r.warnings) std::printf("warning:     %s\n", w.c_str());
+    for (const std::string& w : r.warnings) Append(&o, "warning:     %s\n", w.c_str());
     if (r.wellFormed) {
-        std::printf("well-formed: yes\n");
+        Append(&o, "well-formed: yes\n");
     } else {
-        std::printf("well-formed: no: %s\n", r.problem.c_str());
+        Append(&o, "well-formed: no: %s\n", r.problem.c_str());
     }
+    return o;
 }
 
-void PrintJson(const Report& r)
+std::string JsonOf(const Report& r)
 {
     std::string o = "{\"file\":" + JsonString(r.file);
-    if (!r.error.empty()) {
-        o += ",\"error\":" + JsonString(r.error) + ",\"wellFormed\":false}";
-        std::printf("%s\n", o.c_str());
-        return;
-    }
+    if (!r.error.empty()) return o + ",\"error\":" + JsonString(r.error) + ",\"wellFormed\":false}\n";
     auto num = [](long long v) { return std::to_string(v); };
     o += ",\"bytes\":" + num(static_cast<long long>(r.bytes));
     o += std::string(",\"version\":") + (r.version14 ? "\"1.4\"" : "\"1.3\"");
@@ -345,10 +487,33 @@ void PrintJson(const Report& r)
         o += ",\"song\":null";
     }
     o += ",\"names\":" + num(static_cast<long long>(r.names));
+    o += ",\"nameList\":[";
+    for (size_t i = 0; i < r.nameList.size(); ++i) {
+        const Report::Name& n = r.nameList[i];
+        o += std::string(i ? "," : "") + "{\"kind\":" + JsonString(n.jsonKind) +
+             ",\"number\":" + num(n.number);
+        if (n.position >= 0) o += ",\"position\":" + num(n.position);
+        o += ",\"name\":" + JsonString(n.name) + "}";
+    }
+    o += "]";
+    o += ",\"namesProblem\":" + (r.namesProblem.empty() ? std::string("null")
+                                                           : JsonString(r.namesProblem));
     o += ",\"warnings\":[";
     for (size_t i = 0; i < r.warnings.size(); ++i) o += (i ? "," : "") + JsonString(r.warnings[i]);
-    o += "]}";
-    std::printf("%s\n", o.c_str());
+    return o + "]}\n";
+}
+
+Report Examine(const std::string& path)
+{
+    std::vector<uint8_t> m;
+    std::string why;
+    if (!ReadModuleFile(path, &m, &why)) {
+        Report r;
+        r.file = path;
+        r.error = why;
+        return r;
+    }
+    return ExamineBytes(path, m);
 }
 
 }  // namespace
@@ -378,10 +543,10 @@ int FctoolInfo(int argc, char** argv)
         const Report r = Examine(path);
         const std::string shown = path == "-" ? "standard input" : path;
         if (json) {
-            PrintJson(r);
+            std::fputs(JsonOf(r).c_str(), stdout);
         } else if (r.error.empty()) {
             if (!first) std::printf("\n");
-            PrintText(r);
+            std::fputs(TextOf(r).c_str(), stdout);
             first = false;
         }
         // The error line comes after what is shown of the file.
@@ -397,4 +562,15 @@ int FctoolInfo(int argc, char** argv)
         return cl.Fail("standard output", unwritten);
     }
     return code;
+}
+
+std::string FctoolInfoText(const std::string& file, const std::vector<uint8_t>& bytes)
+{
+    const Report r = ExamineBytes(file, bytes);
+    return r.error.empty() ? TextOf(r) : std::string();
+}
+
+std::string FctoolInfoJson(const std::string& file, const std::vector<uint8_t>& bytes)
+{
+    return JsonOf(ExamineBytes(file, bytes));
 }

@@ -65,19 +65,21 @@ enum : int {
 const std::string KeysLine = "keys: space pause, left/right previous/next entry, q stop";
 
 // The song played, set up with the voices heard and the start. Rendered and
-// read only on the thread that fills buffers (and before that thread runs).
+// read only on the thread that fills buffers (and before that thread runs
+// and after it has been stopped).
 ornavel_fc* playedSong = nullptr;
 int32_t songEntries = 1;  // the song's sequence entries; set once, before the sound runs
 
 // The wave output's fill: the song, one block of the library's 11 025
 // frames a buffer, so that a jump is heard from the next buffer on.
-void FillPlayBuffer(void* buffer, unsigned int size)
+void FillPlayBuffer(void* song, void* buffer, unsigned int size)
 {
-    ornavel_fc_render(playedSong, static_cast<int16_t*>(buffer), size / WaveBytesPerSample);
+    ornavel_fc_render(static_cast<ornavel_fc*>(song), static_cast<int16_t*>(buffer),
+                      size / WaveBytesPerSample);
 }
 
-// The device's two buffers and their refill thread, which runs until the
-// process ends.
+// The device's two buffers and their refill thread, closed before SDL is
+// shut down and the song closed.
 WaveOutput playOutput;
 
 // What the sound thread publishes for each buffer it hands to the device: the
@@ -331,12 +333,10 @@ int FctoolPlay(int argc, char** argv)
     } else if (song.LoopsGiven()) {
         limitSamples = ornavel_fc_frames_of_passes(playedSong, unsigned(song.loops));
     }
-    // From here on the refill thread renders the song until the process
-    // ends, so the song is never closed.
-    played.release();
-    if (!playOutput.Open(FillPlayBuffer, 2 * WaveBufferMs) || SdlWaveError()) {
+    if (!playOutput.Open(FillPlayBuffer, playedSong, 2 * WaveBufferMs) || SdlWaveError()) {
         // the layer has said why on stderr
         stopWatcher();
+        playOutput.Close();
         SdlShutdown();
         return 1;
     }
@@ -429,6 +429,7 @@ int FctoolPlay(int argc, char** argv)
         stopWatcher();
         PrintRefillTiming(snapshotsWritten.load());
     }
+    playOutput.Close();  // the refill thread stops: the song is ours again
     SdlShutdown();
     return 0;
 }

@@ -110,12 +110,14 @@ ORNAVEL_SDL_FORWARD(void, SDL_CloseAudioDevice, (SDL_AudioDeviceID dev), (dev), 
 ORNAVEL_SDL_FORWARD(SDL_Thread*, SDL_CreateThread,
                     (SDL_ThreadFunction fn, const char* name, void* data), (fn, name, data),
                     nullptr)
-ORNAVEL_SDL_FORWARD(void, SDL_DetachThread, (SDL_Thread * thread), (thread), void())
+ORNAVEL_SDL_FORWARD(void, SDL_WaitThread, (SDL_Thread * thread, int* status), (thread, status),
+                    void())
 ORNAVEL_SDL_FORWARD(SDL_threadID, SDL_ThreadID, (void), (), 0)
 ORNAVEL_SDL_FORWARD(SDL_sem*, SDL_CreateSemaphore, (Uint32 initial_value), (initial_value),
                     nullptr)
 ORNAVEL_SDL_FORWARD(int, SDL_SemPost, (SDL_sem * sem), (sem), -1)
 ORNAVEL_SDL_FORWARD(int, SDL_SemWait, (SDL_sem * sem), (sem), -1)
+ORNAVEL_SDL_FORWARD(void, SDL_DestroySemaphore, (SDL_sem * sem), (sem), void())
 
 // Events.
 ORNAVEL_SDL_FORWARD(int, SDL_PollEvent, (SDL_Event * event), (event), 0)

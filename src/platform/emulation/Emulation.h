@@ -15,7 +15,8 @@
 //                     PlatformWaitMessage, PlatformPostMessage,
 //                     PlatformPostQuitMessage, PlatformDefWindowProc,
 //                     PlatformWindowUserData, PlatformWavePrepare,
-//                     PlatformWaveWrite, PlatformWaveUnprepare: each on the
+//                     PlatformWaveWrite, PlatformWaveUnprepare,
+//                     PlatformWaveReset, PlatformWaveClose: each on the
 //                     Emulation that LayerEmulation gives
 //   the layer         everything else: the clock, the frame, threads and
 //                     semaphores, the screen size, and four window and wave
@@ -145,6 +146,11 @@ public:
     // On the writing thread, just after the buffer has joined the play
     // queue (Oldest may return it from now on).
     virtual void BufferQueued(const WaveHeader* header) { (void)header; }
+    // From PlatformWaveReset and PlatformWaveClose (the thread that opened
+    // the device): the layer's output stops and reads no written buffer any
+    // more once this returns. Called again on a stopped device, it does
+    // nothing.
+    virtual void StopDevice() {}
 
 protected:
     ~WaveDeviceLayer() = default;
@@ -163,10 +169,15 @@ public:
                   uintptr_t instance);
     // Whether the device has been opened.
     bool IsOpen();
-    // What PlatformWavePrepare, PlatformWaveWrite and PlatformWaveUnprepare do.
+    // What PlatformWavePrepare, PlatformWaveWrite, PlatformWaveUnprepare,
+    // PlatformWaveReset and PlatformWaveClose do. Reset and Close first have
+    // the layer stop its output (StopDevice); after Close the device may be
+    // opened again.
     uint32_t Prepare(PlatformWaveDevice device, WaveHeader* header);
     uint32_t Write(PlatformWaveDevice device, WaveHeader* header);
     uint32_t Unprepare(PlatformWaveDevice device, WaveHeader* header);
+    uint32_t Reset(PlatformWaveDevice device);
+    uint32_t Close(PlatformWaveDevice device);
     // The oldest written buffer that is not done yet (the one to play now),
     // or null when the queue is empty. Its data and length stay as they are
     // until FinishOldest.

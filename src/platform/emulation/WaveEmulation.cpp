@@ -93,6 +93,40 @@ bool WaveEmulation::FinishOldest()
     return true;
 }
 
+uint32_t WaveEmulation::Reset(PlatformWaveDevice device)
+{
+    WaveDeviceLayer* layer;
+    {
+        EmulationHold hold(lock_);
+        if (device != this || !open_) return WaveResultInvalidHandle;
+        layer = layer_;
+    }
+    // The layer lets go of the buffers first: none is read once this
+    // returns. Then each queued buffer comes back done, oldest first.
+    layer->StopDevice();
+    while (FinishOldest()) {
+    }
+    return WaveResultNoError;
+}
+
+uint32_t WaveEmulation::Close(PlatformWaveDevice device)
+{
+    WaveDeviceLayer* layer;
+    {
+        EmulationHold hold(lock_);
+        if (device != this || !open_) return WaveResultInvalidHandle;
+        if (!queue_.empty()) return WaveResultStillPlaying;
+        layer = layer_;
+    }
+    layer->StopDevice();
+    EmulationHold hold(lock_);
+    open_ = false;
+    layer_ = nullptr;
+    callback_ = nullptr;
+    instance_ = 0;
+    return WaveResultNoError;
+}
+
 uint64_t WaveEmulation::WrittenCount()
 {
     EmulationHold hold(lock_);
@@ -123,4 +157,16 @@ uint32_t PlatformWaveUnprepare(PlatformWaveDevice device, WaveHeader* header)
 {
     Emulation* e = LayerEmulation();
     return e ? e->wave.Unprepare(device, header) : WaveResultInvalidHandle;
+}
+
+uint32_t PlatformWaveReset(PlatformWaveDevice device)
+{
+    Emulation* e = LayerEmulation();
+    return e ? e->wave.Reset(device) : WaveResultInvalidHandle;
+}
+
+uint32_t PlatformWaveClose(PlatformWaveDevice device)
+{
+    Emulation* e = LayerEmulation();
+    return e ? e->wave.Close(device) : WaveResultInvalidHandle;
 }

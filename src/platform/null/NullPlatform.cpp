@@ -41,7 +41,11 @@ uint32_t PlatformWaveOpen(PlatformWaveDevice*, WaveDeviceCallback, uintptr_t)
 uint32_t PlatformWavePrepare(PlatformWaveDevice, WaveHeader*) { return 0; }
 uint32_t PlatformWaveWrite(PlatformWaveDevice, WaveHeader*) { return 0; }
 uint32_t PlatformWaveUnprepare(PlatformWaveDevice, WaveHeader*) { return 0; }
+uint32_t PlatformWaveReset(PlatformWaveDevice) { return 0; }
+uint32_t PlatformWaveClose(PlatformWaveDevice) { return 0; }
 PlatformSemaphore PlatformCreateSemaphore() { return nullptr; }
 void PlatformSemaphoreRelease(PlatformSemaphore) {}
 void PlatformSemaphoreWait(PlatformSemaphore) {}
-int PlatformStartThread(void (*)(void*), void*) { return 0; }
+void PlatformDestroySemaphore(PlatformSemaphore) {}
+PlatformThread PlatformStartThread(void (*)(void*), void*) { return nullptr; }
+void PlatformJoinThread(PlatformThread) {}

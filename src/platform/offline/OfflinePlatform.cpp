@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -286,16 +287,42 @@ uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callbac
 
 // ------------------------------------------------ threads and signals ---
 
+namespace {
+
+// Every semaphore not given back, kept in reach for the life of the process
+// (a detached thread may still wait on one while the process ends).
+std::mutex semaphoreListLock;
+std::vector<Semaphore*>& Semaphores()
+{
+    static std::vector<Semaphore*>* made = new std::vector<Semaphore*>();
+    return *made;
+}
+
+}  // namespace
+
 PlatformSemaphore PlatformCreateSemaphore()
 {
-    // Never freed (a waiting thread may outlive everything else), but kept
-    // in reach for the life of the process.
-    static std::mutex listLock;
-    static std::vector<Semaphore*>* made = new std::vector<Semaphore*>();
     Semaphore* s = new Semaphore();
-    std::lock_guard<std::mutex> hold(listLock);
-    made->push_back(s);
+    std::lock_guard<std::mutex> hold(semaphoreListLock);
+    Semaphores().push_back(s);
     return s;
+}
+
+void PlatformDestroySemaphore(PlatformSemaphore semaphore)
+{
+    if (!semaphore) return;
+    Semaphore* s = static_cast<Semaphore*>(semaphore);
+    {
+        std::lock_guard<std::mutex> hold(semaphoreListLock);
+        std::vector<Semaphore*>& made = Semaphores();
+        for (size_t i = 0; i < made.size(); ++i) {
+            if (made[i] == s) {
+                made.erase(made.begin() + std::ptrdiff_t(i));
+                break;
+            }
+        }
+    }
+    delete s;
 }
 
 void PlatformSemaphoreRelease(PlatformSemaphore semaphore)
@@ -316,8 +343,15 @@ void PlatformSemaphoreWait(PlatformSemaphore semaphore)
     --s->count;
 }
 
-int PlatformStartThread(void (*entry)(void* argument), void* argument)
+PlatformThread PlatformStartThread(void (*entry)(void* argument), void* argument)
 {
-    std::thread(entry, argument).detach();
-    return 1;
+    return new std::thread(entry, argument);
+}
+
+void PlatformJoinThread(PlatformThread thread)
+{
+    if (!thread) return;
+    std::thread* t = static_cast<std::thread*>(thread);
+    t->join();
+    delete t;
 }

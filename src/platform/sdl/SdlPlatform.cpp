@@ -343,9 +343,25 @@ struct SdlWaveDevice {
     std::mutex lock;                  // guards anyWritten
     std::condition_variable written;  // the first buffer was written
     bool anyWritten;                  // the first buffer has arrived
+    bool closed = false;              // SDL's device has been closed
 };
 
-SdlWaveDevice* openDevice;  // the device opened by PlatformWaveOpen, never freed
+// Closes SDL's device once: it returns when the audio thread has left the
+// callback for good.
+void CloseSdlDevice(SdlWaveDevice* dev)
+{
+    if (dev->closed) return;
+    {
+        // An audio thread still waiting for the first buffer goes on.
+        std::lock_guard<std::mutex> hold(dev->lock);
+        dev->anyWritten = true;
+    }
+    dev->written.notify_all();
+    SDL_CloseAudioDevice(dev->id);
+    dev->closed = true;
+}
+
+SdlWaveDevice* openDevice;  // the device opened by PlatformWaveOpen, until it is closed
 SdlWaveWriteHook writeHook;
 void* writeHookUser;
 
@@ -393,6 +409,15 @@ public:
             openDevice->anyWritten = true;
         }
         openDevice->written.notify_all();
+    }
+    // The wave output has stopped writing (its refill thread has ended):
+    // the device record can go.
+    void StopDevice() override
+    {
+        if (!openDevice) return;
+        CloseSdlDevice(openDevice);
+        delete openDevice;
+        openDevice = nullptr;
     }
 };
 
@@ -467,7 +492,8 @@ int SdlFullScreenScale(int width, int height)
 
 void SdlShutdown()
 {
-    if (openDevice) SDL_CloseAudioDevice(openDevice->id);
+    // A refill thread may still write to the device record, which stays.
+    if (openDevice) CloseSdlDevice(openDevice);
     SDL_Quit();
 }
 
@@ -705,14 +731,20 @@ void PlatformSemaphoreWait(PlatformSemaphore semaphore)
     SDL_SemWait(static_cast<SDL_sem*>(semaphore));
 }
 
-int PlatformStartThread(void (*entry)(void* argument), void* argument)
+void PlatformDestroySemaphore(PlatformSemaphore semaphore)
+{
+    if (semaphore) SDL_DestroySemaphore(static_cast<SDL_sem*>(semaphore));
+}
+
+PlatformThread PlatformStartThread(void (*entry)(void* argument), void* argument)
 {
     ThreadStart* start = new ThreadStart{entry, argument};
     SDL_Thread* thread = SDL_CreateThread(ThreadMain, "ornavel-sound", start);
-    if (!thread) {
-        delete start;
-        return 0;
-    }
-    SDL_DetachThread(thread);
-    return 1;
+    if (!thread) delete start;
+    return thread;
+}
+
+void PlatformJoinThread(PlatformThread thread)
+{
+    if (thread) SDL_WaitThread(static_cast<SDL_Thread*>(thread), nullptr);
 }

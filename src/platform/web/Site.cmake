@@ -20,11 +20,14 @@ endif()
 set(_site ${CMAKE_BINARY_DIR}/site)
 set(_page ${CMAKE_CURRENT_SOURCE_DIR}/page)
 set(_pageFiles ${_page}/index.html ${_page}/ornavel.js ${_page}/worklet.js)
+# The favicon: the 32-pixel icon, as the native build draws it from the logo.
+set(_icon ${CMAKE_SOURCE_DIR}/src/assets/built/icon32.png)
 add_custom_command(
   OUTPUT ${_site}/index.html ${_site}/ornavel.js ${_site}/ornavel.wasm
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/site.py --page ${_page}
-          --wasm $<TARGET_FILE:ornavel_web> --terser ${ORNAVEL_TERSER} --out ${_site}
-  DEPENDS ornavel_web ${_pageFiles} ${CMAKE_CURRENT_SOURCE_DIR}/site.py
+          --wasm $<TARGET_FILE:ornavel_web> --terser ${ORNAVEL_TERSER}
+          --icon ${_icon} "--docs=${ORNAVEL_HOMEPAGE}#readme" --out ${_site}
+  DEPENDS ornavel_web ${_pageFiles} ${_icon} ${CMAKE_CURRENT_SOURCE_DIR}/site.py
   COMMENT "Making the site in ${_site}"
   VERBATIM)
 add_custom_target(ornavel_site ALL

@@ -53,10 +53,10 @@ uintptr_t WebVirtualKey(const char* key, size_t length)
     return 0;
 }
 
-bool WebPageChanged(WebPageState* state, bool visible, bool focused, PlatformWindow window,
+bool WebPageChanged(WebPageState* state, bool visible, PlatformWindow window,
                     PlatformMessage* message)
 {
-    const bool active = visible && focused;
+    const bool active = visible;
     if (active == state->active) return false;
     state->active = active;
     *message = PlatformMessage{

@@ -15,16 +15,19 @@
 // F12 as on Windows; 0 for every other key.
 uintptr_t WebVirtualKey(const char* key, size_t length);
 
-// Whether the page counts as active: shown (not hidden behind another tab or
-// minimised) and holding the focus. Starts inactive.
+// Whether the page counts as active. On the web, active means visible: shown,
+// not hidden behind another tab or minimised. A page that is shown but has
+// lost the focus (another window in front of part of it, a click into the
+// page that embeds it, a file dialog) stays active and goes on drawing.
+// Starts inactive.
 struct WebPageState {
-    bool active = false;  // visible && focused, as last told to the window
+    bool active = false;  // the page's visibility, as last told to the window
 };
 
-// Takes in what the page now says of itself. When that makes it active or
+// Takes in whether the page is now visible. When that makes it active or
 // inactive, sets *message to the activation notice for `window` (code 1 or
 // 0) and returns true; otherwise returns false and leaves *message alone.
-bool WebPageChanged(WebPageState* state, bool visible, bool focused, PlatformWindow window,
+bool WebPageChanged(WebPageState* state, bool visible, PlatformWindow window,
                     PlatformMessage* message);
 
 // The notice of the mouse at (x, y) in screen pixels: x in the low word of

@@ -33,6 +33,9 @@ extern "C" {
 ORNAVEL_IMPORT(WebYield) void WebYield();
 // Pauses until the page has passed on an event.
 ORNAVEL_IMPORT(WebWaitEvent) void WebWaitEvent();
+// Pauses until the tick count (performance.now() in whole milliseconds, cut
+// to 32 bits) reaches `dueTick`, or until the page has passed on an event.
+ORNAVEL_IMPORT(WebIdleUntil) void WebIdleUntil(uint32_t dueTick);
 // Pauses for `ms` milliseconds.
 ORNAVEL_IMPORT(WebSleep) void WebSleep(uint32_t ms);
 // Pauses the running thread until WebWake is called for `semaphore`.
@@ -78,6 +81,8 @@ struct WebThread {
     WebContext context;  // first: the page knows a thread by its context
     void (*entry)(void*);
     void* argument;
+    bool used;      // started and not yet joined
+    bool finished;  // has returned from its entry
     alignas(16) uint8_t stack[32768];
 };
 
@@ -85,18 +90,17 @@ enum : int { MaxThreads = 2, MaxSemaphores = 4 };
 
 WebContext mainContext;
 WebThread threads[MaxThreads];
-int threadCount = 0;
 
 }  // namespace
 
 struct WebSemaphore {
     uint32_t count;
+    bool used;  // handed out and not given back
 };
 
 namespace {
 
 WebSemaphore semaphores[MaxSemaphores];
-int semaphoreCount = 0;
 
 char textBuffer[WebTextSize];
 
@@ -105,11 +109,24 @@ char textBuffer[WebTextSize];
 int theWindow;  // its address is the window's handle
 WebPageState pageState;
 
+// The intro has just come back from waiting in PlatformIdleUntil: the page
+// has had its turn, and every event of it is posted.
+bool justIdled = false;
+
 class WebWindow final : public WindowLayer {
 public:
     // The page's events arrive while the intro waits or yields: each one is
-    // posted by the page's call (WebKeyDown, WebPage, WebMouseMove).
-    void PollEvents() override { WebYield(); }
+    // posted by the page's call (WebKeyDown, WebPage, WebMouseMove). Right
+    // after a wait there is nothing to give the page, and the loop goes on
+    // at once to see whether its frame has fallen due.
+    void PollEvents() override
+    {
+        if (justIdled) {
+            justIdled = false;
+            return;
+        }
+        WebYield();
+    }
     bool WaitEvents() override
     {
         WebWaitEvent();
@@ -171,6 +188,7 @@ ORNAVEL_EXPORT(WebThreadMain) void WebThreadMain(void* context)
 {
     WebThread* t = static_cast<WebThread*>(context);
     t->entry(t->argument);
+    t->finished = true;
 }
 
 ORNAVEL_EXPORT(WebText) char* WebText() { return textBuffer; }
@@ -182,11 +200,11 @@ ORNAVEL_EXPORT(WebKeyDown) void WebKeyDown(uint32_t length)
     Post(PlatformMessage{&theWindow, PlatformMsgKeyDown, WebVirtualKey(textBuffer, length), 0});
 }
 
-// The page is shown or hidden, has the focus or has lost it.
-ORNAVEL_EXPORT(WebPage) void WebPage(int visible, int focused)
+// The page is shown (1) or hidden (0).
+ORNAVEL_EXPORT(WebPage) void WebPage(int visible)
 {
     PlatformMessage m;
-    if (WebPageChanged(&pageState, visible != 0, focused != 0, &theWindow, &m)) Post(m);
+    if (WebPageChanged(&pageState, visible != 0, &theWindow, &m)) Post(m);
 }
 
 // The mouse moved over the canvas, to (x, y) in canvas pixels.
@@ -244,8 +262,16 @@ void PlatformSleep(uint32_t ms)
     if (ms > 0) WebSleep(ms);
 }
 
-// The loop's pass yields to the page in PlatformPeekMessage already.
-void PlatformIdleUntil(uint32_t) {}
+// The page's one thread is the intro's as much as the page's: rather than
+// spin through the page's turns until the next frame falls due, the intro
+// pauses until then, or until an event comes in.
+void PlatformIdleUntil(uint32_t dueTick)
+{
+    if (emulation.window.MessagePending()) return;
+    if (int32_t(dueTick - PlatformTickCount()) <= 0) return;
+    WebIdleUntil(dueTick);
+    justIdled = true;
+}
 
 // -------------------------------------------------------------- frame ---
 
@@ -277,8 +303,18 @@ uint32_t PlatformWaveOpen(PlatformWaveDevice* device, WaveDeviceCallback callbac
 
 PlatformSemaphore PlatformCreateSemaphore()
 {
-    if (semaphoreCount == MaxSemaphores) return nullptr;
-    return &semaphores[semaphoreCount++];
+    for (WebSemaphore& s : semaphores) {
+        if (!s.used) {
+            s = WebSemaphore{0, true};
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+void PlatformDestroySemaphore(PlatformSemaphore semaphore)
+{
+    if (semaphore) static_cast<WebSemaphore*>(semaphore)->used = false;
 }
 
 void PlatformSemaphoreRelease(PlatformSemaphore semaphore)
@@ -295,13 +331,26 @@ void PlatformSemaphoreWait(PlatformSemaphore semaphore)
     s->count -= 1;
 }
 
-int PlatformStartThread(void (*entry)(void* argument), void* argument)
+PlatformThread PlatformStartThread(void (*entry)(void* argument), void* argument)
 {
-    if (threadCount == MaxThreads) return 0;
-    WebThread& t = threads[threadCount++];
-    InitContext(&t.context);
-    t.entry = entry;
-    t.argument = argument;
-    WebThreadStart(&t.context, t.stack + sizeof t.stack);
-    return 1;
+    for (WebThread& t : threads) {
+        if (t.used) continue;
+        InitContext(&t.context);
+        t.entry = entry;
+        t.argument = argument;
+        t.used = true;
+        t.finished = false;
+        WebThreadStart(&t.context, t.stack + sizeof t.stack);
+        return &t;
+    }
+    return nullptr;
+}
+
+void PlatformJoinThread(PlatformThread thread)
+{
+    if (!thread) return;
+    WebThread* t = static_cast<WebThread*>(thread);
+    // The threads take turns: give the others theirs until it has ended.
+    while (!t->finished) WebSleep(1);
+    t->used = false;
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Makes the web page's site: index.html, ornavel.js (made small by terser,
-with the worklet's processor in it as text) and ornavel.wasm, after checking
-that every import of the program is one the page provides. Prints the size
-of each file."""
+"""Makes the web page's site: index.html (with the icon inline and the link
+to the documentation filled in), ornavel.js (made small by terser, with the
+worklet's processor in it as text) and ornavel.wasm, after checking that
+every import of the program is one the page provides. Prints the size of
+each file."""
 import argparse
+import base64
+import html as markup
 import os
 import json
 import re
@@ -79,6 +82,8 @@ def main():
     parser.add_argument('--page', required=True, help='folder of index.html and ornavel.js')
     parser.add_argument('--wasm', required=True, help='the program')
     parser.add_argument('--terser', default='terser', help='the terser program')
+    parser.add_argument('--icon', required=True, help='the PNG icon the page carries inline')
+    parser.add_argument('--docs', required=True, help='the address of the documentation')
     parser.add_argument('--out', required=True, help='the site folder to write')
     args = parser.parse_args()
 
@@ -88,6 +93,15 @@ def main():
         wasm = f.read()
     with open(os.path.join(args.page, 'index.html'), encoding='utf-8') as f:
         html = f.read()
+    with open(args.icon, 'rb') as f:
+        icon = 'data:image/png;base64,' + base64.b64encode(f.read()).decode()
+    for holder, value in (('@icon@', icon), ('@docs@', markup.escape(args.docs))):
+        if holder not in html:
+            sys.exit(f'site.py: index.html has no place for {holder}')
+        html = html.replace(holder, value)
+    # The page's lines joined without their breaks, which index.html never
+    # needs as spaces (each line begins an element or a rule of its style).
+    html = ''.join(line.strip() for line in html.splitlines()) + '\n'
 
     # The keys of the page's `env` and `wasi` objects, two spaces in.
     provided = {('env', n) for n in re.findall(r'^  (Web[A-Za-z]+)\s*[(:]', script, re.M)}

@@ -283,6 +283,16 @@ uint32_t PlatformWaveUnprepare(PlatformWaveDevice device, WaveHeader* header)
                                   sizeof(WAVEHDR));
 }
 
+uint32_t PlatformWaveReset(PlatformWaveDevice device)
+{
+    return waveOutReset(static_cast<HWAVEOUT>(device));
+}
+
+uint32_t PlatformWaveClose(PlatformWaveDevice device)
+{
+    return waveOutClose(static_cast<HWAVEOUT>(device));
+}
+
 PlatformSemaphore PlatformCreateSemaphore()
 {
     return CreateSemaphoreA(nullptr, 0, LONG_MAX, nullptr);
@@ -298,18 +308,26 @@ void PlatformSemaphoreWait(PlatformSemaphore semaphore)
     WaitForSingleObject(static_cast<HANDLE>(semaphore), INFINITE);
 }
 
-int PlatformStartThread(void (*entry)(void* argument), void* argument)
+void PlatformDestroySemaphore(PlatformSemaphore semaphore)
+{
+    if (semaphore) CloseHandle(static_cast<HANDLE>(semaphore));
+}
+
+PlatformThread PlatformStartThread(void (*entry)(void* argument), void* argument)
 {
     ThreadStart* start =
         static_cast<ThreadStart*>(HeapAlloc(GetProcessHeap(), 0, sizeof(ThreadStart)));
-    if (!start) return 0;
+    if (!start) return nullptr;
     start->entry = entry;
     start->argument = argument;
     HANDLE thread = CreateThread(nullptr, 0, ThreadMain, start, 0, nullptr);
-    if (!thread) {
-        HeapFree(GetProcessHeap(), 0, start);
-        return 0;
-    }
-    CloseHandle(thread);
-    return 1;
+    if (!thread) HeapFree(GetProcessHeap(), 0, start);
+    return thread;
+}
+
+void PlatformJoinThread(PlatformThread thread)
+{
+    if (!thread) return;
+    WaitForSingleObject(static_cast<HANDLE>(thread), INFINITE);
+    CloseHandle(static_cast<HANDLE>(thread));
 }

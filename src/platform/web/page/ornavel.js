@@ -1,6 +1,7 @@
 // The page around the intro: it loads ornavel.wasm, runs its threads, draws
 // its frames on the canvas, plays its sound through an AudioWorklet, turns the
-// page's events into calls, and hands it the visitor's own module.
+// page's events into calls, hands it the visitor's own module, and fits the
+// canvas to the screen.
 //
 // Threads. The program is built with Binaryen's asyncify: an import listed as
 // pausing may unwind the running thread back to here (asyncify_start_unwind
@@ -11,22 +12,31 @@
 // around every run of it. Only one thread runs at a time, and only from here:
 // a thread made ready while another runs is run as soon as that one pauses.
 //
-// What a test can read is window.ornavel: frames, ended, moduleStart, message,
-// and with ?test in the address samples(). window.ornavelStats has the
-// timings: start to first frame, the refills, the underruns.
+// Runs. Each start of the intro (the first, and each #again after the end)
+// is a fresh instance of the compiled program with fresh memory: its
+// start-up from the beginning, its own sound output. Whatever is still under
+// way for an earlier run (a timer, a message of its sound output) belongs to
+// that run and is dropped.
+//
+// What a test can read is window.ornavel: frames, ended, moduleStart,
+// message, gain, and with ?test in the address samples(). window.ornavelStats
+// has the timings: start to first frame, the refills, the underruns.
 'use strict';
 (() => {
 const query = new URLSearchParams(location.search);
 const testing = query.has('test');
-const canvas = document.getElementById('screen');
-const startLine = document.getElementById('start');
-const status = document.getElementById('status');
-const picker = document.getElementById('module');
+const $ = id => document.getElementById(id);
+const canvas = $('screen'), box = $('box'), page = $('page'), side = $('side');
+const startButton = $('start'), status = $('status'), songLine = $('song'), picker = $('module');
+const muteButton = $('mute'), volume = $('volume'), fullButton = $('fullscreen');
+const stopButton = $('stop'), againButton = $('again');
 const draw = canvas.getContext('2d');
+const Rate = 44100;
 
-const ornavel = window.ornavel = {frames: 0, ended: false, moduleStart: null, message: ''};
-// The samples handed to the sound output, in order (kept only with ?test).
-const chunks = [];
+const ornavel = window.ornavel = {frames: 0, ended: false, moduleStart: null, message: '', gain: 1};
+// The samples handed to the sound output in this run, in order (kept only
+// with ?test).
+let chunks = [];
 let sampleCount = 0;
 if (testing) {
   ornavel.samples = () => {
@@ -45,21 +55,34 @@ const stats = window.ornavelStats = {startToFirstFrame: null, refillCount: 0, re
                                      refillTotal: 0, underruns: 0};
 if (testing) stats.refills = [];
 
-const say = text => { status.textContent = text; };
+// The message line: refusals, the sound's troubles, the end.
+const say = text => {
+  status.textContent = text;
+  fit();
+};
 
 // ---------------------------------------------------------------- threads
 
-let X = null;        // the program's exports
+let X = null;        // the running instance's exports
 let memory = null;
+let run = null;      // the run now: its threads and what it has made ready
 let running = null;  // the thread that runs now
-const ready = [];    // threads to run once nothing runs
-let waiting = null;  // the intro, waiting for an event
-const blocked = [];  // [semaphore, thread] pairs
-const yielded = [];  // threads to resume on the next message of `turns`
-const turns = new MessageChannel();
-turns.port1.onmessage = () => run(yielded.shift());
 
-function run(t) {
+// Runs `f` in a task of its own, soon: after the page's own work that is
+// waiting (events, drawing), without a timer's delay. The scheduler's tasks
+// cost less than a message channel's, which goes through the browser's
+// message pipes; the channel stands in where there is no scheduler.
+const soon = typeof scheduler === 'object' && scheduler.postTask ? f => { scheduler.postTask(f); } : (() => {
+  const turns = new MessageChannel(), queue = [];
+  turns.port1.onmessage = () => queue.shift()();
+  return f => {
+    queue.push(f);
+    turns.port2.postMessage(0);
+  };
+})();
+
+function resume(t) {
+  if (t.run !== run || ornavel.ended) return;
   running = t;
   const sp = X.stackSave();
   if (t.sp) X.stackRestore(t.sp);
@@ -82,7 +105,11 @@ function run(t) {
   }
   if (t.sp) X.stackRestore(sp);
   running = null;
-  while (!running && ready.length) run(ready.shift());
+  runReady();
+}
+
+function runReady() {
+  while (!running && run && run.ready.length) resume(run.ready.shift());
 }
 
 // Inside a pausing import: true when the running thread is to pause now
@@ -99,17 +126,47 @@ function pause(then) {
   return true;
 }
 
-// A call from the page into the program; then whatever it made ready runs,
-// and for an `event` the intro if it waits for one.
+// Resumes the intro at `when` (performance.now()), or at the page's next
+// event, whichever comes first. A timer for the whole milliseconds to about
+// half a millisecond before `when` brings it close (browsers clamp a timer
+// set from a timer's callback to some 4 ms, which a frame's wait of up to
+// 11 ms does not mind); the last stretch goes in tasks of their own (soon),
+// which are not clamped, so that the intro wakes within a fraction of a
+// millisecond of `when` and its frames keep their 11 ms.
+const IdleMargin = 0.5;  // ms left to the tasks
+function idle(t, when) {
+  const r = t.run, token = {};
+  r.waiting = t;
+  t.idle = token;
+  const look = () => {
+    if (t.idle !== token || r.waiting !== t) return;
+    const left = when - performance.now();
+    if (left > IdleMargin) {
+      t.timer = setTimeout(look, Math.floor(left + 1 - IdleMargin));
+    } else if (left > 0) {
+      soon(look);
+    } else {
+      r.waiting = t.idle = null;
+      resume(t);
+    }
+  };
+  const left = when - performance.now();
+  if (left > IdleMargin) t.timer = setTimeout(look, Math.floor(left + 1 - IdleMargin));
+  else soon(look);
+}
+
+// A call from the page into the running program; then whatever it made
+// ready runs, and for an `event` the intro if it waits for one.
 function call(f, event) {
-  if (!X || ornavel.ended) return undefined;
+  if (!run || ornavel.ended) return undefined;
   const result = f();
-  if (event && waiting) {
-    const t = waiting;
-    waiting = null;
-    ready.push(t);
+  if (event && run.waiting) {
+    const t = run.waiting;
+    run.waiting = t.idle = null;
+    clearTimeout(t.timer);
+    run.ready.push(t);
   }
-  while (!running && ready.length) run(ready.shift());
+  runReady();
   return result;
 }
 
@@ -120,89 +177,156 @@ const WORKLET = '@worklet@';
 
 let audio = null;
 let output = null;
-let soundReady = null;  // a promise: true once the worklet plays
+let gainNode = null;
+let soundReady = null;  // a promise: true once the worklet plays, false when there is no sound
+let soundProblem = '';  // why there is no sound, in one line
+let played = 0;         // samples the sound output has played in this run
 const spare = [];       // buffers the worklet has played, to be filled again
 
-// Made when the page loads, so that the intro need not wait for it; until a
-// gesture (the start) a browser may keep it suspended.
+// Made when the page loads (and again for each further run), so that the
+// intro need not wait for it; until a gesture a browser may keep it
+// suspended.
 function openSound() {
+  const none = why => {
+    soundProblem = 'No sound: ' + why + '. The intro runs silently.';
+    return false;
+  };
   try {
-    audio = new AudioContext({sampleRate: 44100});
-    const url = URL.createObjectURL(new Blob([WORKLET], {type: 'text/javascript'}));
-    soundReady = audio.audioWorklet.addModule(url).then(() => {
-      output = new AudioWorkletNode(audio, 'ornavel-wave',
-                                    {numberOfInputs: 0, outputChannelCount: [1]});
-      output.port.onmessage = e => {
-        if (!e.data) {
-          stats.underruns++;
-          return;
-        }
-        spare.push(e.data);
-        const from = performance.now();
-        call(() => X.WebWaveDone());
-        const took = performance.now() - from;
-        stats.refillCount++;
-        stats.refillTotal += took;
-        stats.refillMax = Math.max(stats.refillMax, took);
-        if (testing) stats.refills.push(took);
-      };
-      output.connect(audio.destination);
-      audio.onstatechange = () => {
-        if (audio.state === 'running' && status.textContent === Hold) say('');
-      };
-      return true;
-    }, () => false);
+    audio = new AudioContext({sampleRate: Rate});
   } catch (e) {
-    soundReady = Promise.resolve(false);
+    audio = null;
+    soundReady = Promise.resolve(none(e.message));
+    return;
   }
+  if (!audio.audioWorklet || typeof AudioWorkletNode !== 'function') {
+    soundReady = Promise.resolve(none(isSecureContext ? 'this browser has no AudioWorklet'
+      : 'browsers play sound only on a secure page, over HTTPS or from localhost'));
+    return;
+  }
+  const url = URL.createObjectURL(new Blob([WORKLET], {type: 'text/javascript'}));
+  const context = audio;
+  soundReady = context.audioWorklet.addModule(url).then(() => {
+    const node = new AudioWorkletNode(context, 'ornavel-wave',
+                                      {numberOfInputs: 0, outputChannelCount: [1]});
+    const level = new GainNode(context, {gain: ornavel.gain});
+    node.port.onmessage = e => {
+      // A message from the sound output of a run that has ended is dropped.
+      if (context !== audio || !run) return;
+      if (!e.data) {
+        stats.underruns++;
+        return;
+      }
+      spare.push(e.data);
+      played += e.data.length;
+      const from = performance.now();
+      call(() => X.WebWaveDone());
+      const took = performance.now() - from;
+      stats.refillCount++;
+      stats.refillTotal += took;
+      stats.refillMax = Math.max(stats.refillMax, took);
+      if (testing) stats.refills.push(took);
+      showSong();
+    };
+    node.connect(level).connect(context.destination);
+    context.onstatechange = () => {
+      if (context.state === 'running' && status.textContent === Hold) say('');
+    };
+    output = node;
+    gainNode = level;
+    return true;
+  }).catch(e => none(e.message || String(e)));
 }
 
-// The browser may keep the sound back (no gesture yet): any click or key
-// lets it go.
+// The browser may keep the sound back (no gesture yet): a click or a key
+// after the start lets it go.
 const Hold = 'The browser holds the sound back: click to hear the music.';
 function wakeSound() {
   if (audio && audio.state === 'suspended' && !ornavel.ended) audio.resume();
 }
 
+// Volume and mute act on what is played, after the samples are taken.
+let muted = false;
+let level = 100;
+try {
+  const kept = localStorage.getItem('ornavel-volume'), v = Math.round(kept);
+  if (kept !== null && v >= 0 && v <= 100) level = v;
+} catch (e) {}
+volume.value = level;
+function setGain() {
+  ornavel.gain = muted ? 0 : level / 100;
+  if (gainNode) gainNode.gain.value = ornavel.gain;
+  muteButton.setAttribute('aria-pressed', muted);
+}
+setGain();
+
+// -------------------------------------------------------------- the song
+
+// Time as m:ss, from an hour on h:mm:ss.
+const clock = seconds => {
+  const s = Math.floor(seconds), m = Math.floor(s / 60), two = n => String(n).padStart(2, '0');
+  return (m >= 60 ? Math.floor(m / 60) + ':' + two(m % 60) : m) + ':' + two(s % 60);
+};
+
+// The song playing: its name, its first sample in the run's sound, and the
+// ticks of one pass (null until known).
+let song = null;
+function showSong() {
+  let line = song.name;
+  if (song.ticks !== null) {
+    line += ' \u2014 ' + clock(Math.max(0, played - song.start) / Rate) + ' / ' + clock(song.ticks / 50);
+  }
+  if (songLine.textContent !== line) songLine.textContent = line;
+}
+
 // -------------------------------------------------------------- the program
 
-let presents = 0;
+let compiled = null;  // the program, compiled once
 let startTime = 0;
-let image = null;
-let playable = false;  // the start-up has reached its pause: the music plays
-let pending = null;    // a module file to play once it may
+let chosen = null;    // the module chosen last: {name, bytes}, for the next run's start-up
 
 const env = {
   WebYield() {
-    pause(t => {
-      yielded.push(t);
-      turns.port2.postMessage(0);
-    });
+    pause(t => soon(() => resume(t)));
   },
   WebWaitEvent() {
-    pause(t => { waiting = t; });
+    pause(t => { t.run.waiting = t; });
+  },
+  WebIdleUntil(due) {
+    pause(t => {
+      // The moment the tick count reaches `due` (both wrap at 32 bits).
+      const whole = Math.floor(performance.now());
+      idle(t, whole + ((due - whole) | 0));
+    });
   },
   WebSleep(ms) {
     // The only sleep is the pause at the end of the start-up: the player
     // plays from here on, and a module may replace its music.
-    if (!playable) {
-      playable = true;
-      queueMicrotask(playPending);
+    const r = run;
+    if (!r.playable) {
+      r.playable = true;
+      song.start = sampleCount;
+      if (r.own) ornavel.moduleStart = sampleCount;
+      queueMicrotask(() => {
+        if (r !== run) return;
+        song.ticks = X.WebSongTicks();
+        showSong();
+        playPending();
+      });
     }
-    pause(t => setTimeout(() => run(t), ms));
+    pause(t => setTimeout(() => resume(t), ms));
   },
   WebBlock(semaphore) {
-    pause(t => blocked.push([semaphore, t]));
+    pause(t => t.run.blocked.push([semaphore, t]));
   },
   WebWake(semaphore) {
-    const i = blocked.findIndex(b => b[0] === semaphore);
-    if (i >= 0) ready.push(blocked.splice(i, 1)[0][1]);
+    const i = run.blocked.findIndex(b => b[0] === semaphore);
+    if (i >= 0) run.ready.push(run.blocked.splice(i, 1)[0][1]);
   },
   WebWaveOpen() {
     if (pause(t => soundReady.then(ok => {
       t.value = ok ? 0 : 2;
-      if (!ok) say('No sound: this browser cannot play it here.');
-      run(t);
+      if (!ok && t.run === run) say(soundProblem);
+      resume(t);
     }))) return 0;
     return running.value;
   },
@@ -216,17 +340,18 @@ const env = {
     output.port.postMessage(samples, [samples.buffer]);
   },
   WebPresent(at) {
-    if (!image) image = new ImageData(new Uint8ClampedArray(memory.buffer, at, 240 * 320 * 4), 240, 320);
-    draw.putImageData(image, 0, 0);
+    const r = run;
+    if (!r.image) r.image = new ImageData(new Uint8ClampedArray(memory.buffer, at, 240 * 320 * 4), 240, 320);
+    draw.putImageData(r.image, 0, 0);
     // The first presentation is the start-up's black frame.
-    if (presents++ === 0) return;
+    if (r.presents++ === 0) return;
     ornavel.frames++;
     if (stats.startToFirstFrame === null) stats.startToFirstFrame = performance.now() - startTime;
   },
   WebNow: () => performance.now(),
   WebScreenSize: which => which ? screen.height : screen.width,
   WebThreadStart(data, stackTop) {
-    ready.push({data, sp: stackTop, call: () => X.WebThreadMain(data)});
+    run.ready.push({run, data, sp: stackTop, call: () => X.WebThreadMain(data)});
   },
 };
 
@@ -237,24 +362,73 @@ const wasi = {
   },
 };
 
-function ended(result) {
+function finish(line) {
   ornavel.ended = true;
   if (audio) audio.close();
-  say(result === 0 ? 'The intro has ended. Reload the page to start it again.'
-                   : 'The intro could not start here.');
+  audio = output = gainNode = null;
+  if (document.fullscreenElement) document.exitFullscreen();
+  stopButton.disabled = true;
+  againButton.hidden = false;
+  say(line);
+}
+
+function ended(result) {
+  finish(result === 0 ? 'The intro has ended.' : 'The intro could not start here.');
 }
 
 function fail(e) {
-  ornavel.ended = true;
-  if (audio) audio.close();
-  say('The intro stopped: ' + (e && e.message || e));
+  finish('The intro stopped: ' + (e && e.message || e));
 }
 
-// ----------------------------------------------------------------- events
+// The text the program left in its text buffer.
+function text() {
+  const bytes = new Uint8Array(memory.buffer, X.WebText(), 256);
+  return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+}
+
+// A key for the intro, by its `key` value.
+function key(name) {
+  const bytes = new TextEncoder().encode(name).subarray(0, 255);
+  new Uint8Array(memory.buffer, X.WebText(), bytes.length).set(bytes);
+  call(() => X.WebKeyDown(bytes.length), true);
+}
 
 function tellPage() {
-  call(() => X.WebPage(document.visibilityState === 'visible' ? 1 : 0, document.hasFocus() ? 1 : 0),
-       true);
+  call(() => X.WebPage(document.visibilityState === 'visible' ? 1 : 0), true);
+}
+
+// A new run: a fresh instance of the program, its start-up with the module
+// chosen last (or the built-in music), and a sound output of its own.
+function launch() {
+  const r = run = {ready: [], blocked: [], waiting: null, playable: false,
+                   presents: 0, image: null, pending: null};
+  Object.assign(ornavel, {frames: 0, ended: false, moduleStart: null, message: ''});
+  stats.startToFirstFrame = null;
+  chunks = [];
+  sampleCount = played = 0;
+  spare.length = 0;
+  song = {name: 'Ornavel 2oo1', start: 0, ticks: null};
+  showSong();
+  if (!audio) openSound();
+  setGain();
+  wakeSound();
+  r.instance = WebAssembly.instantiate(compiled, {env, wasi_snapshot_preview1: wasi}).then(instance => {
+    if (r !== run) return;
+    X = instance.exports;
+    memory = X.memory;
+    // The program's static objects (the picture decoder) before anything else.
+    X._initialize();
+    if (chosen) {
+      const at = X.WebModuleBuffer(chosen.bytes.length);
+      new Uint8Array(memory.buffer, at, chosen.bytes.length).set(chosen.bytes);
+      X.WebSetIntroModule(at, chosen.bytes.length);
+      song.name = chosen.name;
+      r.own = true;
+    }
+    tellPage();
+    const data = X.WebMainContext();
+    resume({run: r, data, sp: 0, call: () => X.WebMain(), end: ended});
+  }).catch(fail);
 }
 
 let started = false;
@@ -264,76 +438,207 @@ function start(when) {
   if (started) return;
   started = true;
   startTime = when === undefined ? performance.now() : when;
-  startLine.hidden = true;
-  wakeSound();
-  if (X) launch();
+  startButton.hidden = true;
+  stopButton.disabled = false;
+  if (compiled) launch();
   setTimeout(() => {
     if (audio && audio.state === 'suspended' && !ornavel.ended && !status.textContent) say(Hold);
   }, 500);
 }
 
-function launch() {
-  tellPage();
-  const data = X.WebMainContext();
-  run({data, sp: 0, call: () => X.WebMain(), end: ended});
+function again() {
+  if (!ornavel.ended || !compiled) return;
+  againButton.hidden = true;
+  stopButton.disabled = false;
+  startTime = performance.now();
+  say('');
+  launch();
 }
 
-function text() {
-  const at = X.WebText();
-  const bytes = new Uint8Array(memory.buffer, at, 256);
-  return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+// ---------------------------------------------------------------- modules
+
+function refuse(line) {
+  ornavel.message = line;
+  say(line);
 }
 
+let loaded;  // a promise: the program compiled
+
+// A module of the visitor's own: its size checked before it is read, then
+// handed to the player once the music plays. After the end it starts the
+// intro again.
 function playFile(file) {
-  start();
-  file.arrayBuffer().then(bytes => {
-    pending = {name: file.name, bytes: new Uint8Array(bytes)};
-    playPending();
-  }, e => {
-    ornavel.message = file.name + ': ' + e.message;
-    say(ornavel.message);
-  });
+  if (ornavel.ended) again();
+  else start();
+  loaded.then(() => run.instance).then(() => {
+    if (X.WebModuleRefusal(file.size) !== 0) return refuse(file.name + ': ' + text());
+    return file.arrayBuffer().then(bytes => {
+      run.pending = {name: file.name, bytes: new Uint8Array(bytes)};
+      playPending();
+    }, e => refuse(file.name + ': ' + e.message));
+  }, () => {});  // the program could not be loaded: the message line says so
 }
 
 function playPending() {
-  if (!pending || !playable || ornavel.ended) return;
-  const {name, bytes} = pending;
-  pending = null;
+  const r = run;
+  if (!r || !r.pending || !r.playable || ornavel.ended) return;
+  const {name, bytes} = r.pending;
+  r.pending = null;
   const at = X.WebModuleBuffer(bytes.length);
   let result = 2;
   if (at) {
     new Uint8Array(memory.buffer, at, bytes.length).set(bytes);
     result = call(() => X.WebPlayModule(at, bytes.length));
   }
-  const line = name + ': ' + text();
   if (result === 0) {
     ornavel.moduleStart = sampleCount;
+    chosen = {name, bytes};
+    song = {name, start: sampleCount, ticks: X.WebSongTicks()};
+    showSong();
+    if (status.textContent) say('');
   } else {
-    ornavel.message = line;
+    refuse(name + ': ' + text());
   }
-  say(line);
 }
 
-addEventListener('keydown', e => {
-  wakeSound();
-  if (!started) {
-    // Escape is no gesture to a browser: it does not start the intro.
-    if (e.key !== 'Escape') start(e.timeStamp);
+// ---------------------------------------------------------------- the fit
+
+// The canvas at the largest whole number of device pixels an intro pixel at
+// which it and the rest of the page fit the viewport, the rest beside it
+// where that gives the larger canvas, or below it; smaller than one device
+// pixel a pixel only where even that does not fit. In full screen the
+// canvas alone, centred on black.
+function scale(n, below) {
+  const d = devicePixelRatio || 1;
+  canvas.style.width = 240 * n / d + 'px';
+  canvas.style.height = 320 * n / d + 'px';
+  side.style.width = below ? Math.max(Math.min(240, innerWidth), 240 * n / d) + 'px' : '';
+}
+
+function fit() {
+  const d = devicePixelRatio || 1;
+  if (document.fullscreenElement === box) {
+    const n = Math.min(box.clientWidth / 240, box.clientHeight / 320) * d;
+    scale(n >= 1 ? Math.floor(n) : n);
     return;
   }
-  if (!X) return;
-  const key = new TextEncoder().encode(e.key).subarray(0, 255);
-  new Uint8Array(memory.buffer, X.WebText(), key.length).set(key);
-  call(() => X.WebKeyDown(key.length), true);
-});
-addEventListener('click', e => {
+  const w = innerWidth, h = innerHeight, all = document.documentElement;
+  page.style.left = page.style.top = 0;
+  const fits = () => {
+    const r = page.getBoundingClientRect();
+    return r.width <= w && r.height <= h && all.scrollWidth <= w && all.scrollHeight <= h;
+  };
+  let best = 0, bestBelow = false;
+  for (const below of [false, true]) {
+    page.className = below ? 'below' : '';
+    let n = Math.max(1, Math.floor(Math.min(w / 240, h / 320) * d));
+    for (; n >= 1; n--) {
+      scale(n, below);
+      if (fits()) break;
+    }
+    if (n < 1) {
+      let low = 0, high = 1;
+      for (let i = 0; i < 12; i++) {
+        n = (low + high) / 2;
+        scale(n, below);
+        if (fits()) low = n;
+        else high = n;
+      }
+      n = low;
+    }
+    if (n > best) {
+      best = n;
+      bestBelow = below;
+    }
+  }
+  page.className = bestBelow ? 'below' : '';
+  scale(best, bestBelow);
+  // Centred, on whole device pixels.
+  const r = page.getBoundingClientRect();
+  page.style.left = Math.max(0, Math.floor((w - r.width) / 2 * d)) / d + 'px';
+  page.style.top = Math.max(0, Math.floor((h - r.height) / 2 * d)) / d + 'px';
+}
+
+// A change of the display scale (or of the zoom) fires no resize everywhere.
+function watchScale() {
+  matchMedia('(resolution: ' + devicePixelRatio + 'dppx)').addEventListener('change', () => {
+    fit();
+    watchScale();
+  }, {once: true});
+}
+
+let leftFullScreen = -1e9;  // when full screen was last left
+function fullScreen() {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else if (box.requestFullscreen) box.requestFullscreen().catch(e => say('No full screen: ' + e.message));
+}
+
+// ----------------------------------------------------------------- events
+
+// Before the start a gesture only starts: a click or tap on the canvas or
+// the start button, or Enter, Space or a letter without Ctrl, Alt or Meta.
+const startKey = e => !e.ctrlKey && !e.altKey && !e.metaKey &&
+  (e.key === 'Enter' || e.key === ' ' || /^\p{L}$/u.test(e.key));
+
+addEventListener('keydown', e => {
+  if (!started) {
+    if (startKey(e)) {
+      e.preventDefault();
+      start(e.timeStamp);
+    }
+    return;
+  }
   wakeSound();
-  start(e.timeStamp);
+  if (!run || ornavel.ended || !X) return;
+  if (e.key === 'Escape' || e.key === 'Esc') {
+    // In full screen Escape only leaves it (the browser may have left it
+    // already, just before the key reaches the page).
+    if (document.fullscreenElement || e.timeStamp - leftFullScreen < 500) {
+      e.preventDefault();
+      if (document.fullscreenElement) document.exitFullscreen();
+      return;
+    }
+  } else if ((e.key === 'f' || e.key === 'F') && !e.ctrlKey && !e.altKey && !e.metaKey) {
+    e.preventDefault();
+    fullScreen();
+    return;
+  }
+  key(e.key);
 });
-addEventListener('focus', tellPage);
-addEventListener('blur', tellPage);
+canvas.addEventListener('click', e => {
+  if (!started) start(e.timeStamp);
+});
+startButton.addEventListener('click', e => start(e.timeStamp));
+addEventListener('click', () => {
+  if (started) wakeSound();
+});
+canvas.addEventListener('dblclick', e => {
+  // Not the double click whose first click was the start.
+  if (started && !ornavel.ended && e.timeStamp - startTime > 600) fullScreen();
+});
+muteButton.addEventListener('click', () => {
+  muted = !muted;
+  setGain();
+});
+volume.addEventListener('input', () => {
+  level = Number(volume.value);
+  try {
+    localStorage.setItem('ornavel-volume', level);
+  } catch (e) {}
+  setGain();
+});
+fullButton.addEventListener('click', fullScreen);
+stopButton.addEventListener('click', () => {
+  if (run && !ornavel.ended && X) key('Escape');
+});
+againButton.addEventListener('click', again);
+document.addEventListener('fullscreenchange', () => {
+  if (!document.fullscreenElement) leftFullScreen = performance.now();
+  fit();
+});
 document.addEventListener('visibilitychange', tellPage);
 canvas.addEventListener('mousemove', e => {
+  if (!X) return;
   const x = Math.floor(e.offsetX * 240 / canvas.clientWidth);
   const y = Math.floor(e.offsetY * 320 / canvas.clientHeight);
   call(() => X.WebMouseMove(x, y), true);
@@ -347,20 +652,32 @@ addEventListener('drop', e => {
   e.preventDefault();
   if (e.dataTransfer.files.length) playFile(e.dataTransfer.files[0]);
 });
+addEventListener('resize', fit);
 
+// ------------------------------------------------------------------ start
+
+const coarse = matchMedia('(pointer: coarse)').matches;
+startButton.textContent = (coarse ? 'Tap to start' : 'Click or press a key to start') +
+  (matchMedia('(prefers-reduced-motion: reduce)').matches ? ': the intro is full of motion' : '');
+fit();
+watchScale();
+
+if (typeof WebAssembly !== 'object') {
+  startButton.hidden = true;
+  say('This browser cannot run WebAssembly, which the intro needs.');
+  return;
+}
 openSound();
-fetch('ornavel.wasm').then(r => {
+loaded = fetch('ornavel.wasm').then(r => {
   if (!r.ok) throw new Error('ornavel.wasm: ' + r.status + ' ' + r.statusText);
   return r.arrayBuffer();
-}).then(bytes => WebAssembly.instantiate(bytes, {env, wasi_snapshot_preview1: wasi})).then(({instance}) => {
-  X = instance.exports;
-  memory = X.memory;
-  // The program's static objects (the picture decoder) before anything else.
-  X._initialize();
+}).then(bytes => WebAssembly.compile(bytes)).then(module => {
+  compiled = module;
   if (query.has('autostart')) start();
   else if (started) launch();
-}).catch(e => {
-  startLine.hidden = true;
+});
+loaded.catch(e => {
+  startButton.hidden = true;
   say('The intro could not be loaded: ' + e.message);
 });
 })();
