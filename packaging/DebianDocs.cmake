@@ -1,7 +1,8 @@
 # Run by cpack (CPACK_PRE_BUILD_SCRIPTS) once the components are installed
 # (and stripped) into its staging folders, before the packages are made:
 # every package gets /usr/share/doc/PACKAGE/copyright and
-# changelog.Debian.gz, as Debian's policy asks, and its lintian overrides;
+# changelog.Debian.gz, as Debian's policy asks, and its lintian overrides,
+# and the folder of each the shlibs line of libornavel-fc0;
 # the programs and libraries lose the compiler's .comment and .note sections
 # as with Debian's own dh_strip. A `cmake --install` does none of this.
 foreach(component ${CPACK_COMPONENTS_ALL})
@@ -14,6 +15,16 @@ foreach(component ${CPACK_COMPONENTS_ALL})
   if(NOT IS_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}/${component}")
     message(FATAL_ERROR "DebianDocs.cmake: no staging folder for the component '${component}' "
                         "in ${CPACK_TEMPORARY_DIRECTORY}")
+  endif()
+  set(shlibdeps "${CPACK_DEBIAN_${upper}_PACKAGE_SHLIBDEPS}")
+  if(NOT DEFINED CPACK_DEBIAN_${upper}_PACKAGE_SHLIBDEPS)
+    set(shlibdeps "${CPACK_DEBIAN_PACKAGE_SHLIBDEPS}")
+  endif()
+  if(ORNAVEL_FC_SHLIBS AND shlibdeps)
+    # Read by dpkg-shlibdeps, which cpack runs in this folder (and removes
+    # debian/ after it): the package libornavel-fc.so.0 comes in.
+    file(WRITE "${CPACK_TEMPORARY_DIRECTORY}/${component}/debian/shlibs.local"
+         "${ORNAVEL_FC_SHLIBS}\n")
   endif()
   file(MAKE_DIRECTORY "${root}/${ORNAVEL_DOC_ROOT}/${package}")
   file(COPY ${ORNAVEL_DEBIAN_DOCS} DESTINATION "${root}/${ORNAVEL_DOC_ROOT}/${package}"
@@ -38,3 +49,32 @@ foreach(component ${CPACK_COMPONENTS_ALL})
     endif()
   endforeach()
 endforeach()
+
+# libornavel-fc0's symbols file, from the exports of the library staged for
+# it: every symbol of the version node ORNAVEL_FC_0, all there since the
+# first release of the library.
+list(FIND CPACK_COMPONENTS_ALL libornavel-fc0 libraryComponent)
+if(ORNAVEL_FC_SYMBOLS AND libraryComponent GREATER -1)
+  file(GLOB_RECURSE library
+       "${CPACK_TEMPORARY_DIRECTORY}/libornavel-fc0${CPACK_PACKAGING_INSTALL_PREFIX}/lib/*/libornavel-fc.so.0")
+  if(NOT library)
+    message(FATAL_ERROR "DebianDocs.cmake: libornavel-fc.so.0 is not staged for libornavel-fc0")
+  endif()
+  execute_process(COMMAND "${CPACK_NM}" -D --defined-only ${library} OUTPUT_VARIABLE exports
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "DebianDocs.cmake: nm failed on ${library}")
+  endif()
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*@@?ORNAVEL_FC_0|ORNAVEL_FC_0\n" names "${exports}")
+  set(lines "")
+  foreach(name ${names})
+    string(STRIP "${name}" name)
+    string(REGEX REPLACE "@@?ORNAVEL_FC_0$" "" name "${name}")
+    list(APPEND lines " ${name}@ORNAVEL_FC_0 ${ORNAVEL_FC_VERSION}")
+  endforeach()
+  list(SORT lines)
+  list(REMOVE_DUPLICATES lines)
+  list(JOIN lines "\n" lines)
+  file(WRITE "${ORNAVEL_FC_SYMBOLS}" "libornavel-fc.so.0 libornavel-fc0 #MINVER#\n"
+       "* Build-Depends-Package: libornavel-fc-dev\n${lines}\n")
+endif()

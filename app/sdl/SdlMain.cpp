@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "common/Cli.h"
 #include "common/ModuleFile.h"
 #if ORNAVEL_WINDOW_ICON
@@ -29,7 +31,10 @@ const char* const Footer =
     "Exit status:\n"
     "  0  ended by Escape or by closing the window\n"
     "  1  the window could not be made\n"
-    "  2  bad arguments or a module that is refused (told before any window opens)";
+    "  2  bad arguments or a module that is refused (told before any window opens)\n"
+    "\n"
+    "The menu entry opens Future Composer modules (audio/x-future-composer) from a\n"
+    "file manager as 'ornavel FILE'.";
 
 // The program's one intro. Static: the window and the sound output keep
 // pointers into it for as long as the process runs.
@@ -66,8 +71,16 @@ int main(int argc, char** argv)
                    "most 1449204 bytes; '-' reads standard input) in\n"
                    "place of the built-in music")
         ->type_name("FILE");
+    // The file a file manager opens the program with (Exec=ornavel %f).
+    std::string filePath;
+    app.add_option("FILE", filePath,
+                   "The same as --module FILE, but a refused module\n"
+                   "is also told in a message box")
+        ->type_name("FILE");
     int parsed = cli.Parse(argc, argv);
     if (parsed >= 0) return parsed;
+    if (!filePath.empty() && !modulePath.empty())
+        return cli.Fail("", "give the module as FILE or with --module, not both");
 
     int scale = 1;
     if (!scaleText.empty() && !ReadScale(scaleText, &scale))
@@ -75,7 +88,16 @@ int main(int argc, char** argv)
                                 std::to_string(int(SdlMaxScale)));
 
     std::vector<uint8_t> module;
-    if (!modulePath.empty()) {
+    if (!filePath.empty()) {
+        std::string why;
+        if (!ReadWellFormedModule(filePath, &module, &why)) {
+            // Opened from a file manager there is no terminal to read stderr.
+            const std::string text = ShownInputName(filePath) + ": " + why;
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Ornavel", text.c_str(), nullptr);
+            return cli.Fail(ShownInputName(filePath), why);
+        }
+        SetIntroModule(&intro, module.data(), module.size());
+    } else if (!modulePath.empty()) {
         std::string why;
         if (!ReadWellFormedModule(modulePath, &module, &why))
             return cli.Fail(ShownInputName(modulePath), why);

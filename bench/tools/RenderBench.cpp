@@ -1,7 +1,8 @@
 // fctool render's sound path against the mixing alone, over the built-in
 // module: each iteration starts the song again and makes 40 wave buffers
-// (10 s) of it, mixed only, or mixed, shaped and written as a sound file to
-// /dev/null. The ratio of the two times is what rendering adds to mixing.
+// (10 s) of it, mixed only, or rendered by libornavel-fc (from a song opened
+// anew) and written as a sound file to /dev/null. The ratio of the two times
+// is what rendering adds to mixing.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,20 +22,30 @@ namespace {
 
 enum : int { Buffers = 40 };
 
-// The music the benchmarks render.
+// The built-in module's bytes.
+const std::vector<uint8_t>& ModuleBytes()
+{
+    static const std::vector<uint8_t> module = [] {
+        std::vector<uint8_t> bytes;
+        std::string why;
+        if (!ReadWholeFile(ORNAVEL_SOURCE_DIR "/src/assets/built/module.fc", &bytes, &why)) {
+            std::fprintf(stderr, "render_bench: the built-in module: %s\n", why.c_str());
+        }
+        return bytes;
+    }();
+    return module;
+}
+
+// The music MixOnly mixes.
 Player player;
 
-// The built-in module loaded and started once, without a wave output:
-// nothing but these benchmarks mixes.
+// The built-in module loaded into the player and started once, without a
+// wave output: nothing but these benchmarks mixes.
 bool LoadOnce()
 {
     static const bool loaded = [] {
-        std::vector<uint8_t> module;
-        std::string why;
-        if (!ReadWholeFile(ORNAVEL_SOURCE_DIR "/src/assets/built/module.fc", &module, &why)) {
-            std::fprintf(stderr, "render_bench: the built-in module: %s\n", why.c_str());
-            return false;
-        }
+        const std::vector<uint8_t>& module = ModuleBytes();
+        if (module.empty()) return false;
         PlayerInitWithoutOutput(&player);
         ModuleProblem problem;
         if (PlayerLoadModuleChecked(&player, module.data(), module.size(), &problem) != 0)
@@ -62,8 +73,8 @@ void MixOnly(benchmark::State& state)
     for (auto _ : state) {
         JumpToSongEntry(&player, 0);
         for (int b = 0; b < Buffers; ++b) {
-            MixSamplesRouted(PlayerMixer(&player), left.data(), stereo ? right.data() : nullptr, stereo ? amiga : mono,
-                             RenderBufferFrames);
+            MixSamplesRouted(PlayerMixer(&player), left.data(), stereo ? right.data() : nullptr,
+                             stereo ? amiga : mono, RenderBufferFrames);
             benchmark::DoNotOptimize(left.data());
             benchmark::DoNotOptimize(right.data());
         }
@@ -74,21 +85,23 @@ void MixOnly(benchmark::State& state)
 // Arguments: the format (0 WAV, 1 FLAC) and the stereo percentage (-1 mono).
 void Render(benchmark::State& state)
 {
-    if (!LoadOnce()) return state.SkipWithError("no module");
+    const std::vector<uint8_t>& module = ModuleBytes();
+    if (module.empty()) return state.SkipWithError("no module");
     const SoundFormat format = state.range(0) ? SoundFormat::Flac : SoundFormat::Wav;
+    const int stereo = int(state.range(1));
     RenderPlan plan;
-    if (state.range(1) >= 0) {
-        plan.channels = 2;
-        plan.stereoPercent = int(state.range(1));
-    }
+    plan.channels = stereo >= 0 ? 2 : 1;
     plan.frames = uint64_t(Buffers) * RenderBufferFrames;
     for (auto _ : state) {
-        JumpToSongEntry(&player, 0);
+        std::unique_ptr<ornavel_fc, void (*)(ornavel_fc*)> song(
+            ornavel_fc_open(module.data(), module.size(), nullptr, 0), ornavel_fc_close);
+        if (!song) return state.SkipWithError("the module is refused");
+        ornavel_fc_set_stereo(song.get(), stereo);
         OutputFile file;
         std::string why;
         std::unique_ptr<SoundWriter> writer = MakeSoundWriter(format, &file);
         if (!file.Open("/dev/null", &why) || !writer->Begin(plan.channels, plan.frames, &why) ||
-            !RenderSong(&player, plan, writer.get(), nullptr, &why) || !writer->Finish(&why) ||
+            !RenderSong(plan, song.get(), writer.get(), nullptr, &why) || !writer->Finish(&why) ||
             !file.Commit(&why)) {
             return state.SkipWithError(why.c_str());
         }

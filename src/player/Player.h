@@ -105,6 +105,26 @@ SongPass MeasureSongPass(const Player* player);
 // changing them.
 SongPass MeasureSongPasses(const Player* player, int64_t passes, int64_t tickLimit);
 
+// Where the sequencer stands in the loaded song: everything a tick's row
+// steps read and change. Two equal places go on alike, tick for tick.
+struct SequencerPlace {
+    int32_t songPosition;       // as SongTables::songPosition
+    int32_t rowEndCount;        // as SongTables::rowEndCount
+    uint8_t speed;              // 1..255: ticks per row
+    uint8_t speedCounter;       // ticks left to the next row
+    const uint8_t* pattern[4];  // each voice's pattern, as VoiceState::pattern
+    uint32_t patternPos[4];     // each voice's next row, as VoiceState::patternPos
+};
+
+// Where the loaded song's sequencer stands now.
+SequencerPlace PlayerSequencerPlace(const Player* player);
+
+// One tick of the sequencer at *place, as PlayerTick's row steps move the
+// song (and nothing else: no sound, the player unchanged): *rowStep says
+// whether the tick made a row step; true when that row step moved the song
+// back to entry 0 by wrapping. For a loaded module only.
+bool StepSequencerPlace(const Player* player, SequencerPlace* place, bool* rowStep);
+
 // One pass of a song in words, as fctool info and the web page say it:
 // "20 sequence entries, 640 rows, 3840 ticks: 76.80 seconds (1:16.80) at 50
 // ticks a second, then it loops". The minutes appear from a minute on; the

@@ -177,22 +177,55 @@ void StepVoiceRow(Player* player, int voice)
 
 SongPass MeasureSongPass(const Player* player) { return MeasureSongPasses(player, 1, INT64_MAX); }
 
+SequencerPlace PlayerSequencerPlace(const Player* player)
+{
+    const SongTables& t = player->songTables;
+    SequencerPlace place;
+    place.songPosition = t.songPosition;
+    place.rowEndCount = t.rowEndCount;
+    place.speed = t.speed;
+    place.speedCounter = t.speedCounter;
+    for (int v = 0; v < 4; ++v) {
+        place.pattern[v] = t.voices[v].pattern;
+        place.patternPos[v] = t.voices[v].patternPos;
+    }
+    return place;
+}
+
+bool StepSequencerPlace(const Player* player, SequencerPlace* place, bool* rowStep)
+{
+    const SongTables& t = player->songTables;
+    SequencerPlace& p = *place;
+    *rowStep = false;
+    p.speedCounter = uint8_t(p.speedCounter - 1);
+    if (p.speedCounter != 0) return false;
+    *rowStep = true;
+    p.speedCounter = p.speed;
+    p.rowEndCount = 4;
+    bool wrapped = false;
+    for (int v = 0; v < 4; ++v) {
+        if (p.patternPos[v] >= uint32_t(BlockSize) ||
+            p.pattern[v][p.patternPos[v]] == PatternEndMark) {
+            p.patternPos[v] = 0;
+            p.rowEndCount += 1;
+            if (p.rowEndCount > 3) {
+                p.rowEndCount = 0;
+                wrapped =
+                    AdvanceSongPosition(t, p.songPosition, p.speed, p.speedCounter) || wrapped;
+            }
+            p.pattern[v] =
+                t.patterns + t.sequenceTable[p.songPosition].voice[v].pattern * BlockSize;
+        }
+        p.patternPos[v] += RowSize;
+    }
+    return wrapped;
+}
+
 SongPass MeasureSongPasses(const Player* player, int64_t passes, int64_t tickLimit)
 {
     SongPass pass{0, 0};
-    const SongTables& t = player->songTables;
-    if (!t.moduleLoaded || passes < 1) return pass;
-
-    int32_t songPosition = t.songPosition;
-    int32_t rowEndCount = t.rowEndCount;
-    uint8_t speed = t.speed;
-    uint8_t speedCounter = t.speedCounter;
-    const uint8_t* pattern[4];
-    uint32_t patternPos[4];
-    for (int v = 0; v < 4; ++v) {
-        pattern[v] = t.voices[v].pattern;
-        patternPos[v] = t.voices[v].patternPos;
-    }
+    if (!player->songTables.moduleLoaded || passes < 1) return pass;
+    SequencerPlace place = PlayerSequencerPlace(player);
 
     // Every pattern ends within 32 rows and each end of the first voice of a
     // row moves the song on, so the song wraps within 256 * 32 rows.
@@ -202,25 +235,9 @@ SongPass MeasureSongPasses(const Player* player, int64_t passes, int64_t tickLim
             pass.ticks = tick;
             return pass;
         }
-        speedCounter = uint8_t(speedCounter - 1);
-        if (speedCounter != 0) continue;
-        speedCounter = speed;
-        rowEndCount = 4;
-        bool wrapped = false;
-        for (int v = 0; v < 4; ++v) {
-            if (patternPos[v] >= uint32_t(BlockSize) ||
-                pattern[v][patternPos[v]] == PatternEndMark) {
-                patternPos[v] = 0;
-                rowEndCount += 1;
-                if (rowEndCount > 3) {
-                    rowEndCount = 0;
-                    wrapped = AdvanceSongPosition(t, songPosition, speed, speedCounter) || wrapped;
-                }
-                pattern[v] =
-                    t.patterns + t.sequenceTable[songPosition].voice[v].pattern * BlockSize;
-            }
-            patternPos[v] += RowSize;
-        }
+        bool rowStep = false;
+        const bool wrapped = StepSequencerPlace(player, &place, &rowStep);
+        if (!rowStep) continue;
         if (wrapped && tick > 0 && ++wraps == passes) {
             pass.ticks = tick;
             return pass;

@@ -13,7 +13,9 @@
 # completions that offer the same, and the documentation for users (a README
 # whose pictures lie beside it, the language of module texts, the MIT licence
 # and CLI11's notice in a machine-readable copyright file, the plain upstream
-# changelog).
+# changelog); and the shared-mime-info file, which makes Future Composer
+# modules audio/x-future-composer by content and name, opened by the menu
+# entry.
 #
 # usage: install-e2e.sh BUILD_DIR SOURCE_DIR VERSION OUTPUT_DIR
 set -euo pipefail
@@ -30,6 +32,11 @@ prefix=$out/usr
 cmake --install "$build" --prefix "$prefix" >"$out/install.log" || fail "cmake --install failed"
 app_id=io.github.ornavel.ornavel
 share=$prefix/share
+# fctool runs on libornavel-fc, which a prefix of its own keeps out of the
+# linker's search path (a system install runs ldconfig instead).
+libfc=$(find "$prefix" -name libornavel-fc.so.0 | head -n 1)
+[ -n "$libfc" ] || fail "libornavel-fc.so.0 is not installed"
+export LD_LIBRARY_PATH=$(dirname "$libfc")
 
 for f in bin/ornavel bin/ornavel-capture bin/fctool \
          share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
@@ -43,6 +50,14 @@ for f in bin/ornavel bin/ornavel-capture bin/fctool \
          share/doc/ornavel/README.md share/doc/ornavel/fcasm.md share/doc/ornavel/copyright \
          share/doc/ornavel/CLI11-NOTICE share/doc/ornavel/changelog.gz; do
   [ -s "$prefix/$f" ] || fail "$f is not installed"
+done
+# The library, its header and pkg-config file, the GStreamer plugin in the
+# multiarch folder beside the library, and the file type.
+libdir=$(dirname "$libfc")
+case $libdir in "$prefix"/lib/*-linux-gnu*) ;; *) fail "the library is in $libdir, not lib/<multiarch>" ;; esac
+for f in "$libdir/libornavel-fc.so" "$libdir/pkgconfig/ornavel-fc.pc" "$prefix/include/ornavel/fc.h" \
+         "$libdir/gstreamer-1.0/libgstornavel.so" "$share/mime/packages/ornavel.xml"; do
+  [ -e "$f" ] || fail "${f#"$prefix"/} is not installed"
 done
 cmp -s "$share/doc/ornavel/fcasm.md" "$source_dir/docs/fcasm.md" || fail "fcasm.md differs from docs/"
 cmp -s "$share/doc/ornavel/README.md" "$source_dir/packaging/README.user.md" ||
@@ -114,14 +129,15 @@ desktop-file-validate "$desktop" >"$out/desktop-validate.txt" 2>&1 ||
   fail "desktop-file-validate: $(cat "$out/desktop-validate.txt")"
 [ -s "$out/desktop-validate.txt" ] && fail "desktop-file-validate: $(cat "$out/desktop-validate.txt")"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)
-[ "$exec_line" = "ornavel" ] || fail "Exec is '$exec_line'"
+[ "$exec_line" = "ornavel %f" ] || fail "Exec is '$exec_line'"
+grep -qx 'MimeType=audio/x-future-composer;' "$desktop" || fail "the desktop entry names no module type"
 # Every action's command line is one the intro takes: each of its options
 # is one that ornavel --help lists.
 intro_options=$(options_of "$prefix/bin/ornavel")
 while read -r -a words; do
   [ "${words[0]}" = "ornavel" ] || fail "a desktop action starts '${words[0]}', not ornavel"
   for w in "${words[@]:1}"; do
-    case $w in -*) grep -qx -- "$w" <<<"$intro_options" || fail "the desktop action '${words[*]}': ornavel has no $w" ;; esac
+    case $w in %f) ;; -*) grep -qx -- "$w" <<<"$intro_options" || fail "the desktop action '${words[*]}': ornavel has no $w" ;; esac
   done
 done < <(sed -n 's/^Exec=//p' "$desktop")
 icon=$(sed -n 's/^Icon=//p' "$desktop")
@@ -129,6 +145,38 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
   fail "StartupWMClass is not the window's class $app_id"
 categories=$(sed -n 's/^Categories=//p' "$desktop")
 [ "$categories" = "AudioVideo;Audio;Player;" ] || fail "the desktop entry's categories are '$categories'"
+
+# ---- the file type: modules by their content and their names ------------
+# The installed shared-mime-info file and menu entry alone, as a desktop
+# reads them (gio, from GLib), with the user's own folders out of the way.
+if command -v update-mime-database >/dev/null && command -v gio >/dev/null; then
+  mkdir -p "$out/xdg/share"
+  cp -r "$share/mime" "$share/applications" "$out/xdg/share/"
+  update-mime-database "$out/xdg/share/mime" || fail "update-mime-database"
+  update-desktop-database "$out/xdg/share/applications" 2>/dev/null || true
+  content_type() {
+    PATH=$prefix/bin:$PATH XDG_DATA_HOME=$out/xdg/share XDG_DATA_DIRS=/usr/share \
+      XDG_CONFIG_HOME=$out/xdg/config gio info -a standard::content-type "$1" |
+      sed -n 's/^ *standard::content-type: //p'
+  }
+  head -c 200 "$source_dir/src/assets/built/module.fc" >"$out/module-without-name"
+  printf 'FC14' >"$out/fc14-without-name"
+  head -c 180 /dev/zero >>"$out/fc14-without-name"
+  printf 'plain words\n' >"$out/song.SMOD"
+  printf 'plain words\n' >"$out/notes.txt"
+  for f in module-without-name fc14-without-name song.SMOD; do
+    [ "$(content_type "$out/$f")" = "audio/x-future-composer" ] || fail "$f is $(content_type "$out/$f")"
+  done
+  for ext in fc fc13 fc14 smod; do
+    cp "$out/notes.txt" "$out/named.$ext"
+    [ "$(content_type "$out/named.$ext")" = "audio/x-future-composer" ] || fail "*.$ext is not a module"
+  done
+  [ "$(content_type "$out/notes.txt")" = "text/plain" ] || fail "notes.txt is $(content_type "$out/notes.txt")"
+  PATH=$prefix/bin:$PATH XDG_DATA_HOME=$out/xdg/share XDG_DATA_DIRS=/usr/share \
+    XDG_CONFIG_HOME=$out/xdg/config gio mime audio/x-future-composer >"$out/gio-mime.txt"
+  grep -q "Default application for “audio/x-future-composer”: $app_id.desktop" "$out/gio-mime.txt" ||
+    fail "modules do not open with the intro: $(cat "$out/gio-mime.txt")"
+fi
 
 # ---- icons: square PNGs of every size, with transparent corners ------------
 for size in 16 24 32 48 64 128 256; do
@@ -293,7 +341,7 @@ bash -c '
   for c in $commands; do want "$c" fctool ""; want "$c" fctool "${c:0:2}"; done
   want --help fctool render --he
   want --module ornavel --mo
-  want --version ornavel ""
+  want --version ornavel --v   # a bare word is a FILE: files are offered
   want --seconds ornavel-capture --sec
   want --png-dir ornavel-capture --p
   # Option values: listed ones, a few numbers, lists, after a space or "=".

@@ -17,8 +17,11 @@
 # in full screen as well.
 # --module with TEST_MODULE plays that module: the sound is byte for byte the
 # start of what ornavel-capture --module writes, and not the built-in music.
-# A file that is no module, an unknown option, --help and --version end at
-# once (exit 2 with one line, 2 with one line, 0, 0) and no window opens.
+# FILE plays a module as --module does; a refused FILE is told in a message
+# box as well as on stderr. A file that is no module given with --module, an
+# unknown option, two files, FILE and --module at once, --help and --version
+# end at once (exit 2 with one line, 2 with one line, 0, 0) and no window
+# opens.
 #
 # The window belongs to its desktop entry: its class (WM_CLASS) is
 # io.github.ornavel.ornavel unless SDL_VIDEO_X11_WMCLASS says otherwise, and
@@ -352,6 +355,42 @@ kill "$laptop_wm" "$laptop_server" 2>/dev/null || true
 wait "$laptop_wm" "$laptop_server" 2>/dev/null || true
 export DISPLAY=$main_display
 
+# ---- run 7: FILE, as a file manager opens a module -------------------------
+start_intro "$out/stderr-7.txt" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/file.raw" -- \
+  "$test_module"
+sleep 2.5
+stop_intro
+[ -s "$out/stderr-7.txt" ] && fail "FILE wrote to stderr: $(head -c 300 "$out/stderr-7.txt")"
+played=$(stat -c %s "$out/file.raw")
+[ "$played" -ge 220500 ] || fail "FILE: only $played bytes of sound were played, expected 2.5 s"
+cmp -n "$played" "$out/file.raw" "$out/module-capture.raw" ||
+  fail "FILE: the played sound differs from the capture's of --module"
+
+# A refused FILE: the reason in a message box (a file manager shows no
+# terminal) as well as on stderr; the box's button ends the program with 2.
+head -c 3000 /dev/urandom >"$out/refused.fc"
+SDL_AUDIODRIVER=dummy "$intro" "$out/refused.fc" >/dev/null 2>"$out/refused.err" &
+box_pid=$!
+box=""
+for _ in $(seq 1 200); do
+  # (SDL names the box in UTF-8 only, which xdotool search does not read)
+  box=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Ornavel": .*/\1/p' | head -n 1)
+  [ -n "$box" ] && break
+  kill -0 "$box_pid" 2>/dev/null || fail "a refused FILE ended without a message box"
+  sleep 0.05
+done
+[ -n "$box" ] || fail "no message box titled 'Ornavel' for a refused FILE"
+xdotool search --name '^Ornavel 2oo1$' >/dev/null 2>&1 && fail "the intro's window opened for a refused FILE"
+sleep 0.3
+xdotool key --window "$box" Return
+code=0
+for _ in $(seq 1 100); do kill -0 "$box_pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$box_pid" 2>/dev/null && { kill "$box_pid"; fail "the message box did not close on Return"; }
+wait "$box_pid" || code=$?
+[ "$code" -eq 2 ] || fail "exit code $code after the message box, expected 2"
+[ "$(wc -l <"$out/refused.err")" -eq 1 ] && grep -q "^ornavel: $out/refused.fc: not a Future Composer module" \
+  "$out/refused.err" || fail "message for a refused FILE: $(cat "$out/refused.err")"
+
 # ---- the command line that opens no window ------------------------------------
 # Runs the intro with the arguments; it must end within 5 s with exit code
 # $1 and without a window. Sets quick_out and quick_err.
@@ -386,7 +425,11 @@ no_window 2 --no-such-option
 [[ $quick_err == "ornavel: "*"--no-such-option"* ]] || fail "message for an unknown option: $quick_err"
 no_window 2 --scale 9
 [ "$(wc -l <"$out/quick.err")" -eq 1 ] || fail "not one line for --scale 9: $quick_err"
-no_window 2 stray-argument
+no_window 2 "$test_module" "$test_module"
+[ "$(wc -l <"$out/quick.err")" -eq 1 ] || fail "not one line for two files: $quick_err"
+no_window 2 "$test_module" --module "$test_module"
+[ "$quick_err" = "ornavel: give the module as FILE or with --module, not both" ] ||
+  fail "message for FILE and --module: $quick_err"
 no_window 0 --help
 [ -z "$quick_err" ] || fail "--help wrote to stderr: $quick_err"
 grep -q -- '--scale' <<<"$quick_out" && grep -q -- '--module' <<<"$quick_out" ||
@@ -395,4 +438,4 @@ no_window 0 --version
 [[ $quick_out =~ ^ornavel\ [0-9]+\.[0-9]+\.[0-9]+$'\n'.*MIT\ licence ]] || fail "--version printed '$quick_out'"
 [ "$(wc -l <"$out/quick.out")" -eq 2 ] || fail "--version is not the version and one line of licence: $quick_out"
 
-echo "intro-e2e: passed (window, sound, focus, --scale 2 and full screen, --module, the command line)"
+echo "intro-e2e: passed (window, sound, focus, --scale 2 and full screen, --module, FILE, the command line)"

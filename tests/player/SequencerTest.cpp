@@ -169,6 +169,45 @@ TEST_F(SequencerTest, AnEarlyEndMarkPutsThatVoiceOutOfStep)
     for (int v = 1; v < 4; ++v) EXPECT_EQ(PatternBlock(4), player->songTables.voices[v].pattern) << v;
 }
 
+TEST_F(SequencerTest, StepSequencerPlaceFollowsTheTicks)
+{
+    // Voice 0 out of step (the end mark of AnEarlyEndMarkPutsThatVoiceOutOfStep),
+    // speeds 1 and 3, three entries: the place stepped alone stands where
+    // the player's own ticks leave the song, tick by tick, over several passes.
+    Module m = QuietModule();
+    Bytes marked = Pattern({});
+    marked.resize(64, 0);
+    marked[32] = 0x49;
+    m.patterns = {Pattern({}), marked, Pattern({}), Pattern({}), Pattern({})};
+    m.sequence = {Entry({1, 0, 0, 0}, 1), Entry({2, 3, 3, 3}, 3), Entry({4, 4, 4, 4})};
+    LoadAndStart(m);
+    SequencerPlace place = PlayerSequencerPlace(player);
+    int wraps = 0, rowSteps = 0;
+    for (int tick = 0; tick < 1000; ++tick) {
+        bool rowStep = false;
+        const bool wrapped = StepSequencerPlace(player, &place, &rowStep);
+        const int32_t speedCounter = player->songTables.speedCounter;
+        Ticks(1);
+        ASSERT_EQ(rowStep,
+                  player->songTables.speedCounter == player->songTables.speed && speedCounter == 1)
+            << tick;
+        ASSERT_EQ(wrapped, SongWrappedThisTick(player)) << tick;
+        const SequencerPlace now = PlayerSequencerPlace(player);
+        ASSERT_EQ(now.songPosition, place.songPosition) << tick;
+        ASSERT_EQ(now.rowEndCount, place.rowEndCount) << tick;
+        ASSERT_EQ(now.speed, place.speed) << tick;
+        ASSERT_EQ(now.speedCounter, place.speedCounter) << tick;
+        for (int v = 0; v < 4; ++v) {
+            ASSERT_EQ(now.pattern[v], place.pattern[v]) << tick << " voice " << v;
+            ASSERT_EQ(now.patternPos[v], place.patternPos[v]) << tick << " voice " << v;
+        }
+        wraps += wrapped;
+        rowSteps += rowStep;
+    }
+    EXPECT_GE(wraps, 3);
+    EXPECT_GT(rowSteps, 300);
+}
+
 TEST_F(SequencerTest, FirstRowOfANewPatternIsPlayedEvenWhenItIsTheEndMark)
 {
     Module m = QuietModule();

@@ -1,6 +1,5 @@
-// fctool render's options: the stereo formula and the fade worked out by
-// hand, stereo and solo renders checked against the mono render, FLAC
-// decoded with libFLAC's own decoder, passes, starts, standard input and
+// fctool render's options: the fade worked out by hand, stereo and solo
+// renders checked against the mono render, FLAC decoded with libFLAC's own decoder, passes, starts, standard input and
 // output, and the refusals of bad options.
 #include <gtest/gtest.h>
 
@@ -17,84 +16,19 @@
 #include <vector>
 
 #include "fctool/SongRender.h"
+#include "lib/SongFixtures.h"
 #include "player/ModuleBuilder.h"
 #include "tools/FctoolRunner.h"
 
+using songfixtures::ConstantVoices;
+using songfixtures::ExpectNotes;
+using songfixtures::TwoEntries;
 using testmodule::Bytes;
-using testmodule::Entry;
-using testmodule::Instrument;
 using testmodule::Module;
-using testmodule::Pattern;
 
 namespace {
 
-// ------------------------------------------------ the formula by hand ---
-
-struct PanCase {
-    int32_t own, other;
-    int percent;
-    int16_t expected;
-};
-
-TEST(PanSide, WorksTheFormulaRoundsHalvesAwayFromZeroAndClips)
-{
-    const PanCase cases[] = {
-        {1000, 0, 100, 1000},  // full separation: its own sum
-        {16256, -16384, 100, 16256},
-        {1000, 0, 0, 500},    // none: the mean of both sides
-        {-8, 5, 0, -2},       // -3 / 2 = -1.5
-        {5, -8, 0, -2},       // both sides alike at 0
-        {1, 0, 0, 1},         // 0.5
-        {-1, 0, 0, -1},       // -0.5
-        {5, -9, 50, 2},       // (750 - 450) / 200 = 1.5
-        {-9, 5, 50, -6},      // (-1350 + 250) / 200 = -5.5
-        {2, 1, 50, 2},        // 350 / 200 = 1.75
-        {1, 2, 50, 1},        // 250 / 200 = 1.25
-        {7, -2, 30, 4},       // (910 - 140) / 200 = 3.85
-        {1003, -6, 25, 625},  // (125375 - 450) / 200 = 624.625
-        {16256, 16256, 37, 16256},
-        {40000, 40000, 50, 32767},    // clipped
-        {-40000, -30000, 0, -32768},  // -35000, clipped
-    };
-    for (const PanCase& c : cases) {
-        EXPECT_EQ(PanSide(c.own, c.other, c.percent), c.expected)
-            << c.own << " " << c.other << " at " << c.percent;
-    }
-}
-
-TEST(MixStereoFrames, GivesPanSidesSamplesForEveryPercentage)
-{
-    // Sides of every kind: the extremes, sums that give halves at many
-    // percentages (odd and even neighbours), and pseudo-random ones; 1003
-    // frames, so that the last few are worked one by one.
-    std::vector<int16_t> left, right;
-    const int16_t edges[] = {-32768, 32767, -16384, 16256, 0, 1, -1, 2, -2, 3, 99, -101, 5, -9};
-    for (int16_t a : edges) {
-        for (int16_t b : edges) {
-            left.push_back(a);
-            right.push_back(b);
-        }
-    }
-    uint32_t seed = 7;
-    while (left.size() < 1003) {
-        seed = seed * 1103515245u + 12345u;
-        left.push_back(int16_t(seed >> 16));
-        seed = seed * 1103515245u + 12345u;
-        right.push_back(int16_t(seed >> 16));
-    }
-    std::vector<int16_t> frames(2 * left.size());
-    for (int percent = 0; percent <= 100; ++percent) {
-        MixStereoFrames(left.data(), right.data(), frames.data(), left.size(), percent);
-        for (size_t i = 0; i < left.size(); ++i) {
-            const int16_t l = percent == 100 ? left[i] : PanSide(left[i], right[i], percent);
-            const int16_t r = percent == 100 ? right[i] : PanSide(right[i], left[i], percent);
-            ASSERT_EQ(frames[2 * i], l)
-                << "frame " << i << " at " << percent << ": " << left[i] << " " << right[i];
-            ASSERT_EQ(frames[2 * i + 1], r)
-                << "frame " << i << " at " << percent << ": " << left[i] << " " << right[i];
-        }
-    }
-}
+// --------------------------------------------------- the fade by hand ---
 
 TEST(FadeSample, ScalesByTheFramesAfterIt)
 {
@@ -116,20 +50,6 @@ TEST(FadeSample, ScalesByTheFramesAfterIt)
         EXPECT_EQ(FadeSample(c.sample, c.remaining, c.frames), c.expected)
             << c.sample << " " << c.remaining << "/" << c.frames;
     }
-}
-
-TEST(RenderRoutes, PutsVoicesZeroAndThreeLeft)
-{
-    RenderPlan plan;
-    uint8_t routes[4];
-    RenderRoutes(plan, routes);
-    EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), std::vector<int>(routes, routes + 4));
-    plan.channels = 2;
-    RenderRoutes(plan, routes);
-    EXPECT_EQ((std::vector<int>{0, 1, 1, 0}), std::vector<int>(routes, routes + 4));
-    plan.heard[1] = false;
-    RenderRoutes(plan, routes);
-    EXPECT_EQ((std::vector<int>{0, 2, 1, 0}), std::vector<int>(routes, routes + 4));
 }
 
 // --------------------------------------------------- the built program ---
@@ -161,62 +81,6 @@ protected:
 };
 
 const std::string BuiltInModule = ORNAVEL_SOURCE_DIR "/src/assets/built/module.fc";
-
-// Voice v plays a looping sample of one constant byte at one volume from the
-// first sample on: with sign 1, voice 0 adds 64 * 16 = 1024, voice 1
-// 2 * -5 = -10, voice 2 1 * 4 = 4 and voice 3 3 * -7 = -21 to every sample
-// (sign -1 negates every byte). Left (0 + 3) is 1003, right (1 + 2) -6,
-// mono 997. Each pass is 32 rows at speed 3.
-Module ConstantVoices(int sign)
-{
-    const int volume[4] = {64, 2, 1, 3};
-    const int byte[4] = {16, -5, 4, -7};
-    Module m;
-    m.sequence = {Entry({0, 1, 2, 3})};
-    for (int v = 0; v < 4; ++v) {
-        m.patterns.push_back(Pattern({{24, uint8_t(v)}}));
-        m.frequencySequences.push_back({0xE2, uint8_t(v), 0x00, 0xE1});
-        m.volumeSequences.push_back(Instrument(1, uint8_t(v), 0, 0, 0, {uint8_t(volume[v]), 0xE1}));
-        m.samples[size_t(v)] = {16, 0, 16, Bytes(32, uint8_t(int8_t(sign * byte[v])))};
-    }
-    return m;
-}
-
-// One note per entry on voice 0 (the others silent) of a sample played once:
-// 128 bytes at step 769 sound for 682 samples. Entry 0 plays sample 0
-// (16 * 64 = 1024) at the loader's speed 3, entry 1 sample 1 (8 * 64 = 512)
-// at speed 5. Pass 1 is 96 + 160 = 256 ticks; later passes keep speed 5 at
-// entry 0: 320 ticks.
-Module TwoEntries()
-{
-    Module m;
-    m.sequence = {Entry({0, 2, 2, 2}), Entry({1, 2, 2, 2}, 5)};
-    m.patterns = {Pattern({{24, 0x00}}), Pattern({{24, 0x01}}), Pattern({})};
-    m.frequencySequences = {{0xE2, 0x00, 0x00, 0xE1}, {0xE2, 0x01, 0x00, 0xE1}};
-    m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0x40, 0xE1}),
-                         Instrument(1, 1, 0, 0, 0, {0x40, 0xE1})};
-    m.samples[0] = {64, 0, 1, Bytes(128, 0x10)};
-    m.samples[1] = {64, 0, 1, Bytes(128, 0x08)};
-    return m;
-}
-
-// Where a TwoEntries render holds notes: `starts` are the first samples of
-// notes of `values`; everything else is silent.
-void ExpectNotes(const std::vector<int16_t>& samples,
-                 const std::vector<std::pair<size_t, int>>& notes)
-{
-    size_t wrong = 0;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        int expected = 0;
-        for (const auto& [start, value] : notes) {
-            if (i >= start && i < start + 682) expected = value;
-        }
-        if (samples[i] != expected && wrong++ < 5) {
-            ADD_FAILURE() << "sample " << i << " is " << samples[i] << ", not " << expected;
-        }
-    }
-    EXPECT_EQ(0u, wrong);
-}
 
 TEST_F(FctoolRender, StereoAndPercentagesOfConstantVoices)
 {

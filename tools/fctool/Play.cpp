@@ -1,5 +1,5 @@
-// fctool play: a module played in real time through the intro's own sound
-// chain (player, mixer, WaveOutput) over the SDL audio device, with a live
+// fctool play: a module rendered by libornavel-fc in real time into the
+// intro's own wave output (WaveOutput) over the SDL audio device, with a live
 // status line on stderr that fits the terminal. Space pauses, the left and
 // right arrows jump to the previous and next sequence entry, 'q' or Ctrl-C
 // stops. --loops, --start, --solo and --mute are render's.
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,9 +25,8 @@
 #include "common/ModuleFile.h"
 #include "fctool/PlayStatus.h"
 #include "fctool/SongOptions.h"
+#include "ornavel/fc.h"
 #include "platform/sdl/SdlPlatform.h"
-#include "player/Player.h"
-#include "sound/Mixer.h"
 #include "sound/WaveOutput.h"
 
 namespace {
@@ -64,22 +64,22 @@ enum : int {
 // The line above the status, cut to the terminal's width as the status is.
 const std::string KeysLine = "keys: space pause, left/right previous/next entry, q stop";
 
-// The voices heard, as the mixer routes them: all into the one output, or
-// nowhere for the voices --solo or --mute leave out.
-uint8_t playRoutes[4] = {MixerRouteFirst, MixerRouteFirst, MixerRouteFirst, MixerRouteFirst};
+// The song played, set up with the voices heard and the start. Rendered and
+// read only on the thread that fills buffers (and before that thread runs
+// and after it has been stopped).
+ornavel_fc* playedSong = nullptr;
+int32_t songEntries = 1;  // the song's sequence entries; set once, before the sound runs
 
-// The music being played.
-Player player;
-
-// The wave output's fill: the intro's MixSamples, with the voices routed.
-void FillPlayBuffer(void*, void* buffer, unsigned int size)
+// The wave output's fill: the song, one block of the library's 11 025
+// frames a buffer, so that a jump is heard from the next buffer on.
+void FillPlayBuffer(void* song, void* buffer, unsigned int size)
 {
-    MixSamplesRouted(PlayerMixer(&player), static_cast<int16_t*>(buffer), nullptr, playRoutes,
-                     int(size / WaveBytesPerSample));
+    ornavel_fc_render(static_cast<ornavel_fc*>(song), static_cast<int16_t*>(buffer),
+                      size / WaveBytesPerSample);
 }
 
 // The device's two buffers and their refill thread, closed before SDL is
-// shut down.
+// shut down and the song closed.
 WaveOutput playOutput;
 
 // What the sound thread publishes for each buffer it hands to the device: the
@@ -108,45 +108,6 @@ void OnResize(int) { resized = 1; }
 // the first snapshot taken after it.
 std::atomic<int32_t> jumpRequest{-1};
 std::atomic<uint64_t> jumpSnapshot{0};
-
-// Only on the thread that fills buffers: times the song has gone back to
-// entry 0, and ticks since the start or the last jump (whose first tick takes
-// up an entry rather than loops).
-int64_t songLoops = 0;
-int64_t ticksSinceJump = 0;
-
-// The player's tick, counting the loops.
-int CountingTick(void*)
-{
-    const int result = PlayerTick(&player);
-    if (result != 0) return result;
-    if (SongWrappedThisTick(&player) && ticksSinceJump > 0) ++songLoops;
-    ++ticksSinceJump;
-    return result;
-}
-
-struct PlayerPosition {
-    int32_t songPosition;  // the sequence entry being played
-    int32_t row;           // 0..31: the row voice 0 played last
-    int32_t speed;         // ticks per row
-};
-
-// Only on the thread that fills buffers (or before the sound thread runs):
-// the song tables belong to it.
-PlayerPosition ReadPlayerPosition()
-{
-    PlayerPosition p;
-    p.songPosition = PlayerSongPosition(&player);
-    p.row = PlayerRow(&player);
-    p.speed = PlayerSpeed(&player);
-    // Before the first tick the song stands past its last entry, about to
-    // begin at entry 0.
-    if (p.songPosition >= SongEntryCount(&player)) {
-        p.songPosition = 0;
-        p.row = 0;
-    }
-    return p;
-}
 
 // Refill timing, only when ORNAVEL_PLAY_TIMING is set: when the device
 // finished each buffer (seen by a thread that looks every millisecond) and
@@ -212,18 +173,20 @@ void PublishSnapshot(const WaveHeader*, void*)
     uint64_t index = snapshotsWritten.load(std::memory_order_relaxed);
     if (timingEnabled && index < uint64_t(TimingSlots)) writtenAt[index].store(NowMicroseconds());
     Snapshot& s = snapshots[index % SnapshotSlots];
-    PlayerPosition position = ReadPlayerPosition();
-    s.songPosition.store(position.songPosition, std::memory_order_relaxed);
-    s.row.store(position.row, std::memory_order_relaxed);
-    s.speed.store(position.speed, std::memory_order_relaxed);
-    s.loops.store(songLoops, std::memory_order_relaxed);
-    for (int v = 0; v < 4; ++v) s.levels[v].store(PlayerVoiceVolume(&player, v), std::memory_order_relaxed);
+    int entry = 0, row = 0, speed = 0;
+    ornavel_fc_position(playedSong, &entry, &row, &speed);
+    s.songPosition.store(entry, std::memory_order_relaxed);
+    s.row.store(row, std::memory_order_relaxed);
+    s.speed.store(speed, std::memory_order_relaxed);
+    s.loops.store(int64_t(ornavel_fc_loops(playedSong)), std::memory_order_relaxed);
+    for (int v = 0; v < 4; ++v) {
+        s.levels[v].store(ornavel_fc_voice_level(playedSong, v), std::memory_order_relaxed);
+    }
     snapshotsWritten.store(index + 1, std::memory_order_release);
     // The next buffer starts at the entry asked for.
     const int32_t jump = jumpRequest.exchange(-1);
     if (jump >= 0) {
-        JumpToSongEntry(&player, jump);
-        ticksSinceJump = 0;
+        ornavel_fc_jump(playedSong, jump);
         jumpSnapshot.store(index + 1);
     }
 }
@@ -305,7 +268,7 @@ PlayStatus CurrentStatus(uint64_t played, uint64_t heardSamples, uint64_t songSe
     PlayStatus status;
     status.playedSeconds = heardSamples / uint64_t(WaveSamplesPerSecond);
     status.songSeconds = songSeconds;
-    status.entries = SongEntryCount(&player);
+    status.entries = songEntries;
     status.paused = paused;
     uint64_t index = 0;
     if (const Snapshot* s = HeardSnapshot(played, &index)) {
@@ -329,9 +292,8 @@ int FctoolPlay(int argc, char** argv)
     bool quiet = false;
     SongOptions song;
     app.add_option("FILE", path, "the module ('-': the standard input)")->required();
-    CLI::Option* secondsOption =
-        cl.AddSeconds("--seconds", &seconds, false, double(MaxPlaySeconds), "S",
-                      "stop after S seconds of the song (above 0)");
+    CLI::Option* secondsOption = cl.AddSeconds("--seconds", &seconds, false, double(MaxPlaySeconds),
+                                               "S", "stop after S seconds of the song (above 0)");
     AddSongOptions(cl, &song, "stop after N passes of the song (1 to 1000)");
     secondsOption->excludes(song.loopsOption);
     cl.AddQuiet(&quiet);
@@ -342,7 +304,15 @@ int FctoolPlay(int argc, char** argv)
 
     std::vector<uint8_t> module;
     if (!ReadWellFormedModule(cl, path, &module)) return 2;
-    ModuleProblem problem;
+    char reason[256];
+    std::unique_ptr<ornavel_fc, void (*)(ornavel_fc*)> played(
+        ornavel_fc_open(module.data(), module.size(), reason, sizeof reason), ornavel_fc_close);
+    if (!played) return cl.Fail(path, reason);
+    ornavel_fc_set_voices(played.get(), song.HeardMask());
+    std::string why;
+    if (!ApplySongStart(song, played.get(), &why)) return cl.Fail(path, why);
+    playedSong = played.get();
+    songEntries = ornavel_fc_entry_count(playedSong);
 
     SdlSetProgramName("fctool play");
     SdlSetWaveWriteHook(PublishSnapshot, nullptr);
@@ -354,36 +324,16 @@ int FctoolPlay(int argc, char** argv)
         if (watcher.joinable()) watcher.join();
     };
     if (timingEnabled) watcher = std::thread(WatchFinishedBuffers);
-    // The mixer without a wave output of its own: the one below fills the
-    // device's buffers with the voices routed.
-    PlayerInitWithoutOutput(&player);
-    if (PlayerLoadModuleChecked(&player, module.data(), module.size(), &problem) != 0) {
-        cl.Fail(path, problem.text);
-        stopWatcher();
-        return 2;
-    }
-    std::string why;
-    if (!ApplySongStart(&player, song, &why)) {
-        cl.Fail(path, why);
-        stopWatcher();
-        return 2;
-    }
-    const uint64_t songSeconds = uint64_t(MeasureSongPass(&player).ticks / PlayerTicksPerSecond);
+    const uint64_t songSeconds = ornavel_fc_pass_frames(playedSong) / ORNAVEL_FC_RATE;
     // Where --seconds or --loops ends it, in samples of the song; 0: never.
     uint64_t limitSamples = 0;
     if (secondsOption->count() > 0) {
         limitSamples = uint64_t(seconds * WaveSamplesPerSecond + 0.5);
         if (limitSamples == 0) limitSamples = 1;
     } else if (song.LoopsGiven()) {
-        // Counting stops at the longest play there is.
-        const SongPass passes = MeasureSongPasses(&player, song.loops,
-                                                  int64_t(MaxPlaySeconds) * PlayerTicksPerSecond);
-        limitSamples = uint64_t(passes.ticks) * uint64_t(WaveSamplesPerSecond / PlayerTicksPerSecond);
+        limitSamples = ornavel_fc_frames_of_passes(playedSong, unsigned(song.loops));
     }
-    for (int v = 0; v < 4; ++v) playRoutes[v] = song.heard[v] ? MixerRouteFirst : MixerRouteNone;
-    MixerSetTickFunction(PlayerMixer(&player), CountingTick, nullptr);
-    PlayerStart(&player);  // lets the ticks through; the device is opened here
-    if (!playOutput.Open(FillPlayBuffer, nullptr, 2 * WaveBufferMs) || SdlWaveError()) {
+    if (!playOutput.Open(FillPlayBuffer, playedSong, 2 * WaveBufferMs) || SdlWaveError()) {
         // the layer has said why on stderr
         stopWatcher();
         playOutput.Close();
@@ -411,7 +361,8 @@ int FctoolPlay(int argc, char** argv)
     bool showStatus = !quiet && isatty(STDERR_FILENO) != 0;
     int columns = TerminalColumns();
     if (showStatus && readKeys)
-        std::fprintf(stderr, "%s\n", KeysLine.substr(0, size_t(columns > 1 ? columns - 1 : 0)).c_str());
+        std::fprintf(stderr, "%s\n",
+                     KeysLine.substr(0, size_t(columns > 1 ? columns - 1 : 0)).c_str());
     KeyDecoder decoder;
     bool paused = false;
     int32_t lastJump = -1;
@@ -431,8 +382,8 @@ int FctoolPlay(int argc, char** argv)
             partialMs = 0;
             partialFrom = now;
         } else if (!paused) {
-            partialMs += std::chrono::duration_cast<std::chrono::milliseconds>(now - partialFrom)
-                             .count();
+            partialMs +=
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - partialFrom).count();
             partialFrom = now;
         }
         if (key == PlayKey::Pause) {
@@ -449,7 +400,7 @@ int FctoolPlay(int argc, char** argv)
                 (!heard || index < jumpSnapshot.load() || jumpRequest.load() >= 0)) {
                 from = lastJump;
             }
-            const int32_t entries = SongEntryCount(&player);
+            const int32_t entries = songEntries;
             lastJump = (from + (key == PlayKey::Next ? 1 : entries - 1)) % entries;
             jumpRequest.store(lastJump);
         }
@@ -459,8 +410,8 @@ int FctoolPlay(int argc, char** argv)
         }
         const uint64_t heardSamples = HeardSamples(played, partialMs);
         if (showStatus) {
-            const std::string line = FormatStatusLine(
-                CurrentStatus(played, heardSamples, songSeconds, paused), columns);
+            const std::string line =
+                FormatStatusLine(CurrentStatus(played, heardSamples, songSeconds, paused), columns);
             std::fprintf(stderr, "\r%s\033[K", line.c_str());
             std::fflush(stderr);
             shown = true;
@@ -478,8 +429,7 @@ int FctoolPlay(int argc, char** argv)
         stopWatcher();
         PrintRefillTiming(snapshotsWritten.load());
     }
-    playOutput.Close();
-    PlayerEnd(&player);
+    playOutput.Close();  // the refill thread stops: the song is ours again
     SdlShutdown();
     return 0;
 }

@@ -17,14 +17,12 @@
 #include "fctool/SongOptions.h"
 #include "fctool/SongRender.h"
 #include "fctool/SoundWriter.h"
+#include "ornavel/fc.h"
 #include "platform/Platform.h"
-#include "player/Player.h"
-#include "sound/Mixer.h"
 
 namespace {
 
 enum : int {
-    SamplesPerTick = WaveSamplesPerSecond / PlayerTicksPerSecond,  // 882
     MaxSeconds = 3600,
 };
 
@@ -107,12 +105,13 @@ int FctoolRender(int argc, char** argv)
     cl.AddQuiet(&quiet);
     SoundFormat format;
     RenderPlan plan;
+    int stereoPercent = -1;  // mono
     cl.AddCheck([&]() -> std::string {
         if (!formatName.empty() && !SoundFormatFromName(formatName, &format))
             return "--format: '" + formatName + "' is not wav, raw or flac";
         if (stereoOption->count() > 0) {
             plan.channels = 2;
-            if (!ParsePercent(stereoText, &plan.stereoPercent))
+            if (!ParsePercent(stereoText, &stereoPercent))
                 return "--stereo: '" + stereoText + "' is not a whole percentage from 0 to 100";
         }
         return std::string();
@@ -127,46 +126,31 @@ int FctoolRender(int argc, char** argv)
     if (formatName.empty()) {
         if (output == "-") return cl.Fail("standard output", "needs --format wav, raw or flac");
         if (!SoundFormatFromPath(output, &format))
-            return cl.Fail(output,
-                           "the output must end in .wav, .raw or .flac (or give --format)");
+            return cl.Fail(output, "the output must end in .wav, .raw or .flac (or give --format)");
     }
-    for (int v = 0; v < 4; ++v) plan.heard[v] = song.heard[v];
 
     std::vector<uint8_t> module;
     if (!ReadWellFormedModule(cl, input, &module)) return 2;
-    // No sound device: the buffers are mixed here, and PlayerStart only lets
-    // the ticks through.
-    // The render's own player, given back however the command ends.
-    struct EndPlayer {
-        void operator()(Player* p) const
-        {
-            PlayerEnd(p);
-            delete p;
-        }
-    };
-    std::unique_ptr<Player, EndPlayer> player(new Player());
-    PlayerInitWithoutOutput(player.get());
-    ModuleProblem problem;
-    if (PlayerLoadModuleChecked(player.get(), module.data(), module.size(), &problem) != 0) {
-        return cl.Fail(input, problem.text);
-    }
     std::string why;
-    if (!ApplySongStart(player.get(), song, &why)) return cl.Fail(input, why);
+    char reason[256];
+    std::unique_ptr<ornavel_fc, void (*)(ornavel_fc*)> played(
+        ornavel_fc_open(module.data(), module.size(), reason, sizeof reason), ornavel_fc_close);
+    if (!played) return cl.Fail(input, reason);
+    ornavel_fc_set_stereo(played.get(), stereoPercent);
+    ornavel_fc_set_voices(played.get(), song.HeardMask());
+    if (!ApplySongStart(song, played.get(), &why)) return cl.Fail(input, why);
 
     if (secondsOption->count() > 0) {
         plan.frames = uint64_t(std::llround(seconds * SoundSampleRate));
-        if (plan.frames == 0)
-            return cl.Fail("", "--seconds: shorter than one sample (1/44100 s)");
+        if (plan.frames == 0) return cl.Fail("", "--seconds: shorter than one sample (1/44100 s)");
     } else {
-        const int64_t tickLimit = int64_t(MaxSeconds) * PlayerTicksPerSecond;
-        SongPass passes = MeasureSongPasses(player.get(), song.loops, tickLimit);
-        if (passes.ticks > tickLimit) {
+        plan.frames = ornavel_fc_frames_of_passes(played.get(), unsigned(song.loops));
+        if (plan.frames > uint64_t(MaxSeconds) * SoundSampleRate) {
             return cl.Fail(input, std::string(song.loops == 1 ? "one pass of the song lasts"
                                                               : std::to_string(song.loops) +
-                                                               " passes of the song last") +
+                                                                    " passes of the song last") +
                                       " more than 3600 seconds; give --seconds");
         }
-        plan.frames = uint64_t(passes.ticks) * SamplesPerTick;
     }
     if (fadeSeconds > 0) {
         plan.fadeFrames = uint64_t(std::llround(fadeSeconds * SoundSampleRate));
@@ -184,11 +168,11 @@ int FctoolRender(int argc, char** argv)
         return cl.Fail("standard output", "is a terminal; redirect it or give -o FILE");
     }
     std::unique_ptr<SoundWriter> writer = MakeSoundWriter(format, &file);
-    PlayerStart(player.get());
     std::unique_ptr<ProgressBar> progress;
     if (!quiet) progress = std::make_unique<ProgressBar>("render", plan.frames);
     bool ok = writer->Begin(plan.channels, plan.frames, &why) &&
-              RenderSong(player.get(), plan, writer.get(), progress.get(), &why) && writer->Finish(&why);
+              RenderSong(plan, played.get(), writer.get(), progress.get(), &why) &&
+              writer->Finish(&why);
     if (progress) progress->Finish();
     if (!ok || !file.Commit(&why)) {
         file.Discard();

@@ -1,11 +1,19 @@
 #include "fctool/SongOptions.h"
 
 #include "common/Cli.h"
-#include "player/Player.h"
 
 bool SongOptions::LoopsGiven() const { return loopsOption && loopsOption->count() > 0; }
 
 bool SongOptions::StartGiven() const { return startOption && startOption->count() > 0; }
+
+unsigned SongOptions::HeardMask() const
+{
+    unsigned mask = 0;
+    for (int v = 0; v < 4; ++v) {
+        if (heard[v]) mask |= 1u << v;
+    }
+    return mask;
+}
 
 bool ParseVoiceList(const std::string& text, bool voices[4])
 {
@@ -26,16 +34,16 @@ bool ParseVoiceList(const std::string& text, bool voices[4])
 
 void AddSongOptions(ToolCommandLine& cl, SongOptions* options, const std::string& loopsDescription)
 {
-    options->loopsOption = cl.AddWholeNumber("--loops", &options->loops, 1, int(MaxSongLoops), "N",
-                                        loopsDescription);
+    options->loopsOption =
+        cl.AddWholeNumber("--loops", &options->loops, 1, int(MaxSongLoops), "N", loopsDescription);
     options->startOption = cl.AddWholeNumber("--start", &options->start, 0, 999999999, "POSITION",
-                                        "begin at sequence entry POSITION (0: the first)");
+                                             "begin at sequence entry POSITION (0: the first)");
     options->soloOption =
         cl.AddWholeNumber("--solo", &options->solo, 0, 3, "V", "only voice V (0 to 3) is heard");
-    options->muteOption = cl.App()
-                         .add_option("--mute", options->muteText,
-                                     "leave out the voices listed (0 to 3)")
-                         ->option_text("V[,V...]");
+    options->muteOption =
+        cl.App()
+            .add_option("--mute", options->muteText, "leave out the voices listed (0 to 3)")
+            ->option_text("V[,V...]");
     options->soloOption->excludes(options->muteOption);
     cl.AddCheck([options]() -> std::string {
         if (options->soloOption->count() > 0) {
@@ -52,16 +60,16 @@ void AddSongOptions(ToolCommandLine& cl, SongOptions* options, const std::string
     });
 }
 
-bool ApplySongStart(Player* player, const SongOptions& options, std::string* why)
+bool ApplySongStart(const SongOptions& options, ornavel_fc* song, std::string* why)
 {
     if (!options.StartGiven()) return true;
-    const int entries = SongEntryCount(player);
-    if (options.start >= entries) {
-        *why = "--start " + std::to_string(options.start) + ": the song has " +
-               std::to_string(entries) +
-               (entries == 1 ? " entry (0)" : " entries (0 to " + std::to_string(entries - 1) + ")");
+    if (ornavel_fc_set_start(song, options.start) != 0) {
+        const int entries = ornavel_fc_entry_count(song);
+        *why =
+            "--start " + std::to_string(options.start) + ": the song has " +
+            std::to_string(entries) +
+            (entries == 1 ? " entry (0)" : " entries (0 to " + std::to_string(entries - 1) + ")");
         return false;
     }
-    JumpToSongEntry(player, options.start);
     return true;
 }

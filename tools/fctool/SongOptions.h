@@ -5,16 +5,17 @@
 
 #include <string>
 
+#include "ornavel/fc.h"
+
 class ToolCommandLine;
-struct Player;
 namespace CLI {
 class Option;
 }
 
 struct SongOptions {
-    int loops = 1;   // passes of the song (1 to 1000)
-    int start = 0;   // the sequence entry to begin at
-    int solo = -1;   // the only voice heard, or -1
+    int loops = 1;  // passes of the song (1 to 1000)
+    int start = 0;  // the sequence entry to begin at
+    int solo = -1;  // the only voice heard, or -1
     std::string muteText;
     bool heard[4] = {true, true, true, true};  // after the parse: the voices heard
     CLI::Option* loopsOption = nullptr;
@@ -24,6 +25,7 @@ struct SongOptions {
 
     bool LoopsGiven() const;
     bool StartGiven() const;
+    unsigned HeardMask() const;  // bit v for voice v heard, as ornavel_fc_set_voices takes it
 };
 
 enum : int { MaxSongLoops = 1000 };
@@ -35,10 +37,10 @@ enum : int { MaxSongLoops = 1000 };
 void AddSongOptions(ToolCommandLine& commandLine, SongOptions* options,
                     const std::string& loopsDescription);
 
-// With the module loaded into `player` and started: moves the song to
-// --start's entry. False, with *why set ("--start 5: the song has 2 entries
-// (0 to 1)"), when the song has no such entry.
-bool ApplySongStart(Player* player, const SongOptions& options, std::string* why);
+// Before the song's first frame: begins it at --start's entry. False, with
+// *why set ("--start 5: the song has 2 entries (0 to 1)"), when the song has
+// no such entry.
+bool ApplySongStart(const SongOptions& options, ornavel_fc* song, std::string* why);
 
 // The voices of "--mute 0,2": true for each voice named. False when the text
 // is not a comma-separated list of voices 0 to 3.

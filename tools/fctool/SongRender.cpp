@@ -2,132 +2,32 @@
 
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "common/ToolSupport.h"
 #include "fctool/SoundWriter.h"
-#include "player/Player.h"
-#include "sound/Mixer.h"
-
-namespace {
-
-// numerator / denominator (denominator > 0), to the nearest integer, halves
-// away from zero.
-int64_t DivideRounded(int64_t numerator, int64_t denominator)
-{
-    if (numerator >= 0) return (numerator + denominator / 2) / denominator;
-    return -((-numerator + denominator / 2) / denominator);
-}
-
-int16_t Clip16(int64_t v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
-
-}  // namespace
-
-int16_t PanSide(int32_t own, int32_t other, int percent)
-{
-    const int64_t sum = int64_t(100 + percent) * own + int64_t(100 - percent) * other;
-    return Clip16(DivideRounded(sum, 200));
-}
-
-void MixStereoFrames(const int16_t* left, const int16_t* right, int16_t* frames, size_t count,
-                     int percent)
-{
-    size_t i = 0;
-#if defined(__SSE2__)
-    if (percent == RenderFullStereo) {
-        for (; i + 8 <= count; i += 8) {
-            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i));
-            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i));
-            __m128i* out = reinterpret_cast<__m128i*>(frames + 2 * i);
-            _mm_storeu_si128(out, _mm_unpacklo_epi16(l, r));
-            _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(l, r));
-        }
-    } else {
-        // Four frames at a time. The pair products and their sum are exact
-        // in 32 bits (at most 200 * 32768 < 2^23), so exact as floats too;
-        // dividing by 200 gives a half exactly where the true quotient is
-        // one and stays more than 0.003 off a half elsewhere, so adding a
-        // half of the quotient's sign and cutting toward zero rounds as
-        // PanSide does, and packing with saturation clips as it does.
-        const short own = short(100 + percent), other = short(100 - percent);
-        const __m128i leftWeights = _mm_setr_epi16(own, other, own, other, own, other, own, other);
-        const __m128i rightWeights = _mm_setr_epi16(other, own, other, own, other, own, other, own);
-        const __m128 divisor = _mm_set1_ps(200.0f);
-        const __m128 half = _mm_set1_ps(0.5f);
-        const __m128 sign = _mm_set1_ps(-0.0f);
-        auto side = [&](__m128i pairs, __m128i weights) {
-            const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_madd_epi16(pairs, weights)), divisor);
-            return _mm_cvttps_epi32(_mm_add_ps(q, _mm_or_ps(half, _mm_and_ps(q, sign))));
-        };
-        auto four = [&](__m128i pairs, int16_t* out) {  // pairs: L0 R0 L1 R1 L2 R2 L3 R3
-            const __m128i outLeft = side(pairs, leftWeights);
-            const __m128i outRight = side(pairs, rightWeights);
-            const __m128i packed = _mm_packs_epi32(_mm_unpacklo_epi32(outLeft, outRight),
-                                                   _mm_unpackhi_epi32(outLeft, outRight));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
-        };
-        for (; i + 8 <= count; i += 8) {
-            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i));
-            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i));
-            four(_mm_unpacklo_epi16(l, r), frames + 2 * i);
-            four(_mm_unpackhi_epi16(l, r), frames + 2 * i + 8);
-        }
-    }
-#endif
-    for (; i < count; ++i) {
-        if (percent == RenderFullStereo) {
-            frames[2 * i] = left[i];
-            frames[2 * i + 1] = right[i];
-        } else {
-            frames[2 * i] = PanSide(left[i], right[i], percent);
-            frames[2 * i + 1] = PanSide(right[i], left[i], percent);
-        }
-    }
-}
 
 int16_t FadeSample(int16_t sample, uint64_t remaining, uint64_t fadeFrames)
 {
     if (remaining >= fadeFrames) return sample;
-    return int16_t(DivideRounded(int64_t(sample) * int64_t(remaining), int64_t(fadeFrames)));
+    // remaining < fadeFrames, so the quotient lies within the sample's range.
+    const int64_t numerator = int64_t(sample) * int64_t(remaining);
+    const int64_t denominator = int64_t(fadeFrames);
+    if (numerator >= 0) return int16_t((numerator + denominator / 2) / denominator);
+    return int16_t(-((-numerator + denominator / 2) / denominator));
 }
 
-void RenderRoutes(const RenderPlan& plan, uint8_t routes[4])
-{
-    static const uint8_t amiga[4] = {MixerRouteFirst, MixerRouteSecond, MixerRouteSecond,
-                                     MixerRouteFirst};
-    for (int v = 0; v < 4; ++v) {
-        if (!plan.heard[v])
-            routes[v] = MixerRouteNone;
-        else
-            routes[v] = plan.channels == 2 ? amiga[v] : uint8_t(MixerRouteFirst);
-    }
-}
-
-bool RenderSong(Player* player, const RenderPlan& plan, SoundWriter* writer,
+bool RenderSong(const RenderPlan& plan, ornavel_fc* song, SoundWriter* writer,
                 ProgressBar* progress, std::string* error)
 {
-    uint8_t routes[4];
-    RenderRoutes(plan, routes);
-    const bool stereo = plan.channels == 2;
-    std::vector<int16_t> left(RenderBufferFrames), right(stereo ? RenderBufferFrames : 0);
-    std::vector<int16_t> frames(stereo ? 2 * RenderBufferFrames : 0);
+    const size_t channels = size_t(plan.channels);
+    std::vector<int16_t> frames(channels * RenderBufferFrames);
     const uint64_t fadeFrom = plan.frames - plan.fadeFrames;
     for (uint64_t done = 0; done < plan.frames;) {
-        // Always whole buffers, so that the ticks fall where they fall in
-        // the intro; the last one is cut.
-        MixSamplesRouted(PlayerMixer(player), left.data(), stereo ? right.data() : nullptr, routes, RenderBufferFrames);
         const uint64_t rest = plan.frames - done;
         const size_t take =
             rest < uint64_t(RenderBufferFrames) ? size_t(rest) : size_t(RenderBufferFrames);
-        int16_t* out = left.data();
-        if (stereo) {
-            out = frames.data();
-            MixStereoFrames(left.data(), right.data(), out, take, plan.stereoPercent);
-        }
+        int16_t* out = frames.data();
+        ornavel_fc_render(song, out, take);
         if (done + take > fadeFrom) {
-            const size_t channels = size_t(plan.channels);
             for (size_t i = fadeFrom > done ? size_t(fadeFrom - done) : 0; i < take; ++i) {
                 const uint64_t remaining = plan.frames - 1 - (done + i);
                 for (size_t c = 0; c < channels; ++c) {

@@ -1,0 +1,191 @@
+/*
+ * <ornavel/fc.h> - Future Composer 1.3 and 1.4 modules as 16-bit PCM.
+ *
+ * libornavel-fc plays the song of a Future Composer module ("SMOD", version
+ * 1.3, or "FC14", version 1.4) exactly as the Ornavel intro plays it: the
+ * same replayer and the same four-voice mixer, 44 100 frames a second,
+ * signed 16-bit samples in the machine's byte order. The stream is sample for
+ * sample that of `fctool render` with the same options.
+ *
+ * A song is made from the bytes of a module file with ornavel_fc_open, set
+ * up with the setters (two channels, voices left out, a later start), then
+ * rendered piece by piece with ornavel_fc_render for as long as wanted: a
+ * song never ends, it goes back to its start as the intro's music does.
+ * ornavel_fc_pass_frames and ornavel_fc_frames_of_passes say how long one or
+ * more passes of it are, for a player that stops after them.
+ *
+ *     char why[200];
+ *     ornavel_fc *song = ornavel_fc_open(bytes, size, why, sizeof why);
+ *     if (!song) { fprintf(stderr, "%s: %s\n", path, why); return 1; }
+ *     ornavel_fc_set_stereo(song, 70);
+ *     uint64_t left = ornavel_fc_frames_of_passes(song, 1);
+ *     int16_t frames[2 * 4096];
+ *     while (left > 0) {
+ *         size_t n = left < 4096 ? (size_t)left : 4096;
+ *         ornavel_fc_render(song, frames, n);
+ *         write_frames(frames, n);
+ *         left -= n;
+ *     }
+ *     ornavel_fc_close(song);
+ *
+ * Threads: the library has no global state. Any number of songs may be open
+ * at once, and each may be used from any thread, but by one thread at a
+ * time: calls on one song must not overlap (a song is not locked inside).
+ * Calls on different songs may run at the same time on different threads.
+ * ornavel_fc_version may be called at any time from any thread.
+ *
+ * Errors: ornavel_fc_open is the only call that can fail for a reason worth
+ * words; it returns NULL and writes the reason. The setters return -1 for a
+ * value outside their range or once rendering has begun, and change nothing
+ * then. A NULL song is accepted everywhere and does nothing (the setters
+ * return -1, the counts are 0). Nothing is printed; nothing aborts.
+ *
+ * Usable from C99 and C++. Link with `pkg-config --cflags --libs ornavel-fc`.
+ */
+#ifndef ORNAVEL_FC_H
+#define ORNAVEL_FC_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Frames a second of every song: one frame is one sample in mono, a left
+ * and a right sample in stereo. */
+#define ORNAVEL_FC_RATE 44100
+
+/* A song: a module loaded and its play position. Opaque. */
+typedef struct ornavel_fc ornavel_fc;
+
+/*
+ * Checks the `size` bytes at `data` as a Future Composer 1.3 or 1.4 module,
+ * with the player's checked loader, and makes a song of it, in mono, all four
+ * voices heard, from sequence entry 0. The song keeps a copy of what it needs:
+ * `data` may be freed as soon as this returns.
+ *
+ * Returns the song, or NULL when the module is refused (or memory ran out).
+ * Then, when `error` is not NULL and `error_size` is above 0, writes there
+ * the reason in one line without a newline, as `fctool` gives it after the
+ * file name, e.g. "not a Future Composer module (magic \"RIFF\", not \"SMOD\"
+ * or \"FC14\")"; the text is cut to `error_size` - 1 bytes and always ends
+ * with a NUL. On success `error` is set to the empty string.
+ */
+ornavel_fc *ornavel_fc_open(const void *data, size_t size, char *error, size_t error_size);
+
+/* Frees the song and everything it holds. NULL does nothing. */
+void ornavel_fc_close(ornavel_fc *song);
+
+/*
+ * Two channels instead of one: -1 is mono (the default); 0..100 is stereo
+ * with the Amiga's panning (voices 0 and 3 left, 1 and 2 right) and that
+ * separation, exactly as `fctool render --stereo=PERCENT`. At 100 each side
+ * is the 16-bit sum of its two voices as the mono mix adds them; below, each
+ * side is (100 + percent) / 200 of its own sum plus (100 - percent) / 200 of
+ * the other's, rounded to the nearest integer with halves away from zero and
+ * clipped to 16 bits; at 0 both sides are the same.
+ *
+ * Returns 0; -1 (and nothing changes) for a value outside -1..100 or once
+ * ornavel_fc_render has written a frame.
+ */
+int ornavel_fc_set_stereo(ornavel_fc *song, int percent);
+
+/*
+ * The voices heard: bit v (0..3) set means voice v is heard; the default is
+ * 0xF, all four. A voice left out plays on unheard, exactly as with
+ * `fctool render --solo` and `--mute`: the renders of the four single voices
+ * add up to the render of all four, modulo 65536.
+ *
+ * Returns 0; -1 (and nothing changes) for a mask with bits above 3 or once
+ * ornavel_fc_render has written a frame.
+ */
+int ornavel_fc_set_voices(ornavel_fc *song, unsigned mask);
+
+/*
+ * Begins the song at sequence entry `entry` (0 is the song's own start), at
+ * the speed in force there, as `fctool render --start` does; the first pass
+ * then runs from there (see ornavel_fc_pass_frames).
+ *
+ * Returns 0; -1 (and nothing changes) for an entry outside
+ * 0..ornavel_fc_entry_count(song) - 1 or once ornavel_fc_render has written a
+ * frame.
+ */
+int ornavel_fc_set_start(ornavel_fc *song, int entry);
+
+/*
+ * Writes the next `frames` frames at `out` (`frames` samples in mono,
+ * 2 * `frames` in stereo, left then right) and returns how many it wrote:
+ * `frames`, or 0 for a NULL song or `out`. The song goes on past its end as
+ * the intro plays it, so there is always more.
+ *
+ * The mixer's tick timing depends on where its calls end, so the song is
+ * mixed in blocks of 11 025 frames from its first tick and handed out of
+ * them: the stream is the same, byte for byte, however it is cut into calls
+ * (and the same as `fctool render` with the same options). The first call
+ * that asks for at least one frame starts the song; the setters refuse
+ * from then on.
+ */
+size_t ornavel_fc_render(ornavel_fc *song, int16_t *out, size_t frames);
+
+/*
+ * The length of the song's first pass in frames: from its start (the entry
+ * ornavel_fc_set_start set) up to where it goes back to entry 0, as
+ * `fctool info` counts a pass, at ORNAVEL_FC_RATE frames a second. It does
+ * not change as the song is rendered.
+ */
+uint64_t ornavel_fc_pass_frames(const ornavel_fc *song);
+
+/*
+ * The length of the first `passes` passes in frames: the length of
+ * `fctool render --loops PASSES` with the same options. Passes can differ
+ * in length (a speed set late in the song carries into the next pass), so
+ * this is not simply `passes` times ornavel_fc_pass_frames. 0 for 0 passes.
+ * It does not change as the song is rendered.
+ */
+uint64_t ornavel_fc_frames_of_passes(const ornavel_fc *song, unsigned passes);
+
+/* The library's version, e.g. "0.1.0": the Ornavel release it comes from. */
+const char *ornavel_fc_version(void);
+
+/* ------------------------------------------------------------------------
+ * For players that show where the song is and let the listener move in it.
+ * ---------------------------------------------------------------------- */
+
+/* The sequence entries of the song (1..256): the values ornavel_fc_set_start
+ * and ornavel_fc_jump take are 0..count - 1. */
+int ornavel_fc_entry_count(const ornavel_fc *song);
+
+/*
+ * Where the song stands after the last block of 11 025 frames mixed (the
+ * block the last frame that ornavel_fc_render wrote comes from): the sequence
+ * entry, the row (0..31) voice 0 plays, and the speed (ticks a row, 1..255).
+ * Before the first render: entry and row 0 and the speed the song starts
+ * with. Any pointer may be NULL.
+ */
+void ornavel_fc_position(const ornavel_fc *song, int *entry, int *row, int *speed);
+
+/* How often the song has gone back to entry 0 up to the end of the last
+ * block mixed, not counting the start of a jump to entry 0. */
+uint64_t ornavel_fc_loops(const ornavel_fc *song);
+
+/* The level of voice `voice` (0..3) at the end of the last block mixed: its
+ * volume 0..64 while it sounds, 0 while it is silent or for another index. */
+int ornavel_fc_voice_level(const ornavel_fc *song, int voice);
+
+/*
+ * Moves the song to the start of sequence entry `entry`, at the speed in
+ * force there, from the next block of 11 025 frames on: the frames of the
+ * block being handed out are rendered first. A player that renders whole
+ * blocks (11 025 frames a call) hears the jump at once.
+ *
+ * Returns 0; -1 (and nothing changes) for an entry outside
+ * 0..ornavel_fc_entry_count(song) - 1.
+ */
+int ornavel_fc_jump(ornavel_fc *song, int entry);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORNAVEL_FC_H */
