@@ -395,13 +395,13 @@ def zsh_quote(text):
 
 
 def zsh_description(text):
-    """An option's description for a zsh spec: no brackets or colons."""
+    """An option's description for an _arguments word of zsh: no brackets or colons."""
     text = text.replace("[", "(").replace("]", ")").replace(":", " -")
     return text.replace("\\", "\\\\")
 
 
 def zsh_specs(options, arguments):
-    specs = []
+    words = []
     for option in options:
         kind = value_kind(option)
         description = zsh_description(option.description)
@@ -418,17 +418,17 @@ def zsh_specs(options, arguments):
         exclusive = "(- *)" if "--help" in option.names or "--version" in option.names else ""
         for name in option.names:
             if kind == "flag":
-                spec = "%s%s[%s]" % (exclusive, name, description)
+                word = "%s%s[%s]" % (exclusive, name, description)
             elif kind == "optional":
-                spec = "%s=-[%s]::%s:%s" % (name, description, value, action)
+                word = "%s=-[%s]::%s:%s" % (name, description, value, action)
             elif name.startswith("--"):
-                spec = "%s=[%s]:%s:%s" % (name, description, value, action)
+                word = "%s=[%s]:%s:%s" % (name, description, value, action)
             else:
-                spec = "%s+[%s]:%s:%s" % (name, description, value, action)
-            specs.append(zsh_quote(spec))
+                word = "%s+[%s]:%s:%s" % (name, description, value, action)
+            words.append(zsh_quote(word))
     if arguments:
-        specs.append(zsh_quote("*:file:_files"))
-    return specs
+        words.append(zsh_quote("*:file:_files"))
+    return words
 
 
 def zsh_completion(model):
@@ -438,13 +438,13 @@ def zsh_completion(model):
            "", "%s() {" % func]
     if not model.commands:
         out.append("    _arguments -s -S \\")
-        out += ["        %s \\" % spec for spec in zsh_specs(model.groups[""], model.arguments[""])]
+        out += ["        %s \\" % word for word in zsh_specs(model.groups[""], model.arguments[""])]
         out.append("")
     else:
         out += ["    local curcontext=$curcontext state line ret=1",
                 "    typeset -A opt_args",
                 "    _arguments -C \\"]
-        out += ["        %s \\" % spec for spec in zsh_specs(model.groups[""], False)]
+        out += ["        %s \\" % word for word in zsh_specs(model.groups[""], False)]
         out += ["        '1: :->command' \\", "        '*:: :->argument' && ret=0",
                 "    case $state in",
                 "    command)",
@@ -461,8 +461,8 @@ def zsh_completion(model):
         for command in model.commands:
             out.append("        %s)" % command)
             out.append("            _arguments -s -S \\")
-            out += ["                %s \\" % spec
-                    for spec in zsh_specs(model.groups[command], model.arguments[command])]
+            out += ["                %s \\" % word
+                    for word in zsh_specs(model.groups[command], model.arguments[command])]
             out.append("                && ret=0")
             out.append("            ;;")
         out += ["        esac", "        ;;", "    esac", "    return ret"]
