@@ -429,7 +429,10 @@ bool OutputFile::FinishTemporary(std::string* error)
         bool ownerKept = uid_ == geteuid() && gid_ == getegid();
         if (!ownerKept) {
             ownerKept = fchown(fd, uid_, gid_) == 0;
-            if (!ownerKept && uid_ == geteuid()) fchown(fd, uid_t(-1), gid_);
+            // Where the owner cannot be given back, the group may still be;
+            // where it cannot, the file keeps the user's own group.
+            if (!ownerKept && uid_ == geteuid() && fchown(fd, uid_t(-1), gid_) != 0) {
+            }
         }
         mode = mode_;
         if (!ownerKept) mode &= ~mode_t(S_ISUID | S_ISGID);
