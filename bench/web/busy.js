@@ -10,20 +10,11 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const {serve, launch} = require(path.join(__dirname, '../../tests/web/chromium.js'));
+const {serve, launch, siteCommandLine} = require(path.join(__dirname, '../../tests/web/chromium.js'));
 
-const args = process.argv.slice(2);
-const siteDir = args[0] && path.resolve(args[0]);
-const option = (name, fallback) => {
-  const i = args.indexOf(name);
-  return i > 0 ? Number(args[i + 1]) : fallback;
-};
+const {siteDir, option} = siteCommandLine('node bench/web/busy.js SITE_DIR [--seconds S] [--runs N]');
 const seconds = option('--seconds', 5);
 const runs = option('--runs', 3);
-if (!siteDir || !fs.existsSync(path.join(siteDir, 'index.html'))) {
-  console.error('usage: node bench/web/busy.js SITE_DIR [--seconds S] [--runs N]');
-  process.exit(2);
-}
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

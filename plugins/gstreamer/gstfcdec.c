@@ -538,7 +538,7 @@ static GstStateChangeReturn gst_fc_dec_change_state(GstElement* element, GstStat
 }
 
 static void gst_fc_dec_set_property(GObject* object, guint id, const GValue* value,
-                                    GParamSpec* spec)
+                                    GParamSpec* pspec)
 {
     GstFcDec* self = GST_FC_DEC(object);
     switch (id) {
@@ -553,12 +553,12 @@ static void gst_fc_dec_set_property(GObject* object, guint id, const GValue* val
             GST_OBJECT_UNLOCK(self);
             break;
         default:
-            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
             break;
     }
 }
 
-static void gst_fc_dec_get_property(GObject* object, guint id, GValue* value, GParamSpec* spec)
+static void gst_fc_dec_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
     GstFcDec* self = GST_FC_DEC(object);
     switch (id) {
@@ -573,7 +573,7 @@ static void gst_fc_dec_get_property(GObject* object, guint id, GValue* value, GP
             GST_OBJECT_UNLOCK(self);
             break;
         default:
-            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
             break;
     }
 }

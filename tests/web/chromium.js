@@ -5,6 +5,7 @@
 // fetched in the background.
 'use strict';
 const {spawn} = require('node:child_process');
+const fs = require('node:fs');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 
@@ -33,4 +34,21 @@ function launch(work, extraFlags = []) {
                            ignoreDefaultArgs: true, args: flags});
 }
 
-module.exports = {serve, launch};
+// The command line of a script over a built site: SITE_DIR, then options
+// "--name VALUE" read as numbers. Ends the process with `usage` when
+// SITE_DIR holds no page.
+function siteCommandLine(usage) {
+  const args = process.argv.slice(2);
+  const siteDir = args[0] && path.resolve(args[0]);
+  if (!siteDir || !fs.existsSync(path.join(siteDir, 'index.html'))) {
+    console.error('usage: ' + usage);
+    process.exit(2);
+  }
+  const option = (name, fallback) => {
+    const i = args.indexOf(name);
+    return i > 0 ? Number(args[i + 1]) : fallback;
+  };
+  return {siteDir, option};
+}
+
+module.exports = {serve, launch, siteCommandLine};
