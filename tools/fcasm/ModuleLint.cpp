@@ -125,29 +125,28 @@ std::vector<ModuleWarning> FindModuleWarnings(const uint8_t* module, size_t size
                 const uint8_t note = m.PatternByte(pattern[v], RowSize * r);
                 const uint8_t info = m.PatternByte(pattern[v], RowSize * r + 1);
                 if ((note & NoteMask) == 0) continue;
+                // A warning about this row of this voice in this entry.
+                auto warningHere = [&](ModuleWarning::Kind kind) {
+                    ModuleWarning w;
+                    w.kind = kind;
+                    w.entry = e;
+                    w.voice = v;
+                    w.pattern = pattern[v];
+                    w.patternCount = patternCount;
+                    w.row = r;
+                    return w;
+                };
                 const int h = (note + noteTranspose) & NoteMask;
                 const int as = SoundsAs(h);
                 if (as != h && heard.insert({pattern[v], r, h}).second) {
-                    ModuleWarning n;
-                    n.kind = ModuleWarning::Kind::NoteOutOfRange;
-                    n.entry = e;
-                    n.voice = v;
-                    n.pattern = pattern[v];
-                    n.patternCount = patternCount;
-                    n.row = r;
+                    ModuleWarning n = warningHere(ModuleWarning::Kind::NoteOutOfRange);
                     n.note = note & NoteMask;
                     n.noteTranspose = noteTranspose;
                     n.heard = h;
                     n.soundsAs = as;
                     warnings.push_back(n);
                 }
-                ModuleWarning w;
-                w.kind = ModuleWarning::Kind::SilentInstrument;
-                w.entry = e;
-                w.voice = v;
-                w.pattern = pattern[v];
-                w.patternCount = patternCount;
-                w.row = r;
+                ModuleWarning w = warningHere(ModuleWarning::Kind::SilentInstrument);
                 w.instrument = info & InfoInstrumentMask;
                 w.soundTranspose = soundTranspose;
                 w.volumeSequences = volumeSequences;
