@@ -102,13 +102,23 @@ done
 
 # ---- refusals -------------------------------------------------------------------
 # Runs gst-launch-1.0 with the arguments; it must fail with an error from
-# fcdec carrying $1.
+# fcdec carrying $1, and then take the pipeline down to NULL.
+#
+# gst-launch-1.0 (1.22) asks its main loop to quit from the thread that posts
+# the error; when the error comes before the loop has started to run (a
+# refusal comes within microseconds of the preroll), the request is lost and
+# the program waits for ever with the error printed. An interrupt reaches the
+# loop as a message and ends it the ordinary way, through NULL, so a
+# gst-launch-1.0 still running after 10 s gets one.
 refused() {
   local reason=$1
   shift
   local code=0
-  gst-launch-1.0 "$@" >"$out/refused.txt" 2>&1 || code=$?
+  timeout -s INT -k 10 10 gst-launch-1.0 "$@" >"$out/refused.txt" 2>&1 || code=$?
   [ "$code" -ne 0 ] || fail "gst-launch-1.0 $* succeeded"
+  [ "$code" -ne 137 ] || fail "gst-launch-1.0 $* did not end on an interrupt: $(cat "$out/refused.txt")"
+  grep -qF 'Freeing pipeline ...' "$out/refused.txt" ||
+    fail "gst-launch-1.0 $* did not take its pipeline down: $(cat "$out/refused.txt")"
   grep -qF "ERROR: from element /GstPipeline:pipeline0/GstFcDec:fcdec0: $reason" "$out/refused.txt" ||
     fail "no error '$reason' for '$*': $(cat "$out/refused.txt")"
 }
