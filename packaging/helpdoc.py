@@ -484,9 +484,12 @@ def fish_option(program, condition, option):
     if kind == "choices":
         parts.append("-x -a %s" % fish_quote(" ".join(option.choices)))
     elif kind == "list":
-        # A list: the words so far, a comma and one more.
+        # A list: the words so far, a comma and one more that is not
+        # among them yet.
         parts.append("-x -a %s" % fish_quote(
-            "(string replace -r '[^,]*$' '' -- (commandline -ct))(string split ' ' %s)"
+            "(set -l so_far (string replace -r '[^,]*$' '' -- (commandline -ct)); "
+            "for v in %s; contains -- $v (string split , -- (string replace -r '^-[^=]*=' '' -- $so_far)); "
+            "or echo $so_far$v; end)"
             % " ".join(option.choices)))
     elif kind == "dir":
         parts.append("-x -a %s" % fish_quote("(__fish_complete_directories)"))

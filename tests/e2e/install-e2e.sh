@@ -392,6 +392,13 @@ if command -v fish >/dev/null 2>&1; then
     want 8 "ornavel --scale "
     want --png-dir "ornavel-capture --png"
     want --help "fctool --"
+    for line in "fctool render x.fc --mute 0,1," "fctool play x.fc --mute=1,0,"
+      if contains -- (string replace -r ".*[ =]" "" -- $line)1 (complete -C $line | string replace -r "\t.*" "" | string replace -r ".*=" "")
+        echo "fish: completing [$line] offers voice 1 twice"
+        exit 1
+      end
+    end
+    want --mute=1,0,3 "fctool play x.fc --mute=1,0,"
   ' "$share/fish/vendor_completions.d" >"$out/fish.txt" 2>&1 || fail "fish completion: $(cat "$out/fish.txt")"
 else
   echo "install-e2e: no fish here: its completion is not tried"
