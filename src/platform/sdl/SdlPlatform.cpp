@@ -494,6 +494,19 @@ void SdlShutdown()
 {
     // A refill thread may still write to the device record, which stays.
     if (openDevice) CloseSdlDevice(openDevice);
+    // SDL's X11 video wakes its own wait for events with a message sent to
+    // the window over a second display connection. The server may take the
+    // last such message after the window's destruction, which went over the
+    // first; the "BadWindow" it answers with waits on the second connection
+    // until that is closed, and Xlib's default handler (which SDL puts back
+    // just before closing) then ends the program with exit code 1. The
+    // program is ending: the server frees the connections and what was made
+    // over them, and the error has no one to reach.
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver && std::strcmp(driver, "x11") == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
     SDL_Quit();
 }
 

@@ -55,6 +55,7 @@ int SdlLargestScaleThatFits(int scale, int width, int height, int areaWidth, int
 // centred on black.
 int SdlFullScreenScale(int width, int height);
 
-// Closes the sound device (playback stops at once) and shuts SDL down.
-// Called once, when the program ends.
+// Closes the sound device (playback stops at once) and shuts SDL down
+// (under X11 all but the video, which the display server frees when the
+// process ends). Called once, when the program ends.
 void SdlShutdown();
