@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Utf8.h"
 #include "fcasm/FcAsm.h"
 #include "fctool/InfoReport.h"
 
@@ -33,42 +34,13 @@ namespace fuzzsurfaces {
     std::abort();
 }
 
-// The length of the well-formed UTF-8 sequence at s[at], 0 if there is none.
-inline size_t Utf8At(const std::string& s, size_t at, uint32_t* code)
-{
-    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = b(at);
-    size_t n;
-    uint32_t v, least;
-    if (c < 0x80) {
-        *code = c;
-        return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        n = 2, v = c & 0x1F, least = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3, v = c & 0x0F, least = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4, v = c & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (s.size() - at < n) return 0;
-    for (size_t i = 1; i < n; ++i) {
-        if ((b(at + i) & 0xC0) != 0x80) return 0;
-        v = v << 6 | (b(at + i) & 0x3F);
-    }
-    if (v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-    *code = v;
-    return n;
-}
-
 inline void CheckTerminalText(const std::string& text)
 {
     for (size_t at = 0; at < text.size();) {
         uint32_t code = 0;
-        const size_t n = Utf8At(text, at, &code);
+        const size_t n = Utf8Sequence(text, at, &code);
         if (n == 0) Stop("info text that is not UTF-8", text);
-        if ((code < 0x20 && code != '\n') || (code >= 0x7F && code < 0xA0))
+        if (IsControlCharacter(code) && code != '\n')
             Stop("info text with a control character", text);
         at += n;
     }
@@ -138,7 +110,7 @@ private:
                 continue;
             }
             uint32_t code;
-            const size_t n = Utf8At(s_, at_, &code);
+            const size_t n = Utf8Sequence(s_, at_, &code);
             if (n == 0) return false;
             at_ += n;
         }

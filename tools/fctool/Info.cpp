@@ -12,6 +12,7 @@
 #include "common/FileLimits.h"
 #include "common/ModuleFile.h"
 #include "common/ToolSupport.h"
+#include "common/Utf8.h"
 #include "fcasm/FcAsm.h"
 #include "fcasm/ModuleLint.h"
 #include "fcasm/ModuleNames.h"
@@ -104,41 +105,6 @@ std::string Count(long long n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The length of the UTF-8 sequence at text[at] (1..4), or 0 when the bytes
-// there are no well-formed sequence (a stray continuation byte, one cut
-// short, an overlong form, a surrogate, above U+10FFFF). *code gets the
-// character.
-size_t Utf8Sequence(const std::string& text, size_t at, uint32_t* code)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char c = byte(at);
-    if (c < 0x80) {
-        *code = c;
-        return 1;
-    }
-    size_t n;
-    uint32_t v, least;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2, v = c & 0x1F, least = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3, v = c & 0x0F, least = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4, v = c & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < n) return 0;
-    for (size_t i = 1; i < n; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        v = v << 6 | (byte(at + i) & 0x3F);
-    }
-    if (v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-    *code = v;
-    return n;
-}
-
-// A control character: C0, DEL or C1.
-bool IsControl(uint32_t code) { return code < 0x20 || (code >= 0x7F && code < 0xA0); }
 
 // `text` as a JSON string: control characters escaped, every byte that is
 // not part of well-formed UTF-8 replaced by U+FFFD.
@@ -156,7 +122,7 @@ std::string JsonString(const std::string& text)
         if (code == '"' || code == '\\') {
             out += '\\';
             out += char(code);
-        } else if (IsControl(code)) {
+        } else if (IsControlCharacter(code)) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(code));
             out += buf;
@@ -176,7 +142,7 @@ std::string ShownFileName(const std::string& text)
     for (size_t at = 0; at < text.size();) {
         uint32_t code = 0;
         size_t n = Utf8Sequence(text, at, &code);
-        if (n == 0 || IsControl(code) || code == '\\') {
+        if (n == 0 || IsControlCharacter(code) || code == '\\') {
             n = n == 0 ? 1 : n;
             for (size_t i = 0; i < n; ++i) {
                 char buf[8];
