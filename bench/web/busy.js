@@ -7,10 +7,8 @@
 // node bench/web/busy.js SITE_DIR [--seconds S] [--runs N]
 // (needs the browser tests' node modules: cd tests/web && npm ci)
 'use strict';
-const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const {serve, launch, siteCommandLine} = require(path.join(__dirname, '../../tests/web/chromium.js'));
+const {siteCommandLine, withChromium} = require(path.join(__dirname, '../../tests/web/chromium.js'));
 
 const {siteDir, option} = siteCommandLine('node bench/web/busy.js SITE_DIR [--seconds S] [--runs N]');
 const seconds = option('--seconds', 5);
@@ -37,43 +35,31 @@ async function measure(session, page) {
           underruns: b.underruns - a.underruns};
 }
 
-(async () => {
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ornavel-busy-'));
-  const {server, base} = await serve(siteDir);
-  const browser = await launch(work);
-  try {
-    const shown = [], hidden = [];
-    for (let i = 0; i < runs; i++) {
-      const context = await browser.createBrowserContext();
-      const page = await context.newPage();
-      const session = await page.createCDPSession();
-      await session.send('Performance.enable', {timeDomain: 'timeTicks'});
-      await page.goto(base + '?autostart');
-      await page.waitForFunction(() => ornavel.frames > 0, {timeout: 10000});
-      await sleep(1000);
-      shown.push(await measure(session, page));
-      const other = await context.newPage();
-      await other.goto('about:blank');
-      await other.bringToFront();
-      await page.waitForFunction(() => document.visibilityState === 'hidden', {timeout: 10000});
-      await sleep(500);
-      hidden.push(await measure(session, page));
-      await context.close();
-    }
-    const line = (what, list) => console.log(
-      `${what}: main thread busy ${median(list.map(m => m.busy)).toFixed(1)} % ` +
-      `(runs: ${list.map(m => m.busy.toFixed(1)).join(', ')}), ` +
-      `${median(list.map(m => m.fps)).toFixed(1)} frames a second, ` +
-      `${list.reduce((n, m) => n + m.underruns, 0)} underrun quanta`);
-    console.log(`${runs} runs of ${seconds} s each`);
-    line('shown', shown);
-    line('hidden', hidden);
-  } finally {
-    await browser.close();
-    server.kill();
-    fs.rmSync(work, {recursive: true, force: true});
+withChromium(siteDir, 'busy', [], async ({browser, base}) => {
+  const shown = [], hidden = [];
+  for (let i = 0; i < runs; i++) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const session = await page.createCDPSession();
+    await session.send('Performance.enable', {timeDomain: 'timeTicks'});
+    await page.goto(base + '?autostart');
+    await page.waitForFunction(() => ornavel.frames > 0, {timeout: 10000});
+    await sleep(1000);
+    shown.push(await measure(session, page));
+    const other = await context.newPage();
+    await other.goto('about:blank');
+    await other.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === 'hidden', {timeout: 10000});
+    await sleep(500);
+    hidden.push(await measure(session, page));
+    await context.close();
   }
-})().catch(e => {
-  console.error(e);
-  process.exit(1);
+  const line = (what, list) => console.log(
+    `${what}: main thread busy ${median(list.map(m => m.busy)).toFixed(1)} % ` +
+    `(runs: ${list.map(m => m.busy.toFixed(1)).join(', ')}), ` +
+    `${median(list.map(m => m.fps)).toFixed(1)} frames a second, ` +
+    `${list.reduce((n, m) => n + m.underruns, 0)} underrun quanta`);
+  console.log(`${runs} runs of ${seconds} s each`);
+  line('shown', shown);
+  line('hidden', hidden);
 });

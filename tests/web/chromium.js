@@ -1,11 +1,13 @@
-// The web page served and a headless Chromium to show it, for the scripts that
-// drive the page by hand (tests/web/screenshot.js, bench/web/*.js): Python's
+// The web page served and a headless Chromium to show it, for the browser
+// tests (tests/web/run.js) and the scripts that drive the page by hand
+// (tests/web/screenshot.js, bench/web/*.js): Python's
 // http.server on a free port of 127.0.0.1, and Chromium with a profile of its
 // own under WORK, no GPU, sound that starts without a gesture, and nothing
 // fetched in the background.
 'use strict';
 const {spawn} = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 
@@ -21,6 +23,7 @@ function serve(siteDir) {
       const m = /port (\d+)/.exec(seen);
       if (m) resolve({server, base: `http://127.0.0.1:${m[1]}/`});
     });
+    server.on('exit', code => reject(new Error('the web server stopped: ' + code)));
   });
 }
 
@@ -51,4 +54,32 @@ function siteCommandLine(usage) {
   return {siteDir, option};
 }
 
-module.exports = {serve, launch, siteCommandLine};
+// A script's whole run: siteDir served, Chromium started (with extraFlags)
+// and body({browser, base}) awaited; then both are stopped and the work
+// folder (named after `name`) removed. An error ends the process with exit
+// code 1.
+function withChromium(siteDir, name, extraFlags, body) {
+  (async () => {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), `ornavel-${name}-`));
+    try {
+      const {server, base} = await serve(siteDir);
+      try {
+        const browser = await launch(work, extraFlags);
+        try {
+          await body({browser, base});
+        } finally {
+          await browser.close();
+        }
+      } finally {
+        server.kill();
+      }
+    } finally {
+      fs.rmSync(work, {recursive: true, force: true});
+    }
+  })().catch(e => {
+    console.error(e);
+    process.exit(1);
+  });
+}
+
+module.exports = {serve, launch, siteCommandLine, withChromium};

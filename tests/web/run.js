@@ -11,11 +11,11 @@
 'use strict';
 const assert = require('node:assert/strict');
 const {after, before, test} = require('node:test');
-const {spawn, execFileSync} = require('node:child_process');
+const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const puppeteer = require('puppeteer-core');
+const {serve, launch} = require('./chromium.js');
 
 const [siteDir, capture, fctool] = process.argv.slice(2).map(p => p && path.resolve(p));
 if (!siteDir || !capture || !fctool) {
@@ -58,21 +58,6 @@ function wavSamples(file) {
     at += 8 + size + (size & 1);
   }
   throw new Error(file + ': no data chunk');
-}
-
-function startServer() {
-  return new Promise((resolve, reject) => {
-    server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', siteDir],
-                   {stdio: ['ignore', 'pipe', 'ignore']});
-    server.on('error', reject);
-    let seen = '';
-    server.stdout.on('data', d => {
-      seen += d;
-      const m = /port (\d+)/.exec(seen);
-      if (m) resolve(`http://127.0.0.1:${m[1]}/`);
-    });
-    server.on('exit', code => reject(new Error('the web server stopped: ' + code)));
-  });
 }
 
 before(async () => {
@@ -126,23 +111,14 @@ before(async () => {
   refuse('huge.fc', Buffer.alloc(ModuleLimit + 1),
          `${ModuleLimit + 1} bytes, more than the ${ModuleLimit} a module file may have`);
 
-  base = await startServer();
+  ({server, base} = await serve(siteDir));
   // ornavel.test is the same server under a name that is no secure context.
-  const args = ['--headless', '--disable-gpu', '--autoplay-policy=no-user-gesture-required',
-                '--host-resolver-rules=MAP ornavel.test 127.0.0.1',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--no-first-run', '--user-data-dir=' + path.join(work, 'profile')];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true,
-                                    ignoreDefaultArgs: true, args});
+  browser = await launch(work, ['--host-resolver-rules=MAP ornavel.test 127.0.0.1']);
 });
 
 after(async () => {
   if (browser) await browser.close();
-  if (server) {
-    server.removeAllListeners('exit');
-    server.kill();
-  }
+  if (server) server.kill();
   if (work) fs.rmSync(work, {recursive: true, force: true});
 });
 

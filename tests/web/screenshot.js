@@ -3,10 +3,8 @@
 //
 // node tests/web/screenshot.js SITE_DIR MODULE OUT.png
 'use strict';
-const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const {serve, launch} = require('./chromium.js');
+const {withChromium} = require('./chromium.js');
 
 const [siteDir, modulePath, out] = process.argv.slice(2).map(p => p && path.resolve(p));
 if (!siteDir || !modulePath || !out) {
@@ -14,24 +12,12 @@ if (!siteDir || !modulePath || !out) {
   process.exit(2);
 }
 
-(async () => {
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ornavel-shot-'));
-  const {server, base} = await serve(siteDir);
-  const browser = await launch(work, ['--hide-scrollbars']);
-  try {
-    const page = await browser.newPage();
-    await page.setViewport({width: 1920, height: 1080});
-    await page.goto(base + '?autostart');
-    await page.waitForFunction(() => ornavel.frames >= 1);
-    await (await page.$('#module')).uploadFile(modulePath);
-    await page.waitForFunction(() => ornavel.frames >= 300);
-    await page.screenshot({path: out});
-  } finally {
-    await browser.close();
-    server.kill();
-    fs.rmSync(work, {recursive: true, force: true});
-  }
-})().catch(e => {
-  console.error(e);
-  process.exit(1);
+withChromium(siteDir, 'shot', ['--hide-scrollbars'], async ({browser, base}) => {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1920, height: 1080});
+  await page.goto(base + '?autostart');
+  await page.waitForFunction(() => ornavel.frames >= 1);
+  await (await page.$('#module')).uploadFile(modulePath);
+  await page.waitForFunction(() => ornavel.frames >= 300);
+  await page.screenshot({path: out});
 });
