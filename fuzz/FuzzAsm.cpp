@@ -105,21 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     AsmOptions options;
     // The files by the path the source gives (it has no folder of its own).
-    options.readFile = [&](const std::string& path, size_t limit, const std::string& tooLarge,
-                           std::vector<uint8_t>* bytes, std::string* error) {
-        const auto& table = WavFiles();
-        auto found = table.find(path);
-        if (found == table.end()) {
-            *error = "no such file";
-            return false;
-        }
-        if (found->second.size() > limit) {
-            *error = std::to_string(found->second.size()) + " bytes: " + tooLarge;
-            return false;
-        }
-        *bytes = found->second;
-        return true;
-    };
+    options.readFile = InMemoryFileReader(
+        [&](const std::string& path) -> const std::vector<uint8_t>* {
+            const auto& table = WavFiles();
+            auto found = table.find(path);
+            return found == table.end() ? nullptr : &found->second;
+        },
+        "no such file");
     options.maxModuleSize = ModuleLimit;
     options.keepNames = true;
     std::vector<uint8_t> module;

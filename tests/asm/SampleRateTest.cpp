@@ -68,21 +68,12 @@ Assembled AsmWith(const std::string& text, const std::map<std::string, std::vect
 {
     AsmOptions options;
     // The files by the path the source gives (it has no folder of its own).
-    options.readFile = [&](const std::string& path, size_t limit, const std::string& tooLarge,
-                           std::vector<uint8_t>* bytes, std::string* error) {
-        const auto& table = files;
-        auto found = table.find(path);
-        if (found == table.end()) {
-            *error = "no such file";
-            return false;
-        }
-        if (found->second.size() > limit) {
-            *error = std::to_string(found->second.size()) + " bytes: " + tooLarge;
-            return false;
-        }
-        *bytes = found->second;
-        return true;
-    };
+    options.readFile = InMemoryFileReader(
+        [&](const std::string& path) -> const std::vector<uint8_t>* {
+            auto found = files.find(path);
+            return found == files.end() ? nullptr : &found->second;
+        },
+        "no such file");
     Assembled a;
     a.ok = AssembleModuleText(text, "t.fcs", options, &a.module, &a.error);
     return a;

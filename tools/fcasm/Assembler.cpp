@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/ByteOrder.h"
@@ -2077,4 +2078,24 @@ bool AssembleModuleText(const std::string& text, const std::string& fileName,
         *error = fileName + ":1:1: out of memory";
     }
     return false;
+}
+
+AsmFileReader InMemoryFileReader(
+    std::function<const std::vector<uint8_t>*(const std::string& path)> find, std::string missing)
+{
+    return [find = std::move(find), missing = std::move(missing)](
+               const std::string& path, size_t limit, const std::string& tooLarge,
+               std::vector<uint8_t>* bytes, std::string* error) {
+        const std::vector<uint8_t>* found = find(path);
+        if (!found) {
+            *error = missing;
+            return false;
+        }
+        if (found->size() > limit) {
+            *error = std::to_string(found->size()) + " bytes: " + tooLarge;
+            return false;
+        }
+        *bytes = *found;
+        return true;
+    };
 }

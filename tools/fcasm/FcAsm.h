@@ -17,6 +17,11 @@ using AsmFileReader =
     std::function<bool(const std::string& path, size_t limit, const std::string& tooLarge,
                        std::vector<uint8_t>* bytes, std::string* error)>;
 
+// A reader of files held in memory: `find(path)` gives the bytes of the file
+// at that path, or null when there is none, which is refused with `missing`.
+AsmFileReader InMemoryFileReader(
+    std::function<const std::vector<uint8_t>*(const std::string& path)> find, std::string missing);
+
 struct AsmOptions {
     bool allowFileReads = true;                      // false: a `file` statement is an error
     AsmFileReader readFile;                          // empty: files are read from disk

@@ -77,20 +77,12 @@ bool AssemblesBack(const std::vector<uint8_t>& module, const std::string& text,
     }
     AsmOptions options;
     options.keepNames = true;
-    options.readFile = [&](const std::string& path, size_t limit, const std::string& tooLarge,
-                           std::vector<uint8_t>* bytes, std::string* error) {
-        auto found = byPath.find(AsSeenByAsm(path, "-"));
-        if (found == byPath.end()) {
-            *error = "it is not among the sample files written";
-            return false;
-        }
-        if (found->second->size() > limit) {
-            *error = std::to_string(found->second->size()) + " bytes: " + tooLarge;
-            return false;
-        }
-        *bytes = *found->second;
-        return true;
-    };
+    options.readFile = InMemoryFileReader(
+        [&](const std::string& path) -> const std::vector<uint8_t>* {
+            auto found = byPath.find(AsSeenByAsm(path, "-"));
+            return found == byPath.end() ? nullptr : found->second;
+        },
+        "it is not among the sample files written");
     std::vector<uint8_t> back;
     std::string error;
     if (!AssembleModuleText(text, textPath == "-" ? "standard output" : textPath, options, &back,
