@@ -306,14 +306,19 @@ TEST_F(FcDec, RefusesABadModuleWithTheLoadersReason)
     cut.resize(120);  // the header places blocks past the end
     Bytes text = {'h', 'e', 'l', 'l', 'o'};
     const struct {
+        const char* name;
         Bytes data;
         const char* reason;
+        bool whole;  // the reason is the whole message, not a part of it
     } cases[] = {
-        {text, "not a Future Composer module (magic \"hell\", not \"SMOD\" or \"FC14\")"},
-        {Bytes(3, 'S'), "3 bytes, too short for a module"},
+        {"text.fc", text, "not a Future Composer module (magic \"hell\", not \"SMOD\" or \"FC14\")",
+         true},
+        {"short.fc", Bytes(3, 'S'), "3 bytes, too short for a module", true},
+        // A cut module: the loader names the block that does not fit.
+        {"cut.fc", cut, "120-byte module", false},
     };
     for (const auto& c : cases) {
-        const std::string path = WriteFile("bad.fc", c.data);
+        const std::string path = WriteFile(c.name, c.data);
         const std::string description =
             "filesrc location=\"" + path + "\" ! fcdec name=dec ! fakesink";
         GstElement* p = gst_parse_launch(description.c_str(), nullptr);
@@ -321,34 +326,21 @@ TEST_F(FcDec, RefusesABadModuleWithTheLoadersReason)
         gst_element_set_state(p, GST_STATE_PLAYING);
         GstBus* bus = gst_element_get_bus(p);
         GstMessage* m = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GST_MESSAGE_ERROR);
-        ASSERT_NE(nullptr, m);
+        ASSERT_NE(nullptr, m) << c.name;
         GError* error = nullptr;
         gst_message_parse_error(m, &error, nullptr);
-        EXPECT_STREQ(c.reason, error->message);
-        EXPECT_TRUE(g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE));
-        EXPECT_STREQ("dec", GST_OBJECT_NAME(GST_MESSAGE_SRC(m)));
+        if (c.whole)
+            EXPECT_STREQ(c.reason, error->message);
+        else
+            EXPECT_NE(nullptr, std::strstr(error->message, c.reason)) << error->message;
+        EXPECT_TRUE(g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE)) << c.name;
+        EXPECT_STREQ("dec", GST_OBJECT_NAME(GST_MESSAGE_SRC(m))) << c.name;
         g_error_free(error);
         gst_message_unref(m);
         gst_object_unref(bus);
         gst_element_set_state(p, GST_STATE_NULL);
         gst_object_unref(p);
     }
-    // A cut module: the loader names the block that does not fit.
-    const std::string path = WriteFile("cut.fc", cut);
-    GstElement* p =
-        gst_parse_launch(("filesrc location=\"" + path + "\" ! fcdec ! fakesink").c_str(), nullptr);
-    gst_element_set_state(p, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(p);
-    GstMessage* m = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GST_MESSAGE_ERROR);
-    ASSERT_NE(nullptr, m);
-    GError* error = nullptr;
-    gst_message_parse_error(m, &error, nullptr);
-    EXPECT_NE(nullptr, std::strstr(error->message, "120-byte module")) << error->message;
-    g_error_free(error);
-    gst_message_unref(m);
-    gst_object_unref(bus);
-    gst_element_set_state(p, GST_STATE_NULL);
-    gst_object_unref(p);
 }
 
 }  // namespace

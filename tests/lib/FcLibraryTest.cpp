@@ -356,15 +356,23 @@ std::vector<SongSetting> ThreeSettings()
     };
 }
 
+// The first `frames` frames of each setting's song, each song opened on its own.
+std::vector<std::vector<int16_t>> RenderEachAlone(const std::vector<SongSetting>& settings,
+                                                  size_t frames)
+{
+    std::vector<std::vector<int16_t>> alone;
+    for (const SongSetting& s : settings) {
+        Song song = OpenSetting(s);
+        alone.push_back(Render(song.get(), frames, s.channels()));
+    }
+    return alone;
+}
+
 TEST(FcSongs, InterleavedCallByCallEachMakesWhatItMakesAlone)
 {
     const std::vector<SongSetting> settings = ThreeSettings();
     const size_t total = 3 * Block + 777;
-    std::vector<std::vector<int16_t>> alone;
-    for (const SongSetting& s : settings) {
-        Song song = OpenSetting(s);
-        alone.push_back(Render(song.get(), total, s.channels()));
-    }
+    const std::vector<std::vector<int16_t>> alone = RenderEachAlone(settings, total);
     std::vector<Song> songs;
     for (const SongSetting& s : settings) songs.push_back(OpenSetting(s));
     std::vector<std::vector<int16_t>> together(settings.size());
@@ -400,11 +408,7 @@ TEST(FcSongs, OnThreadsOfTheirOwnEachMakesWhatItMakesAlone)
 {
     const std::vector<SongSetting> settings = ThreeSettings();
     const size_t total = 6 * Block + 5;
-    std::vector<std::vector<int16_t>> alone;
-    for (const SongSetting& s : settings) {
-        Song song = OpenSetting(s);
-        alone.push_back(Render(song.get(), total, s.channels()));
-    }
+    const std::vector<std::vector<int16_t>> alone = RenderEachAlone(settings, total);
     std::vector<std::vector<int16_t>> made(settings.size());
     std::vector<std::thread> threads;
     for (size_t i = 0; i < settings.size(); ++i) {
