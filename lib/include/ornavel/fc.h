@@ -52,9 +52,31 @@
 extern "C" {
 #endif
 
+/* The version of this header, the Ornavel release it comes from; compare
+ * with ornavel_fc_version() for the library actually loaded. */
+#define ORNAVEL_FC_VERSION_MAJOR 0
+#define ORNAVEL_FC_VERSION_MINOR 2
+#define ORNAVEL_FC_VERSION_PATCH 0
+
 /* Frames a second of every song: one frame is one sample in mono, a left
  * and a right sample in stereo. */
 #define ORNAVEL_FC_RATE 44100
+
+/* The largest module file any Ornavel program reads, in bytes: the largest
+ * file a module's header can describe. ornavel_fc_open refuses larger data;
+ * a reader can refuse a larger file before reading it. */
+#define ORNAVEL_FC_MAX_FILE_SIZE 1449204
+
+/* Why ornavel_fc_open2 refused a module (ornavel_fc_strerror names each). */
+typedef enum ornavel_fc_error {
+    ORNAVEL_FC_OK = 0,
+    ORNAVEL_FC_ERROR_NOT_A_MODULE = 1,  /* no "SMOD" or "FC14" magic, or under 4 bytes */
+    ORNAVEL_FC_ERROR_CUT = 2,           /* the data ends before a part its header places */
+    ORNAVEL_FC_ERROR_TOO_LARGE = 3,     /* more than ORNAVEL_FC_MAX_FILE_SIZE bytes */
+    ORNAVEL_FC_ERROR_LAYOUT = 4,        /* a header the player cannot hold: sizes or places out of range */
+    ORNAVEL_FC_ERROR_NO_MEMORY = 5,     /* memory ran out */
+    ORNAVEL_FC_ERROR_ARGUMENT = 6       /* NULL data with a size above 0 */
+} ornavel_fc_error;
 
 /* A song: a module loaded and its play position. Opaque. */
 typedef struct ornavel_fc ornavel_fc;
@@ -73,6 +95,32 @@ typedef struct ornavel_fc ornavel_fc;
  * with a NUL. On success `error` is set to the empty string.
  */
 ornavel_fc *ornavel_fc_open(const void *data, size_t size, char *error, size_t error_size);
+
+/*
+ * As ornavel_fc_open, and also gives the reason as a code: `*code` (when
+ * `code` is not NULL) is ORNAVEL_FC_OK for a song, else one of
+ * ornavel_fc_error. The words written to `error` are those of
+ * ornavel_fc_open for the same data.
+ */
+ornavel_fc *ornavel_fc_open2(const void *data, size_t size, int *code, char *error,
+                             size_t error_size);
+
+/* A short fixed text for an error code ("not a Future Composer module",
+ * "cut", ...); "unknown error" for a value not in ornavel_fc_error. Never
+ * NULL; may be called from any thread. */
+const char *ornavel_fc_strerror(int code);
+
+/*
+ * Is this a module? `head` holds the first `size` bytes of a file of
+ * `file_size` bytes (`size` <= `file_size`; pass `size` for both when the
+ * length of the whole is not known). Returns 0 when it is not a module (no
+ * magic), 1 when it has the magic but ornavel_fc_open would refuse the file
+ * (too large, a header it cannot hold, or cut: a part placed past
+ * `file_size`), 2 when it is a module as far as `head` shows. With the whole
+ * file as `head`, 2 is given exactly when ornavel_fc_open succeeds (memory
+ * aside). Reads nothing past `head + size`; may be called from any thread.
+ */
+int ornavel_fc_probe(const void *head, size_t size, uint64_t file_size);
 
 /* Frees the song and everything it holds. NULL does nothing. */
 void ornavel_fc_close(ornavel_fc *song);
@@ -183,6 +231,57 @@ int ornavel_fc_voice_level(const ornavel_fc *song, int voice);
  * 0..ornavel_fc_entry_count(song) - 1.
  */
 int ornavel_fc_jump(ornavel_fc *song, int entry);
+
+/* ------------------------------------------------------------------------
+ * Since 0.2 (symbol version ORNAVEL_FC_0.2).
+ * ---------------------------------------------------------------------- */
+
+/*
+ * Moves the song to frame `frame` counted from its start (0 is the first
+ * frame the song ever gives, at the entry ornavel_fc_set_start set): the
+ * next ornavel_fc_render begins with exactly the frames a render from the
+ * start would give from there on, forward or back, for any frame. The
+ * setters keep refusing once a frame has been rendered or sought. Seeking
+ * is fast (a seek an hour into a song takes well under 100 ms): the song
+ * keeps states of its player along the way to start from.
+ *
+ * Returns 0; -1 for a NULL song or when memory ran out (the song then stays
+ * where it was).
+ */
+int ornavel_fc_seek(ornavel_fc *song, uint64_t frame);
+
+/* The frame the next ornavel_fc_render begins with, counted as
+ * ornavel_fc_seek counts; 0 for a NULL song. */
+uint64_t ornavel_fc_tell(const ornavel_fc *song);
+
+/* As ornavel_fc_render, with each sample as a float: the 16-bit sample
+ * divided by 32768, so from -1 up to just under 1. */
+size_t ornavel_fc_render_float(ornavel_fc *song, float *out, size_t frames);
+
+/* The module's format version: 13 for a 1.3 module ("SMOD"), 14 for 1.4
+ * ("FC14"); 0 for a NULL song. */
+int ornavel_fc_format(const ornavel_fc *song);
+
+/* The kinds of numbered things in a module that can carry a name. */
+typedef enum ornavel_fc_name_kind {
+    ORNAVEL_FC_PATTERN = 0,             /* 0..patterns - 1 */
+    ORNAVEL_FC_FREQUENCY_SEQUENCE = 1,  /* 0..frequency sequences - 1 */
+    ORNAVEL_FC_VOLUME_SEQUENCE = 2,     /* instruments: 0..volume sequences - 1 */
+    ORNAVEL_FC_SAMPLE = 3               /* 0..9 the sample slots, 10.. the 1.4 waveforms */
+} ornavel_fc_name_kind;
+
+/* How many things of a kind the module holds (patterns, sequences, sample
+ * slots with waveforms); 0 for another kind or a NULL song. */
+int ornavel_fc_count(const ornavel_fc *song, int kind);
+
+/*
+ * The name the module carries for thing `index` of `kind` (the names that
+ * `fctool asm` keeps after the module's data and `fctool info` lists), as a
+ * NUL-terminated string that lives as long as the song; NULL when the module
+ * names none, for an index or kind out of range, or for a NULL song. Names
+ * are printable ASCII.
+ */
+const char *ornavel_fc_name(const ornavel_fc *song, int kind, int index);
 
 #ifdef __cplusplus
 }
