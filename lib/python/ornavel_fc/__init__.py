@@ -264,7 +264,8 @@ class Song:
                 or library.ornavel_fc_set_voices(handle, voices) != 0):
             self.close()
             raise RuntimeError("libornavel-fc refused the settings of a new song")
-        if library.ornavel_fc_set_start(handle, start) != 0:
+        # An entry past what a C int holds is past every song's entries.
+        if library.ornavel_fc_set_start(handle, start if start < 1 << 31 else -1) != 0:
             entries = library.ornavel_fc_entry_count(handle)
             self.close()
             shown = f"{entries} entry (0)" if entries == 1 else f"{entries} entries (0 to {entries - 1})"

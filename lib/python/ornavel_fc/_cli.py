@@ -315,6 +315,9 @@ def _render(arguments: Sequence[str], prefix: str) -> int:
     options = _render_parser().parse_args(_split_optional_values(arguments))
 
     # Everything about the arguments is checked before the module is read.
+    for name in ("format", "seconds", "loops", "start", "solo", "mute", "stereo", "fade"):
+        if getattr(options, name) == "":
+            raise _Failure("", f"--{name}: empty value")
     stereo: Optional[int] = None
     if options.stereo is not None:
         text = options.stereo

@@ -1,0 +1,634 @@
+"""ornavel_fc.Song and the module's functions over the build's libornavel-fc:
+refusals with their codes, the settings, exact seeks, float and NumPy
+output, lengths, format and names, closing, threads, and the ctypes
+signatures against <ornavel/fc.h>."""
+
+from __future__ import annotations
+
+import array
+import ctypes
+import random
+import re
+import struct
+import subprocess
+import sys
+import threading
+import unittest
+from pathlib import Path
+
+import support
+from support import BUILT_IN, CORPUS, FRAMES_PER_TICK, MAX_FILE_SIZE, SMALL13, SMALL14
+
+import ornavel_fc
+from ornavel_fc import Error, ErrorCode, Name, NameKind, Position, Song, _library
+
+try:
+    import numpy
+except ImportError:
+    numpy = None
+
+SMALL13_PASS = 48 * FRAMES_PER_TICK  # 42 336 frames
+BUILT_IN_PASS = 3386880  # 76.80 s
+
+
+def samples(pcm: bytes) -> array.array:
+    return array.array("h", pcm)
+
+
+def floats(pcm: bytes) -> array.array:
+    return array.array("f", pcm)
+
+
+def put_u32(data: bytearray, at: int, value: int) -> None:
+    struct.pack_into(">I", data, at, value)
+
+
+def refusals() -> list[tuple[str, bytes, ErrorCode, str]]:
+    """Data the loader refuses: (what, bytes, code, words or a part of them)."""
+    small = SMALL13.read_bytes()
+    # A 1.4 sequence size is kept whole: as a signed number, below 0.
+    negative_sequence = bytearray(SMALL14.read_bytes())
+    put_u32(negative_sequence, 4, 0x80000000)
+    # A 1.4 sequence of 257 entries of 13 bytes, more than the player holds.
+    long_sequence = bytearray(SMALL14.read_bytes())
+    put_u32(long_sequence, 4, 257 * 13)
+    # 1.3: the first sample slot 65535 words long, more than fits beside the
+    # built-in waveforms (80 576 bytes).
+    big_samples = bytearray(small)
+    struct.pack_into(">H", big_samples, 40, 0xFFFF)
+    riff = b"RIFF\x00\x00\x00\x00WAVE"
+    return [
+        ("no bytes", b"", ErrorCode.NOT_A_MODULE, "0 bytes, too short for a module"),
+        ("3 bytes", b"FC1", ErrorCode.NOT_A_MODULE, "3 bytes, too short for a module"),
+        ("a WAV file", riff, ErrorCode.NOT_A_MODULE,
+         'not a Future Composer module (magic "RIFF", not "SMOD" or "FC14")'),
+        ("half a 1.3 header", b"SMOD" + bytes(46), ErrorCode.CUT,
+         "the 50-byte module is shorter than its 100-byte header"),
+        ("half a 1.4 header", b"FC14" + bytes(96), ErrorCode.CUT,
+         "the 100-byte module is shorter than its 180-byte header"),
+        ("the parts after 300 bytes cut off", small[:300], ErrorCode.CUT,
+         "ends past the end of the 300-byte module"),
+        ("a negative sequence size", bytes(negative_sequence), ErrorCode.LAYOUT,
+         "sequence size -2147483648 is negative"),
+        ("257 sequence entries", bytes(long_sequence), ErrorCode.LAYOUT,
+         "sequence of 257 entries is more than the 256 the player holds"),
+        ("too much sample data for 1.3", bytes(big_samples), ErrorCode.LAYOUT,
+         "more than the 80576 that fit beside the built-in waveforms"),
+        ("one byte more than a module file can be", small + bytes(MAX_FILE_SIZE + 1 - len(small)),
+         ErrorCode.TOO_LARGE, ""),
+    ]
+
+
+class Refusals(support.TemporaryFolderTest):
+    def test_each_refusal_carries_its_code_and_the_loaders_words(self) -> None:
+        for what, data, code, words in refusals():
+            with self.subTest(what):
+                with self.assertRaises(Error) as caught:
+                    Song(data)
+                error = caught.exception
+                self.assertIs(error.code, code)
+                self.assertIn(words, error.reason)
+                self.assertTrue(error.reason)
+                self.assertNotIn("\n", error.reason)
+                self.assertIsNone(error.path)
+                self.assertEqual(error.reason, str(error))
+                self.assertIsInstance(error, Exception)
+
+    def test_the_same_from_a_file_names_the_file(self) -> None:
+        for what, data, code, words in refusals():
+            with self.subTest(what):
+                path = self.folder / "refused.fc"
+                path.write_bytes(data)
+                with self.assertRaises(Error) as caught:
+                    Song(path)
+                self.assertIs(caught.exception.code, code)
+                self.assertIn(words, caught.exception.reason)
+                self.assertEqual(str(path), caught.exception.path)
+                self.assertEqual(f"{path}: {caught.exception.reason}", str(caught.exception))
+
+    def test_a_file_too_large_is_refused_in_fctools_words_before_it_is_read(self) -> None:
+        path = self.folder / "large.fc"
+        path.write_bytes(SMALL13.read_bytes() + bytes(MAX_FILE_SIZE + 1 - SMALL13.stat().st_size))
+        with self.assertRaises(Error) as caught:
+            Song(str(path))
+        self.assertIs(caught.exception.code, ErrorCode.TOO_LARGE)
+        self.assertEqual(f"{MAX_FILE_SIZE + 1} bytes: larger than any module file "
+                         f"(at most {MAX_FILE_SIZE} bytes)", caught.exception.reason)
+
+    def test_a_module_padded_to_the_largest_file_opens(self) -> None:
+        data = SMALL13.read_bytes()
+        padded = data + bytes(MAX_FILE_SIZE - len(data))
+        with Song(padded) as a, Song(data) as b:
+            self.assertEqual(b.render(5000), a.render(5000))
+        self.assertEqual(MAX_FILE_SIZE, ornavel_fc.MAX_FILE_SIZE)
+
+    def test_probe_of_the_whole_file_is_2_exactly_when_a_song_opens(self) -> None:
+        for what, data, code, words in refusals():
+            with self.subTest(what):
+                expected = 0 if code is ErrorCode.NOT_A_MODULE else 1
+                self.assertEqual(expected, ornavel_fc.probe(data))
+        for path in sorted(CORPUS.glob("*.fc")) + [BUILT_IN]:
+            with self.subTest(path.name):
+                data = path.read_bytes()
+                try:
+                    Song(data).close()
+                    opens = True
+                except Error:
+                    opens = False
+                self.assertEqual(2 if opens else 1, ornavel_fc.probe(data))
+                self.assertEqual(2 if opens else 1, ornavel_fc.probe(bytearray(data)))
+
+    def test_probe_of_a_head_knows_the_file_is_longer(self) -> None:
+        data = SMALL13.read_bytes()
+        # The head cut where the song's parts still lie past it: the whole
+        # file is there, so nothing is cut.
+        self.assertEqual(2, ornavel_fc.probe(data[:300], len(data)))
+        # The same head of a file that ends there is cut.
+        self.assertEqual(1, ornavel_fc.probe(data[:300], 300))
+        with self.assertRaises(ValueError):
+            ornavel_fc.probe(data, len(data) - 1)
+
+    def test_strerror_names_each_code(self) -> None:
+        texts = {code: ornavel_fc.strerror(code) for code in ErrorCode}
+        self.assertEqual(len(ErrorCode), len(set(texts.values())), texts)
+        self.assertTrue(texts[ErrorCode.NOT_A_MODULE].startswith("not a Future Composer module"))
+        self.assertEqual("unknown error", ornavel_fc.strerror(99))
+        self.assertEqual("unknown error", ornavel_fc.strerror(-1))
+        self.assertEqual("unknown error", ornavel_fc.strerror(1 << 40))
+
+    def test_an_unknown_code_stays_a_number(self) -> None:
+        error = Error(77, "why")
+        self.assertEqual(77, error.code)
+        self.assertNotIsInstance(error.code, ErrorCode)
+        self.assertIs(ErrorCode.CUT, Error(2, "cut").code)
+
+    def test_paths_that_cannot_be_read(self) -> None:
+        with self.assertRaises(FileNotFoundError):
+            Song(self.folder / "missing.fc")
+        with self.assertRaises(IsADirectoryError):
+            Song(str(self.folder))
+
+
+class Settings(unittest.TestCase):
+    def test_arguments_of_another_type_or_out_of_range(self) -> None:
+        data = SMALL13.read_bytes()
+        cases = [
+            (TypeError, lambda: Song(12)),
+            (TypeError, lambda: Song(["not", "bytes"])),
+            (TypeError, lambda: Song(data, stereo=True)),
+            (TypeError, lambda: Song(data, stereo=50.0)),
+            (ValueError, lambda: Song(data, stereo=-1)),
+            (ValueError, lambda: Song(data, stereo=101)),
+            (TypeError, lambda: Song(data, voices="0")),
+            (ValueError, lambda: Song(data, voices=16)),
+            (ValueError, lambda: Song(data, voices=-1)),
+            (ValueError, lambda: Song(data, start=-1)),
+            (ValueError, lambda: Song(data, start=2)),
+            (ValueError, lambda: Song(data, start=1 << 40)),
+        ]
+        for i, (kind, call) in enumerate(cases):
+            with self.subTest(i):
+                self.assertRaises(kind, call)
+
+    def test_a_start_past_the_songs_entries_says_how_many_it_has(self) -> None:
+        with self.assertRaises(ValueError) as caught:
+            Song(SMALL13, start=5)
+        self.assertEqual("start 5: the song has 2 entries (0 to 1)", str(caught.exception))
+
+    def test_what_was_set(self) -> None:
+        with Song(SMALL13) as song:
+            self.assertEqual((None, 1, 0xF, 0), (song.stereo, song.channels, song.voices, song.start))
+            self.assertEqual(str(SMALL13), song.path)
+        with Song(SMALL13.read_bytes(), 70, 0x9, 1) as song:
+            self.assertEqual((70, 2, 0x9, 1), (song.stereo, song.channels, song.voices, song.start))
+            self.assertIsNone(song.path)
+
+    def test_the_voices_alone_add_up_to_all_four(self) -> None:
+        # A voice left out plays on unheard: the four single voices add up to
+        # the mix of all four, modulo 65536. (Voice 2 of the built-in music
+        # comes in at 6.72 s.)
+        frames = 310000
+        mono = samples(Song(BUILT_IN).render(frames))
+        alone = [samples(Song(BUILT_IN, voices=1 << v).render(frames)) for v in range(4)]
+        self.assertTrue(all(any(a) for a in alone), "every voice sounds")
+        total = [(a + b + c + d + 32768) % 65536 - 32768 for a, b, c, d in zip(*alone)]
+        self.assertEqual(list(mono), total)
+        self.assertFalse(any(samples(Song(BUILT_IN, voices=0).render(frames))))
+        both = samples(Song(BUILT_IN, voices=0b0101).render(frames))
+        self.assertEqual(list(both), [(a + c + 32768) % 65536 - 32768
+                                      for a, c in zip(alone[0], alone[2])])
+
+    def test_stereo_at_100_splits_the_mono_mix_and_at_0_gives_both_sides_the_same(self) -> None:
+        frames = 2 * 11025 + 5
+        mono = samples(Song(support.TUNE14).render(frames))
+        wide = samples(Song(support.TUNE14, stereo=100).render(frames))
+        self.assertEqual(2 * frames, len(wide))
+        self.assertEqual(list(mono), [(wide[2 * i] + wide[2 * i + 1] + 32768) % 65536 - 32768
+                                      for i in range(frames)])
+        self.assertNotEqual(list(wide[0::2]), list(wide[1::2]))
+        narrow = samples(Song(support.TUNE14, stereo=0).render(frames))
+        self.assertEqual(list(narrow[0::2]), list(narrow[1::2]))
+
+    def test_start_begins_the_first_pass_at_that_entry(self) -> None:
+        # Entry 1 of small13: 4 rows at speed 6 (speed 0 keeps entry 0's).
+        with Song(SMALL13, start=1) as song:
+            self.assertEqual(4 * 6 * FRAMES_PER_TICK, song.pass_frames)
+            self.assertEqual(Position(1, 0, 6), song.position())
+
+
+class Rendering(unittest.TestCase):
+    def test_render_gives_bytes_of_the_frames_asked_for(self) -> None:
+        for stereo, channels in ((None, 1), (70, 2)):
+            with Song(SMALL13, stereo=stereo) as song:
+                for frames in (0, 1, 11024, 11025, 11026):
+                    pcm = song.render(frames)
+                    self.assertIs(bytes, type(pcm))
+                    self.assertEqual(2 * channels * frames, len(pcm))
+                    pcm = song.render_float(frames)
+                    self.assertIs(bytes, type(pcm))
+                    self.assertEqual(4 * channels * frames, len(pcm))
+                self.assertRaises(ValueError, song.render, -1)
+                self.assertRaises(TypeError, song.render, 2.0)
+                self.assertRaises(TypeError, song.render_float, "3")
+
+    def test_the_stream_is_the_same_however_the_calls_cut_it(self) -> None:
+        whole = Song(BUILT_IN, stereo=30).render(4 * 11025)
+        song = Song(BUILT_IN, stereo=30)
+        rng = random.Random(7)
+        pieces = []
+        left = 4 * 11025
+        while left:
+            n = min(left, rng.choice((0, 1, 2, 441, 882, 11024, 11025, 11026, 20000)))
+            pieces.append(song.render(n))
+            left -= n
+        self.assertEqual(whole, b"".join(pieces))
+        self.assertTrue(any(samples(whole)))
+
+    def test_render_float_is_render_divided_by_32768(self) -> None:
+        for stereo in (None, 100, 45):
+            with self.subTest(stereo=stereo):
+                a, b = Song(BUILT_IN, stereo=stereo), Song(BUILT_IN, stereo=stereo)
+                for frames in (1, 11024, 30000, 11025):
+                    ints, reals = samples(a.render(frames)), floats(b.render_float(frames))
+                    self.assertEqual([s / 32768 for s in ints], list(reals))
+                    self.assertTrue(all(-1 <= r < 1 for r in reals))
+                self.assertEqual(a.tell(), b.tell())
+
+    def test_render_array_without_numpy_says_so(self) -> None:
+        # NumPy hidden from a process of its own.
+        program = (
+            "import sys; sys.modules['numpy'] = None\n"
+            "import ornavel_fc\n"
+            f"song = ornavel_fc.Song({str(SMALL13)!r})\n"
+            "assert len(song.render(10)) == 20\n"
+            "try:\n"
+            "    song.render_array(10)\n"
+            "except ModuleNotFoundError as e:\n"
+            "    print(e.name, e)\n"
+            "else:\n"
+            "    print('no error')\n")
+        result = support.run([support.python(), "-c", program])
+        self.assertEqual(0, result.returncode, result.stderr)
+        text = result.stdout.decode()
+        self.assertTrue(text.startswith("numpy "), text)
+        self.assertIn("needs NumPy", text)
+        self.assertIn("python3-numpy", text)
+
+
+@unittest.skipIf(numpy is None, "NumPy is not installed")
+class NumPyArrays(unittest.TestCase):
+    def test_int16_arrays_hold_the_samples_of_render(self) -> None:
+        for stereo, shape in ((None, (12345,)), (70, (12345, 2))):
+            with self.subTest(stereo=stereo):
+                a, b = Song(BUILT_IN, stereo=stereo), Song(BUILT_IN, stereo=stereo)
+                for _ in range(3):
+                    got = a.render_array(12345)
+                    self.assertEqual(numpy.int16, got.dtype)
+                    self.assertEqual(shape, got.shape)
+                    self.assertEqual(b.render(12345), got.tobytes())
+                self.assertEqual((0,) + shape[1:], a.render_array(0).shape)
+
+    def test_float32_arrays_hold_the_samples_of_render_float(self) -> None:
+        a, b = Song(BUILT_IN, stereo=70), Song(BUILT_IN, stereo=70)
+        got = a.render_array(20000, dtype="float32")
+        self.assertEqual(numpy.float32, got.dtype)
+        self.assertEqual((20000, 2), got.shape)
+        self.assertEqual(b.render_float(20000), got.tobytes())
+        # Left, then right: column 0 is the left side.
+        c = Song(BUILT_IN, stereo=70)
+        ints = samples(c.render(20000))
+        self.assertEqual(list(ints[0::2]), [round(v * 32768) for v in got[:, 0]])
+        self.assertEqual(list(ints[1::2]), [round(v * 32768) for v in got[:, 1]])
+
+    def test_other_dtypes_are_refused(self) -> None:
+        with Song(SMALL13) as song:
+            self.assertRaises(ValueError, song.render_array, 10, "int32")
+            self.assertRaises(ValueError, song.render_array, 10, numpy.float64)
+            self.assertEqual(0, song.tell())
+
+
+class Seeking(unittest.TestCase):
+    def check_seeks(self, path: Path, stereo: object, reference_frames: int, targets: list[int],
+                    length: int) -> None:
+        reference = Song(path, stereo=stereo).render(reference_frames)
+        width = 2 if stereo is None else 4
+        song = Song(path, stereo=stereo)
+        for target in targets:
+            with self.subTest(frame=target):
+                self.assertEqual(target, song.seek(target))
+                self.assertEqual(target, song.tell())
+                got = song.render(length)
+                self.assertEqual(reference[target * width:(target + length) * width], got)
+                self.assertEqual(target + length, song.tell())
+
+    def test_a_seek_forward_or_back_gives_the_stream_from_the_start_at_that_frame(self) -> None:
+        # Block edges, odd frames, the first pass's end and later passes, in
+        # an order that goes back and forth.
+        edges = [0, 1, 11024, 11025, 11026, 22049, 22050, 33075 + 441,
+                 SMALL13_PASS - 1, SMALL13_PASS, SMALL13_PASS + 1, 2 * SMALL13_PASS + 3]
+        rng = random.Random(24)
+        targets = edges + [rng.randrange(0, 3 * SMALL13_PASS) for _ in range(40)]
+        rng.shuffle(targets)
+        for stereo in (None, 70):
+            with self.subTest(stereo=stereo):
+                self.check_seeks(SMALL13, stereo, 4 * SMALL13_PASS, targets, 1500)
+
+    def test_seeks_past_the_first_pass_of_the_built_in_music(self) -> None:
+        targets = [BUILT_IN_PASS + 12345, 7, BUILT_IN_PASS - 1, 2000003, BUILT_IN_PASS]
+        self.check_seeks(BUILT_IN, None, BUILT_IN_PASS + 20000, targets, 5000)
+
+    def test_tell_counts_the_frames_rendered(self) -> None:
+        with Song(SMALL13, stereo=10) as song:
+            self.assertEqual(0, song.tell())
+            song.render(100)
+            song.render_float(23)
+            self.assertEqual(123, song.tell())
+
+    def test_seeks_out_of_range(self) -> None:
+        with Song(SMALL13) as song:
+            self.assertRaises(ValueError, song.seek, -1)
+            self.assertRaises(ValueError, song.seek, 1 << 64)
+            self.assertRaises(TypeError, song.seek, 1.0)
+            self.assertEqual(0, song.tell())
+
+    def test_a_seek_then_a_start_of_entry_1(self) -> None:
+        # The frames count from the entry the song starts at.
+        reference = Song(SMALL13, start=1).render(30000)
+        with Song(SMALL13, start=1) as song:
+            song.seek(20000)
+            self.assertEqual(reference[40000:60000], song.render(10000))
+
+
+class Lengths(unittest.TestCase):
+    def test_passes_as_fctool_counts_them(self) -> None:
+        with Song(BUILT_IN) as song:
+            self.assertEqual(BUILT_IN_PASS, song.pass_frames)
+            self.assertEqual(0, song.frames_of_passes(0))
+            self.assertEqual(BUILT_IN_PASS, song.frames_of_passes(1))
+            self.assertEqual(2 * BUILT_IN_PASS, song.frames_of_passes(2))
+            self.assertRaises(ValueError, song.frames_of_passes, -1)
+            self.assertRaises(ValueError, song.frames_of_passes, 1 << 32)
+        with Song(SMALL13, stereo=50) as song:
+            self.assertEqual(SMALL13_PASS, song.pass_frames)
+            song.render(100000)
+            self.assertEqual(SMALL13_PASS, song.pass_frames, "does not change with rendering")
+
+    def test_where_the_song_stands(self) -> None:
+        with Song(SMALL13) as song:
+            self.assertEqual(2, song.entry_count)
+            self.assertEqual(Position(0, 0, 6), song.position())
+            self.assertEqual(0, song.loops())
+            self.assertEqual([0, 0, 0, 0], [song.voice_level(v) for v in range(4)])
+            self.assertRaises(ValueError, song.voice_level, 4)
+            # Three passes of 42 336 frames lie inside the 12 blocks mixed.
+            song.render(12 * 11025)
+            self.assertEqual(3, song.loops())
+            self.assertRaises(ValueError, song.jump, 2)
+            self.assertRaises(ValueError, song.jump, -1)
+            song.jump(1)
+
+
+class FormatAndNames(support.TemporaryFolderTest):
+    def test_the_format_by_the_magic(self) -> None:
+        for path, version in ((SMALL13, 13), (SMALL14, 14), (BUILT_IN, 13), (support.TUNE14, 14)):
+            with self.subTest(path.name), Song(path) as song:
+                self.assertEqual(version, song.format)
+
+    def test_names_are_those_of_fctool_info(self) -> None:
+        self.needs_fctool()
+        kinds = {"pattern": NameKind.PATTERN, "frequencySequence": NameKind.FREQUENCY_SEQUENCE,
+                 "volumeSequence": NameKind.VOLUME_SEQUENCE, "sample": NameKind.SAMPLE}
+        named = [BUILT_IN] + sorted(CORPUS.glob("*-named.fc"))
+        seen = 0
+        for path in named:
+            with self.subTest(path.name):
+                try:
+                    song = Song(path)
+                except Error:
+                    continue
+                expected = []
+                for entry in support.fctool_name_list(path):
+                    kind, number, name = entry["kind"], entry["number"], entry["name"]
+                    if kind == "waveform":
+                        expected.append(Name(NameKind.SAMPLE, 10 + number, name))
+                    elif kind in kinds:
+                        expected.append(Name(kinds[kind], number, name))
+                expected.sort(key=lambda n: (n.kind, n.index))
+                self.assertEqual(expected, song.names)
+                for kind, index, name in expected:
+                    self.assertEqual(name, song.name(kind, index))
+                    self.assertLess(index, song.count(kind))
+                seen += len(expected)
+        self.assertGreater(seen, 75)
+
+    def test_a_module_without_names(self) -> None:
+        with Song(SMALL13) as song:
+            self.assertEqual([], song.names)
+            self.assertIsNone(song.name(NameKind.PATTERN, 0))
+            self.assertEqual(3, song.count(NameKind.PATTERN))
+            self.assertEqual(4, song.count(NameKind.FREQUENCY_SEQUENCE))
+            self.assertEqual(4, song.count(NameKind.VOLUME_SEQUENCE))
+
+    def test_names_out_of_range_are_none(self) -> None:
+        with Song(support.SMALL13_NAMED) as song:
+            self.assertEqual("melody", song.name(NameKind.PATTERN, 0))
+            self.assertEqual("hat", song.name(NameKind.SAMPLE, 1))
+            for index in (-1, 3, 1 << 40, -(1 << 40)):
+                self.assertIsNone(song.name(NameKind.PATTERN, index))
+            self.assertRaises(ValueError, song.name, 7, 0)
+            self.assertRaises(ValueError, song.count, 4)
+
+
+class Closing(unittest.TestCase):
+    def test_a_closed_song_refuses_every_call(self) -> None:
+        song = Song(SMALL13)
+        song.close()
+        song.close()
+        self.assertTrue(song.closed)
+        calls = [lambda: song.render(1), lambda: song.render_float(1), lambda: song.seek(0),
+                 song.tell, lambda: song.pass_frames, lambda: song.frames_of_passes(1),
+                 lambda: song.format, lambda: song.names, song.position, song.loops,
+                 lambda: song.count(NameKind.PATTERN), lambda: song.jump(0),
+                 lambda: song.entry_count, lambda: song.__enter__()]
+        if numpy is not None:
+            calls.append(lambda: song.render_array(1))
+        for i, call in enumerate(calls):
+            with self.subTest(i):
+                with self.assertRaises(ValueError) as caught:
+                    call()
+                self.assertEqual("the song is closed", str(caught.exception))
+        self.assertEqual("<ornavel_fc.Song closed>", repr(song))
+
+    def test_with_closes_the_song(self) -> None:
+        with Song(SMALL13) as song:
+            self.assertFalse(song.closed)
+            self.assertIn("1.3 mono at frame 0", repr(song))
+        self.assertTrue(song.closed)
+        with self.assertRaises(KeyError), Song(SMALL13) as other:
+            raise KeyError("out")
+        self.assertTrue(other.closed)
+
+
+class Threads(unittest.TestCase):
+    def test_songs_on_threads_of_their_own_each_make_what_they_make_alone(self) -> None:
+        settings = [(BUILT_IN, None), (BUILT_IN, 70), (SMALL14, 20), (support.TUNE14, None)]
+        alone = [Song(path, stereo=s).render(60000) for path, s in settings]
+        results: list[list[bytes]] = [[] for _ in settings]
+
+        def play(i: int) -> None:
+            path, stereo = settings[i]
+            with Song(path, stereo=stereo) as song:
+                for _ in range(12):
+                    results[i].append(song.render(5000))
+
+        threads = [threading.Thread(target=play, args=(i,)) for i in range(len(settings))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(alone, [b"".join(r) for r in results])
+
+    def test_calls_on_one_song_from_several_threads_take_turns(self) -> None:
+        # Eight threads render pieces of 2000 frames of one song at once: the
+        # song's lock lets one call in at a time, so the pieces are those of
+        # the stream from the start, each once, in some order.
+        song = Song(BUILT_IN, stereo=70)
+        pieces: list[bytes] = []
+
+        def play() -> None:
+            for _ in range(8):
+                pieces.append(song.render(2000))
+                song.tell()
+
+        threads = [threading.Thread(target=play) for _ in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(64 * 2000, song.tell())
+        reference = Song(BUILT_IN, stereo=70).render(64 * 2000)
+        expected = [reference[8000 * i:8000 * (i + 1)] for i in range(64)]
+        self.assertEqual(sorted(expected), sorted(pieces))
+
+
+C_TYPES = {
+    "ornavel_fc *": _library.SongPointer,
+    "const ornavel_fc *": _library.SongPointer,
+    "const void *": ctypes.c_void_p,
+    "size_t": ctypes.c_size_t,
+    "uint64_t": ctypes.c_uint64,
+    "int": ctypes.c_int,
+    "unsigned": ctypes.c_uint,
+    "int *": ctypes.POINTER(ctypes.c_int),
+    "char *": ctypes.c_char_p,
+    "const char *": ctypes.c_char_p,
+    "int16_t *": ctypes.POINTER(ctypes.c_int16),
+    "float *": ctypes.POINTER(ctypes.c_float),
+    "void": None,
+}
+
+
+def header_declarations() -> dict[str, tuple[str, list[str]]]:
+    """Each function of <ornavel/fc.h>: its result type and argument types."""
+    text = re.sub(r"/\*.*?\*/", " ", support.HEADER.read_text(), flags=re.S)
+    found = {}
+    for m in re.finditer(r"^([A-Za-z_][\w \*]*?)\s*\b(ornavel_fc_\w+)\s*\(([^)]*)\)\s*;", text,
+                         flags=re.M):
+        result = re.sub(r"\s*\*\s*$", " *", m.group(1).strip())
+        arguments = []
+        for argument in m.group(3).split(","):
+            argument = " ".join(argument.split())
+            if argument == "void":
+                continue
+            # The type without the parameter's name.
+            kind = re.sub(r"\s*\b\w+$", "", argument)
+            arguments.append(re.sub(r"\s*\*", " *", kind).strip())
+        found[m.group(2)] = (result, arguments)
+    return found
+
+
+class Bindings(unittest.TestCase):
+    def test_every_function_of_the_header_is_bound_with_its_types(self) -> None:
+        declared = header_declarations()
+        self.assertGreaterEqual(len(declared), 23)
+        bound = {name: (result, arguments) for name, result, arguments in _library.SIGNATURES}
+        self.assertEqual(sorted(declared), sorted(bound))
+        library = _library.load()
+        for name, (result, arguments) in declared.items():
+            with self.subTest(name):
+                expected = (C_TYPES[result], [C_TYPES[a] for a in arguments])
+                self.assertEqual(expected, (bound[name][0], list(bound[name][1])))
+                function = getattr(library, name)
+                self.assertEqual(expected[0], function.restype)
+                self.assertEqual(expected[1], list(function.argtypes))
+
+    def test_the_library_is_the_projects(self) -> None:
+        version = ornavel_fc.version()
+        header = support.HEADER.read_text()
+        parts = [re.search(rf"#define ORNAVEL_FC_VERSION_{p} (\d+)", header).group(1)
+                 for p in ("MAJOR", "MINOR", "PATCH")]
+        self.assertTrue(re.fullmatch(r"\d+\.\d+\.\d+", version), version)
+        self.assertEqual(parts[0], version.split(".")[0])
+        self.assertEqual(44100, ornavel_fc.RATE)
+        self.assertIn(f"#define ORNAVEL_FC_RATE {ornavel_fc.RATE}", header)
+        self.assertIn(f"#define ORNAVEL_FC_MAX_FILE_SIZE {ornavel_fc.MAX_FILE_SIZE}", header)
+        for code in ErrorCode:
+            name = "ORNAVEL_FC_OK" if code is ErrorCode.OK else f"ORNAVEL_FC_ERROR_{code.name}"
+            self.assertRegex(header, rf"\b{name} = {int(code)}\b")
+        for kind in NameKind:
+            self.assertRegex(header, rf"\bORNAVEL_FC_{kind.name} = {int(kind)}\b")
+
+    def test_a_library_that_cannot_be_loaded_is_named(self) -> None:
+        # Named in the message, so that a wrong setting is seen.
+        for value, words in (("/nonexistent/libornavel-fc.so.0",
+                              "cannot load /nonexistent/libornavel-fc.so.0 "
+                              "($ORNAVEL_FC_LIBRARY names /nonexistent/libornavel-fc.so.0)"),
+                             ("libc.so.6", "libc.so.6: the library (version ?) has no "
+                                           "ornavel_fc_open; ornavel_fc needs libornavel-fc 0.2")):
+            with self.subTest(value):
+                program = ("import ornavel_fc\n"
+                           "try:\n"
+                           f"    ornavel_fc.Song({str(SMALL13)!r})\n"
+                           "except ornavel_fc.LibraryError as e:\n"
+                           "    print(isinstance(e, OSError), e)\n")
+                result = support.run([support.python(), "-c", program],
+                                     env=support.environment(ORNAVEL_FC_LIBRARY=value))
+                text = result.stdout.decode()
+                self.assertTrue(text.startswith("True "), text + result.stderr.decode())
+                self.assertIn(words, text)
+
+    def test_by_its_soname_without_the_variable(self) -> None:
+        # The build's library folder on the loader's path stands in for an
+        # installed libornavel-fc0.
+        folder = str(Path(_library.library_path()).parent)
+        result = support.run([support.python(), "-c",
+                              "import ornavel_fc, ornavel_fc._library as l;"
+                              "print(l.library_path(), ornavel_fc.version())"],
+                             env=support.environment(ORNAVEL_FC_LIBRARY=None,
+                                                     LD_LIBRARY_PATH=folder))
+        self.assertEqual(0, result.returncode, result.stderr)
+        self.assertEqual(f"libornavel-fc.so.0 {ornavel_fc.version()}\n", result.stdout.decode())
+
+
+if __name__ == "__main__":
+    unittest.main()
