@@ -47,6 +47,8 @@ class SameBytesAsFctool(support.TemporaryFolderTest):
             (TUNE14, ["--mute", "0,3", "--stereo=55"]),
             (SMALL13, ["--seconds", "1.5"]),
             (SMALL13, ["--seconds", "0.00003"]),
+            # 220.5 frames, rounded away from zero: 221.
+            (SMALL13, ["--seconds", "0.005"]),
             (SMALL13, ["--seconds", "2.5", "--stereo=70"]),
             (BUILT_IN, ["--fade", "2.25", "--seconds", "5"]),
             (SMALL13, ["--fade", "0.96", "--stereo=20"]),

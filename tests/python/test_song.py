@@ -39,6 +39,16 @@ def floats(pcm: bytes) -> array.array:
     return array.array("f", pcm)
 
 
+def first_difference(a: object, b: object) -> str:
+    """Where two sequences of samples part, in words (unittest's own diff of
+    lists this long takes minutes)."""
+    a, b = list(a), list(b)
+    for i, (x, y) in enumerate(zip(a, b)):
+        if x != y:
+            return f"sample {i}: {x} != {y}"
+    return f"lengths {len(a)} != {len(b)}" if len(a) != len(b) else ""
+
+
 def put_u32(data: bytearray, at: int, value: int) -> None:
     struct.pack_into(">I", data, at, value)
 
@@ -212,22 +222,22 @@ class Settings(unittest.TestCase):
         alone = [samples(Song(BUILT_IN, voices=1 << v).render(frames)) for v in range(4)]
         self.assertTrue(all(any(a) for a in alone), "every voice sounds")
         total = [(a + b + c + d + 32768) % 65536 - 32768 for a, b, c, d in zip(*alone)]
-        self.assertEqual(list(mono), total)
+        self.assertFalse(first_difference(mono, total))
         self.assertFalse(any(samples(Song(BUILT_IN, voices=0).render(frames))))
         both = samples(Song(BUILT_IN, voices=0b0101).render(frames))
-        self.assertEqual(list(both), [(a + c + 32768) % 65536 - 32768
-                                      for a, c in zip(alone[0], alone[2])])
+        self.assertFalse(first_difference(both, [(a + c + 32768) % 65536 - 32768
+                                                 for a, c in zip(alone[0], alone[2])]))
 
     def test_stereo_at_100_splits_the_mono_mix_and_at_0_gives_both_sides_the_same(self) -> None:
         frames = 2 * 11025 + 5
         mono = samples(Song(support.TUNE14).render(frames))
         wide = samples(Song(support.TUNE14, stereo=100).render(frames))
         self.assertEqual(2 * frames, len(wide))
-        self.assertEqual(list(mono), [(wide[2 * i] + wide[2 * i + 1] + 32768) % 65536 - 32768
-                                      for i in range(frames)])
+        self.assertFalse(first_difference(mono, [(wide[2 * i] + wide[2 * i + 1] + 32768) % 65536
+                                                 - 32768 for i in range(frames)]))
         self.assertNotEqual(list(wide[0::2]), list(wide[1::2]))
         narrow = samples(Song(support.TUNE14, stereo=0).render(frames))
-        self.assertEqual(list(narrow[0::2]), list(narrow[1::2]))
+        self.assertFalse(first_difference(narrow[0::2], narrow[1::2]))
 
     def test_start_begins_the_first_pass_at_that_entry(self) -> None:
         # Entry 1 of small13: 4 rows at speed 6 (speed 0 keeps entry 0's).
@@ -270,7 +280,7 @@ class Rendering(unittest.TestCase):
                 a, b = Song(BUILT_IN, stereo=stereo), Song(BUILT_IN, stereo=stereo)
                 for frames in (1, 11024, 30000, 11025):
                     ints, reals = samples(a.render(frames)), floats(b.render_float(frames))
-                    self.assertEqual([s / 32768 for s in ints], list(reals))
+                    self.assertFalse(first_difference([s / 32768 for s in ints], reals))
                     self.assertTrue(all(-1 <= r < 1 for r in reals))
                 self.assertEqual(a.tell(), b.tell())
 
@@ -317,8 +327,8 @@ class NumPyArrays(unittest.TestCase):
         # Left, then right: column 0 is the left side.
         c = Song(BUILT_IN, stereo=70)
         ints = samples(c.render(20000))
-        self.assertEqual(list(ints[0::2]), [round(v * 32768) for v in got[:, 0]])
-        self.assertEqual(list(ints[1::2]), [round(v * 32768) for v in got[:, 1]])
+        self.assertFalse(first_difference(ints[0::2], [round(v * 32768) for v in got[:, 0]]))
+        self.assertFalse(first_difference(ints[1::2], [round(v * 32768) for v in got[:, 1]]))
 
     def test_other_dtypes_are_refused(self) -> None:
         with Song(SMALL13) as song:
@@ -408,6 +418,21 @@ class Lengths(unittest.TestCase):
             song.jump(1)
 
 
+def escaped(name: str) -> str:
+    """A pattern of `name` as the library gives it: every byte below 0x20 or
+    from 0x7F on as \\xNN. fctool's JSON shows a byte that is not UTF-8 as
+    U+FFFD, which stands for one or more such bytes."""
+    parts = []
+    for c in name:
+        if c == "\ufffd":
+            parts.append(r"(?:\\x[89A-F][0-9A-F])+")
+        elif " " <= c <= "~":
+            parts.append(re.escape(c))
+        else:
+            parts.append("".join(re.escape(f"\\x{b:02X}") for b in c.encode("utf-8")))
+    return "".join(parts)
+
+
 class FormatAndNames(support.TemporaryFolderTest):
     def test_the_format_by_the_magic(self) -> None:
         for path, version in ((SMALL13, 13), (SMALL14, 14), (BUILT_IN, 13), (support.TUNE14, 14)):
@@ -419,7 +444,7 @@ class FormatAndNames(support.TemporaryFolderTest):
         kinds = {"pattern": NameKind.PATTERN, "frequencySequence": NameKind.FREQUENCY_SEQUENCE,
                  "volumeSequence": NameKind.VOLUME_SEQUENCE, "sample": NameKind.SAMPLE}
         named = [BUILT_IN] + sorted(CORPUS.glob("*-named.fc"))
-        seen = 0
+        seen: set[tuple[NameKind, bool]] = set()
         for path in named:
             with self.subTest(path.name):
                 try:
@@ -430,16 +455,21 @@ class FormatAndNames(support.TemporaryFolderTest):
                 for entry in support.fctool_name_list(path):
                     kind, number, name = entry["kind"], entry["number"], entry["name"]
                     if kind == "waveform":
-                        expected.append(Name(NameKind.SAMPLE, 10 + number, name))
+                        expected.append((NameKind.SAMPLE, 10 + number, name))
                     elif kind in kinds:
-                        expected.append(Name(kinds[kind], number, name))
-                expected.sort(key=lambda n: (n.kind, n.index))
-                self.assertEqual(expected, song.names)
-                for kind, index, name in expected:
-                    self.assertEqual(name, song.name(kind, index))
+                        expected.append((kinds[kind], number, name))
+                expected.sort(key=lambda n: (n[0], n[1]))
+                got = song.names
+                self.assertEqual([(k, i) for k, i, _ in expected], [(k, i) for k, i, _ in got])
+                for (kind, index, name), found in zip(expected, got):
+                    self.assertRegex(found.name, r"^[ -~]*$", "printable ASCII")
+                    self.assertTrue(re.fullmatch(escaped(name), found.name),
+                                    f"{found.name!r} is not {name!r} in printable ASCII")
+                    self.assertEqual(found.name, song.name(kind, index))
                     self.assertLess(index, song.count(kind))
-                seen += len(expected)
-        self.assertGreater(seen, 75)
+                    seen.add((kind, kind is NameKind.SAMPLE and index >= 10))
+        self.assertEqual({(k, False) for k in NameKind} | {(NameKind.SAMPLE, True)}, seen,
+                         "names of every kind, waveforms too")
 
     def test_a_module_without_names(self) -> None:
         with Song(SMALL13) as song:
@@ -506,7 +536,7 @@ class Threads(unittest.TestCase):
             t.start()
         for t in threads:
             t.join()
-        self.assertEqual(alone, [b"".join(r) for r in results])
+        self.assertTrue(alone == [b"".join(r) for r in results], "a song on a thread differs")
 
     def test_calls_on_one_song_from_several_threads_take_turns(self) -> None:
         # Eight threads render pieces of 2000 frames of one song at once: the
@@ -528,7 +558,8 @@ class Threads(unittest.TestCase):
         self.assertEqual(64 * 2000, song.tell())
         reference = Song(BUILT_IN, stereo=70).render(64 * 2000)
         expected = [reference[8000 * i:8000 * (i + 1)] for i in range(64)]
-        self.assertEqual(sorted(expected), sorted(pieces))
+        self.assertEqual(len(expected), len(pieces))
+        self.assertTrue(sorted(expected) == sorted(pieces), "pieces that are not of the stream")
 
 
 C_TYPES = {
