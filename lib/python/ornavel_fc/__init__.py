@@ -143,10 +143,11 @@ class NameKind(enum.IntEnum):
 
 
 class Name(NamedTuple):
-    """A name the module carries: thing ``index`` of ``kind`` is ``name``."""
+    """A name the module carries: thing ``number`` of ``kind`` is ``name``
+    (as ``fctool info --json``'s nameList gives kind, number and name)."""
 
     kind: NameKind
-    index: int
+    number: int
     name: str
 
 
@@ -371,7 +372,7 @@ class Song:
                 self._check(self._library.ornavel_fc_render_float(song, out, count), count)
         return bytes(out)
 
-    def render_array(self, frames: int, dtype: Any = "int16") -> "numpy.ndarray":
+    def render_array(self, frames: int, dtype: Any = "int16") -> "numpy.ndarray[Any, Any]":
         """The next ``frames`` frames as a NumPy array: of shape
         ``(frames,)`` in mono and ``(frames, 2)`` in stereo (left, right),
         of ``dtype`` ``"int16"`` (the samples of :meth:`render`) or
@@ -389,6 +390,7 @@ class Song:
         count = self._frame_count(frames)
         kind = numpy.dtype(dtype)
         shape = (count,) if self.channels == 1 else (count, 2)
+        pointer: Any
         if kind == numpy.int16:
             out = numpy.zeros(shape, dtype=numpy.int16)
             function = self._library.ornavel_fc_render
@@ -526,7 +528,7 @@ class Song:
 
     @property
     def names(self) -> list[Name]:
-        """Every name the module carries, by kind and then by index: the
+        """Every name the module carries, by kind and then by number: the
         names of ``fctool info --json``'s ``nameList`` but the labels
         (a waveform k as sample 10 + k). Empty for a module without
         names."""

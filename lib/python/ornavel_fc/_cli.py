@@ -12,7 +12,7 @@ import stat
 import struct
 import sys
 import tempfile
-from typing import BinaryIO, NoReturn, Optional, Sequence
+from typing import BinaryIO, NoReturn, Optional, Sequence, Union
 
 from . import MAX_FILE_SIZE, RATE, Error, LibraryError, Song, _TOO_LARGE_TEXT, version
 
@@ -139,7 +139,7 @@ def _wav_header(channels: int, data_bytes: int) -> bytes:
                        data_bytes)
 
 
-def _little_endian(samples: array.array) -> bytes:
+def _little_endian(samples: "array.array[int]") -> bytes:
     if sys.byteorder != "little":
         samples.byteswap()
     return samples.tobytes()
@@ -359,7 +359,7 @@ def _render(arguments: Sequence[str], prefix: str) -> int:
     if source == "":
         raise _Failure("", "empty file name")
     try:
-        data = _read_standard_input() if source == "-" else source
+        data: Union[bytes, str] = _read_standard_input() if source == "-" else source
         song = Song(data, stereo=stereo, voices=voices, start=start)
     except Error as e:
         raise _Failure(shown, e.reason) from None
@@ -458,8 +458,8 @@ def main(arguments: Optional[Sequence[str]] = None) -> int:
         return 2
     prefix = f"{PROGRAM} {command}"
     previous = {}
-    for number in (signal.SIGTERM, signal.SIGHUP):
-        previous[number] = signal.signal(number, _on_signal)
+    for caught in (signal.SIGTERM, signal.SIGHUP):
+        previous[caught] = signal.signal(caught, _on_signal)
     try:
         return _render(rest, prefix)
     except _UsageError as e:
@@ -474,10 +474,10 @@ def main(arguments: Optional[Sequence[str]] = None) -> int:
         return 2
     except (_Interrupted, KeyboardInterrupt) as e:
         # The output is gone; end as the signal ends a program.
-        number = e.number if isinstance(e, _Interrupted) else signal.SIGINT
+        number = e.number if isinstance(e, _Interrupted) else int(signal.SIGINT)
         signal.signal(number, signal.SIG_DFL)
         os.kill(os.getpid(), number)
         return 128 + number
     finally:
-        for number, handler in previous.items():
-            signal.signal(number, handler)
+        for caught, handler in previous.items():
+            signal.signal(caught, handler)
