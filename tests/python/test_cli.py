@@ -219,7 +219,8 @@ class Help(unittest.TestCase):
         text = result.stdout.decode()
         self.assertTrue(text.startswith("usage: python3 -m ornavel_fc render"), text)
         for word in ("SONG", "OUT", "--stereo", "--loops", "--start", "--solo", "--mute",
-                     "--seconds", "--fade", "--format", "fctool render", "Exit codes"):
+                     "--seconds", "--fade", "--format", "fctool render", "Exit codes",
+                     "--stereo[=PERCENT]"):
             self.assertIn(word, text)
         top = support.module_cli("--help")
         self.assertEqual(0, top.returncode)

@@ -75,6 +75,11 @@ class _Parser(argparse.ArgumentParser):
     def error(self, message: str) -> NoReturn:
         raise _UsageError(message)
 
+    def format_help(self) -> str:
+        # An optional value is given after "=" only (see
+        # _split_optional_values); argparse would show it as a next word.
+        return super().format_help().replace("--stereo [PERCENT]", "--stereo[=PERCENT]")
+
 
 def _whole(text: str, digits: int, low: int, high: int, option: str) -> int:
     if not text or len(text) > digits or not all("0" <= c <= "9" for c in text):
@@ -283,7 +288,7 @@ def _render_parser() -> _Parser:
                         help="the format; without it, by OUT's ending (.wav or .raw)")
     parser.add_argument("--stereo", metavar="PERCENT", nargs="?", const="100",
                         help="two channels, Amiga panning; PERCENT (0 to 100, default 100) is "
-                             "the separation; give it as --stereo=PERCENT")
+                             "the separation")
     parser.add_argument("--loops", metavar="N",
                         help=f"render N passes of the song (1 to {MAX_LOOPS}; default 1)")
     parser.add_argument("--seconds", metavar="S",
