@@ -14,7 +14,8 @@
 #    autopkgtest's null runner: it installs the packages and what the tests
 #    depend on into this system; the packages are removed again afterwards.
 # PACKAGE_WORK_DIR keeps the builds somewhere else than a scratch folder
-# (it is emptied first); PACKAGE_SKIP_AUTOPKGTEST=1 leaves step 4 out.
+# (it is emptied first); PACKAGE_JOBS sets parallel= (default: nproc);
+# PACKAGE_SKIP_AUTOPKGTEST=1 leaves step 4 out.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source_dir=$PWD
@@ -46,7 +47,7 @@ copy_tree() {
     tar -C "$source_dir" --null -T - -cf - | tar -C "$1/ornavel" --no-same-permissions -xf -
 }
 
-jobs=$(nproc)
+jobs=${PACKAGE_JOBS:-$(nproc)}
 # build FOLDER UMASK TZ LOCALE DEB_BUILD_OPTIONS
 build() {
   (umask "$2" && copy_tree "$1")
