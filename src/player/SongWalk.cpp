@@ -96,4 +96,3 @@ SongPass MeasureSongPasses(const Player* player, int64_t passes, int64_t tickLim
         pass.rows += 1;
     }
 }
-

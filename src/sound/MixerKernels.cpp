@@ -3,7 +3,6 @@
 
 #include "sound/Mixer.h"
 
-
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <cpuid.h>
 #include <tmmintrin.h>
@@ -28,7 +27,6 @@ enum : uint32_t {
 };
 
 using LoopWindows = MixerLoopWindows;
-
 
 #if ORNAVEL_SHUFFLE_SPANS
 

@@ -15,7 +15,6 @@ enum : uint32_t {
     MixerPositionOne = 1u << MixerPositionShift,
 };
 
-
 // Where the blocks of a loop that repeats read their 16 bytes: from a ring
 // laid out from the loop (LoopRing), which goes on past its period, or, for
 // a long loop, from the loop in place, except where the 16 bytes would run
@@ -35,8 +34,8 @@ struct MixerLoopWindows {
 // mixes the rest.
 typedef uint32_t (*MixerSpanKernel)(const int8_t* data, uint32_t length, int16_t* out,
                                     uint32_t position, uint32_t step, uint32_t n, uint32_t e);
-typedef uint32_t (*MixerLoopKernel)(const MixerLoopWindows& loop, int16_t* out,
-                                    uint32_t* position, uint32_t step, uint32_t n, uint32_t e);
+typedef uint32_t (*MixerLoopKernel)(const MixerLoopWindows& loop, int16_t* out, uint32_t* position,
+                                    uint32_t step, uint32_t n, uint32_t e);
 
 // The two kernels of a speed level above the plain one.
 struct MixerKernels {

@@ -63,8 +63,8 @@ int main(int argc, char** argv)
     options.allowFileReads = false;
     std::vector<uint8_t> module;
     AsmDiagnostics diagnostics;
-    const bool ok = AssembleModule(std::string(text.begin(), text.end()), source, options,
-                                   &module, &diagnostics);
+    const bool ok = AssembleModule(std::string(text.begin(), text.end()), source, options, &module,
+                                   &diagnostics);
     for (const std::string& e : diagnostics.errors) std::fprintf(stderr, "%s\n", e.c_str());
     if (!ok) return 2;
     for (const std::string& w : diagnostics.warnings) std::fprintf(stderr, "%s\n", w.c_str());

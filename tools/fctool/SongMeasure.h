@@ -7,8 +7,8 @@
 #include <vector>
 
 struct SongMeasure {
-    long long ticks = 0;    // ticks of the first pass, 50 a second
-    long long rows = 0;     // row steps of the first pass
+    long long ticks = 0;  // ticks of the first pass, 50 a second
+    long long rows = 0;   // row steps of the first pass
 };
 
 // Measures the song of the module `module`; false when the library refuses
