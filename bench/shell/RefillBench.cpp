@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "player/Player.h"
 #include "sound/Mixer.h"
+#include "sound/WaveOutput.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void BM_IntroRefill(benchmark::State& state)
         // The offline device takes the first two buffers and then waits for
         // its owner, who never finishes them: the refill thread stays idle and
         // every fill below runs on this thread.
-        PlayerInit(&player);
+        PlayerInit(&player, &WaveOutputMaker);
         PlayerLoadModuleChecked(&player, ModuleImage, ModuleImageSize, nullptr);
         PlayerStart(&player);
         started = true;

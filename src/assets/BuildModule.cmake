@@ -1,6 +1,8 @@
-# Assembles the built-in music with fctool.
+# Assembles the built-in music with the small host fcasm (ASSEMBLER, called
+# as "fcasm SRC -o OUT") or with fctool (FCTOOL, "fctool asm SRC -o OUT
+# --no-names").
 #
-#   cmake -DFCTOOL=fctool -DSOURCE=ornavel.fcs -DASSEMBLED=module.assembled.fc
+#   cmake -DASSEMBLER=fcasm|-DFCTOOL=fctool -DSOURCE=ornavel.fcs -DASSEMBLED=module.assembled.fc
 #         -DOUTPUT=module.fc [-DFALLBACK=built/module.fc -DALLOW_FALLBACK=ON] -P BuildModule.cmake
 #
 # ASSEMBLED receives what fctool made and exists only when the source
@@ -11,14 +13,21 @@
 # the player reads. Warnings of the assembler are shown as build warnings.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var FCTOOL SOURCE ASSEMBLED OUTPUT)
+if(DEFINED ASSEMBLER)
+  set(assemble "${ASSEMBLER}" "${SOURCE}" -o "${ASSEMBLED}")
+elseif(DEFINED FCTOOL)
+  set(assemble "${FCTOOL}" asm "${SOURCE}" -o "${ASSEMBLED}" --no-names)
+else()
+  message(FATAL_ERROR "BuildModule.cmake: neither ASSEMBLER nor FCTOOL is set")
+endif()
+foreach(var SOURCE ASSEMBLED OUTPUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "BuildModule.cmake: ${var} is not set")
   endif()
 endforeach()
 
 file(REMOVE "${ASSEMBLED}")
-execute_process(COMMAND "${FCTOOL}" asm "${SOURCE}" -o "${ASSEMBLED}" --no-names
+execute_process(COMMAND ${assemble}
                 RESULT_VARIABLE result ERROR_VARIABLE errors OUTPUT_VARIABLE output)
 if(result EQUAL 0 AND EXISTS "${ASSEMBLED}")
   string(STRIP "${errors}" warnings)

@@ -26,7 +26,7 @@
 // other layers translate their events into it.
 //
 // The fixed numbers of the contract (the frame's size and pixel layout, the
-// sound format and its buffers, the wave results and the message numbers)
+// sound format, the wave results and the message numbers)
 // are named here once; everything else, the tools included, uses the names.
 #pragma once
 
@@ -161,17 +161,14 @@ void PlatformPresentFrame(PlatformWindow window);
 // ---------------------------------------------------------- wave device ---
 
 // The wave device plays one fixed format: PCM, 1 channel, 44 100 Hz, signed
-// 16-bit little-endian samples. The sound reaches it in two buffers of
-// 250 ms, taken in turn.
+// 16-bit little-endian samples. (How the sound is cut into buffers is the
+// sound output's: sound/SoundOutput.h.)
 enum : int {
     WaveSamplesPerSecond = 44100,
     WaveChannels = 1,
     WaveBitsPerSample = 16,
     WaveBytesPerSample = 2,                                          // the block alignment
     WaveBytesPerSecond = WaveSamplesPerSecond * WaveBytesPerSample,  // 88 200
-    WaveBufferMs = 250,
-    WaveBufferSamples = WaveSamplesPerSecond * WaveBufferMs / 1000,  // 11 025
-    WaveBufferBytes = WaveBufferSamples * WaveBytesPerSample,        // 22 050
 };
 
 typedef void* PlatformWaveDevice;

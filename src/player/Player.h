@@ -18,7 +18,7 @@
 
 // The player's tick rate: every count of ticks (song lengths, seconds of
 // sound) is at this rate.
-enum : int { PlayerTicksPerSecond = 50 };
+enum : int { PlayerTicksPerSecond = MixerTicksPerSecond };
 
 struct Player {
     SongTables songTables{};  // the song data, the play position and the voices' records
@@ -34,9 +34,10 @@ struct Player {
 };
 
 // Sets the player up and makes its mixer with PlayerTickCallback at
-// PlayerTicksPerSecond. Called before a module is loaded; a player set up
+// PlayerTicksPerSecond, the mixer's wave output made through `output` (the
+// intro: WaveOutputMaker). Called before a module is loaded; a player set up
 // before is ended first (PlayerEnd).
-void PlayerInit(Player* player);
+void PlayerInit(Player* player, const MixerOutputMaker* output);
 
 // PlayerInit for sound that its caller mixes itself, with MixSamples into
 // buffers of its own: the mixer is made without a wave output, so PlayerStart

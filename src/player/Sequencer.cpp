@@ -24,40 +24,6 @@ uint8_t PatternByte(const SongTables& t, const uint8_t* pattern, uint32_t offset
     return at < size_t(AreaSize) ? t.patterns[at] : 0;
 }
 
-// Moves the song on by one entry after the last; sets the entry's speed.
-// True when the position wrapped back to entry 0.
-bool AdvanceSongPosition(const SongTables& t, int32_t& songPosition, uint8_t& speed,
-                         uint8_t& speedCounter)
-{
-    bool wrapped = false;
-    songPosition += 1;
-    if (songPosition >= t.sequenceCount || songPosition >= SequenceCapacity) {
-        songPosition = 0;
-        wrapped = true;
-    }
-    uint8_t entrySpeed = t.sequenceTable[songPosition].speed;
-    if (entrySpeed != 0) {
-        speed = entrySpeed;
-        speedCounter = entrySpeed;
-    }
-    return wrapped;
-}
-
-// PlayerInit with or without the mixer's wave output.
-void InitPlayer(Player* player, bool withOutput)
-{
-    // A player set up before first gives back what it had (its mixer, with
-    // the output closed): it then starts from zeros.
-    PlayerEnd(player);
-    if (withOutput) {
-        MixerInit(&player->mixer, PlayerTickCallback, player, PlayerTicksPerSecond);
-    } else {
-        MixerInitWithoutOutput(&player->mixer, PlayerTickCallback, player, PlayerTicksPerSecond);
-    }
-    ClearSongAreas(&player->songTables);
-    player->playerReady.store(1);
-}
-
 }  // namespace
 
 void ClearSongAreas(SongTables* tables)
@@ -70,9 +36,17 @@ void ClearSongAreas(SongTables* tables)
     std::memset(t.frequencySequences, 0, sizeof t.frequencySequences);
 }
 
-void PlayerInit(Player* player) { InitPlayer(player, true); }
+void PlayerInit(Player* player, const MixerOutputMaker* output)
+{
+    // A player set up before first gives back what it had (its mixer, with
+    // the output closed): it then starts from zeros.
+    PlayerEnd(player);
+    MixerInit(&player->mixer, PlayerTickCallback, player, PlayerTicksPerSecond, output);
+    ClearSongAreas(&player->songTables);
+    player->playerReady.store(1);
+}
 
-void PlayerInitWithoutOutput(Player* player) { InitPlayer(player, false); }
+void PlayerInitWithoutOutput(Player* player) { PlayerInit(player, nullptr); }
 
 void PlayerEnd(Player* player)
 {
@@ -173,77 +147,6 @@ void StepVoiceRow(Player* player, int voice)
         }
     }
     V.patternPos += RowSize;
-}
-
-SongPass MeasureSongPass(const Player* player) { return MeasureSongPasses(player, 1, INT64_MAX); }
-
-SequencerPlace PlayerSequencerPlace(const Player* player)
-{
-    const SongTables& t = player->songTables;
-    SequencerPlace place;
-    place.songPosition = t.songPosition;
-    place.rowEndCount = t.rowEndCount;
-    place.speed = t.speed;
-    place.speedCounter = t.speedCounter;
-    for (int v = 0; v < 4; ++v) {
-        place.pattern[v] = t.voices[v].pattern;
-        place.patternPos[v] = t.voices[v].patternPos;
-    }
-    return place;
-}
-
-bool StepSequencerPlace(const Player* player, SequencerPlace* place, bool* rowStep)
-{
-    const SongTables& t = player->songTables;
-    SequencerPlace& p = *place;
-    *rowStep = false;
-    p.speedCounter = uint8_t(p.speedCounter - 1);
-    if (p.speedCounter != 0) return false;
-    *rowStep = true;
-    p.speedCounter = p.speed;
-    p.rowEndCount = 4;
-    bool wrapped = false;
-    for (int v = 0; v < 4; ++v) {
-        if (p.patternPos[v] >= uint32_t(BlockSize) ||
-            p.pattern[v][p.patternPos[v]] == PatternEndMark) {
-            p.patternPos[v] = 0;
-            p.rowEndCount += 1;
-            if (p.rowEndCount > 3) {
-                p.rowEndCount = 0;
-                wrapped =
-                    AdvanceSongPosition(t, p.songPosition, p.speed, p.speedCounter) || wrapped;
-            }
-            p.pattern[v] =
-                t.patterns + t.sequenceTable[p.songPosition].voice[v].pattern * BlockSize;
-        }
-        p.patternPos[v] += RowSize;
-    }
-    return wrapped;
-}
-
-SongPass MeasureSongPasses(const Player* player, int64_t passes, int64_t tickLimit)
-{
-    SongPass pass{0, 0};
-    if (!player->songTables.moduleLoaded || passes < 1) return pass;
-    SequencerPlace place = PlayerSequencerPlace(player);
-
-    // Every pattern ends within 32 rows and each end of the first voice of a
-    // row moves the song on, so the song wraps within 256 * 32 rows.
-    int64_t wraps = 0;
-    for (int64_t tick = 0;; ++tick) {
-        if (tick > tickLimit) {
-            pass.ticks = tick;
-            return pass;
-        }
-        bool rowStep = false;
-        const bool wrapped = StepSequencerPlace(player, &place, &rowStep);
-        if (!rowStep) continue;
-        if (wrapped && tick > 0 && ++wraps == passes) {
-            pass.ticks = tick;
-            return pass;
-        }
-        pass.rows += 1;
-    }
 }
 
 int32_t SongEntryCount(const Player* player)

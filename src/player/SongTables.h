@@ -113,6 +113,13 @@ int LoadModuleV14(Player* player, const uint8_t* module);
 // volume sequences) as the loader expects to find them.
 void ClearSongAreas(SongTables* tables);
 
+// Moves the song on by one entry after the last and sets that entry's speed
+// (when it gives one) as speed and speedCounter; true when the position
+// wrapped back to entry 0. The row steps of the tick and of the sequencer's
+// walk share it.
+bool AdvanceSongPosition(const SongTables& t, int32_t& songPosition, uint8_t& speed,
+                         uint8_t& speedCounter);
+
 // One row step of one voice (0..3).
 void StepVoiceRow(Player* player, int voice);
 

@@ -6,6 +6,7 @@
 #include "effects/Effects.h"
 #include "frame/SineTable.h"
 #include "player/Player.h"
+#include "sound/WaveOutput.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ void StartIntro(Intro* intro)
     scene.TheStarfield.StarfieldInit(&scene.randomState, 238, 300);
     intro->decoder.Decode(FontPicture, frame.FontImage);
     intro->decoder.Decode(LogoPicture, frame.LogoImage);
-    PlayerInit(&intro->player);
+    // The mixer makes its wave output through the one maker of the intro's.
+    PlayerInit(&intro->player, &WaveOutputMaker);
     // The built-in module has a known size, so it goes through the checked
     // loader like every other module.
 #if ORNAVEL_BUILT_IN_MODULE_ONLY

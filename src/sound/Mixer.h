@@ -8,10 +8,12 @@
 
 #include <cstdint>
 
+#include "sound/SoundOutput.h"
+
 typedef int (*MixerTickFunction)(void* context);
 
 struct MixerVoice;  // sound/MixerState.h
-struct MixerLoopWindows;
+struct MixerKernels;  // sound/MixerKernels.h, the mixer's own
 class WaveOutput;
 
 // How a mixer mixes runs of samples, chosen once per mixer from what the
@@ -21,14 +23,6 @@ enum MixerSpeedLevel : int {
     MixerSpeedSsse3 = 1,  // blocks of samples with SSSE3's byte shuffles
     MixerSpeedAvx = 2,    // the same blocks in AVX's encoding
 };
-
-// The block kernels of a speed level above the plain one: each mixes the
-// leading samples of a span (or of a loop that repeats) in blocks and
-// returns how many, a multiple of 8; the plain loop mixes the rest.
-typedef uint32_t (*MixerSpanKernel)(const int8_t* data, uint32_t length, int16_t* out,
-                                    uint32_t position, uint32_t step, uint32_t n, uint32_t e);
-typedef uint32_t (*MixerLoopKernel)(const MixerLoopWindows& loop, int16_t* out,
-                                    uint32_t* position, uint32_t step, uint32_t n, uint32_t e);
 
 struct Mixer {
     int mixerReady = 0;                        // 0 or 1: set once MixerInit has succeeded
@@ -41,25 +35,28 @@ struct Mixer {
     int samplesPerTick = 0;                    // outputRate / ticks per second: 882 for 50
     int tickCounter = 0;                       // 0..samplesPerTick - 1 between MixSamples calls
     WaveOutput* mixerOutput = nullptr;  // the output object made by MixerInit; null without one
+    const MixerOutputMaker* outputMaker = nullptr;  // how mixerOutput is opened and ended
     int speedLevel = 0;                 // a MixerSpeedLevel
-    MixerSpanKernel spanKernel = nullptr;  // null at MixerSpeedPlain
-    MixerLoopKernel loopKernel = nullptr;  // null at MixerSpeedPlain
+    const MixerKernels* kernels = nullptr;  // the level's block kernels; null at MixerSpeedPlain
 };
 
 // Sets the mixer up, with `tick` called with `context` every 44100 /
-// ticksPerSecond output samples, and creates the wave output object. A mixer
-// that was set up before is ended first (MixerEnd).
-void MixerInit(Mixer* mixer, MixerTickFunction tick, void* context, int ticksPerSecond);
+// ticksPerSecond output samples, and creates the wave output object through
+// `output` (none when `output` is null). A mixer that was set up before is
+// ended first (MixerEnd).
+void MixerInit(Mixer* mixer, MixerTickFunction tick, void* context, int ticksPerSecond,
+               const MixerOutputMaker* output);
 
-// Sets the mixer up as MixerInit does but makes no wave output object: for
-// sound that its caller mixes with MixSamples into buffers of its own (a
-// render to a file, a test). StartSoundOutput then opens nothing and
-// returns 0.
+// MixerInit without an output: for sound that its caller mixes with
+// MixSamples into buffers of its own (the library, a render to a file, a
+// test). StartSoundOutput then opens nothing and returns 0, and MixSamples
+// never yields.
 void MixerInitWithoutOutput(Mixer* mixer, MixerTickFunction tick, void* context,
                             int ticksPerSecond);
 
-// Gives back everything MixerInit took: an open output is closed first (its
-// refill thread stopped, its device closed). Leaves the mixer all zeros, as
+// Gives back everything MixerInit took: the output is ended through its
+// maker (an open one closed first: its refill thread stopped, its device
+// closed). Leaves the mixer all zeros, as
 // before MixerInit. Call it from the thread that set the mixer up, never
 // from inside the tick.
 void MixerEnd(Mixer* mixer);
@@ -106,7 +103,7 @@ void MixSamplesRouted(Mixer* mixer, int16_t* first, int16_t* second, const uint8
 void FillSoundBuffer(void* context, void* buffer, unsigned int size);
 
 // Opens the wave output with FillSoundBuffer and 500 ms; 1 when the device
-// was opened, else 0.
+// was opened, else 0 (also when the mixer has no output).
 int StartSoundOutput(Mixer* mixer);
 
 // Puts all four voices back to idle and the tick counter to 0.

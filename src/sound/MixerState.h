@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "sound/Mixer.h"
-#include "sound/WaveOutput.h"
 
 // One of the four voices. The start and length handed to a voice are only
 // latched; the voice takes them over at StartVoice and at each end of pass.

@@ -19,7 +19,25 @@ void RefillThread(void* argument)
     }
 }
 
+WaveOutput* MakeWaveOutput() { return new (std::nothrow) WaveOutput(); }
+
+int OpenWaveOutput(WaveOutput* output, WaveFillFunction fill, void* context, int length)
+{
+    return output->Open(fill, context, length);
+}
+
+void EndWaveOutput(WaveOutput* output)
+{
+    output->Close();
+    delete output;
+}
+
+void YieldProcessor() { PlatformSleep(0); }
+
 }  // namespace
+
+const MixerOutputMaker WaveOutputMaker = {MakeWaveOutput, OpenWaveOutput, EndWaveOutput,
+                                          YieldProcessor};
 
 WaveOutput::WaveOutput()
     : isOpen(0),

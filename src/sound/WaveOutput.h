@@ -5,10 +5,7 @@
 #include <cstdint>
 
 #include "platform/Platform.h"
-
-// Fills a whole buffer of `size` bytes before it is queued; `context` is the
-// one given to Open.
-typedef void (*WaveFillFunction)(void* context, void* buffer, unsigned int size);
+#include "sound/SoundOutput.h"
 
 class WaveOutput {
 public:
@@ -48,3 +45,8 @@ public:
     std::atomic<int32_t> stopping;      // 1 once Close has told the refill thread to end
     bool deviceOpen;                    // the device was opened and is not closed yet
 };
+
+// The maker through which a mixer gets a WaveOutput (sound/SoundOutput.h):
+// a program that hands it to MixerInit (through PlayerInit) links the wave
+// output and, through it, its platform layer's wave device, thread and sleep.
+extern const MixerOutputMaker WaveOutputMaker;

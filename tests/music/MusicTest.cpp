@@ -13,6 +13,7 @@
 #include "music/MusicModule.h"
 #include "player/Player.h"
 #include "sound/Mixer.h"
+#include "sound/WaveOutput.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ long SongTicks(const Song& s, bool* inStep)
 // the MixSamples calls made here.
 ::testing::AssertionResult StartMusic(Player* player)
 {
-    PlayerInit(player);
+    PlayerInit(player, &WaveOutputMaker);
     ModuleProblem problem{};
     if (PlayerLoadModuleChecked(player, MusicModule(), MusicModuleSize(), &problem) != 0)
         return ::testing::AssertionFailure() << "the module is refused: " << problem.text;
@@ -196,7 +197,7 @@ TEST_F(BuiltInMusicTest, IsAVersion13ModuleThatTheCheckedLoaderTakes)
 {
     ASSERT_GE(MusicModuleSize(), 100u);
     EXPECT_EQ(0, std::memcmp(MusicModule(), "SMOD", 4));
-    PlayerInit(player.get());
+    PlayerInit(player.get(), &WaveOutputMaker);
     ModuleProblem problem{};
     EXPECT_EQ(0, PlayerLoadModuleChecked(player.get(), MusicModule(), MusicModuleSize(), &problem))
         << problem.text;

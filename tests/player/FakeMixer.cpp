@@ -60,9 +60,12 @@ std::vector<std::string> CallsForVoice(int voice)
     return out;
 }
 
-void MixerInit(Mixer* mixer, MixerTickFunction tick, void* context, int ticksPerSecond)
+const MixerOutputMaker fakeOutputMaker = {nullptr, nullptr, nullptr, nullptr};
+
+void MixerInit(Mixer* mixer, MixerTickFunction tick, void* context, int ticksPerSecond,
+               const MixerOutputMaker* output)
 {
-    Init(mixer, tick, context, ticksPerSecond, "init");
+    Init(mixer, tick, context, ticksPerSecond, output ? "init" : "init without output");
 }
 
 void MixerInitWithoutOutput(Mixer* mixer, MixerTickFunction tick, void* context,

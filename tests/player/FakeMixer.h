@@ -13,6 +13,10 @@ extern MixerTickFunction fakeTickFunction;  // as given to MixerInit (or MixerIn
 extern void* fakeTickContext;               // as given to MixerInit (or MixerInitWithoutOutput)
 extern int fakeTicksPerSecond;              // as given to MixerInit (or MixerInitWithoutOutput)
 
+// An output maker for PlayerInit: MixerInit records "init" with it ("init
+// without output" without one); the fake never calls it.
+extern const MixerOutputMaker fakeOutputMaker;
+
 // Forgets every call and what MixerInit was given.
 void FakeMixerReset();
 

@@ -18,7 +18,7 @@ using CheckedLoaderTest = PlayerTest;
 
 Bytes Load(const Module& m, int expected = 0)
 {
-    PlayerInit(player);
+    PlayerInit(player, &fakeOutputMaker);
     Bytes image = m.Build();
     ModuleProblem problem;
     EXPECT_EQ(expected, PlayerLoadModuleChecked(player, image.data(), image.size(), &problem))
@@ -68,7 +68,7 @@ TEST_F(LoaderTest, ReadsBigEndianFields)
 
 TEST_F(LoaderTest, UnknownMagicLeavesEveryTableCleared)
 {
-    PlayerInit(player);
+    PlayerInit(player, &fakeOutputMaker);
     Bytes image = SmallModule().Build();
     std::memcpy(image.data(), "ABCD", 4);
     EXPECT_EQ(1, PlayerLoadModule(player, image.data()));
@@ -80,7 +80,7 @@ TEST_F(LoaderTest, UnknownMagicLeavesEveryTableCleared)
 
 TEST_F(LoaderTest, UncheckedLoadOfAWellFormedModuleWorks)
 {
-    PlayerInit(player);
+    PlayerInit(player, &fakeOutputMaker);
     Bytes image = SmallModule().Build();
     EXPECT_EQ(0, PlayerLoadModule(player, image.data()));
     EXPECT_EQ(1, player->songTables.isVersion13);
@@ -120,7 +120,7 @@ TEST_P(LoaderCounts, SequenceCountFollowsTheVersionsRule)
         m.sequence.push_back(
             Entry({uint8_t(j), 0, 0, 0}, 0, {0, 0, 0, 0}, {0, 0, 0, int8_t(j + 1)}));
     }
-    PlayerInit(player);
+    PlayerInit(player, &fakeOutputMaker);
     Bytes image = m.Build();
     if (c.sequenceSize) testmodule::Put32(image, 4, c.sequenceSize);
     ModuleProblem problem;
@@ -154,7 +154,7 @@ TEST_F(LoaderTest, AreaCountsAreTruncatedAndKeepTheirLow8Bits)
     m.patterns = {Pattern({{1, 1}}), Pattern({{2, 2}}), Pattern({{3, 3}})};
     Bytes image = m.Build();
     testmodule::Put32(image, 12, 130);  // two whole patterns and two bytes
-    PlayerInit(player);
+    PlayerInit(player, &fakeOutputMaker);
     ModuleProblem problem;
     ASSERT_EQ(0, PlayerLoadModuleChecked(player, image.data(), image.size(), &problem)) << problem.text;
     EXPECT_EQ(2, player->songTables.patternCount);
@@ -249,7 +249,7 @@ TEST_F(LoaderTest, SampleBytesPastTheImageReadAsZeroNotLeftOvers)
     // The sample ends the file without the two further bytes.
     Module m = SmallModule();
     m.extraSampleBytes = false;
-    PlayerInit(player);
+    PlayerInit(player, &fakeOutputMaker);
     std::memset(player->songTables.sampleMemory, 0x55, sizeof player->songTables.sampleMemory);
     Bytes image = m.Build();
     ASSERT_EQ(m.sampleOffset + 8, image.size());
@@ -454,7 +454,7 @@ Bytes BadImage(const std::string& what)
 TEST_P(CheckedLoader, RefusesAndChangesNothing)
 {
     const BadCase c = GetParam();
-    PlayerInit(player);
+    PlayerInit(player, &fakeOutputMaker);
     Bytes image = BadImage(c.what);
     ModuleProblem problem;
     EXPECT_EQ(c.expectedResult, CheckModuleImage(image.data(), image.size(), &problem));
@@ -496,7 +496,7 @@ TEST_F(CheckedLoaderTest, SamplesFillingExactly80576BytesAreAccepted)
     ModuleProblem problem;
     EXPECT_EQ(0, CheckModuleImage(image.data(), image.size(), &problem)) << problem.text;
     EXPECT_EQ('\0', problem.text[0]);
-    PlayerInit(player);
+    PlayerInit(player, &fakeOutputMaker);
     ASSERT_EQ(0, PlayerLoadModuleChecked(player, image.data(), image.size(), &problem));
     EXPECT_EQ(0, std::memcmp(player->songTables.sampleMemory + 80576, BuiltInWaveforms, 1344));
 }

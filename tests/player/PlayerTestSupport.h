@@ -47,7 +47,7 @@ inline std::string HexByte(unsigned value)
 // then forgotten, so mixerCalls holds only what the ticks do.
 inline void LoadAndStart(const testmodule::Module& module)
 {
-    PlayerInit(player);
+    PlayerInit(player, &fakeOutputMaker);
     testmodule::Bytes image = module.Build();
     ModuleProblem problem;
     ASSERT_EQ(0, PlayerLoadModuleChecked(player, image.data(), image.size(), &problem)) << problem.text;

@@ -49,7 +49,7 @@ TEST_F(PlayerControlTest, TickBeforeInitDoesNothing)
 
 TEST_F(PlayerControlTest, InitMakesTheMixerWithTheTickAt50Hz)
 {
-    PlayerInit(player);
+    PlayerInit(player, &fakeOutputMaker);
     EXPECT_EQ(std::vector<std::string>{"init"}, mixerCalls);
     EXPECT_EQ(&PlayerTickCallback, fakeTickFunction);
     EXPECT_EQ(static_cast<void*>(player), fakeTickContext);
@@ -90,7 +90,7 @@ TEST_F(PlayerControlTest, StartBeforeInitDoesNothing)
 
 TEST_F(PlayerControlTest, TickWithoutAModuleLeavesTheVoicesAlone)
 {
-    PlayerInit(player);
+    PlayerInit(player, &fakeOutputMaker);
     Bytes junk(200, 0);
     EXPECT_EQ(1, PlayerLoadModule(player, junk.data()));
     PlayerStart(player);

@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "sound/Mixer.h"
 #include "sound/MixerState.h"
+#include "sound/WaveOutput.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ protected:
 TEST_F(MixerMemoryTest, NothingIsAllocatedWhileMixingOrTicking)
 {
     for (size_t i = 0; i < sizeof(sampleMemory); ++i) sampleMemory[i] = int8_t(i * 7);
-    MixerInit(mixer, BusyTick, nullptr, 50);
+    MixerInit(mixer, BusyTick, nullptr, 50, &WaveOutputMaker);
     ASSERT_EQ(mixer->mixerReady, 1);
     std::vector<int16_t> buffer(11025);
 
@@ -188,7 +189,7 @@ TEST_F(MixerMemoryTest, NothingIsAllocatedWhileMixingOrTicking)
 
 TEST_F(MixerMemoryTest, StartSoundOutputFillsBothBuffersThroughTheMixer)
 {
-    MixerInit(mixer, BusyTick, nullptr, 50);
+    MixerInit(mixer, BusyTick, nullptr, 50, &WaveOutputMaker);
     ASSERT_NE(mixer->mixerOutput, nullptr);
     EXPECT_EQ(StartSoundOutput(mixer), 1);
     EXPECT_EQ(mixer->mixerOutput->isOpen, 1);
@@ -210,7 +211,7 @@ TEST_F(MixerMemoryTest, StartSoundOutputFillsBothBuffersThroughTheMixer)
 TEST_F(MixerMemoryTest, WithoutHeapTheMixerStaysNotReady)
 {
     failFrom = allocations;
-    MixerInit(mixer, BusyTick, nullptr, 50);
+    MixerInit(mixer, BusyTick, nullptr, 50, &WaveOutputMaker);
     failFrom = -1;
     EXPECT_EQ(mixer->mixerReady, 0);
     EXPECT_EQ(mixer->mixerVoices, nullptr);
@@ -230,7 +231,7 @@ TEST_F(MixerMemoryTest, WithoutHeapTheMixerStaysNotReady)
 TEST_F(MixerMemoryTest, WithoutTheOutputObjectTheMixerStillMixes)
 {
     failOnly = allocations + 1;  // the mixer block comes first, then the WaveOutput
-    MixerInit(mixer, BusyTick, nullptr, 50);
+    MixerInit(mixer, BusyTick, nullptr, 50, &WaveOutputMaker);
     failOnly = -1;
     EXPECT_EQ(mixer->mixerReady, 1);
     EXPECT_EQ(mixer->mixerOutput, nullptr);
@@ -276,7 +277,7 @@ TEST_F(MixerMemoryTest, OutputWithoutBufferMemoryFailsWithNothingQueued)
 {
     for (int which = 0; which < 2; ++which) {
         MixerEnd(mixer);
-        MixerInit(mixer, BusyTick, nullptr, 50);
+        MixerInit(mixer, BusyTick, nullptr, 50, &WaveOutputMaker);
         ASSERT_NE(mixer->mixerOutput, nullptr);
         writes = 0;
         ticks = 0;
@@ -294,9 +295,9 @@ TEST_F(MixerMemoryTest, OutputWithoutBufferMemoryFailsWithNothingQueued)
 
 TEST_F(MixerMemoryTest, InitOnASetUpMixerGivesBackWhatItHadFirst)
 {
-    MixerInit(mixer, BusyTick, nullptr, 50);
+    MixerInit(mixer, BusyTick, nullptr, 50, &WaveOutputMaker);
     const int taken = allocations;
-    MixerInit(mixer, BusyTick, nullptr, 50);
+    MixerInit(mixer, BusyTick, nullptr, 50, &WaveOutputMaker);
     // The block and the output object again, and nothing more: the old ones
     // are given back (the allocator here would not tell a leak, but the
     // ASan run does).
@@ -311,7 +312,7 @@ TEST_F(MixerMemoryTest, InitOnASetUpMixerGivesBackWhatItHadFirst)
 
 TEST_F(MixerMemoryTest, EndClosesAnOpenOutputAndLeavesTheMixerAsBeforeInit)
 {
-    MixerInit(mixer, BusyTick, nullptr, 50);
+    MixerInit(mixer, BusyTick, nullptr, 50, &WaveOutputMaker);
     ASSERT_EQ(StartSoundOutput(mixer), 1);
     ASSERT_EQ(threadsStarted, 1);
     MixerEnd(mixer);
@@ -332,9 +333,9 @@ TEST_F(MixerMemoryTest, EndClosesAnOpenOutputAndLeavesTheMixerAsBeforeInit)
     EXPECT_EQ(closes, 1);
 
     // Init over an open output ends it first in the same way.
-    MixerInit(mixer, BusyTick, nullptr, 50);
+    MixerInit(mixer, BusyTick, nullptr, 50, &WaveOutputMaker);
     ASSERT_EQ(StartSoundOutput(mixer), 1);
-    MixerInit(mixer, BusyTick, nullptr, 50);
+    MixerInit(mixer, BusyTick, nullptr, 50, &WaveOutputMaker);
     EXPECT_EQ(threadsJoined, 2);
     EXPECT_EQ(closes, 2);
     EXPECT_EQ(mixer->mixerReady, 1);

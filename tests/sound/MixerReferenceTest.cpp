@@ -301,7 +301,7 @@ TEST(MixerReferenceTest, RandomVoicesMatchSampleBySampleAtEverySpanLevel)
         for (uint32_t seed : {1u, 2u, 3u, 4u}) {
             SCOPED_TRACE(testing::Message() << "spans " << level << " seed " << seed);
             std::unique_ptr<Mixer> mixer(new Mixer());
-            MixerInit(mixer.get(), nullptr, nullptr, 50);
+            MixerInit(mixer.get(), nullptr, nullptr, 50, nullptr);
             ASSERT_EQ(mixer->mixerReady, 1);
             ASSERT_EQ(MixerSetSpeedLevel(mixer.get(), level), level);
             PlayRandomRounds(mixer.get(), seed, 1500);

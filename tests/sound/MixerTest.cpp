@@ -11,6 +11,7 @@
 
 #include "sound/Mixer.h"
 #include "sound/MixerState.h"
+#include "sound/WaveOutput.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ const unsigned HalfBytePerSample = 22050;
 // as before MixerInit) and ends it.
 Mixer* mixer = nullptr;
 
-void Init() { MixerInit(mixer, nullptr, nullptr, 50); }
+void Init() { MixerInit(mixer, nullptr, nullptr, 50, &WaveOutputMaker); }
 
 int tickCalls;  // calls of the tick functions below
 
@@ -97,7 +98,7 @@ void ForEachSpanMode(Body body)
 
 TEST_F(MixerInitTest, SetsUpRatesAndIdleVoices)
 {
-    MixerInit(mixer, nullptr, nullptr, 50);
+    MixerInit(mixer, nullptr, nullptr, 50, &WaveOutputMaker);
     EXPECT_EQ(mixer->mixerReady, 1);
     EXPECT_EQ(mixer->outputRate, 44100);
     EXPECT_EQ(mixer->samplesPerTick, 882);
@@ -138,7 +139,7 @@ TEST_F(MixerInitTest, TicksPerSecondGiveSamplesPerTick)
     };
     for (const Case& c : cases) {
         MixerEnd(mixer);
-        MixerInit(mixer, nullptr, nullptr, c.ticksPerSecond);
+        MixerInit(mixer, nullptr, nullptr, c.ticksPerSecond, &WaveOutputMaker);
         EXPECT_EQ(mixer->samplesPerTick, c.samplesPerTick) << c.ticksPerSecond;
     }
 }
@@ -910,7 +911,7 @@ int CountingTick(void*)
 
 TEST_F(MixSamplesTest, TicksTwelveThenThirteenTimesPerBufferAtTheRightSamples)
 {
-    MixerInit(mixer, TickRaisingVolume, nullptr, 50);
+    MixerInit(mixer, TickRaisingVolume, nullptr, 50, &WaveOutputMaker);
     static int8_t ones[256];
     std::memset(ones, 1, sizeof(ones));
     SetVoiceSample(mixer, 0, ones);
@@ -940,7 +941,7 @@ TEST_F(MixSamplesTest, TicksTwelveThenThirteenTimesPerBufferAtTheRightSamples)
 TEST_F(MixSamplesTest, TickCountFollowsTheSamplesAcrossOddCalls)
 {
     // The tick comes with the slice that makes the counter reach 882.
-    MixerInit(mixer, CountingTick, nullptr, 50);
+    MixerInit(mixer, CountingTick, nullptr, 50, &WaveOutputMaker);
     struct Step {
         int count;
         int ticks;
@@ -968,7 +969,7 @@ TEST_F(MixSamplesTest, GuardsLeaveTheBufferAloneAndCallNoTick)
     MixSamples(mixer, buffer, 16);
     for (int16_t s : buffer) EXPECT_EQ(s, 0x1234);
 
-    MixerInit(mixer, CountingTick, nullptr, 50);
+    MixerInit(mixer, CountingTick, nullptr, 50, &WaveOutputMaker);
     for (int count : {0, -1, -882, INT_MIN}) MixSamples(mixer, buffer, count);
     MixSamples(mixer, nullptr, 882);
     for (int16_t s : buffer) EXPECT_EQ(s, 0x1234);
@@ -981,7 +982,7 @@ TEST_F(MixSamplesTest, GuardsLeaveTheBufferAloneAndCallNoTick)
 
 TEST_F(FillSoundBufferTest, MixesHalfTheSizeInSamples)
 {
-    MixerInit(mixer, CountingTick, nullptr, 50);
+    MixerInit(mixer, CountingTick, nullptr, 50, &WaveOutputMaker);
     int16_t buffer[8];
     for (int16_t& s : buffer) s = 0x1234;
     FillSoundBuffer(mixer, buffer, 9);  // 4 whole samples
@@ -995,7 +996,7 @@ TEST_F(StartSoundOutputTest, ReportsWhatTheOutputReports)
 {
     // The test platform has no wave device.
     EXPECT_EQ(StartSoundOutput(mixer), 0);
-    MixerInit(mixer, CountingTick, nullptr, 50);
+    MixerInit(mixer, CountingTick, nullptr, 50, &WaveOutputMaker);
     EXPECT_EQ(StartSoundOutput(mixer), 0);
     EXPECT_EQ(mixer->mixerOutput->isOpen, 0);
     EXPECT_EQ(tickCalls, 0);
@@ -1104,7 +1105,7 @@ TEST_F(MixSamplesRoutedTest, AnUnheardVoiceTakesOverItsLatchedSampleAndStopsAsIf
 TEST_F(MixSamplesRoutedTest, TicksAsMixSamplesDoes)
 {
     tickCalls = 0;
-    MixerInit(mixer, CountingTick, nullptr, 50);
+    MixerInit(mixer, CountingTick, nullptr, 50, &WaveOutputMaker);
     const uint8_t routes[4] = {Nowhere, Second, First, Nowhere};
     static int16_t first[11025], second[11025];
     MixSamplesRouted(mixer, first, second, routes, 11025);
@@ -1124,7 +1125,7 @@ TEST_F(MixSamplesRoutedTest, GuardsLeaveTheBuffersAlone)
     const uint8_t routes[4] = {First, Second, First, Second};
     mixer->mixerReady = 0;  // as before MixerInit
     MixSamplesRouted(mixer, first, second, routes, 16);
-    MixerInit(mixer, CountingTick, nullptr, 50);
+    MixerInit(mixer, CountingTick, nullptr, 50, &WaveOutputMaker);
     MixSamplesRouted(mixer, nullptr, second, routes, 16);
     MixSamplesRouted(mixer, first, second, nullptr, 16);
     MixSamplesRouted(mixer, first, second, routes, 0);

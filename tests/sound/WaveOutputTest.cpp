@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class Call { Open, Prepare, Write, Unprepare, Fill, ThreadStart, Reset, Close, Join };
+enum class Call { Open, Prepare, Write, Unprepare, Fill, ThreadStart, Reset, Close, Join, Sleep };
 
 struct Event {
     Call call;
@@ -246,6 +246,8 @@ PlatformThread PlatformStartThread(void (*entry)(void*), void* argument)
     Record(Call::ThreadStart, nullptr, nullptr, 0);
     return new std::thread(entry, argument);
 }
+
+void PlatformSleep(uint32_t ms) { Record(Call::Sleep, nullptr, nullptr, ms); }
 
 void PlatformJoinThread(PlatformThread thread)
 {
@@ -515,4 +517,41 @@ TEST_F(WaveOutputTest, CloseStopsTheRefillThreadThenStopsAndClosesTheDevice)
     EXPECT_EQ(world.fills, 5);
     output.Close();
     EXPECT_EQ(Events().back().call, Call::Close);
+}
+
+// The mixer's way to the output: each call of the maker is the output's own.
+TEST_F(WaveOutputTest, MakerMakesOpensYieldsAndEndsTheOutput)
+{
+    WaveOutput* output = WaveOutputMaker.make();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->isOpen, 0);
+    EXPECT_TRUE(Events().empty()) << "making the output touches no device";
+
+    ASSERT_EQ(WaveOutputMaker.open(output, Fill, nullptr, 500), 1);
+    EXPECT_EQ(output->isOpen, 1);
+    EXPECT_EQ(output->bufferSize, 22050);
+    EXPECT_EQ(world.fills, 2);
+
+    // Yielding is a sleep of 0 ms, nothing else.
+    const size_t before = Events().size();
+    WaveOutputMaker.yield();
+    std::vector<Event> events = Events();
+    ASSERT_EQ(events.size(), before + 1);
+    EXPECT_EQ(events.back().call, Call::Sleep);
+    EXPECT_EQ(events.back().size, 0u);
+
+    // Ending closes the device (and gives the object back).
+    WaveOutputMaker.end(output);
+    events = Events();
+    EXPECT_EQ(events.back().call, Call::Close);
+}
+
+TEST_F(WaveOutputTest, MakerReportsADeviceThatDoesNotOpen)
+{
+    world.openResult = WaveResultBadDevice;
+    WaveOutput* output = WaveOutputMaker.make();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(WaveOutputMaker.open(output, Fill, nullptr, 500), 0);
+    EXPECT_EQ(world.fills, 0);
+    WaveOutputMaker.end(output);
 }

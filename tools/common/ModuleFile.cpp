@@ -14,6 +14,15 @@ bool ReadModuleFile(const std::string& path, std::vector<uint8_t>* module, std::
     return ReadWholeFile(path, module, error, MaxModuleFileBytes, ModuleFileTooLargeText);
 }
 
+bool ReadModuleFile(const ToolCommandLine& commandLine, const std::string& path,
+                    std::vector<uint8_t>* module)
+{
+    std::string why;
+    if (ReadModuleFile(path, module, &why)) return true;
+    commandLine.Fail(ShownInputName(path), why);
+    return false;
+}
+
 bool ReadWellFormedModule(const std::string& path, std::vector<uint8_t>* module, std::string* error)
 {
     if (!ReadModuleFile(path, module, error)) return false;

@@ -19,6 +19,7 @@
 #include "fcasm/FcGen.h"
 #include "fcasm/ModuleLint.h"
 #include "fcasm/ModuleNames.h"
+#include "fcasm/SampleFile.h"
 #include "fcasm/SampleWav.h"
 #include "player/ModuleFormat.h"
 
@@ -1617,14 +1618,11 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
             std::vector<uint8_t> wav;
             if (!read(path, &wav, MaxWavFileSize, "larger than the WAV files read"))
                 Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
-            WavSound sound;
-            if (!DecodeWavSample(wav, &d->data, &why, &sound))
-                Fail(d->sourceLoc, Quote(d->path) + ": " + why);
             // A sample is resampled to the rate at which it sounds at its own
             // pitch at C-2; one already at that rate is taken as it is.
             const int64_t target = d->rate ? *d->rate : int64_t(SampleWavRate);
-            if (!isWave && !d->rateKeep && int64_t(sound.rate) != target &&
-                !ResampleWavSound(sound, uint32_t(target), most, &d->data, &why))
+            const uint32_t rate = isWave || d->rateKeep ? 0 : uint32_t(target);
+            if (!ReadWavSamplePoints(wav, rate, most, &d->data, &why))
                 Fail(d->sourceLoc, Quote(d->path) + ": " + why);
             if (!isWave && d->data.size() % 2) d->data.push_back(0);  // whole words
             if (d->data.size() > most)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/ByteOrder.h"
+#include "fcasm/SampleFile.h"
 #include "common/ToolSupport.h"
 
 namespace {
@@ -205,4 +206,13 @@ bool ResampleWavSound(const WavSound& sound, uint32_t toRate, size_t maxPoints,
         points->push_back(uint8_t(int8_t(v < -128.0 ? -128 : (v > 127.0 ? 127 : int(v)))));
     }
     return true;
+}
+
+bool ReadWavSamplePoints(const std::vector<uint8_t>& wav, uint32_t rate, size_t most,
+                         std::vector<uint8_t>* points, std::string* error)
+{
+    WavSound sound;
+    if (!DecodeWavSample(wav, points, error, &sound)) return false;
+    if (rate == 0 || sound.rate == rate) return true;
+    return ResampleWavSound(sound, rate, most, points, error);
 }

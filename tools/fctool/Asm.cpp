@@ -10,6 +10,7 @@
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
 #include "fctool/Commands.h"
+#include "fctool/SongMeasure.h"
 #include "player/Player.h"
 
 namespace {
@@ -68,19 +69,16 @@ std::string Summary(const std::vector<uint8_t>& module)
     std::string out = std::string("Future Composer ") +
                       (std::memcmp(module.data(), "FC14", 4) == 0 ? "1.4" : "1.3") + ", " +
                       Plural(module.size(), "byte", "bytes");
-    ModuleProblem problem;
-    // The module is measured in a player of its own.
-    std::unique_ptr<Player> player(new Player());
-    if (PlayerLoadModuleChecked(player.get(), module.data(), module.size(), &problem) == 0) {
-        const SongPass pass = MeasureSongPass(player.get());
+    // The module is measured by the library.
+    SongMeasure song;
+    ModuleHeader header;
+    if (MeasureSong(module, &song) &&
+        ReadModuleHeader(module.data(), module.size(), &header, nullptr) == 0) {
         char seconds[64];
         static_assert(PlayerTicksPerSecond == 50, "a tick is 2/100 s");
         std::snprintf(seconds, sizeof seconds, "%lld.%02lld seconds",
-                      static_cast<long long>(pass.ticks / PlayerTicksPerSecond),
-                      static_cast<long long>(pass.ticks % PlayerTicksPerSecond * 2));
-        out += ", " +
-               Plural(size_t(PlayerEntryCount(player.get())), "sequence entry",
-                      "sequence entries") +
+                      song.ticks / PlayerTicksPerSecond, song.ticks % PlayerTicksPerSecond * 2);
+        out += ", " + Plural(size_t(header.sequenceCount), "sequence entry", "sequence entries") +
                ", a song of " + seconds;
     }
     return out;

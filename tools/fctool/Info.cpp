@@ -18,6 +18,7 @@
 #include "fcasm/ModuleNames.h"
 #include "fctool/Commands.h"
 #include "fctool/InfoReport.h"
+#include "fctool/SongMeasure.h"
 #include "player/ModuleFormat.h"
 #include "player/Player.h"
 
@@ -311,13 +312,13 @@ Report ExamineBytes(const std::string& path, const std::vector<uint8_t>& m)
         r.warnings.push_back(DescribeModuleWarning(w, lookup));
     }
 
-    // Each file is measured in a player of its own.
-    std::unique_ptr<Player> player(new Player());
-    if (PlayerLoadModuleChecked(player.get(), m.data(), m.size(), &problem) == 0) {
-        const SongPass pass = MeasureSongPass(player.get());
+    // The song is measured by the library, as fctool render and every player
+    // on it count a pass.
+    SongMeasure measure;
+    if (MeasureSong(m, &measure)) {
         r.haveSong = true;
-        r.songRows = pass.rows;
-        r.songTicks = pass.ticks;
+        r.songRows = measure.rows;
+        r.songTicks = measure.ticks;
     }
     return r;
 }

@@ -303,11 +303,11 @@ int FctoolPlay(int argc, char** argv)
     if (parsed >= 0) return parsed;
 
     std::vector<uint8_t> module;
-    if (!ReadWellFormedModule(cl, path, &module)) return 2;
+    if (!ReadModuleFile(cl, path, &module)) return 2;
     char reason[256];
     std::unique_ptr<ornavel_fc, void (*)(ornavel_fc*)> played(
         ornavel_fc_open(module.data(), module.size(), reason, sizeof reason), ornavel_fc_close);
-    if (!played) return cl.Fail(path, reason);
+    if (!played) return cl.Fail(ShownInputName(path), reason);
     ornavel_fc_set_voices(played.get(), song.HeardMask());
     std::string why;
     if (!ApplySongStart(song, played.get(), &why)) return cl.Fail(path, why);

@@ -130,12 +130,12 @@ int FctoolRender(int argc, char** argv)
     }
 
     std::vector<uint8_t> module;
-    if (!ReadWellFormedModule(cl, input, &module)) return 2;
+    if (!ReadModuleFile(cl, input, &module)) return 2;
     std::string why;
     char reason[256];
     std::unique_ptr<ornavel_fc, void (*)(ornavel_fc*)> played(
         ornavel_fc_open(module.data(), module.size(), reason, sizeof reason), ornavel_fc_close);
-    if (!played) return cl.Fail(input, reason);
+    if (!played) return cl.Fail(ShownInputName(input), reason);
     ornavel_fc_set_stereo(played.get(), stereoPercent);
     ornavel_fc_set_voices(played.get(), song.HeardMask());
     if (!ApplySongStart(song, played.get(), &why)) return cl.Fail(input, why);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ornavel/fc.h"
-#include "platform/Platform.h"
+#include "sound/SoundOutput.h"
 
 class ProgressBar;
 class SoundWriter;
