@@ -510,8 +510,9 @@ TEST(FcasmWavSamples, AFaultyWavFileNamesItsFault)
     EXPECT_FALSE(Assemble("version 1.3\nsample\n  file \"fcasm_not_wav.wav\"\n", &module, &error,
                           true, dir + "song.fcs"));
     EXPECT_EQ(error, dir +
-                         "song.fcs:3:8: 'fcasm_not_wav.wav': not a WAV file (no \"RIFF\" ... "
-                         "\"WAVE\" header)");
+                         "song.fcs:3:8: 'fcasm_not_wav.wav': not a sound file that can be read "
+                         "(Format not recognised.); write 'file \"fcasm_not_wav.wav\" raw' to "
+                         "take its bytes as raw signed 8-bit points");
     std::remove((dir + "fcasm_not_wav.wav").c_str());
 }
 

@@ -74,6 +74,7 @@ Assembled AsmWith(const std::string& text, const std::map<std::string, std::vect
             return found == files.end() ? nullptr : &found->second;
         },
         "no such file");
+    options.decodeSound = SoundFileDecoder();
     Assembled a;
     a.ok = AssembleModuleText(text, "t.fcs", options, &a.module, &a.error);
     return a;
@@ -120,7 +121,9 @@ TEST(SampleRate, CountsPointsAtTheTargetRate)
          "t.fcs:3:8: 'c2.wav': from 8287 to 10 points a second is a ratio above 256, more than "
          "the resampler takes"},
         {"file \"kick.raw\" rate 8000", false, 0,
-         "t.fcs:3:19: 'rate' is for WAV files; a raw file has no rate of its own"},
+         "t.fcs:3:19: 'kick.raw' is no sound file: read as raw bytes, it has no rate of its own"},
+        {"file \"kick.raw\" raw rate 8000", false, 0,
+         "t.fcs:3:23: a raw file has no rate of its own: its bytes are the points"},
         {"file \"cd.wav\" rate", false, 0,
          "t.fcs:3:21: missing the rate (points a second) or 'keep' after 'rate'"},
     };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
@@ -21,6 +22,8 @@
 #include "fcasm/ModuleNames.h"
 #include "fcasm/SampleWav.h"
 #include "player/ModuleFormat.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +160,47 @@ bool ParseNoteName(const std::string& s, int* note)
     return true;
 }
 
+// The spelling of the language for a note written in another one: "B-2"
+// for "H-2" (the German name of B), "A#2" for "Bb2" (flats become the sharp
+// below), "F-2" for "E#2", "C-3" for "c3" (a note without '-'); "" when
+// `s` is none of these or already a note name.
+std::string NoteSpelledAs(const std::string& s)
+{
+    int note;
+    if (ParseNoteName(s, &note)) return "";
+    if (s.size() != 2 && s.size() != 3) return "";
+    static const int semitones[8] = {9, 11, 0, 2, 4, 5, 7, 11};  // A B C D E F G H
+    const char letter = char(std::toupper(static_cast<unsigned char>(s[0])));
+    if (letter < 'A' || letter > 'H') return "";
+    const char octave = s.back();
+    if (octave < '0' || octave > '9') return "";
+    int semitone = semitones[letter - 'A'];
+    if (s.size() == 3) {
+        const char accidental = s[1];
+        if (accidental == '#')
+            semitone += 1;
+        else if (accidental == 'b')
+            semitone -= 1;
+        else if (accidental != '-')
+            return "";
+    }
+    const int n = 12 * (octave - '0') + semitone;
+    if (n < 0 || n > 119) return "";
+    static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                          "F#", "G-", "G#", "A-", "A#", "B-"};
+    return std::string(names[n % 12]) + char('0' + n / 12);
+}
+
+// "; write B-2 (...)" after a message about a note in another spelling.
+std::string OtherNoteSpelling(const std::string& s)
+{
+    const std::string as = NoteSpelledAs(s);
+    if (as.empty()) return "";
+    return "; write " + as +
+           " (a note is C, C#, D, D#, E, F, F#, G, G#, A, A# or B, then '-' where there is "
+           "no '#', then the octave)";
+}
+
 bool ParseHexByte(const std::string& s, uint8_t* value)
 {
     if (s.size() != 2 || !std::isxdigit(static_cast<unsigned char>(s[0])) ||
@@ -291,6 +335,8 @@ struct SoundDef {
     // resampled to (SampleWavRate unless given), or none.
     std::optional<int64_t> rate;
     bool rateKeep = false;
+    Loc rateLoc;
+    bool raw = false;  // `raw`: the file's bytes are the points
     std::vector<uint8_t> data;
     GenParams gen;
 };
@@ -426,6 +472,9 @@ private:
     void Resolve(Block* b);
     void ResolveFixup(Block* b, const Fixup& f);
     void FinishSound(SoundDef* d, bool isWave);
+    void ReadSoundFile(SoundDef* d, bool isWave);
+    // A warning at `loc`, in the order the source gives them.
+    void Warn(const Loc& loc, const std::string& message);
 
     // Laying the module out: the header's sizes, the sound data, where each
     // region begins, then the bytes of everything in its place.
@@ -656,6 +705,12 @@ void Assembler::SetRef(Block* b, size_t pos, const Token& t, RefKind kind, int64
     f.loc = t.loc;
     f.maxValue = maxValue;
     b->fixups.push_back(f);
+}
+
+void Assembler::Warn(const Loc& loc, const std::string& message)
+{
+    diagnostics_.warnings.push_back(fileName_ + ":" + std::to_string(loc.line) + ":" +
+                                    std::to_string(loc.col) + ": warning: " + message);
 }
 
 void Assembler::Report(const AsmError& e)
@@ -1081,6 +1136,8 @@ uint8_t Assembler::RowNote(const Token& n)
         return uint8_t(index);
     }
     if (ParseNumber(n.text, &v)) return Byte8(n, "note byte", false);
+    const std::string as = NoteSpelledAs(n.text);
+    if (!as.empty()) Fail(n.loc, "unknown note " + Quote(n.text) + OtherNoteSpelling(n.text));
     Fail(n.loc,
          "expected a row (a note like C-3, '---', 'end' or a note byte), found " + Quote(n.text));
 }
@@ -1403,21 +1460,47 @@ void Assembler::SoundStatement(const std::vector<Token>& t, bool isWave)
         if (p.text.empty()) Fail(p.loc, "empty file name");
         d->path = p.text;
         d->sourceLoc = p.loc;
-        if (t.size() > 2 && !t[2].quoted && t[2].text == "rate") {
+        size_t i = 2;
+        while (i < t.size()) {
+            const Token& k = t[i];
+            if (k.quoted) Fail(k.loc, "unexpected string after the file name");
+            if (k.text == "raw") {
+                if (d->raw) Fail(k.loc, "'raw' is given twice");
+                d->raw = true;
+                ++i;
+                continue;
+            }
+            if (k.text != "rate" && k.text != "for")
+                Fail(k.loc, "unexpected " + Quote(k.text) +
+                                " after the file name (raw, rate N, rate keep or for NOTE)");
             if (isWave)
-                Fail(t[2].loc,
+                Fail(k.loc,
                      "a waveform is not resampled: it repeats whole, its points as they are");
-            if (!EndsWithNoCase(p.text, ".wav"))
-                Fail(t[2].loc, "'rate' is for WAV files; a raw file has no rate of its own");
-            const Token& r = Need(t, 3, "the rate (points a second) or 'keep'");
-            if (!r.quoted && r.text == "keep")
-                d->rateKeep = true;
-            else
-                d->rate = Number(r, 1, 1000000, "rate");
-            NoMore(t, 4);
-        } else {
-            NoMore(t, 2);
+            if (d->rate || d->rateKeep)
+                Fail(k.loc, "the rate is given twice (use one of rate N, rate keep, for NOTE)");
+            if (k.text == "rate") {
+                const Token& r = Need(t, i + 1, "the rate (points a second) or 'keep'");
+                if (!r.quoted && r.text == "keep")
+                    d->rateKeep = true;
+                else
+                    d->rate = Number(r, 1, 1000000, "rate");
+            } else {
+                const Token& n = Need(t, i + 1, "a note (C-0..B-3)");
+                int note = -1;
+                if (n.quoted || !ParseNoteName(n.text, &note))
+                    Fail(n.loc, "expected a note (C-0..B-3) after 'for', found " + Quote(n.text) +
+                                    OtherNoteSpelling(n.text));
+                if (NoteRate(note) == 0)
+                    Fail(n.loc, "note " + n.text +
+                                    " does not play at a pitch of its own: the period table "
+                                    "plays C-0..B-3 as written (notes 48..59 all sound as B-3)");
+                d->rate = int64_t(NoteRate(note));
+            }
+            d->rateLoc = k.loc;
+            i += 2;
         }
+        if (d->raw && (d->rate || d->rateKeep))
+            Fail(d->rateLoc, "a raw file has no rate of its own: its bytes are the points");
     } else if (w == "data") {
         setSource(SoundDef::Source::Data);
         for (size_t i = 1; i < t.size(); ++i) {
@@ -1600,42 +1683,104 @@ void Assembler::CheckRawNames()
     }
 }
 
+// A sound file's name: read with the sound file decoder, never as raw bytes
+// unless `raw` is written.
+bool HasSoundFileExtension(const std::string& path)
+{
+    static const char* const extensions[] = {".wav",  ".aif", ".aiff", ".aifc", ".flac",
+                                             ".ogg",  ".oga", ".opus", ".8svx", ".iff",
+                                             ".svx",  ".au",  ".snd",  ".caf",  ".w64"};
+    for (const char* e : extensions)
+        if (EndsWithNoCase(path, e)) return true;
+    return false;
+}
+
+// The path a file was looked for at, for messages: absolute, without "." or "..".
+std::string ShownTriedPath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(path), ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+void Assembler::ReadSoundFile(SoundDef* d, bool isWave)
+{
+    const char* kind = isWave ? "waveform" : "sample";
+    if (!options_.allowFileReads) Fail(d->sourceLoc, "reading files is not allowed here");
+    const std::string path = d->path[0] == '/' ? d->path : baseDir_ + d->path;
+    const size_t most = isWave ? kMaxWaveData : kMaxDataFile;
+    const std::string tooMuch = std::string("more than the longest ") + kind + " holds";
+    // Raw bytes are read up to the longest sample; a sound file up to its
+    // own limit, as long as it may still turn out to be raw bytes.
+    const bool mayDecode = !d->raw && (options_.decodeSound || HasSoundFileExtension(d->path));
+    std::string why;
+    std::vector<uint8_t> bytes;
+    const size_t limit = mayDecode ? MaxSoundFileSize : most;
+    const std::string tooLarge =
+        mayDecode ? "larger than the sound files read (16 MiB)" : tooMuch;
+    const bool read = options_.readFile ? options_.readFile(path, limit, tooLarge, &bytes, &why)
+                                        : ReadWholeFile(path, &bytes, &why, limit, tooLarge);
+    if (!read) {
+        const std::string tried = ShownTriedPath(path);
+        Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why +
+                               (bytes.empty() && access(path.c_str(), F_OK) != 0 &&
+                                        !options_.readFile
+                                    ? " (looked for it at " + Quote(tried) + ")"
+                                    : ""));
+    }
+    auto asRaw = [&]() {
+        if (bytes.size() > most)
+            Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " +
+                                   std::to_string(bytes.size()) + " bytes: " + tooMuch);
+        d->data = std::move(bytes);
+    };
+    if (d->raw) {
+        asRaw();
+        return;
+    }
+    if (!options_.decodeSound) {
+        if (HasSoundFileExtension(d->path))
+            Fail(d->sourceLoc, Quote(d->path) +
+                                   ": this program reads no sound files; write 'file " +
+                                   Quote(d->path) + " raw' for raw signed 8-bit bytes");
+        asRaw();
+        return;
+    }
+    AsmSoundRequest request;
+    request.shownPath = d->path;
+    request.bytes = &bytes;
+    request.isWave = isWave;
+    request.keepRate = isWave || d->rateKeep;
+    request.rate = uint32_t(d->rate ? *d->rate : int64_t(SampleWavRate));
+    request.maxPoints = most;
+    AsmSoundResult result = options_.decodeSound(request);
+    if (result.status == AsmSoundResult::Status::NoHeader) {
+        if (HasSoundFileExtension(d->path))
+            Fail(d->sourceLoc, Quote(d->path) + ": not a sound file that can be read (" +
+                                   result.error + "); write 'file \"" + d->path +
+                                   "\" raw' to take its bytes as raw signed 8-bit points");
+        if (d->rate || d->rateKeep)
+            Fail(d->rateLoc, Quote(d->path) +
+                                 " is no sound file: read as raw bytes, it has no rate of its own");
+        asRaw();
+        return;
+    }
+    if (result.status == AsmSoundResult::Status::Refused)
+        Fail(d->sourceLoc, Quote(d->path) + ": " + result.error);
+    d->data = std::move(result.points);
+    for (const std::string& w : result.warnings)
+        Warn(d->sourceLoc, Quote(d->path) + ": " + w);
+    if (!isWave && d->data.size() % 2) d->data.push_back(0);  // whole words
+    if (d->data.size() > most)
+        Fail(d->sourceLoc, Quote(d->path) + " has " + std::to_string(d->data.size()) +
+                               " points, more than the longest " + kind + " holds (" +
+                               std::to_string(most) + ")");
+}
+
 void Assembler::FinishSound(SoundDef* d, bool isWave)
 {
     const char* kind = isWave ? "waveform" : "sample";
-    if (d->source == SoundDef::Source::File) {
-        if (!options_.allowFileReads) Fail(d->sourceLoc, "reading files is not allowed here");
-        std::string path = d->path[0] == '/' ? d->path : baseDir_ + d->path;
-        std::string why;
-        auto read = [&](const std::string& at, std::vector<uint8_t>* bytes, size_t limit,
-                        const std::string& tooLarge) {
-            return options_.readFile ? options_.readFile(at, limit, tooLarge, bytes, &why)
-                                     : ReadWholeFile(at, bytes, &why, limit, tooLarge);
-        };
-        const size_t most = isWave ? kMaxWaveData : kMaxDataFile;
-        if (EndsWithNoCase(d->path, ".wav")) {
-            std::vector<uint8_t> wav;
-            if (!read(path, &wav, MaxWavFileSize, "larger than the WAV files read"))
-                Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
-            WavSound sound;
-            if (!DecodeWavSample(wav, &d->data, &why, &sound))
-                Fail(d->sourceLoc, Quote(d->path) + ": " + why);
-            // A sample is resampled to the rate at which it sounds at its own
-            // pitch at C-2; one already at that rate is taken as it is.
-            const int64_t target = d->rate ? *d->rate : int64_t(SampleWavRate);
-            if (!isWave && !d->rateKeep && int64_t(sound.rate) != target &&
-                !ResampleWavSound(sound, uint32_t(target), most, &d->data, &why))
-                Fail(d->sourceLoc, Quote(d->path) + ": " + why);
-            if (!isWave && d->data.size() % 2) d->data.push_back(0);  // whole words
-            if (d->data.size() > most)
-                Fail(d->sourceLoc, Quote(d->path) + " has " + std::to_string(d->data.size()) +
-                                       " points, more than the longest " + kind + " holds (" +
-                                       std::to_string(most) + ")");
-        } else if (!read(path, &d->data, most,
-                         std::string("more than the longest ") + kind + " holds")) {
-            Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why);
-        }
-    }
+    if (d->source == SoundDef::Source::File) ReadSoundFile(d, isWave);
     auto needed = [&](int64_t length) -> size_t {
         if (isWave) return WaveSlotSize(ModuleWaveLength(uint8_t(length)));
         return length > 1 ? size_t(length) * 2 : 0;

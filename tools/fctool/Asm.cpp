@@ -9,6 +9,7 @@
 #include "common/FileLimits.h"
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
+#include "fcasm/SampleFile.h"
 #include "fctool/Commands.h"
 #include "player/Player.h"
 
@@ -136,6 +137,7 @@ int FctoolAsm(int argc, char** argv)
 
     AsmOptions options;
     options.keepNames = !noNames;
+    options.decodeSound = SoundFileDecoder();
     std::vector<uint8_t> module;
     AsmDiagnostics diagnostics;
     const bool ok = AssembleModule(std::string(text.begin(), text.end()), shownSource, options,

@@ -17,6 +17,7 @@
 #include "common/OutputFile.h"
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
+#include "fcasm/SampleFile.h"
 #include "fctool/Commands.h"
 #include "player/Player.h"
 
@@ -77,6 +78,7 @@ bool AssemblesBack(const std::vector<uint8_t>& module, const std::string& text,
     }
     AsmOptions options;
     options.keepNames = true;
+    options.decodeSound = SoundFileDecoder();
     options.readFile = InMemoryFileReader(
         [&](const std::string& path) -> const std::vector<uint8_t>* {
             auto found = byPath.find(AsSeenByAsm(path, "-"));
