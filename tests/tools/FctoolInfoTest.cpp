@@ -41,7 +41,8 @@ Module OneOfEach()
     Module m;
     m.sequence = {Entry({0, 0, 0, 0}, 1)};
     m.patterns = {Pattern({{24, 0x00}, {0x49, 0x00}})};
-    m.frequencySequences = {{0xE2, 0x00, 0x00, 0xE1}};
+    // The note plays sample 1: sample 0 is empty and would leave it silent.
+    m.frequencySequences = {{0xE2, 0x01, 0x00, 0xE1}};
     m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0x40, 0xE1})};
     m.samples[0] = {1, 0, 1, {}};  // length 1: empty
     m.samples[1] = {2, 0, 1, Bytes(4, 0x10)};

@@ -309,6 +309,7 @@ struct Block {
     // note) or each voice's pattern of a sequence entry: for warnings.
     std::vector<Loc> itemLocs;
     std::vector<Loc> noteLocs;  // where each row of a pattern gives its note
+    Loc speedLoc;               // where a sequence entry gives its speed
 };
 
 // A pattern named by number in the sequence: it must be one the source defines.
@@ -1068,6 +1069,7 @@ void Assembler::SequenceLine(const std::vector<Token>& t)
         }
     }
     if (i < t.size() && !t[i].quoted && t[i].text == "speed") {
+        e.speedLoc = t[i].loc;
         e.bytes[SequenceSpeedAt] = uint8_t(Number(Need(t, i + 1, "the speed"), 0, 255, "speed"));
         i += 2;
     }
@@ -1937,23 +1939,27 @@ void Assembler::AddWarnings(const std::vector<uint8_t>& module)
         const std::vector<Block>& list = kind == 'p' ? patterns_ : volSeqs_;
         return number < int(list.size()) ? list[size_t(number)].name : std::string();
     };
-    for (const ModuleWarning& w : FindModuleWarnings(module.data(), module.size())) {
+    const std::vector<ModuleWarning> warnings = FindModuleWarnings(module.data(), module.size());
+    for (const ModuleWarningLine& line : ModuleWarningLines(warnings, lookup)) {
+        const ModuleWarning& w = warnings[line.warning];
         Loc at{1, 1};
-        if (w.kind == ModuleWarning::Kind::SilentInstrument && w.pattern < int(patterns_.size()) &&
+        const bool rowWarning = w.kind == ModuleWarning::Kind::SilentInstrument ||
+                                w.kind == ModuleWarning::Kind::SilentSound;
+        if (rowWarning && w.pattern < int(patterns_.size()) &&
             size_t(w.row) < patterns_[size_t(w.pattern)].itemLocs.size()) {
             at = patterns_[size_t(w.pattern)].itemLocs[size_t(w.row)];
         } else if (w.kind == ModuleWarning::Kind::NoteOutOfRange &&
                    w.pattern < int(patterns_.size()) &&
                    size_t(w.row) < patterns_[size_t(w.pattern)].noteLocs.size()) {
             at = patterns_[size_t(w.pattern)].noteLocs[size_t(w.row)];
+        } else if (w.kind == ModuleWarning::Kind::SlowSpeed && size_t(w.entry) < entries_.size()) {
+            at = entries_[size_t(w.entry)].speedLoc;
         } else if (size_t(w.entry) < entries_.size() &&
                    size_t(w.voice) < entries_[size_t(w.entry)].itemLocs.size()) {
             // The entry that plays the row, or whose pattern ends it early.
             at = entries_[size_t(w.entry)].itemLocs[size_t(w.voice)];
         }
-        diagnostics_.warnings.push_back(fileName_ + ":" + std::to_string(at.line) + ":" +
-                                        std::to_string(at.col) +
-                                        ": warning: " + DescribeModuleWarning(w, lookup));
+        Warn(at, line.text);
     }
 }
 

@@ -307,8 +307,9 @@ Report ExamineBytes(const std::string& path, const std::vector<uint8_t>& m)
         if (it == list.end()) return std::string();
         return NameProblem(it->second).empty() ? it->second : QuoteText(it->second, 0);
     };
-    for (const ModuleWarning& w : FindModuleWarnings(m.data(), m.size())) {
-        r.warnings.push_back(DescribeModuleWarning(w, lookup));
+    for (const ModuleWarningLine& line :
+         ModuleWarningLines(FindModuleWarnings(m.data(), m.size()), lookup)) {
+        r.warnings.push_back(line.text);
     }
 
     // Each file is measured in a player of its own.
