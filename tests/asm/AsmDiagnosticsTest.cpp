@@ -200,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Without an instrument the row names instrument 0: the warning points at the note.
         WarningCase{"NoVolumeSequenceAtAll",
                     "version 1.3\nsequence\n  p | p | p | p\npattern p\n  --- *3\n  C-3\n  end\n",
-                    {"t.fcs:6:3: warning: pattern p, row 3: instrument 0 has no volume sequence "
+                    {"t.fcs:6:3: warning: the row plays 'C-3' without an instrument, so it takes "
+                     "instrument 0; write the instrument after the note (or 'info 0')",
+                     "t.fcs:6:3: warning: pattern p, row 3: instrument 0 has no volume sequence "
                      "(the module has none), so the note is silent"}},
         WarningCase{"SoundTranspose",
                     "version 1.3\nsequence\n  p | p | p | p 0 1\npattern p\n  C-3 v\n  end\n"

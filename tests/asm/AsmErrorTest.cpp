@@ -27,7 +27,7 @@ TEST(FcasmErrors, LineAndColumnOfTheFault)
         {"version 1.3\nsequence\n  nowhere | 0 | 0 | 0\n", "3:3", "unknown pattern 'nowhere'"},
         {"version 1.3\npattern\n  C-3 0\n", "2:1", "the pattern has 1 row;"},
         {"version 1.3\npattern\n  --- *32\n  end\n", "4:3", "at most 32 rows"},
-        {"version 1.3\npattern\n  --- *31\n  --- *2\n", "4:7", "more than 32 rows"},
+        {"version 1.3\npattern\n  --- *31\n  --- *2\n", "4:7", "makes 33 rows, more than the 32 of a pattern; write *1"},
         {"version 1.3\npattern\n  C-0 1\n  end\n", "3:3", "C-0 is note byte 0"},
         {"version 1.3\npattern\n  C#6 1\n  end\n", "3:3", "end mark"},
         {"version 1.3\npattern\n  H-3 1\n  end\n", "3:3", "unknown note 'H-3'; write B-3"},

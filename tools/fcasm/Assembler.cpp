@@ -429,6 +429,7 @@ private:
         int64_t repeat = 1;
         Loc repeatLoc;
         Loc instLoc;  // the instrument, else the note: where warnings point
+        bool haveInstrument = false;  // an instrument or 'info' is given
     };
     void PortamentoValueRow(const std::vector<Token>& t);
     uint8_t RowNote(const Token& n);
@@ -472,6 +473,8 @@ private:
     void ResolveAll();
     void Resolve(Block* b);
     void ResolveFixup(Block* b, const Fixup& f);
+    std::string KindOfName(const std::string& name) const;
+    std::string UnknownNameHint(const Block* b, const Fixup& f) const;
     void FinishSound(SoundDef* d, bool isWave);
     void ReadSoundFile(SoundDef* d, bool isWave);
     // A warning at `loc`, in the order the source gives them.
@@ -528,6 +531,9 @@ private:
     int rows_ = 0;
     bool lastRowEnd_ = false;
     bool portaCarry_ = false;  // the next row must be a bare --- holding this value
+    bool rowsOverrun_ = false;  // the row at fault would have run past row 32
+    // Words that are not ASCII, each reported once.
+    std::vector<std::string> nonAscii_;
     uint8_t portaValue_ = 0;
     Loc portaLoc_;
     // Volume sequence header items seen.
@@ -808,10 +814,29 @@ void Assembler::RecoverFrom(const std::vector<Token>& t, int rowsBefore)
         return;
     }
     if (section_ == Section::Pattern) {
+        if (rowsOverrun_) rows_ = PatternRows;
+        rowsOverrun_ = false;
         if (rows_ == rowsBefore && rows_ < PatternRows) ++rows_;
         portaCarry_ = false;
         lastRowEnd_ = !t.empty() && t[0].text == "end";
     }
+}
+
+// The edit distance of two words: letters inserted, removed or changed.
+size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
 }
 
 // The section keyword that `word` misspells: the same in other case, at most
@@ -823,21 +848,7 @@ std::string MisspelledSectionKeyword(const std::string& word)
                                            "sample",   "waveform", "layout", "names"};
     std::string w;
     for (char c : word) w += char(std::tolower(static_cast<unsigned char>(c)));
-    auto distance = [](const std::string& a, const std::string& b) {
-        std::vector<size_t> row(b.size() + 1);
-        for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-        for (size_t i = 1; i <= a.size(); ++i) {
-            size_t diagonal = row[0];
-            row[0] = i;
-            for (size_t j = 1; j <= b.size(); ++j) {
-                const size_t up = row[j];
-                row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                                   diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-                diagonal = up;
-            }
-        }
-        return row[b.size()];
-    };
+    const auto distance = EditDistance;
     for (const char* k : keywords) {
         const std::string key = k;
         if (w == key || (w.size() >= 5 && distance(w, key) <= 2) ||
@@ -1062,6 +1073,18 @@ void Assembler::SequenceLine(const std::vector<Token>& t)
         }
         for (int k = 0; k < 2; ++k) {
             if (i < t.size() && !(t[i].text == "|" || t[i].text == "speed")) {
+                int64_t number;
+                if (!t[i].quoted && !ParseNumber(t[i].text, &number)) {
+                    const std::string w = t[i].text;
+                    if (w == "tempo" || w == "bpm" || w == "BPM")
+                        Fail(t[i].loc, "unknown " + Quote(w) +
+                                           ": a sequence entry sets 'speed N', the ticks a row "
+                                           "(50 ticks a second; speed 6 is 125 beats a minute "
+                                           "at four rows a beat)");
+                    Fail(t[i].loc, std::string("expected a number for ") +
+                                       (k == 0 ? "note transpose" : "sound transpose") +
+                                       ", '|' or 'speed', found " + Quote(w));
+                }
                 e.bytes[size_t(voice) * SequenceVoiceSize + 1 + size_t(k)] =
                     Byte8(t[i], k == 0 ? "note transpose" : "sound transpose", true);
                 ++i;
@@ -1088,6 +1111,13 @@ void Assembler::PatternRow(const std::vector<Token>& t)
     const uint8_t note = RowNote(n);
     const RowItems row = ReadRowItems(t);
     CheckRowPlace(row, n);
+    if ((note & NoteMask) != 0 && note != PatternEndMark && !row.haveInstrument)
+        Warn(n.loc, "the row plays " + Quote(n.text) +
+                        " without an instrument, so it takes instrument 0" +
+                        (!volSeqs_.empty() && !volSeqs_[0].name.empty()
+                             ? " (" + volSeqs_[0].name + ")"
+                             : std::string()) +
+                        "; write the instrument after the note (or 'info 0')");
     WriteRows(note, row, n.loc);
 }
 
@@ -1226,21 +1256,31 @@ Assembler::RowItems Assembler::ReadRowItems(const std::vector<Token>& t)
         }
         if (haveInfo && (haveInst || row.porta || portaOn || portaOff)) Fail(a.loc, infoAlone);
     }
+    row.haveInstrument = haveInst || haveInfo;
     row.flags =
         uint8_t((row.porta || portaOn ? InfoPortamentoOn : 0) | (portaOff ? InfoPortamentoOff : 0));
     if (!haveInfo) row.info = uint8_t(inst | row.flags);
     return row;
 }
 
-void Assembler::CheckRowPlace(const RowItems& row, const Token& n)
+void Assembler::CheckRowPlace(const RowItems& row, const Token&)
 {
     if (row.porta && row.haveRepeat) Fail(row.repeatLoc, "a row with 'porta' cannot be repeated");
     if (row.porta && rows_ == PatternRows - 1)
         Fail(row.portaLoc,
              "'porta' is not possible on the 32nd row (its value would be the first "
              "row of the next pattern); use 'portaon'");
-    if (rows_ + row.repeat > PatternRows)
-        Fail(row.haveRepeat ? row.repeatLoc : n.loc, "the pattern would have more than 32 rows");
+    if (rows_ + row.repeat > PatternRows) {
+        // One error: the pattern counts as full, so that its length is not
+        // reported as well.
+        rowsOverrun_ = true;
+        Fail(row.repeatLoc, "'*" + std::to_string(row.repeat) + "' after " + std::to_string(rows_) +
+                                (rows_ == 1 ? " row" : " rows") + " makes " +
+                                std::to_string(rows_ + row.repeat) +
+                                " rows, more than the 32 of a pattern; write *" +
+                                std::to_string(PatternRows - rows_) +
+                                " to fill it, or end it with 'end'");
+    }
 }
 
 void Assembler::WriteRows(uint8_t note, const RowItems& row, const Loc& noteLoc)
@@ -1859,7 +1899,8 @@ void Assembler::ResolveFixup(Block* b, const Fixup& f)
         {
             if (f.kind == RefKind::Label && IsMark(f.name))
                 Fail(f.loc, "no mark " + Quote(f.name + ":") + " in this sequence");
-            Fail(f.loc, std::string("unknown ") + RefKindName(f.kind) + " " + Quote(f.name));
+            Fail(f.loc, std::string("unknown ") + RefKindName(f.kind) + " " + Quote(f.name) +
+                            UnknownNameHint(b, f));
         }
         if (value > f.maxValue)
             Fail(f.loc, std::string(RefKindName(f.kind)) + " " + Quote(f.name) + " is number " +
@@ -1867,6 +1908,71 @@ void Assembler::ResolveFixup(Block* b, const Fixup& f)
                             " can be used here");
         b->bytes[f.pos] = uint8_t(value | f.orMask);
     }
+}
+
+// What a name that is not of the kind a place takes is: "a sample", "a
+// volume sequence (an instrument)", ...; "" for a name of none.
+std::string Assembler::KindOfName(const std::string& name) const
+{
+    if (patternNames_.count(name)) return "a pattern";
+    if (freqNames_.count(name)) return "a frequency sequence";
+    if (volNames_.count(name)) return "a volume sequence (an instrument)";
+    auto sound = soundNames_.find(name);
+    if (sound != soundNames_.end()) return sound->second < FirstWaveSound ? "a sample" : "a waveform";
+    return "";
+}
+
+// After "unknown KIND 'x'": what x is when it names something of another
+// kind, else the nearest name of the kind the place takes ("; did you mean
+// 'lead'?"), else "".
+std::string Assembler::UnknownNameHint(const Block* b, const Fixup& f) const
+{
+    static const char* const belongs[] = {"a pattern", "a frequency sequence",
+                                          "an instrument (a volume sequence)",
+                                          "a sample or waveform", "a label of this sequence"};
+    const std::string other = KindOfName(f.name);
+    if (!other.empty() && f.kind != RefKind::Label)
+        return ": " + Quote(f.name) + " is " + other + "; " + belongs[int(f.kind)] +
+               " belongs here";
+    std::vector<std::string> candidates;
+    auto add = [&](const auto& map) {
+        for (const auto& entry : map) candidates.push_back(entry.first);
+    };
+    switch (f.kind) {
+        case RefKind::Pattern:
+            add(patternNames_);
+            break;
+        case RefKind::FreqSeq:
+            add(freqNames_);
+            break;
+        case RefKind::VolSeq:
+            add(volNames_);
+            break;
+        case RefKind::Sound:
+            add(soundNames_);
+            break;
+        case RefKind::Label:
+            for (const auto& entry : b->labels)
+                if (!IsMark(entry.first)) candidates.push_back(entry.first);
+            break;
+    }
+    std::string best;
+    size_t bestDistance = 3;
+    auto lower = [](std::string w) {
+        for (char& c : w) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return w;
+    };
+    for (const std::string& c : candidates) {
+        const size_t d = lower(c) == lower(f.name) ? 0 : EditDistance(c, f.name);
+        const size_t allowed = f.name.size() <= 3 ? 1 : 2;
+        if (d <= allowed && d < bestDistance) {
+            best = c;
+            bestDistance = d;
+        }
+    }
+    if (!best.empty()) return "; did you mean " + Quote(best) + "?";
+    if (!other.empty()) return ": " + Quote(f.name) + " is " + other;
+    return "";
 }
 
 // "patterns 0..3 and 5", "pattern 0", "no patterns".
