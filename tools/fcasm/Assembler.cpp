@@ -16,6 +16,7 @@
 #include "common/ByteOrder.h"
 #include "common/FileLimits.h"
 #include "common/ToolSupport.h"
+#include "common/Utf8.h"
 #include "fcasm/FcAsm.h"
 #include "fcasm/FcGen.h"
 #include "fcasm/ModuleLint.h"
@@ -327,6 +328,8 @@ struct SoundDef {
     int64_t loopStart = 0;   // bytes
     int64_t loopLength = 1;  // words
     bool hasLoop = false;
+    bool loopBeyond = false;
+    Loc loopLoc;
     uint8_t tail[2] = {0, 0};
     bool hasTail = false;
     enum class Source { None, File, Data, Gen } source = Source::None;
@@ -383,6 +386,23 @@ enum class Section {
 
 // Thrown when the error limit is reached: the assembler stops.
 struct TooManyErrors {};
+
+// Thrown for a statement that uses a word already reported as not ASCII:
+// the statement is passed over without another error.
+struct ReportedBefore {};
+
+// `s` shown in a message: as it is when it is well-formed UTF-8 without
+// control characters, so that "mélodie" reads as written; escaped otherwise.
+std::string ShownWord(const std::string& s)
+{
+    for (size_t i = 0; i < s.size();) {
+        uint32_t code = 0;
+        const size_t n = Utf8Sequence(s, i, &code);
+        if (n == 0 || code < 0x20 || (code >= 0x7F && code < 0xA0)) return Quote(s);
+        i += n;
+    }
+    return "'" + s + "'";
+}
 
 class Image;
 
@@ -479,6 +499,7 @@ private:
     void ReadSoundFile(SoundDef* d, bool isWave);
     // A warning at `loc`, in the order the source gives them.
     void Warn(const Loc& loc, const std::string& message);
+    void CheckAscii(const std::vector<Token>& t);
 
     // Laying the module out: the header's sizes, the sound data, where each
     // region begins, then the bytes of everything in its place.
@@ -714,6 +735,26 @@ void Assembler::SetRef(Block* b, size_t pos, const Token& t, RefKind kind, int64
     b->fixups.push_back(f);
 }
 
+// The language is ASCII outside strings: the first word that is not gets
+// one error, and each later statement that uses it is passed over quietly.
+void Assembler::CheckAscii(const std::vector<Token>& t)
+{
+    for (const Token& k : t) {
+        if (k.quoted) continue;
+        bool ascii = true;
+        for (char c : k.text)
+            if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+        if (ascii) continue;
+        if (std::find(nonAscii_.begin(), nonAscii_.end(), k.text) != nonAscii_.end())
+            throw ReportedBefore();
+        nonAscii_.push_back(k.text);
+        Fail(k.loc, ShownWord(k.text) +
+                        " is not ASCII: names and keywords are ASCII letters, digits, '_' and "
+                        "'.' (other characters only in \"strings\" and comments); the lines "
+                        "that use it again get no further error");
+    }
+}
+
 void Assembler::Warn(const Loc& loc, const std::string& message)
 {
     diagnostics_.warnings.push_back(fileName_ + ":" + std::to_string(loc.line) + ":" +
@@ -753,9 +794,12 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>* module)
                 Loc hash;
                 try {
                     tokens = Tokenize(source.substr(start, end - start), lineNo, &hash);
+                    CheckAscii(tokens);
                     if (!tokens.empty()) Statement(tokens);
                 } catch (const AsmError& e) {
                     Report(e);
+                    RecoverFrom(tokens, rowsBefore);
+                } catch (const ReportedBefore&) {
                     RecoverFrom(tokens, rowsBefore);
                 }
                 // What stands before it is read as ever.
@@ -1485,7 +1529,15 @@ void Assembler::SoundStatement(const std::vector<Token>& t, bool isWave)
         d->hasLoop = true;
         d->loopStart = Number(Need(t, 1, "the loop start"), 0, 65535, "loop start");
         d->loopLength = Number(Need(t, 2, "the loop length"), 0, 65535, "loop length");
-        NoMore(t, 3);
+        d->loopLoc = a.loc;
+        // 'beyond': a loop that reaches past the sample's end on purpose (the
+        // player plays what follows it), as fctool dis writes one.
+        if (t.size() > 3 && !t[3].quoted && t[3].text == "beyond") {
+            d->loopBeyond = true;
+            NoMore(t, 4);
+        } else {
+            NoMore(t, 3);
+        }
     } else if (w == "tail" && !isWave) {
         if (d->hasTail) Fail(a.loc, "'tail' is given twice");
         d->hasTail = true;
@@ -1838,6 +1890,21 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
             Fail(d->sourceLoc, std::string("2 bytes make a ") + kind +
                                    " of length 1, which is empty and has no data");
     }
+    // A loop that repeats something must lie within the sample.
+    const int64_t bytes = *d->length > 1 ? 2 * *d->length : 0;
+    if (!isWave && d->hasLoop && !d->loopBeyond && d->loopLength > 1 &&
+        d->loopStart + 2 * d->loopLength > bytes)
+        Fail(d->loopLoc,
+             "the loop (from byte " + std::to_string(d->loopStart) + ", " +
+                 std::to_string(d->loopLength) + " words, to byte " +
+                 std::to_string(d->loopStart + 2 * d->loopLength) +
+                 ") reaches past the end of the sample, which has " +
+                 std::to_string(*d->length) + " words (" + std::to_string(bytes) + " bytes)" +
+                 (d->loopStart < bytes ? "; from byte " + std::to_string(d->loopStart) +
+                                             " at most " +
+                                             std::to_string((bytes - d->loopStart) / 2) +
+                                             " words fit"
+                                       : ""));
     if (d->hasTail && *d->length <= 1)
         Fail(d->loc, "a sample of length 0 or 1 is empty and has no tail bytes");
     size_t need = needed(*d->length);
