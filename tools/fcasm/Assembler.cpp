@@ -553,6 +553,8 @@ private:
     bool lastRowEnd_ = false;
     bool portaCarry_ = false;  // the next row must be a bare --- holding this value
     bool rowsOverrun_ = false;  // the row at fault would have run past row 32
+    // Note rows without an instrument: where, and the note as written.
+    std::vector<std::pair<Loc, std::string>> noInstrument_;
     // Words that are not ASCII, each reported once.
     std::vector<std::string> nonAscii_;
     uint8_t portaValue_ = 0;
@@ -1156,12 +1158,7 @@ void Assembler::PatternRow(const std::vector<Token>& t)
     const RowItems row = ReadRowItems(t);
     CheckRowPlace(row, n);
     if ((note & NoteMask) != 0 && note != PatternEndMark && !row.haveInstrument)
-        Warn(n.loc, "the row plays " + Quote(n.text) +
-                        " without an instrument, so it takes instrument 0" +
-                        (!volSeqs_.empty() && !volSeqs_[0].name.empty()
-                             ? " (" + volSeqs_[0].name + ")"
-                             : std::string()) +
-                        "; write the instrument after the note (or 'info 0')");
+        noInstrument_.push_back({n.loc, n.text});
     WriteRows(note, row, n.loc);
 }
 
@@ -1803,7 +1800,8 @@ void Assembler::ReadSoundFile(SoundDef* d, bool isWave)
     if (!options_.allowFileReads) Fail(d->sourceLoc, "reading files is not allowed here");
     const std::string path = d->path[0] == '/' ? d->path : baseDir_ + d->path;
     const size_t most = isWave ? kMaxWaveData : kMaxDataFile;
-    const std::string tooMuch = std::string("more than the longest ") + kind + " holds";
+    const std::string tooMuch = std::string("more than the longest ") + kind + " holds (" +
+                                std::to_string(most) + " bytes)";
     // Raw bytes are read up to the longest sample; a sound file up to its
     // own limit, as long as it may still turn out to be raw bytes.
     const bool mayDecode = !d->raw && (options_.decodeSound || HasSoundFileExtension(d->path));
@@ -2112,6 +2110,14 @@ void Assembler::AddWarnings(const std::vector<uint8_t>& module)
         const std::vector<Block>& list = kind == 'p' ? patterns_ : volSeqs_;
         return number < int(list.size()) ? list[size_t(number)].name : std::string();
     };
+    // Instrument 0 by its name, which may be defined after the rows.
+    const std::string zero = !volSeqs_.empty() && !volSeqs_[0].name.empty()
+                                 ? " (" + volSeqs_[0].name + ")"
+                                 : std::string();
+    for (const auto& [loc, note] : noInstrument_)
+        Warn(loc, "the row plays " + Quote(note) +
+                      " without an instrument, so it takes instrument 0" + zero +
+                      "; write the instrument after the note (or 'info 0')");
     const std::vector<ModuleWarning> warnings = FindModuleWarnings(module.data(), module.size());
     for (const ModuleWarningLine& line : ModuleWarningLines(warnings, lookup)) {
         const ModuleWarning& w = warnings[line.warning];
