@@ -1817,7 +1817,7 @@ void Assembler::ReadSoundFile(SoundDef* d, bool isWave)
         Fail(d->sourceLoc, "cannot read " + Quote(d->path) + ": " + why +
                                (bytes.empty() && access(path.c_str(), F_OK) != 0 &&
                                         !options_.readFile
-                                    ? " (looked for it at " + Quote(tried) + ")"
+                                    ? " (looked for it at " + QuoteText(tried, 0) + ")"
                                     : ""));
     }
     auto asRaw = [&]() {
