@@ -510,10 +510,10 @@ int FctoolInfo(int argc, char** argv)
         const Report r = Examine(path);
         const std::string shown = path == "-" ? "standard input" : path;
         if (json) {
-            std::fputs(JsonOf(r).c_str(), stdout);
+            WriteStandardOutput(JsonOf(r));
         } else if (r.error.empty()) {
             if (!first) std::printf("\n");
-            std::fputs(TextOf(r).c_str(), stdout);
+            WriteStandardOutput(TextOf(r));
             first = false;
         }
         // The error line comes after what is shown of the file.
