@@ -115,6 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"t.fcs:3:33: warning: sequence entry 0 sets speed 50: a row lasts 1 s: "
                      "speed counts ticks a row (50 a second); for 125 beats a minute write "
                      "speed 6"}},
+        // 'beyond' keeps a loop past the end, with the warning a module file gets.
+        WarningCase{"LoopKeptBeyond",
+                    "version 1.3\nsample\n  loop 0 4 beyond\n  data 01 02 03 04\n",
+                    {"t.fcs:3:3: warning: sample 0: the loop (from byte 0, 4 words, to byte 8) "
+                     "reaches past the end of the sample, which has 2 words (4 bytes): the "
+                     "player plays what follows it"}},
         WarningCase{"SpeedJustBelow",
                     "version 1.3\nsequence\n  empty | empty | empty | empty speed 49\n", {}}),
     [](const testing::TestParamInfo<WarningCase>& i) { return std::string(i.param.name); });

@@ -185,6 +185,16 @@ std::vector<WarningCase> WarningCases()
                           "2 more sequence entries have the same warning as sequence entry 0 "
                           "(entries 3 to 4)"}});
     }
+    {
+        // Sample 1 has 2 words; a loop of 4 words from byte 0 reaches byte 8.
+        Module m = OneOfEach();
+        m.samples[1] = {2, 0, 4, Bytes(4, 0x10)};
+        cases.push_back({"LoopPastTheSampleEnd",
+                         m,
+                         {"sample 1: the loop (from byte 0, 4 words, to byte 8) reaches past the "
+                          "end of the sample, which has 2 words (4 bytes): the player plays what "
+                          "follows it"}});
+    }
     return cases;
 }
 

@@ -402,6 +402,8 @@ void Assembler::AddWarnings(const std::vector<uint8_t>& module)
                    w.pattern < int(patterns_.size()) &&
                    size_t(w.row) < patterns_[size_t(w.pattern)].noteLocs.size()) {
             at = patterns_[size_t(w.pattern)].noteLocs[size_t(w.row)];
+        } else if (w.kind == ModuleWarning::Kind::LoopPastEnd && size_t(w.sample) < samples_.size()) {
+            at = samples_[size_t(w.sample)].loopLoc;
         } else if (w.kind == ModuleWarning::Kind::SlowSpeed && size_t(w.entry) < entries_.size()) {
             at = entries_[size_t(w.entry)].speedLoc;
         } else if (size_t(w.entry) < entries_.size() &&

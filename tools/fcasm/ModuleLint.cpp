@@ -178,6 +178,21 @@ std::vector<ModuleWarning> FindModuleWarnings(const uint8_t* module, size_t size
     std::set<int> silentSound;                  // instruments warned about
     const int patternCount = m.header.patternCount;
     const int volumeSequences = m.header.volumeSequenceCount;
+    for (int k = 0; k < SampleCount; ++k) {
+        const SampleDefinition& d = m.header.samples[k];
+        const int bytes = d.length > 1 ? 2 * d.length : 0;
+        if (d.loopLength > 1 && d.loopStart + 2 * d.loopLength > bytes) {
+            ModuleWarning w;
+            w.kind = ModuleWarning::Kind::LoopPastEnd;
+            w.entry = -1;
+            w.patternCount = patternCount;
+            w.sample = k;
+            w.sampleLength = d.length;
+            w.loopStart = d.loopStart;
+            w.loopLength = d.loopLength;
+            warnings.push_back(w);
+        }
+    }
     for (int e = 0; e < m.Entries(); ++e) {
         int pattern[4], rows[4];
         for (int v = 0; v < 4; ++v) {
@@ -293,6 +308,15 @@ std::string DescribeModuleWarning(const ModuleWarning& w, const ModuleNameLookup
         else
             out += "from note 84 (C-7) on the period table starts again at C-0";
         return out;
+    }
+    if (w.kind == ModuleWarning::Kind::LoopPastEnd) {
+        const int bytes = w.sampleLength > 1 ? 2 * w.sampleLength : 0;
+        return "sample " + std::to_string(w.sample) + ": the loop (from byte " +
+               std::to_string(w.loopStart) + ", " + std::to_string(w.loopLength) +
+               " words, to byte " + std::to_string(w.loopStart + 2 * w.loopLength) +
+               ") reaches past the end of the sample, which has " +
+               std::to_string(w.sampleLength) + " words (" + std::to_string(bytes) +
+               " bytes): the player plays what follows it";
     }
     if (w.kind == ModuleWarning::Kind::SlowSpeed) {
         char seconds[32];

@@ -38,6 +38,9 @@ struct ModuleWarning {
         // A sequence entry that sets a speed of 50 or more ticks a row: a row
         // lasts a second or more.
         SlowSpeed,
+        // A sample whose loop repeats something (more than 1 word) and reaches
+        // past the sample's end: the player plays whatever follows it.
+        LoopPastEnd,
     };
     Kind kind = Kind::SilentInstrument;
     int entry = 0;  // the sequence entry (the first one that plays the row, for SilentInstrument)
@@ -65,6 +68,12 @@ struct ModuleWarning {
     // SlowSpeed
     int speed = 0;  // ticks a row
 
+    // LoopPastEnd
+    int sample = 0;
+    int sampleLength = 0;  // words
+    int loopStart = 0;     // bytes
+    int loopLength = 0;    // words
+
     // EntryCutShort
     int rows = 0;  // rows the entry lasts
     struct Longer {
@@ -79,7 +88,8 @@ struct ModuleWarning {
 };
 
 // The warnings of the well-formed module `module` of `size` bytes (none for
-// one that is not), sorted by sequence entry, then voice: each silent row
+// one that is not): loops past a sample's end first, then sorted by sequence
+// entry, then voice: each silent row
 // once (with the first entry and voice that play it), each row and note
 // heard out of the table's range once (the same), each entry that is cut
 // short once.
