@@ -263,6 +263,29 @@ TEST_F(FileSafety, DisSamplesNeverFollowsOrReplacesWithoutForce)
     EXPECT_TRUE(Leftovers(dir).empty());
 }
 
+// Where the file system refuses link() (FAT, exFAT), dis still replaces the
+// text it wrote before, and the samples with --force, all in one go.
+TEST_F(FileSafety, DisReplacesFilesWhereLinksAreRefused)
+{
+    const std::string preload = std::string("LD_PRELOAD=") + NOLINK_SHIM +
+                                " ASAN_OPTIONS=verify_asan_link_order=0:$ASAN_OPTIONS FCTOOL";
+    const std::string line = "dis " + P("song.fc") + " --samples " + P("s") + " -o " + P("t.fcs");
+    Result r = Shell(preload + " " + line);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<uint8_t> first = Read(P("t.fcs"));
+    Write("t.fcs", {'o', 'l', 'd'});
+    Write("s/sample1.wav", {'o', 'l', 'd'});
+    r = Shell(preload + " " + line + " --force");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Read(P("t.fcs")), first);
+    EXPECT_EQ(Slurp(P("s/sample1.wav")).substr(0, 4), "RIFF");
+    // And once more without samples, as 'dis -o song.fcs' run a second time.
+    r = Shell(preload + " dis " + P("song.fc") + " -o " + P("song.fcs"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Read(P("song.fcs")), text);
+    EXPECT_TRUE(Leftovers(dir).empty());
+}
+
 // A FIFO (or a device) in the samples folder is neither written into, which
 // would block or leave it as it was, nor replaced: refused, with --force too.
 TEST_F(FileSafety, DisSamplesRefusesAFifoInTheFolder)
