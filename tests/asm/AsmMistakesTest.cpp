@@ -262,6 +262,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {"t.fcs:3:33: unknown 'tempo': a sequence entry sets 'speed N', the ticks a "
                    "row (50 ticks a second; speed 6 is 125 beats a minute at four rows a "
                    "beat)"}},
+        ErrorCase{"MisspelledFreqItem", "version 1.3\nfreqseq\n  vibarto 1 2\n",
+                  {"t.fcs:3:3: unknown item in a frequency sequence: 'vibarto'; did you mean "
+                   "'vibrato'?"}},
+        ErrorCase{"NoteOfAnotherSpellingInAFreqseq", "version 1.3\nfreqseq\n  c3 end\n",
+                  {std::string("t.fcs:3:3: unknown item in a frequency sequence: 'c3'; write C-3") +
+                   kNotePlease}},
+        ErrorCase{"MisspelledVolItem", "version 1.3\nvolseq\n  sustian 4 end\n",
+                  {"t.fcs:3:3: unknown item in a volume sequence: 'sustian'; did you mean "
+                   "'sustain'?"}},
+        ErrorCase{"MisspelledSampleStatement", "version 1.3\nsample\n  lenght 4\n",
+                  {"t.fcs:3:3: unknown statement in a sample: 'lenght'; did you mean 'length'?"}},
         ErrorCase{"WordForATranspose",
                   "version 1.3\nsequence\n  empty | empty | empty | empty loud\n",
                   {"t.fcs:3:33: expected a number for note transpose, '|' or 'speed', found "

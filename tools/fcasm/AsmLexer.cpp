@@ -238,6 +238,26 @@ size_t EditDistance(const std::string& a, const std::string& b)
     return row[b.size()];
 }
 
+std::string DidYouMean(const std::string& word, std::initializer_list<const char*> words)
+{
+    auto lower = [](std::string w) {
+        for (char& c : w) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return w;
+    };
+    std::string best;
+    size_t bestDistance = 3;
+    for (const char* k : words) {
+        const std::string key = k;
+        const size_t d = lower(word) == key ? 0 : EditDistance(lower(word), key);
+        const size_t allowed = word.size() <= 3 ? 1 : 2;
+        if (d <= allowed && d < bestDistance) {
+            best = key;
+            bestDistance = d;
+        }
+    }
+    return best.empty() ? std::string() : "; did you mean " + Quote(best) + "?";
+}
+
 // The section keyword that `word` misspells: the same in other case, at most
 // two letters off ("patern", "samples"), a longer form ("freqsequence"), or
 // at least four letters of it ("wave"); "" for none.

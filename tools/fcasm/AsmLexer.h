@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,11 @@ bool IsMark(const std::string& s);
 
 // The edit distance of two words: letters inserted, removed or changed.
 size_t EditDistance(const std::string& a, const std::string& b);
+
+// "; did you mean 'vibrato'?" for the word of `words` that `word` misspells
+// (the same in other case, or at most two letters off, one for a word of
+// three letters or less); "" for none.
+std::string DidYouMean(const std::string& word, std::initializer_list<const char*> words);
 
 // The section keyword that `word` misspells, "" for none.
 std::string MisspelledSectionKeyword(const std::string& word);

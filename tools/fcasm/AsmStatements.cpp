@@ -627,7 +627,10 @@ void Assembler::FreqItems(const std::vector<Token>& t, size_t first)
             }
             ++i;
         } else {
-            Fail(a.loc, "unknown item in a frequency sequence: " + Quote(w));
+            Fail(a.loc, "unknown item in a frequency sequence: " + Quote(w) +
+                            DidYouMean(w, {"sound", "change", "vibrato", "bend", "wait", "stop",
+                                           "goto", "loop", "end"}) +
+                            OtherNoteSpelling(w));
         }
     }
 }
@@ -693,7 +696,9 @@ void Assembler::VolItems(const std::vector<Token>& t, size_t first)
             Emit(b, uint8_t(Number(a, 0, 255, "volume")), a.loc, what);
             ++i;
         } else {
-            Fail(a.loc, "unknown item in a volume sequence: " + Quote(w));
+            Fail(a.loc, "unknown item in a volume sequence: " + Quote(w) +
+                            DidYouMean(w, {"speed", "freq", "vibrato", "delay", "sustain",
+                                           "slide", "loop", "end"}));
         }
     }
 }
@@ -803,7 +808,9 @@ void Assembler::SoundStatement(const std::vector<Token>& t, bool isWave)
         GenStatement(t, d);
     } else {
         Fail(a.loc, std::string("unknown statement in a ") + (isWave ? "waveform" : "sample") +
-                        ": " + Quote(w));
+                        ": " + Quote(w) +
+                        (isWave ? DidYouMean(w, {"length", "file", "data", "gen"})
+                                : DidYouMean(w, {"length", "loop", "tail", "file", "data", "gen"})));
     }
 }
 
@@ -930,7 +937,8 @@ void Assembler::LayoutStatement(const std::vector<Token>& t)
         layout_.fileSizeLoc = a.loc;
         NoMore(t, 2);
     } else {
-        Fail(a.loc, "unknown statement in the layout: " + Quote(w));
+        Fail(a.loc, "unknown statement in the layout: " + Quote(w) +
+                        DidYouMean(w, {"offset", "size", "field36", "packed", "fill", "filesize"}));
     }
 }
 
