@@ -410,4 +410,32 @@ TEST(SampleRate, ForTakesANoteOfTheTable)
     EXPECT_EQ(SampleLength(b3.module, 0), 190u);
 }
 
+
+// Without a sound file decoder (a program that links neither libsndfile nor
+// libsamplerate), a sound file's name is an error and other files are raw.
+TEST(SampleRate, WithoutADecoderOnlyRawFilesAreRead)
+{
+    const std::map<std::string, std::vector<uint8_t>> files = {
+        {"kick.wav", Wav(8287, Sine(440, 8287, 10, 9000))}, {"kick.raw", {1, 2, 3, 4}}};
+    AsmOptions options;
+    options.readFile = InMemoryFileReader(
+        [&](const std::string& path) -> const std::vector<uint8_t>* {
+            auto found = files.find(path);
+            return found == files.end() ? nullptr : &found->second;
+        },
+        "no such file");
+    std::vector<uint8_t> module;
+    std::string error;
+    EXPECT_FALSE(AssembleModuleText("version 1.3\nsample\n  file \"kick.wav\"\n", "t.fcs", options,
+                                    &module, &error));
+    EXPECT_EQ(error,
+              "t.fcs:3:8: 'kick.wav': this program reads no sound files; write 'file \"kick.wav\" "
+              "raw' for raw signed 8-bit bytes");
+    ASSERT_TRUE(AssembleModuleText("version 1.3\nsample\n  file \"kick.raw\"\n", "t.fcs", options,
+                                   &module, &error))
+        << error;
+    EXPECT_EQ(std::vector<uint8_t>(module.begin() + 100, module.begin() + 104),
+              (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
 }  // namespace

@@ -104,8 +104,8 @@ void Assembler::ReadSoundFile(SoundDef* d, bool isWave)
     if (!options_.decodeSound) {
         if (HasSoundFileExtension(d->path))
             Fail(d->sourceLoc, Quote(d->path) +
-                                   ": this program reads no sound files; write 'file " +
-                                   Quote(d->path) + " raw' for raw signed 8-bit bytes");
+                                   ": this program reads no sound files; write 'file \"" +
+                                   d->path + "\" raw' for raw signed 8-bit bytes");
         asRaw();
         return;
     }
