@@ -30,7 +30,6 @@ struct AsmSoundRequest {
     bool isWave = false;    // for a waveform: never resampled
     bool keepRate = false;  // one point a frame, whatever the file's rate
     uint32_t rate = 0;      // otherwise the rate to resample to (none when the file has it)
-    bool rateFromNote = false;  // the rate is the default or one chosen with `for NOTE`
     size_t maxPoints = 0;   // the most points the sound may have
 };
 
