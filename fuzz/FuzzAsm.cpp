@@ -22,6 +22,7 @@
 
 #include "FuzzSurfaces.h"
 #include "fcasm/FcAsm.h"
+#include "fcasm/SampleFile.h"
 #include "player/Player.h"
 
 namespace {
@@ -112,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return found == table.end() ? nullptr : &found->second;
         },
         "no such file");
+    options.decodeSound = SoundFileDecoder();
     options.maxModuleSize = ModuleLimit;
     options.keepNames = true;
     std::vector<uint8_t> module;

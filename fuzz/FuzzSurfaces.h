@@ -24,6 +24,7 @@
 
 #include "common/Utf8.h"
 #include "fcasm/FcAsm.h"
+#include "fcasm/SampleFile.h"
 #include "fctool/InfoReport.h"
 
 namespace fuzzsurfaces {
@@ -227,6 +228,7 @@ inline void RunDisSamples(const uint8_t* data, size_t size, bool mustPrint)
     }
     AsmOptions asmOptions;
     asmOptions.keepNames = true;
+    asmOptions.decodeSound = SoundFileDecoder();
     std::vector<uint8_t> again;
     const bool ok = AssembleModuleText(text, dir + "/text.fcs", asmOptions, &again, &error);
     for (const DisFile& f : files) unlink((dir + "/" + f.name).c_str());

@@ -200,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Without an instrument the row names instrument 0: the warning points at the note.
         WarningCase{"NoVolumeSequenceAtAll",
                     "version 1.3\nsequence\n  p | p | p | p\npattern p\n  --- *3\n  C-3\n  end\n",
-                    {"t.fcs:6:3: warning: pattern p, row 3: instrument 0 has no volume sequence "
+                    {"t.fcs:6:3: warning: the row plays 'C-3' without an instrument, so it takes "
+                     "instrument 0; write the instrument after the note (or 'info 0')",
+                     "t.fcs:6:3: warning: pattern p, row 3: instrument 0 has no volume sequence "
                      "(the module has none), so the note is silent"}},
         WarningCase{"SoundTranspose",
                     "version 1.3\nsequence\n  p | p | p | p 0 1\npattern p\n  C-3 v\n  end\n"
@@ -311,8 +313,10 @@ TEST(FcasmDiagnostics, NotesThePeriodTableDoesNotPlayAsWritten)
 {
     const std::string b3 = "sounds as B-3: notes 48..59 (C-4..B-4) all play period 113, the "
                            "highest the player sends";
-    const std::string c5 = "sounds as C-5: notes 72..83 (C-6..B-6) lie below the lowest pitch "
-                           "the player sends, period 3424";
+    const std::string c5 = "sounds as C an octave below C-0: notes 72..83 (C-6..B-6) lie below "
+                           "the lowest pitch the player sends, period 3424";
+    const std::string low = "an octave below C-0: notes 60..71 (C-5..B-5) play the octave below "
+                            "C-0 (periods 3424..1812)";
     const std::string again = "from note 84 (C-7) on the period table starts again at C-0";
     struct Case {
         const char* note;
@@ -323,8 +327,9 @@ TEST(FcasmDiagnostics, NotesThePeriodTableDoesNotPlayAsWritten)
         {"B-3", 0, ""},
         {"C-4", 0, "note C-4 (48) " + b3},
         {"B-4", 0, "note B-4 (59) " + b3},
-        {"C-5", 0, ""},
-        {"B-5", 0, ""},
+        // C-5 is no higher than C-4: the table's fifth octave lies below C-0.
+        {"C-5", 0, "note C-5 (60) sounds as C " + low},
+        {"B-5", 0, "note B-5 (71) sounds as B " + low},
         {"C-6", 0, "note C-6 (72) " + c5},
         {"B-6", 0, "note B-6 (83) " + c5},
         {"C-7", 0, "note C-7 (84) sounds as C-0: " + again},
@@ -335,7 +340,8 @@ TEST(FcasmDiagnostics, NotesThePeriodTableDoesNotPlayAsWritten)
                         again},
         {"0x81", 0, ""},       // bit 7 set: note 1
         {"0x81", 47, "note C#0 (1) with the note transpose 47 is note C-4 (48), which " + b3},
-        {"A-4", 3, ""},        // 57 + 3 = 60, the low octave
+        {"A-4", 3, "note A-4 (57) with the note transpose 3 is note C-5 (60), which sounds as C " +
+                       low},
         {"B-5", 1, "note B-5 (71) with the note transpose 1 is note C-6 (72), which " + c5},
     };
     for (const Case& c : cases) {
@@ -510,8 +516,9 @@ TEST(FcasmWavSamples, AFaultyWavFileNamesItsFault)
     EXPECT_FALSE(Assemble("version 1.3\nsample\n  file \"fcasm_not_wav.wav\"\n", &module, &error,
                           true, dir + "song.fcs"));
     EXPECT_EQ(error, dir +
-                         "song.fcs:3:8: 'fcasm_not_wav.wav': not a WAV file (no \"RIFF\" ... "
-                         "\"WAVE\" header)");
+                         "song.fcs:3:8: 'fcasm_not_wav.wav': not a sound file that can be read "
+                         "(Format not recognised.); write 'file \"fcasm_not_wav.wav\" raw' to "
+                         "take its bytes as raw signed 8-bit points");
     std::remove((dir + "fcasm_not_wav.wav").c_str());
 }
 

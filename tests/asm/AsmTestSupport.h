@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fcasm/FcAsm.h"
+#include "fcasm/SampleFile.h"
 
 // A module image built up by offsets; it grows with zeros as needed.
 struct ModuleBytes {
@@ -62,5 +63,6 @@ inline bool Assemble(const std::string& text, std::vector<uint8_t>* out, std::st
 {
     AsmOptions options;
     options.allowFileReads = allowFiles;
+    options.decodeSound = SoundFileDecoder();
     return AssembleModuleText(text, name, options, out, error);
 }

@@ -1,11 +1,14 @@
-// Samples read from WAV files and written as WAV files. The expected points
-// are worked out by hand from the conversion rules (docs/fcasm.md, 7.2).
+// Samples read from WAV files (through libsndfile) and written as WAV files.
+// The expected points are worked out by hand from the conversion rules
+// (docs/fcasm.md, 7.2); they are the points the WAV reader before libsndfile
+// gave, so that every WAV file read before reads the same.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "fcasm/SampleFile.h"
 #include "fcasm/SampleWav.h"
 
 namespace {
@@ -83,10 +86,12 @@ class WavConversion : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(WavConversion, GivesTheHandWorkedPoints)
 {
-    std::vector<uint8_t> points;
+    DecodedSound sound;
     std::string error;
-    ASSERT_TRUE(DecodeWavSample(GetParam().file, &points, &error)) << error;
-    EXPECT_EQ(points, GetParam().points);
+    ASSERT_EQ(DecodeSoundFile(GetParam().file, &sound, &error), SoundFileResult::Decoded) << error;
+    EXPECT_EQ(sound.points, GetParam().points);
+    EXPECT_EQ(sound.rate, 22050u);
+    EXPECT_EQ(sound.format, "WAV");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,13 +129,21 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"Extensible", Wav(1, 16, Points16({-512}), 0xFFFE), Signed({-2})},
         // A writer to a pipe leaves the data size open: the data run to the end.
         ConversionCase{"StreamedDataSize", Wav(1, 8, {0, 255}, 1, {}, 0xFFFFFFFF),
-                       Signed({-128, 127})}),
+                       Signed({-128, 127})},
+        // What libsndfile reads besides: 32-bit float (0.5 * 128 = 64, -1 -> -128),
+        // 24 bits (v / 65536 rounded as above: 0x7FFF80 -> 127.998 -> 127 by the limit,
+        // 0x008000 = 0.5 -> 1, 0xFF8000 = -0.5 -> 0).
+        ConversionCase{"Float32",
+                       Wav(1, 32, {0, 0, 0, 0x3F, 0, 0, 0x80, 0xBF}, 3), Signed({64, -128})},
+        ConversionCase{"Bits24", Wav(1, 24, {0x80, 0xFF, 0x7F, 0x00, 0x80, 0x00, 0x00, 0x80, 0xFF}),
+                       Signed({127, 1, 0})}),
     [](const testing::TestParamInfo<ConversionCase>& i) { return std::string(i.param.name); });
 
 struct BadCase {
     const char* name;
     std::vector<uint8_t> file;
-    const char* reason;
+    SoundFileResult result;
+    const char* reason;  // a part of libsndfile's words
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -139,9 +152,9 @@ class WavRefusal : public testing::TestWithParam<BadCase> {};
 
 TEST_P(WavRefusal, SaysWhatIsWrong)
 {
-    std::vector<uint8_t> points;
+    DecodedSound sound;
     std::string error;
-    EXPECT_FALSE(DecodeWavSample(GetParam().file, &points, &error));
+    EXPECT_EQ(DecodeSoundFile(GetParam().file, &sound, &error), GetParam().result);
     EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
 }
 
@@ -154,13 +167,9 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> v, size_t n)
 INSTANTIATE_TEST_SUITE_P(
     Cases, WavRefusal,
     testing::Values(
-        BadCase{"NotRiff", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not a WAV file"},
-        BadCase{"Float", Wav(1, 32, {0, 0, 0, 0}, 3), "not plain PCM (format 3)"},
-        BadCase{"Bits24", Wav(1, 24, {0, 0, 0}), "24 bits per point"},
-        BadCase{"Channels6", Wav(6, 16, {}), "6 channels"},
-        BadCase{"DataCutShort", Cut(Wav(1, 8, {1, 2, 3, 4}), 46), "cut short: 2 of 4"},
-        BadCase{"HalfAFrame", Wav(2, 16, {0, 0, 0}), "not a whole number"},
-        BadCase{"NoData", Cut(Wav(1, 8, {}), 36), "no data chunk"}),
+        BadCase{"NotRiff", {'R', 'I', 'F', 'Q', 0, 0, 0, 0, 'W', 'A', 'V', 'E'},
+                SoundFileResult::NoHeader, "ormat"},
+        BadCase{"NoData", Cut(Wav(1, 8, {}), 36), SoundFileResult::NoHeader, "data"}),
     [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
 TEST(SampleWav, WritesAnEightBitMonoFileThatReadsBackTheSamePoints)
@@ -177,10 +186,11 @@ TEST(SampleWav, WritesAnEightBitMonoFileThatReadsBackTheSamePoints)
     EXPECT_EQ(file[40], 5);                     // data bytes
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 44, file.begin() + 49),
               (std::vector<uint8_t>{0, 127, 128, 129, 255}));
-    std::vector<uint8_t> back;
+    DecodedSound back;
     std::string error;
-    ASSERT_TRUE(DecodeWavSample(file, &back, &error)) << error;
-    EXPECT_EQ(back, points);
+    ASSERT_EQ(DecodeSoundFile(file, &back, &error), SoundFileResult::Decoded) << error;
+    EXPECT_EQ(back.points, points);
+    EXPECT_EQ(back.rate, 8287u);
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ Module OneOfEach()
     Module m;
     m.sequence = {Entry({0, 0, 0, 0}, 1)};
     m.patterns = {Pattern({{24, 0x00}, {0x49, 0x00}})};
-    m.frequencySequences = {{0xE2, 0x00, 0x00, 0xE1}};
+    // The note plays sample 1: sample 0 is empty and would leave it silent.
+    m.frequencySequences = {{0xE2, 0x01, 0x00, 0xE1}};
     m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0x40, 0xE1})};
     m.samples[0] = {1, 0, 1, {}};  // length 1: empty
     m.samples[1] = {2, 0, 1, Bytes(4, 0x10)};
@@ -132,6 +133,67 @@ std::vector<WarningCase> WarningCases()
                          {"pattern 0, row 0, in sequence entry 1 (voice 1): note C-3 (36) with the "
                           "note transpose 12 is note C-4 (48), which sounds as B-3: notes 48..59 "
                           "(C-4..B-4) all play period 113, the highest the player sends"}});
+    }
+    {
+        // The same mistakes the assembler warns about, in a module file: the
+        // note's frequency sequence starts sample 0, which is empty (length 1).
+        Module m = OneOfEach();
+        m.frequencySequences = {{0xE2, 0x00, 0x00, 0xE1}};
+        cases.push_back({"SoundWithoutData",
+                         m,
+                         {"pattern 0, row 0, in sequence entry 0 (voice 0): instrument 0 plays "
+                          "sample 0, which is empty (frequency sequence 0), so the note is silent"}});
+    }
+    {
+        // Speed 125 at 50 ticks a second: 2.5 s a row.
+        Module m = OneOfEach();
+        m.sequence = {Entry({0, 0, 0, 0}, 125)};
+        cases.push_back({"SpeedOfBeatsAMinute",
+                         m,
+                         {"sequence entry 0 sets speed 125: a row lasts 2.5 s: speed counts ticks "
+                          "a row (50 a second); for 125 beats a minute write speed 6"}});
+    }
+    {
+        // Note 60 (C-5) plays period 3424, an octave below C-0.
+        Module m = OneOfEach();
+        m.patterns = {Pattern({{60, 0x00}, {0x49, 0x00}})};
+        cases.push_back({"NoteOfTheFifthOctave",
+                         m,
+                         {"pattern 0, row 0, in sequence entry 0 (voice 0): note C-5 (60) sounds "
+                          "as C an octave below C-0: notes 60..71 (C-5..B-5) play the octave "
+                          "below C-0 (periods 3424..1812)"}});
+    }
+    {
+        // Five entries cut short by the same end mark: three are named, then
+        // one line for the other two.
+        Module m;
+        for (int e = 0; e < 5; ++e) m.sequence.push_back(Entry({0, 1, 1, 1}, 6));
+        m.patterns = {Pattern({{24, 0}, {0x49, 0}}),
+                      Pattern({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+                               {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+                               {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+                               {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}})};
+        m.frequencySequences = {{0xE2, 0x0A, 0x00, 0xE1}};
+        m.volumeSequences = {Instrument(1, 0, 0, 0, 0, {0x40, 0xE1})};
+        const std::string cut =
+            " lasts only 1 row: the end mark in pattern 0 (voice 0) ends it for all four voices; "
+            "rows lost: 31 of the 32 rows of pattern 1 (voices 1, 2 and 3)";
+        cases.push_back({"RepeatedForManyEntries",
+                         m,
+                         {"sequence entry 0" + cut, "sequence entry 1" + cut,
+                          "sequence entry 2" + cut,
+                          "2 more sequence entries have the same warning as sequence entry 0 "
+                          "(entries 3 to 4)"}});
+    }
+    {
+        // Sample 1 has 2 words; a loop of 4 words from byte 0 reaches byte 8.
+        Module m = OneOfEach();
+        m.samples[1] = {2, 0, 4, Bytes(4, 0x10)};
+        cases.push_back({"LoopPastTheSampleEnd",
+                         m,
+                         {"sample 1: the loop (from byte 0, 4 words, to byte 8) reaches past the "
+                          "end of the sample, which has 2 words (4 bytes): the player plays what "
+                          "follows it"}});
     }
     return cases;
 }

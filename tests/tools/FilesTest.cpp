@@ -263,6 +263,71 @@ TEST_F(FileSafety, DisSamplesNeverFollowsOrReplacesWithoutForce)
     EXPECT_TRUE(Leftovers(dir).empty());
 }
 
+// Where the file system refuses link() (FAT, exFAT), dis still replaces the
+// text it wrote before, and the samples with --force, all in one go.
+TEST_F(FileSafety, DisReplacesFilesWhereLinksAreRefused)
+{
+    const std::string preload = std::string("LD_PRELOAD=") + NOLINK_SHIM +
+                                " ASAN_OPTIONS=verify_asan_link_order=0:$ASAN_OPTIONS FCTOOL";
+    const std::string line = "dis " + P("song.fc") + " --samples " + P("s") + " -o " + P("t.fcs");
+    Result r = Shell(preload + " " + line);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<uint8_t> first = Read(P("t.fcs"));
+    Write("t.fcs", {'o', 'l', 'd'});
+    Write("s/sample1.wav", {'o', 'l', 'd'});
+    r = Shell(preload + " " + line + " --force");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Read(P("t.fcs")), first);
+    EXPECT_EQ(Slurp(P("s/sample1.wav")).substr(0, 4), "RIFF");
+    // And once more without samples, as 'dis -o song.fcs' run a second time.
+    r = Shell(preload + " dis " + P("song.fc") + " -o " + P("song.fcs"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Read(P("song.fcs")), text);
+    EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// A FIFO (or a device) in the samples folder is neither written into, which
+// would block or leave it as it was, nor replaced: refused, with --force too.
+TEST_F(FileSafety, DisSamplesRefusesAFifoInTheFolder)
+{
+    ASSERT_EQ(mkdir(P("s").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(P("s/sample1.wav").c_str(), 0644), 0);
+    const Result r = Run("dis " + P("song.fc") + " --samples " + P("s") + " -o " + P("t.fcs") +
+                         " --force");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "fctool dis: " + P("s/sample1.wav") +
+                         ": is a FIFO, not a regular file; nothing was written\n");
+    struct stat st;
+    ASSERT_EQ(lstat(P("s/sample1.wav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(Files().count("t.fcs"), 0u);
+    EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// The text form given to dis is named as such, as asm names a module.
+TEST_F(FileSafety, DisOfModuleTextSaysToUseAsm)
+{
+    const Result r = Run("dis " + P("song.fcs"));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "fctool dis: " + P("song.fcs") + ": this is module text; did you mean asm? "
+                                                    "(fctool asm " + P("song.fcs") + " -o FILE)\n");
+    Write("text.txt", text);
+    const Result other = Run("dis " + P("text.txt"));
+    EXPECT_EQ(other.code, 2);
+    EXPECT_NE(other.err.find("this is module text; did you mean asm?"), std::string::npos)
+        << other.err;
+}
+
+// A report that cannot be written says why, in JSON as in text.
+TEST_F(FileSafety, InfoThatCannotBeWrittenSaysWhy)
+{
+    for (const char* json : {"", " --json"}) {
+        const Result r = Shell("FCTOOL info" + std::string(json) + " " + P("song.fc") + " >/dev/full");
+        EXPECT_EQ(r.code, 2) << json;
+        EXPECT_EQ(r.err, "fctool info: standard output: No space left on device\n") << json;
+    }
+}
+
 // All or nothing: when the text cannot be written, no sample is left (and a
 // folder the command made is gone); replaced samples keep their old bytes.
 TEST_F(FileSafety, DisSamplesWritesAllOrNothing)

@@ -17,10 +17,11 @@ constexpr size_t MaxSourceFileSize = size_t(16) << 20;
 // The largest raw sample file: 65535 words of sound.
 constexpr size_t MaxRawSampleFileSize = 2 * 65535;
 
-// The largest WAV file a sample is read from: the longest sample, 131070
-// points, as 16-bit stereo (4 bytes a point) is 524280 bytes of sound; the
-// rest of the 1 MiB leaves room for the header and other chunks.
-constexpr size_t MaxWavFileSize = size_t(1) << 20;
+// The largest sound file (WAV, AIFF, FLAC, ...) a sample is read from:
+// 16 MiB. A 16-bit stereo file at 44 100 frames a second holds about 95
+// seconds in that; the longest sample holds 131070 points (15.8 s at 8287
+// points a second, 4.2 s at 31388).
+constexpr size_t MaxSoundFileSize = size_t(16) << 20;
 
 // The largest GIF picture fctool gif reads: 4096 x 4096 pixels, each in a
 // code of at most 12 bits plus room for as many clear codes again (2 bytes a

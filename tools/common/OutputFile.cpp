@@ -35,13 +35,31 @@ void RemoveTempsAndDie(int signal)
     std::raise(signal);
 }
 
+// The signals whose default action ends the program (with or without a
+// core file), so that a temporary file would be left behind.
+std::vector<int> EndingSignals()
+{
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,
+                                SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE,
+                                SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,   SIGVTALRM,
+                                SIGPROF, SIGIO,   SIGSYS};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+    return signals;
+}
+
 // Installs the clean-up for the signals whose handling the program has left
 // at the default: a program with handlers of its own keeps them.
 void InstallHandlers()
 {
     if (handlersInstalled) return;
     handlersInstalled = true;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : EndingSignals()) {
         struct sigaction current;
         if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
         struct sigaction action;
@@ -484,6 +502,8 @@ void OutputFile::Discard()
     }
 }
 
+int (*OutputFileLink)(const char* from, const char* to) = link;
+
 bool OutputFile::CommitAll(const std::vector<OutputFile*>& files, size_t* failed,
                            std::string* error)
 {
@@ -509,7 +529,17 @@ bool OutputFile::CommitAll(const std::vector<OutputFile*>& files, size_t* failed
         }
     }
     // What each rename replaces is kept under a second name until all are
-    // done, to be put back if a later rename fails.
+    // done, to be put back if a later rename fails: a second link to it
+    // where the file system has links, else the file itself moved aside
+    // (FAT and exFAT refuse link() with EPERM). No signal ends the program
+    // in between: they wait until the files are all in place or all back.
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+    struct Unblock {
+        sigset_t* old;
+        ~Unblock() { sigprocmask(SIG_SETMASK, old, nullptr); }
+    } unblock{&old};
     std::vector<std::string> kept(files.size());
     std::minstd_rand random(static_cast<unsigned>(getpid()) * 2654435761u);
     auto putBack = [&](size_t upTo) {
@@ -520,7 +550,6 @@ bool OutputFile::CommitAll(const std::vector<OutputFile*>& files, size_t* failed
                 rename(kept[j].c_str(), f->target_.c_str());
             else
                 unlink(f->target_.c_str());
-            UnlistTemp(kept[j]);
             kept[j].clear();
             UnlistTemp(f->temp_);
             f->temp_.clear();
@@ -532,16 +561,28 @@ bool OutputFile::CommitAll(const std::vector<OutputFile*>& files, size_t* failed
         struct stat st;
         bool ok = true;
         if (lstat(f->target_.c_str(), &st) == 0) {
+            // Only a file or a link is replaced: a folder that has come to
+            // stand at the name since it was opened is not moved.
+            const bool movable = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
             const std::string pattern = TemporaryNameBeside(f->target_, ".old-");
             ok = false;
             for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
                 std::string name = pattern.substr(0, pattern.size() - 6);
                 for (int k = 0; k < 6; ++k) name += char('a' + random() % 26);
-                if (link(f->target_.c_str(), name.c_str()) == 0) {
+                if (OutputFileLink(f->target_.c_str(), name.c_str()) == 0) {
                     ok = true;
                     kept[i] = name;
-                    ListTemp(name);
-                } else if (errno != EEXIST) {
+                } else if (errno == EEXIST) {
+                    continue;
+                } else if (!movable) {
+                    errno = S_ISDIR(st.st_mode) ? EISDIR : EPERM;
+                    break;
+                } else if (lstat(name.c_str(), &st) != 0 && errno == ENOENT &&
+                           rename(f->target_.c_str(), name.c_str()) == 0) {
+                    // No links here: the old file itself is moved aside.
+                    ok = true;
+                    kept[i] = name;
+                } else {
                     break;
                 }
             }
@@ -550,8 +591,11 @@ bool OutputFile::CommitAll(const std::vector<OutputFile*>& files, size_t* failed
             *error = std::strerror(errno);
             *failed = i;
             if (!kept[i].empty()) {
-                unlink(kept[i].c_str());
-                UnlistTemp(kept[i]);
+                // Linked: the old file is still in place; moved aside: it goes back.
+                if (lstat(f->target_.c_str(), &st) == 0)
+                    unlink(kept[i].c_str());
+                else
+                    rename(kept[i].c_str(), f->target_.c_str());
                 kept[i].clear();
             }
             putBack(i);
@@ -560,10 +604,7 @@ bool OutputFile::CommitAll(const std::vector<OutputFile*>& files, size_t* failed
         }
     }
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!kept[i].empty()) {
-            unlink(kept[i].c_str());
-            UnlistTemp(kept[i]);
-        }
+        if (!kept[i].empty()) unlink(kept[i].c_str());
         if (!files[i]->temp_.empty()) {
             UnlistTemp(files[i]->temp_);
             files[i]->temp_.clear();

@@ -4,7 +4,9 @@
 // A regular file (new or existing) is written to a temporary file beside it,
 // which Commit renames into place; until then the old file, if any, is
 // untouched, and a temporary file that is not committed is removed (also
-// when the program is ended by SIGINT, SIGTERM or SIGHUP). A replaced file
+// when the program is ended by a signal whose default action ends it:
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXFSZ, SIGPIPE, ...,
+// unless the program handles the signal itself). A replaced file
 // keeps its permission bits and, where the system allows it, its owner and
 // group; a file the user may not write to (as faccessat with W_OK and the
 // effective ids says) is refused. A symbolic link keeps pointing where it
@@ -72,7 +74,11 @@ public:
     // place, and when one cannot be, the files already renamed are put back
     // as they were (a replaced file comes back, a new one goes), and every
     // file is discarded. Streams among them are finished first. On failure
-    // *failed is the index of the file that could not be committed.
+    // *failed is the index of the file that could not be committed. The old
+    // files are kept by a second link until all are in place; on a file
+    // system without links (FAT, exFAT) they are moved aside instead, and a
+    // replaced file is missing for as long as its rename takes. Signals wait
+    // until the renames are done or undone.
     static bool CommitAll(const std::vector<OutputFile*>& files, size_t* failed,
                           std::string* error);
 
@@ -94,6 +100,10 @@ private:
     uint64_t position_ = 0;
     uint64_t size_ = 0;
 };
+
+// The link() CommitAll keeps old files with; tests put one in its place
+// that fails as FAT's does.
+extern int (*OutputFileLink)(const char* from, const char* to);
 
 // Notes the regular file open on `fd` as an input of the program, shown as
 // `shownName` when an output would be the same file. The file stays open

@@ -146,11 +146,20 @@ void ProgressBar::Finish()
     }
 }
 
+// The first failure's reason is kept: stdio forgets it once its buffer is
+// dropped, and later flushes then succeed on nothing.
+static int firstCause = 0;
+
+bool WriteStandardOutput(const std::string& text)
+{
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+    if (firstCause == 0) firstCause = errno;
+    return false;
+}
+
 bool FlushStandardOutput(std::string* error)
 {
-    // The first failure's reason is kept: stdio forgets it once its buffer
-    // is dropped, and later flushes then succeed on nothing.
-    static int firstCause = 0;
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
     if (!flushed && firstCause == 0) firstCause = errno;

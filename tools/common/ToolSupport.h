@@ -71,6 +71,11 @@ private:
 // standard output goes through here, so that the reason is not lost.
 bool FlushStandardOutput(std::string* error);
 
+// Writes `text` on the standard output through stdio; when a write fails
+// (a long text goes out past the buffer at once), its reason is kept for
+// FlushStandardOutput to give.
+bool WriteStandardOutput(const std::string& text);
+
 // The exit code of a program whose command ended with `code`: when the
 // command succeeded but its printed output could not all be written, prints
 // "PREFIX: standard output: REASON" and gives 2.

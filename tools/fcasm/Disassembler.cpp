@@ -597,8 +597,13 @@ std::string Disassembler::Body(bool samplesAsFiles, std::vector<DisFile>* files)
         const uint32_t len = sampleLength_[i];
         const std::string name = Named(names_.sounds, i, "");
         if (len == 0 && loopStart_[i] == 0 && loopLength_[i] == 0 && name.empty()) continue;
+        // A loop that reaches past the end is kept as it is, said so.
+        const bool beyond = loopLength_[i] > 1 &&
+                            uint64_t(loopStart_[i]) + 2u * loopLength_[i] >
+                                (len > 1 ? 2u * uint64_t(len) : 0u);
         out += "\nsample " + Dec(i) + (name.empty() ? "" : " " + name) + "\n  length " + Dec(len) +
-               "\n  loop " + Dec(loopStart_[i]) + " " + Dec(loopLength_[i]) + "\n";
+               "\n  loop " + Dec(loopStart_[i]) + " " + Dec(loopLength_[i]) +
+               (beyond ? " beyond" : "") + "\n";
         if (len > 1) {
             if (samplesAsFiles) {
                 std::vector<uint8_t> points(2 * size_t(len));

@@ -22,9 +22,37 @@ using AsmFileReader =
 AsmFileReader InMemoryFileReader(
     std::function<const std::vector<uint8_t>*(const std::string& path)> find, std::string missing);
 
+// What the assembler asks of a sound file named by a `file` statement
+// (docs/fcasm.md, 7.2).
+struct AsmSoundRequest {
+    std::string shownPath;                    // the path as the source gives it, for messages
+    const std::vector<uint8_t>* bytes = nullptr;  // the whole file
+    bool isWave = false;    // for a waveform: never resampled
+    bool keepRate = false;  // one point a frame, whatever the file's rate
+    uint32_t rate = 0;      // otherwise the rate to resample to (none when the file has it)
+    size_t maxPoints = 0;   // the most points the sound may have
+};
+
+struct AsmSoundResult {
+    enum class Status {
+        Points,    // `points` holds the sound as signed 8-bit points
+        NoHeader,  // no sound file: the bytes are taken as raw signed 8-bit points
+        Refused,   // `error` says in one line why the file cannot be used
+    } status = Status::Refused;
+    std::vector<uint8_t> points;
+    std::vector<std::string> warnings;  // each one line, without the file's place
+    std::string error;
+};
+
+// Decodes sound files (fcasm/SampleFile.h gives the one built on libsndfile).
+using AsmSoundDecoder = std::function<AsmSoundResult(const AsmSoundRequest&)>;
+
 struct AsmOptions {
     bool allowFileReads = true;                      // false: a `file` statement is an error
     AsmFileReader readFile;                          // empty: files are read from disk
+    // Empty: no sound file is decoded; a file whose name ends in a sound
+    // file's extension is an error, any other is read as raw bytes.
+    AsmSoundDecoder decodeSound;
     size_t maxModuleSize = MaxWellFormedModuleSize;  // bytes; a larger module is an error
     bool keepNames = false;  // append the source's names (fcasm/ModuleNames.h)
     size_t maxErrors = 20;   // errors reported before the assembler stops

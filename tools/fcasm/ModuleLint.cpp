@@ -3,10 +3,15 @@
 #include "player/ModuleFormat.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <set>
 #include <tuple>
 
 namespace {
+
+// Ticks a row from which a row lasts a second or more (50 ticks a second).
+constexpr int SlowestUsualSpeed = 50;
 
 // What the warnings need of a module: the sequence, the patterns and the
 // count of volume sequences, as the player reads them.
@@ -30,6 +35,57 @@ struct ModuleView {
     {
         return At(header.headerSize + int64_t(e) * SequenceEntrySize + at);
     }
+    uint8_t BlockByte(int block, int index, int at) const
+    {
+        return At(header.blocks[block].offset + int64_t(index) * BlockSize + at);
+    }
+    // Whether sound `s` (0..63) has data to play.
+    bool SoundHasData(int s) const
+    {
+        if (s < FirstWaveSound) return header.samples[s].length > 1;
+        const int w = s - FirstWaveSound;
+        if (!header.version14) return w < BuiltInWaveCount;
+        return ModuleWaveLength(header.waveLengths[w]) > 1;
+    }
+    // The first sound without data that volume sequence `k`'s frequency
+    // sequence (and those it goes on with) starts or changes to: the sound
+    // in *sound and the frequency sequence in *freq; false for none.
+    bool SilentSoundOf(int k, int* sound, int* freq) const
+    {
+        int f = BlockByte(BlockOfVolumeSequences, k, VolumeFrequencySequenceAt);
+        std::set<int> visited;
+        while (f < header.frequencySequenceCount && visited.insert(f).second) {
+            int next = -1;
+            for (int at = 0; at < BlockSize;) {
+                const uint8_t b = BlockByte(BlockOfFrequencySequences, f, at);
+                if (b == FreqEnd || b == FreqLoop) break;
+                if (b == FreqGoto) {
+                    next = at + 1 < BlockSize ? BlockByte(BlockOfFrequencySequences, f, at + 1) : -1;
+                    break;
+                }
+                if (b == FreqStartSound || b == FreqChangeSound) {
+                    if (at + 1 >= BlockSize) break;
+                    const int s = BlockByte(BlockOfFrequencySequences, f, at + 1) & SoundNumberMask;
+                    if (!SoundHasData(s)) {
+                        *sound = s;
+                        *freq = f;
+                        return true;
+                    }
+                    at += 2;
+                } else if (b == FreqWait) {
+                    at += 2;
+                } else if (b == FreqVibrato || b == FreqStop || b == FreqPitchBend) {
+                    at += 3;
+                } else {
+                    at += 1;
+                }
+            }
+            if (next < 0) break;
+            f = next;
+        }
+        return false;
+    }
+
     int Entries() const
     {
         return int(std::clamp<int64_t>(header.sequenceCount, 0, SequenceCapacity));
@@ -72,12 +128,14 @@ std::string VoicesText(const std::vector<int>& voices)
 std::string RowsText(int n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
 
 // The note whose period note `n` (0..127) plays: 48..59 the period of B-3
-// (113), 72..83 the lowest the player sends (3424, that of note 60), from 84
-// on the table's start again; every other note itself.
+// (113), 60..71 the octave below C-0 (-12..-1), 72..83 the lowest the
+// player sends (3424, that of note 60: -12), from 84 on the table's start again;
+// every other note itself.
 int SoundsAs(int n)
 {
     if (n >= 48 && n <= 59) return 47;
-    if (n >= 72 && n <= 83) return 60;
+    if (n >= 60 && n <= 71) return n - 72;
+    if (n >= 72 && n <= 83) return -12;
     if (n >= 84) return n - 84;
     return n;
 }
@@ -93,6 +151,11 @@ std::string NoteText(int n)
 
 std::string NoteName(int n)
 {
+    if (n < 0) {
+        static const char* const letters[12] = {"C", "C#", "D", "D#", "E", "F",
+                                                "F#", "G", "G#", "A", "A#", "B"};
+        return std::string(letters[n + 12]) + " an octave below C-0";
+    }
     static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
                                           "F#", "G-", "G#", "A-", "A#", "B-"};
     return std::string(names[n % 12]) + char('0' + n / 12);
@@ -112,8 +175,24 @@ std::vector<ModuleWarning> FindModuleWarnings(const uint8_t* module, size_t size
     if (!ReadView(module, size, &m)) return warnings;
     std::set<std::tuple<int, int, int>> seen;   // pattern, row, selected instrument
     std::set<std::tuple<int, int, int>> heard;  // pattern, row, note heard
+    std::set<int> silentSound;                  // instruments warned about
     const int patternCount = m.header.patternCount;
     const int volumeSequences = m.header.volumeSequenceCount;
+    for (int k = 0; k < SampleCount; ++k) {
+        const SampleDefinition& d = m.header.samples[k];
+        const int bytes = d.length > 1 ? 2 * d.length : 0;
+        if (d.loopLength > 1 && d.loopStart + 2 * d.loopLength > bytes) {
+            ModuleWarning w;
+            w.kind = ModuleWarning::Kind::LoopPastEnd;
+            w.entry = -1;
+            w.patternCount = patternCount;
+            w.sample = k;
+            w.sampleLength = d.length;
+            w.loopStart = d.loopStart;
+            w.loopLength = d.loopLength;
+            warnings.push_back(w);
+        }
+    }
     for (int e = 0; e < m.Entries(); ++e) {
         int pattern[4], rows[4];
         for (int v = 0; v < 4; ++v) {
@@ -151,10 +230,32 @@ std::vector<ModuleWarning> FindModuleWarnings(const uint8_t* module, size_t size
                 w.soundTranspose = soundTranspose;
                 w.volumeSequences = volumeSequences;
                 const int k = w.SelectedInstrument();
-                if (k >= 0 && k < volumeSequences) continue;
+                if (k >= 0 && k < volumeSequences) {
+                    int sound = 0, freq = 0;
+                    if (m.SilentSoundOf(k, &sound, &freq) && silentSound.insert(k).second) {
+                        ModuleWarning q = warningHere(ModuleWarning::Kind::SilentSound);
+                        q.instrument = w.instrument;
+                        q.soundTranspose = soundTranspose;
+                        q.volumeSequences = volumeSequences;
+                        q.sound = sound;
+                        q.frequencySequence = freq;
+                        q.version14 = m.header.version14;
+                        warnings.push_back(q);
+                    }
+                    continue;
+                }
                 if (!seen.insert({pattern[v], r, k}).second) continue;
                 warnings.push_back(w);
             }
+        }
+        const int speed = m.EntryByte(e, SequenceSpeedAt);
+        if (speed >= SlowestUsualSpeed) {
+            ModuleWarning w;
+            w.kind = ModuleWarning::Kind::SlowSpeed;
+            w.entry = e;
+            w.patternCount = patternCount;
+            w.speed = speed;
+            warnings.push_back(w);
         }
         const int shortest = *std::min_element(rows, rows + 4);
         const int longest = *std::max_element(rows, rows + 4);
@@ -199,12 +300,48 @@ std::string DescribeModuleWarning(const ModuleWarning& w, const ModuleNameLookup
         out += " sounds as " + NoteName(w.soundsAs) + ": ";
         if (w.heard <= 59)
             out += "notes 48..59 (C-4..B-4) all play period 113, the highest the player sends";
+        else if (w.heard <= 71)
+            out += "notes 60..71 (C-5..B-5) play the octave below C-0 (periods 3424..1812)";
         else if (w.heard <= 83)
             out += "notes 72..83 (C-6..B-6) lie below the lowest pitch the player sends, "
                    "period 3424";
         else
             out += "from note 84 (C-7) on the period table starts again at C-0";
         return out;
+    }
+    if (w.kind == ModuleWarning::Kind::LoopPastEnd) {
+        const int bytes = w.sampleLength > 1 ? 2 * w.sampleLength : 0;
+        return "sample " + std::to_string(w.sample) + ": the loop (from byte " +
+               std::to_string(w.loopStart) + ", " + std::to_string(w.loopLength) +
+               " words, to byte " + std::to_string(w.loopStart + 2 * w.loopLength) +
+               ") reaches past the end of the sample, which has " +
+               std::to_string(w.sampleLength) + " words (" + std::to_string(bytes) +
+               " bytes): the player plays what follows it";
+    }
+    if (w.kind == ModuleWarning::Kind::SlowSpeed) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", double(w.speed) / 50.0);
+        return "sequence entry " + std::to_string(w.entry) + " sets speed " +
+               std::to_string(w.speed) + ": a row lasts " + seconds +
+               " s: speed counts ticks a row (50 a second); for 125 beats a minute write speed 6";
+    }
+    if (w.kind == ModuleWarning::Kind::SilentSound) {
+        const int k = w.SelectedInstrument();
+        const std::string name = names ? names('v', k) : std::string();
+        std::string sound;
+        if (w.sound < FirstWaveSound)
+            sound = "sample " + std::to_string(w.sound) + ", which is empty";
+        else if (!w.version14)
+            sound = "sound " + std::to_string(w.sound) + ", past the 47 built-in waveforms (w0..w46)";
+        else
+            sound = "waveform w" + std::to_string(w.sound - FirstWaveSound) +
+                    ", which the module does not define";
+        return PatternText(w, w.pattern, names) + ", row " + std::to_string(w.row) +
+               ", in sequence entry " + std::to_string(w.entry) + " (voice " +
+               std::to_string(w.voice) + "): instrument " +
+               (name.empty() ? std::to_string(k) : name) + " plays " + sound +
+               " (frequency sequence " + std::to_string(w.frequencySequence) +
+               "), so the note is silent";
     }
     if (w.kind == ModuleWarning::Kind::SilentInstrument) {
         const int k = w.SelectedInstrument();
@@ -247,4 +384,44 @@ std::string DescribeModuleWarning(const ModuleWarning& w, const ModuleNameLookup
         first = false;
     }
     return out;
+}
+
+std::vector<ModuleWarningLine> ModuleWarningLines(const std::vector<ModuleWarning>& warnings,
+                                                  const ModuleNameLookup& names, size_t shown)
+{
+    // Warnings that only their entry tells apart read the same with the
+    // entry left out.
+    std::vector<std::string> keys(warnings.size());
+    std::map<std::string, size_t> total;
+    for (size_t i = 0; i < warnings.size(); ++i) {
+        ModuleWarning w = warnings[i];
+        w.entry = -1;
+        keys[i] = DescribeModuleWarning(w, names);
+        ++total[keys[i]];
+    }
+    std::map<std::string, size_t> seen;
+    std::map<std::string, int> first, last;
+    for (size_t i = 0; i < warnings.size(); ++i) {
+        if (!first.count(keys[i])) first[keys[i]] = warnings[i].entry;
+        last[keys[i]] = warnings[i].entry;
+    }
+    std::vector<ModuleWarningLine> lines;
+    for (size_t i = 0; i < warnings.size(); ++i) {
+        const size_t n = seen[keys[i]]++;
+        if (n < shown) {
+            lines.push_back({i, false, DescribeModuleWarning(warnings[i], names)});
+        } else if (n == shown) {
+            const size_t more = total[keys[i]] - shown;
+            const std::string entries =
+                more == 1 ? "entry " + std::to_string(warnings[i].entry)
+                          : "entries " + std::to_string(warnings[i].entry) + " to " +
+                                std::to_string(last[keys[i]]);
+            lines.push_back({i, true,
+                             std::to_string(more) + " more sequence " +
+                                 (more == 1 ? "entry has" : "entries have") +
+                                 " the same warning as sequence entry " +
+                                 std::to_string(first[keys[i]]) + " (" + entries + ")"});
+        }
+    }
+    return lines;
 }

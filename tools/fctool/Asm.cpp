@@ -9,6 +9,7 @@
 #include "common/FileLimits.h"
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
+#include "fcasm/SampleFile.h"
 #include "fctool/Commands.h"
 #include "fctool/SongMeasure.h"
 #include "player/Player.h"
@@ -21,20 +22,24 @@ const char* const kDescription =
     "SRC reads standard input, '-' for FILE writes standard output (not a\n"
     "terminal). Every error of SRC is printed, up to 20, as SRC:LINE:COL:\n"
     "message; nothing is written then. Warnings (SRC:LINE:COL: warning: ...)\n"
-    "name notes whose instrument has no volume sequence, notes that the period\n"
-    "table does not play as written (48..59 sound as B-3, 72..127 as its ends)\n"
-    "and sequence entries that an end mark cuts short for all four voices; the\n"
-    "module is written all the same. The names of the source are kept after\n"
-    "the module's data, where players do not look, so that 'fctool dis' gives\n"
-    "them back. A UTF-8 byte-order mark is skipped. Samples may come from WAV\n"
-    "files (8 or 16 bits, mono or stereo: file \"kick.wav\"), resampled from\n"
-    "their own rate to 8287 points a second so that they sound at their own\n"
-    "pitch at C-2 ('file \"kick.wav\" rate N' for another rate, 'rate keep' for\n"
-    "one point a frame), or from raw signed 8-bit files.\n"
-    "Limits: SRC at most 16 MiB, a raw sample file 131070 bytes, a WAV file\n"
-    "1 MiB; a module at most 1383668 bytes (the largest well-formed one) and\n"
-    "its names 65536 more. On a terminal a line on stderr says what was\n"
-    "written and how long the song plays.";
+    "name silent notes (an instrument without a volume sequence or a sound\n"
+    "without data), notes that the period table does not play as written\n"
+    "(48..59 sound as B-3, 60..83 below C-0, 84..127 as lower notes), rows\n"
+    "without an instrument, speeds of a second a row and more, and sequence\n"
+    "entries that an end mark cuts short for all four voices; the module is\n"
+    "written all the same. The names of the source are kept after the\n"
+    "module's data, where players do not look, so that 'fctool dis' gives\n"
+    "them back. A UTF-8 byte-order mark is skipped. Samples may come from sound\n"
+    "files (WAV, AIFF, FLAC, Ogg, 8SVX, ... through libsndfile: file \"kick.wav\"),\n"
+    "resampled from their own rate to 8287 points a second so that they sound\n"
+    "at their own pitch at C-2 ('for B-3' for the pitch at B-3, 'rate N' for\n"
+    "another rate, 'rate keep' for one point a frame), or from raw signed 8-bit\n"
+    "files ('file \"bass.raw\" raw').\n"
+    "Limits: SRC at most 16 MiB, a raw sample file 131070 bytes, a sound file\n"
+    "16 MiB; 1.3 samples 80576 bytes beside the built-in waveforms; a module\n"
+    "at most 1383668 bytes (the largest well-formed one) and its names 65536\n"
+    "more. On a terminal a line on stderr says what was written and how long\n"
+    "the song plays.";
 
 // Where the source holds a byte that is no text: a NUL or another control
 // character than the white space the language knows. -1 when there is none.
@@ -134,6 +139,7 @@ int FctoolAsm(int argc, char** argv)
 
     AsmOptions options;
     options.keepNames = !noNames;
+    options.decodeSound = SoundFileDecoder();
     std::vector<uint8_t> module;
     AsmDiagnostics diagnostics;
     const bool ok = AssembleModule(std::string(text.begin(), text.end()), shownSource, options,

@@ -17,6 +17,7 @@
 #include "common/OutputFile.h"
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
+#include "fcasm/SampleFile.h"
 #include "fctool/Commands.h"
 #include "player/Player.h"
 
@@ -32,6 +33,31 @@ const char* const kDescription =
     "and a line on stderr says why. '-' for FILE reads standard input. A file\n"
     "larger than 1449204 bytes (the largest well-formed module, 1383668 bytes,\n"
     "and 65536 bytes of names) is refused unread.";
+
+// Module text rather than a module: no module's magic, and a name ending in
+// .fcs or a first statement 'version' (after blank lines, comments and a
+// byte-order mark).
+bool LooksLikeModuleText(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() >= 4 && (std::memcmp(bytes.data(), "SMOD", 4) == 0 ||
+                              std::memcmp(bytes.data(), "FC14", 4) == 0))
+        return false;
+    if (EndsWithNoCase(name, ".fcs")) return true;
+    size_t at = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+    while (at < bytes.size()) {
+        const uint8_t c = bytes[at];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++at;
+        } else if (c == ';') {
+            while (at < bytes.size() && bytes[at] != '\n') ++at;
+        } else {
+            break;
+        }
+    }
+    static const char kVersion[] = "version";
+    return bytes.size() - at > 7 && std::memcmp(bytes.data() + at, kVersion, 7) == 0 &&
+           (bytes[at + 7] == ' ' || bytes[at + 7] == '\t');
+}
 
 // The folder the text reads the sample files from: DIR as seen from the
 // folder of the text (the current folder for standard output).
@@ -77,6 +103,7 @@ bool AssemblesBack(const std::vector<uint8_t>& module, const std::string& text,
     }
     AsmOptions options;
     options.keepNames = true;
+    options.decodeSound = SoundFileDecoder();
     options.readFile = InMemoryFileReader(
         [&](const std::string& path) -> const std::vector<uint8_t>* {
             auto found = byPath.find(AsSeenByAsm(path, "-"));
@@ -115,6 +142,14 @@ int WriteTextAndSamples(const ToolCommandLine& cl, const std::vector<uint8_t>& m
                 const std::string path = dir + "/" + f.name;
                 if (lstat(path.c_str(), &st) != 0) continue;
                 if (S_ISDIR(st.st_mode)) return cl.Fail(path, "is a directory");
+                // A FIFO would block the writer (or take the sample and be
+                // left as it was), a device would take it: neither is replaced.
+                if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+                    return cl.Fail(path, std::string("is ") +
+                                             (S_ISFIFO(st.st_mode)   ? "a FIFO"
+                                              : S_ISSOCK(st.st_mode) ? "a socket"
+                                                                     : "a device") +
+                                             ", not a regular file; nothing was written");
                 if (force) continue;
                 return cl.Fail(path, S_ISLNK(st.st_mode)
                                          ? "is a symbolic link; --force replaces it with the "
@@ -212,6 +247,10 @@ int FctoolDis(int argc, char** argv)
     std::string why;
     if (!ReadModuleFile(input, &module, &why)) {
         return cl.Fail(shownInput, why);
+    }
+    if (LooksLikeModuleText(input, module)) {
+        return cl.Fail(shownInput, "this is module text; did you mean asm? (fctool asm " +
+                                       std::string(input == "-" ? "-" : input) + " -o FILE)");
     }
     ModuleProblem problem;
     problem.text[0] = '\0';

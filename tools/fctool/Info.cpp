@@ -308,8 +308,9 @@ Report ExamineBytes(const std::string& path, const std::vector<uint8_t>& m)
         if (it == list.end()) return std::string();
         return NameProblem(it->second).empty() ? it->second : QuoteText(it->second, 0);
     };
-    for (const ModuleWarning& w : FindModuleWarnings(m.data(), m.size())) {
-        r.warnings.push_back(DescribeModuleWarning(w, lookup));
+    for (const ModuleWarningLine& line :
+         ModuleWarningLines(FindModuleWarnings(m.data(), m.size()), lookup)) {
+        r.warnings.push_back(line.text);
     }
 
     // The song is measured by the library, as fctool render and every player
@@ -510,10 +511,10 @@ int FctoolInfo(int argc, char** argv)
         const Report r = Examine(path);
         const std::string shown = path == "-" ? "standard input" : path;
         if (json) {
-            std::fputs(JsonOf(r).c_str(), stdout);
+            WriteStandardOutput(JsonOf(r));
         } else if (r.error.empty()) {
             if (!first) std::printf("\n");
-            std::fputs(TextOf(r).c_str(), stdout);
+            WriteStandardOutput(TextOf(r));
             first = false;
         }
         // The error line comes after what is shown of the file.
