@@ -51,8 +51,8 @@ foreach(component ${CPACK_COMPONENTS_ALL})
 endforeach()
 
 # libornavel-fc0's symbols file, from the exports of the library staged for
-# it: every symbol of the version node ORNAVEL_FC_0, all there since the
-# first release of the library.
+# it: every symbol with the release its version node came with, ORNAVEL_FC_0
+# the first (0.1.0), ORNAVEL_FC_0.N release 0.N.0.
 list(FIND CPACK_COMPONENTS_ALL libornavel-fc0 libraryComponent)
 if(ORNAVEL_FC_SYMBOLS AND libraryComponent GREATER -1)
   file(GLOB_RECURSE library
@@ -65,12 +65,24 @@ if(ORNAVEL_FC_SYMBOLS AND libraryComponent GREATER -1)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "DebianDocs.cmake: nm failed on ${library}")
   endif()
-  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*@@?ORNAVEL_FC_0|ORNAVEL_FC_0\n" names "${exports}")
+  # The symbols, and the version nodes themselves (as "NODE@NODE").
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*@@?ORNAVEL_FC_0(\\.[0-9]+)?\n" names "${exports}")
+  string(REGEX MATCHALL " A ORNAVEL_FC_0(\\.[0-9]+)?\n" nodes "${exports}")
+  foreach(node ${nodes})
+    string(REGEX REPLACE "^ A (.*)\n$" "\\1@\\1" node "${node}")
+    list(APPEND names "${node}")
+  endforeach()
   set(lines "")
   foreach(name ${names})
     string(STRIP "${name}" name)
-    string(REGEX REPLACE "@@?ORNAVEL_FC_0$" "" name "${name}")
-    list(APPEND lines " ${name}@ORNAVEL_FC_0 ${ORNAVEL_FC_VERSION}")
+    string(REGEX REPLACE "^.*@@?(ORNAVEL_FC_0(\\.[0-9]+)?)$" "\\1" node "${name}")
+    string(REGEX REPLACE "@@?ORNAVEL_FC_0(\\.[0-9]+)?$" "" name "${name}")
+    if(node STREQUAL "ORNAVEL_FC_0")
+      set(since 0.1.0)
+    else()
+      string(REGEX REPLACE "^ORNAVEL_FC_0\\.([0-9]+)$" "0.\\1.0" since "${node}")
+    endif()
+    list(APPEND lines " ${name}@${node} ${since}")
   endforeach()
   list(SORT lines)
   list(REMOVE_DUPLICATES lines)

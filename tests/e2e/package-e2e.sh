@@ -103,7 +103,8 @@ has() {
     fail "$package holds other files: $(cat "$out/$package.diff")"
 }
 has libornavel-fc0 "$libdir/libornavel-fc.so.0" "$libdir/libornavel-fc.so.0.$(cut -d. -f2- <<<"$version")"
-has libornavel-fc-dev /usr/include/ornavel/fc.h "$libdir/libornavel-fc.so" "$libdir/pkgconfig/ornavel-fc.pc"
+has libornavel-fc-dev /usr/include/ornavel/fc.h "$libdir/libornavel-fc.so" "$libdir/pkgconfig/ornavel-fc.pc" \
+  /usr/share/doc/libornavel-fc-dev/examples/fc-render.c
 has gstreamer1.0-ornavel "$libdir/gstreamer-1.0/libgstornavel.so"
 lib0=$out/first/libornavel-fc0_${version}-1_$arch.deb
 [ "$(dpkg-deb -f "$lib0" Section)" = "libs" ] || fail "libornavel-fc0 is in section $(dpkg-deb -f "$lib0" Section)"
@@ -118,9 +119,18 @@ for script in preinst postinst prerm postrm; do
 done
 head -n 1 "$out/lib0/symbols" | grep -qx 'libornavel-fc.so.0 libornavel-fc0 #MINVER#' ||
   fail "libornavel-fc0's symbols file: $(head -n 1 "$out/lib0/symbols")"
-grep -qx " ornavel_fc_render@ORNAVEL_FC_0 $version" "$out/lib0/symbols" ||
-  fail "libornavel-fc0's symbols file lacks ornavel_fc_render"
+# The calls of 0.1 in the first node, those of 0.2 in a node of their own.
+grep -qx " ornavel_fc_render@ORNAVEL_FC_0 0.1.0" "$out/lib0/symbols" ||
+  fail "libornavel-fc0's symbols file lacks ornavel_fc_render of 0.1.0"
+grep -qx " ornavel_fc_seek@ORNAVEL_FC_0.2 0.2.0" "$out/lib0/symbols" ||
+  fail "libornavel-fc0's symbols file lacks ornavel_fc_seek of 0.2.0"
 dev=$out/first/libornavel-fc-dev_${version}-1_$arch.deb
+# Its pkg-config file names the system's folders as they are: pkg-config
+# then gives no -I or -L of them.
+dpkg-deb -x "$dev" "$out/dev"
+flags=$(PKG_CONFIG_PATH=$out/dev$libdir/pkgconfig pkg-config --cflags --libs ornavel-fc)
+# shellcheck disable=SC2086  # words as the compiler gets them
+[ "$(echo $flags)" = "-lornavel-fc" ] || fail "pkg-config --cflags --libs gives '$flags'"
 [ "$(dpkg-deb -f "$dev" Depends)" = "libornavel-fc0 (= $version-1)" ] ||
   fail "libornavel-fc-dev depends on $(dpkg-deb -f "$dev" Depends)"
 gst=$out/first/gstreamer1.0-ornavel_${version}-1_$arch.deb
