@@ -185,7 +185,7 @@ void CheckStream(const uint8_t* data, size_t size, Random& random)
     }
     // A jump leaves the course; a seek comes back to it.
     if (ornavel_fc_jump(song, int(random.Below(300)) - 10) == 0) {
-        ornavel_fc_render(song, got.data(), 1 + random.Below(20000));
+        ornavel_fc_render(song, got.data(), std::min<size_t>(length, 1 + random.Below(20000)));
     }
     at = random.Below(uint32_t(length));
     ornavel_fc_seek(song, at);

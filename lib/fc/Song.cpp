@@ -64,6 +64,7 @@ enum : size_t {
     KeptStates = 512,
     FirstKeptDistance = 8,  // blocks: 2 seconds
 };
+static_assert(sizeof(SongState) * (KeptStates + 1) < 300 * 1024, "the header's bound");
 
 // Places in an order, for the pass table.
 struct PlaceOrder {

@@ -217,7 +217,8 @@ uint64_t ornavel_fc_pass_frames(const ornavel_fc *song);
  * comes first, and remembered for the next call. Real songs repeat from
  * their second or third pass; two passes of any song take a few ms. Only a
  * song made to drift (its voices' patterns of different lengths) with a
- * large `passes` takes long: up to about 100 000 pass walks.
+ * large `passes` takes long: up to about 100 000 pass walks. Should memory
+ * run out on the way, the answer is UINT64_MAX.
  */
 uint64_t ornavel_fc_frames_of_passes(const ornavel_fc *song, unsigned passes);
 
