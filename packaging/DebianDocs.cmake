@@ -4,7 +4,8 @@
 # changelog.Debian.gz, as Debian's policy asks, and its lintian overrides,
 # and the folder of each the shlibs line of libornavel-fc0;
 # the programs and libraries lose the compiler's .comment and .note sections
-# as with Debian's own dh_strip. A `cmake --install` does none of this.
+# as with Debian's own dh_strip; the pkg-config file gets the prefix /usr.
+# A `cmake --install` does none of this.
 foreach(component ${CPACK_COMPONENTS_ALL})
   string(TOUPPER "${component}" upper)
   set(package "${CPACK_DEBIAN_${upper}_PACKAGE_NAME}")
@@ -48,6 +49,17 @@ foreach(component ${CPACK_COMPONENTS_ALL})
       endif()
     endif()
   endforeach()
+endforeach()
+
+# libornavel-fc-dev's pkg-config file names the system's prefix as it is
+# (prefix=/usr, not found from where the file lies), so that pkg-config
+# knows its folders for the system's and gives no -I or -L for them.
+file(GLOB_RECURSE pcFiles "${CPACK_TEMPORARY_DIRECTORY}/ornavel-fc.pc")
+foreach(pc ${pcFiles})
+  file(READ "${pc}" text)
+  string(REGEX REPLACE "(^|\n)prefix=[^\n]*" "\\1prefix=${CPACK_PACKAGING_INSTALL_PREFIX}" text
+         "${text}")
+  file(WRITE "${pc}" "${text}")
 endforeach()
 
 # libornavel-fc0's symbols file, from the exports of the library staged for
