@@ -15,6 +15,7 @@
 // - a seek whose frames differ from the stream from the start at that frame,
 //   or tell not where the seek and the renders put it;
 // - render_float other than render / 32768;
+// - a setter answering otherwise than its range says;
 // - frames_of_passes(1) other than pass_frames, or fewer frames for more
 //   passes; a name with a byte outside printable ASCII.
 #include <cstdint>
@@ -56,6 +57,7 @@ struct Settings {
     int stereo;
     unsigned voices;
     int start;
+    int end;
 };
 
 // The same settings on a song; the setters' answers are checked against
@@ -68,6 +70,9 @@ void Apply(Song song, const Settings& s)
         Fail("set_voices", s.voices);
     const bool startOk = s.start >= 0 && s.start < ornavel_fc_entry_count(song);
     if ((ornavel_fc_set_start(song, s.start) == 0) != startOk) Fail("set_start", s.start);
+    const int start = startOk ? s.start : 0;
+    const bool endOk = s.end == -1 || (s.end >= start && s.end < ornavel_fc_entry_count(song));
+    if ((ornavel_fc_set_end(song, s.end) == 0) != endOk) Fail("set_end", unsigned(s.end));
 }
 
 int Channels(const Settings& s)
@@ -141,7 +146,8 @@ void CheckStream(const uint8_t* data, size_t size, Random& random)
     Song reference = ornavel_fc_open(data, size, nullptr, 0);
     Song song = ornavel_fc_open(data, size, nullptr, 0);
     if (!reference || !song) Fail("open of an accepted module", 0);
-    Settings s{int(random.Below(110)) - 3, random.Below(20), int(random.Below(6)) - 1};
+    Settings s{int(random.Below(110)) - 3, random.Below(20), int(random.Below(6)) - 1,
+               random.Below(3) == 0 ? int(random.Below(8)) - 2 : -1};
     Apply(reference, s);
     Apply(song, s);
     const size_t channels = size_t(Channels(s));

@@ -176,10 +176,28 @@ int ornavel_fc_set_voices(ornavel_fc *song, unsigned mask);
  * then runs from there (see ornavel_fc_pass_frames).
  *
  * Returns 0; -1 (and nothing changes) for an entry outside
- * 0..ornavel_fc_entry_count(song) - 1 or once ornavel_fc_render has written a
- * frame.
+ * 0..ornavel_fc_entry_count(song) - 1, one after the end ornavel_fc_set_end
+ * set, or once ornavel_fc_render has written a frame.
  */
 int ornavel_fc_set_start(ornavel_fc *song, int entry);
+
+/*
+ * Plays only entries start..`entry` (start: the entry ornavel_fc_set_start
+ * set) over and over, as `fctool render --start A --end B` does: after
+ * entry `entry` the song goes back to the start entry, at the speed in force
+ * there, its voices going on. A pass is then start..`entry`
+ * (ornavel_fc_pass_frames, ornavel_fc_frames_of_passes, ornavel_fc_loops
+ * count it so), and ornavel_fc_jump takes only entries start..`entry`. -1
+ * (the default) plays to the song's last entry and goes back to entry 0;
+ * note that the song's last entry as `entry` differs from -1 in where and at
+ * what speed the song goes on. May be called before or after
+ * ornavel_fc_set_start, which then refuses an entry after `entry`. Since 0.2.
+ *
+ * Returns 0; -1 (and nothing changes) for an entry outside -1..count - 1,
+ * one before the start entry, or once ornavel_fc_render has written a frame
+ * or ornavel_fc_seek has been called.
+ */
+int ornavel_fc_set_end(ornavel_fc *song, int entry);
 
 /*
  * Writes the next `frames` frames at `out` (`frames` samples in mono,
@@ -262,7 +280,8 @@ int ornavel_fc_voice_level(const ornavel_fc *song, int voice);
  * there).
  *
  * Returns 0; -1 (and nothing changes) for an entry outside
- * 0..ornavel_fc_entry_count(song) - 1.
+ * 0..ornavel_fc_entry_count(song) - 1, or outside start..end when
+ * ornavel_fc_set_end set an end.
  */
 int ornavel_fc_jump(ornavel_fc *song, int entry);
 
