@@ -44,7 +44,7 @@ for f in open close set_stereo set_voices set_start render pass_frames frames_of
   nm -D --defined-only "$lib" | grep -q " ornavel_fc_$f@@ORNAVEL_FC_0\$" ||
     fail "ornavel_fc_$f is not exported as ORNAVEL_FC_0"
 done
-for f in open2 strerror probe seek tell render_float format count name; do
+for f in open2 strerror probe seek tell render_float format count name set_end; do
   nm -D --defined-only "$lib" | grep -q " ornavel_fc_$f@@ORNAVEL_FC_0.2\$" ||
     fail "ornavel_fc_$f is not exported as ORNAVEL_FC_0.2"
 done
