@@ -7,7 +7,8 @@
  * ~100 000 passes, and a jump before the first render.
  *
  * usage: fc_api_test SECTION SOURCE_DIR FCTOOL
- *   SECTION: seek, float, refusals, probe, names, passes, render, end, jump
+ *   SECTION: seek, float, refusals, probe, names, passes, render, end, version,
+ *            jump
  */
 #define _POSIX_C_SOURCE 200809L
 #include <dirent.h>
@@ -780,6 +781,21 @@ static void test_render_refuses(void)
     if (written) fclose(written);
 }
 
+/* ---------------------------------------------------------- version --- */
+
+/* The header's macros, the library's string and the project's version. */
+static void test_version(void)
+{
+    char macros[64];
+    snprintf(macros, sizeof macros, "%d.%d.%d", ORNAVEL_FC_VERSION_MAJOR, ORNAVEL_FC_VERSION_MINOR,
+             ORNAVEL_FC_VERSION_PATCH);
+    CHECK(!strcmp(macros, ornavel_fc_version()), "header %s, library %s", macros,
+          ornavel_fc_version());
+    CHECK(!strcmp(macros, ORNAVEL_VERSION), "header %s, project %s", macros, ORNAVEL_VERSION);
+    CHECK(ORNAVEL_FC_VERSION_MAJOR == 0 && ORNAVEL_FC_VERSION_MINOR >= 2, "the 0.2 calls");
+    CHECK(ORNAVEL_FC_MAX_FILE_SIZE == 1449204, "the file-size limit");
+}
+
 /* -------------------------------------------------------------- end --- */
 
 /*
@@ -905,6 +921,7 @@ int main(int argc, char **argv)
                     {"probe", test_probe},     {"names", test_names}, {"passes", test_passes},
                     {"render", test_render_refuses},
                     {"end", test_end},
+                    {"version", test_version},
                     {"jump", test_jump}};
     for (size_t i = 0; i < sizeof sections / sizeof sections[0]; ++i) {
         if (strcmp(argv[1], sections[i].name) != 0) continue;
