@@ -8,7 +8,12 @@
  *   ./fc-render song.fc song.wav 2 70         # two passes, stereo at 70 %
  *
  * The WAV file holds the very samples of `fctool render song.fc -o song.wav
- * --loops 2 --stereo=70`.
+ * --loops 2 --stereo=70`. A file that is no module, or one the player
+ * cannot take, is refused with the library's words and exit status 2 (3
+ * when memory ran out).
+ *
+ * Installed with libornavel-fc-dev in
+ * /usr/share/doc/libornavel-fc-dev/examples/.
  */
 #include <errno.h>
 #include <stdint.h>
@@ -18,26 +23,20 @@
 
 #include <ornavel/fc.h>
 
-/* The largest module file there is: 1449204 bytes. */
-#define MAX_MODULE_FILE 1449204L
-
+/* Reads the file whole, up to one byte past the largest module file there
+ * is: ornavel_fc_open2 then refuses a larger one with its own words. */
 static unsigned char *read_module(const char *path, size_t *size)
 {
     FILE *in = fopen(path, "rb");
-    unsigned char *data = malloc(MAX_MODULE_FILE + 1);
+    unsigned char *data = malloc(ORNAVEL_FC_MAX_FILE_SIZE + 1);
     if (!in || !data) {
         fprintf(stderr, "fc-render: %s: %s\n", path, strerror(errno));
         if (in) fclose(in);
         free(data);
         return NULL;
     }
-    *size = fread(data, 1, MAX_MODULE_FILE + 1, in);
+    *size = fread(data, 1, ORNAVEL_FC_MAX_FILE_SIZE + 1, in);
     fclose(in);
-    if (*size > (size_t)MAX_MODULE_FILE) {
-        fprintf(stderr, "fc-render: %s: larger than any module file\n", path);
-        free(data);
-        return NULL;
-    }
     return data;
 }
 
@@ -77,6 +76,7 @@ int main(int argc, char **argv)
     unsigned char bytes[4 * CHUNK];
     unsigned char header[44];
     char why[200];
+    int code = ORNAVEL_FC_OK;
     size_t size = 0;
     unsigned passes = 1;
     int stereo = -1;
@@ -90,11 +90,11 @@ int main(int argc, char **argv)
 
     unsigned char *module = read_module(argv[1], &size);
     if (!module) return 2;
-    ornavel_fc *song = ornavel_fc_open(module, size, why, sizeof why);
+    ornavel_fc *song = ornavel_fc_open2(module, size, &code, why, sizeof why);
     free(module); /* the song keeps what it needs */
     if (!song) {
         fprintf(stderr, "fc-render: %s: %s\n", argv[1], why);
-        return 2;
+        return code == ORNAVEL_FC_ERROR_NO_MEMORY ? 3 : 2;
     }
     if (ornavel_fc_set_stereo(song, stereo) != 0 || passes == 0) {
         fprintf(stderr, "fc-render: passes from 1 on, stereo -1 (mono) or 0 to 100\n");
@@ -104,7 +104,10 @@ int main(int argc, char **argv)
 
     const unsigned channels = stereo < 0 ? 1 : 2;
     const uint64_t frames = ornavel_fc_frames_of_passes(song, passes);
-    printf("libornavel-fc %s\n", ornavel_fc_version());
+    printf("libornavel-fc %s (header %d.%d.%d)\n", ornavel_fc_version(), ORNAVEL_FC_VERSION_MAJOR,
+           ORNAVEL_FC_VERSION_MINOR, ORNAVEL_FC_VERSION_PATCH);
+    printf("Future Composer 1.%d module, %d patterns\n", ornavel_fc_format(song) - 10,
+           ornavel_fc_count(song, ORNAVEL_FC_PATTERN));
     printf("%s: one pass %.2f s, %u %s %.2f s (%llu frames)\n", argv[1],
            (double)ornavel_fc_pass_frames(song) / ORNAVEL_FC_RATE, passes,
            passes == 1 ? "pass" : "passes", (double)frames / ORNAVEL_FC_RATE,

@@ -64,6 +64,7 @@ enum : size_t {
     KeptStates = 512,
     FirstKeptDistance = 8,  // blocks: 2 seconds
 };
+static_assert(sizeof(SongState) * (KeptStates + 1) < 300 * 1024, "the header's bound");
 
 // Places in an order, for the pass table.
 struct PlaceOrder {
@@ -91,6 +92,7 @@ struct ornavel_fc {
     int stereo = StereoMono;          // StereoMono, or 0..100
     unsigned heard = AllVoicesHeard;  // bit v: voice v is heard
     int start = 0;                    // the entry the song begins at
+    int end = -1;                     // the last entry before going back to start, or -1
     bool started = false;             // a block has been mixed: the setters refuse
     SequencerPlace startPlace{};      // where the song stands before its first tick
     uint64_t passTicks = 0;           // its first pass
@@ -421,8 +423,20 @@ int ornavel_fc_set_voices(ornavel_fc* song, unsigned mask)
 int ornavel_fc_set_start(ornavel_fc* song, int entry)
 {
     if (!song || song->started || entry < 0 || entry >= SongEntryCount(&song->player)) return -1;
+    if (song->end >= 0 && entry > song->end) return -1;
     JumpToSongEntry(&song->player, entry);
     song->start = entry;
+    if (song->end >= 0) SetSongLoop(&song->player, song->start, song->end);
+    NoteStart(song);
+    return 0;
+}
+
+int ornavel_fc_set_end(ornavel_fc* song, int entry)
+{
+    if (!song || song->started || entry < -1 || entry >= SongEntryCount(&song->player)) return -1;
+    if (entry >= 0 && entry < song->start) return -1;
+    song->end = entry;
+    SetSongLoop(&song->player, song->start, entry);
     NoteStart(song);
     return 0;
 }
@@ -572,6 +586,7 @@ int ornavel_fc_voice_level(const ornavel_fc* song, int voice)
 int ornavel_fc_jump(ornavel_fc* song, int entry)
 {
     if (!song || entry < 0 || entry >= SongEntryCount(&song->player)) return -1;
+    if (song->end >= 0 && (entry < song->start || entry > song->end)) return -1;
     // Before the first block the song has not begun: it begins there.
     if (!song->started) return ornavel_fc_set_start(song, entry);
     song->pendingJump = entry;

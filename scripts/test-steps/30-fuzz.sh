@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The libFuzzer targets (fuzz preset, clang): each runs once over its seed
 # corpus and its kept regression inputs, then fuzzes for a while (60 s each
-# by default, FUZZ_SECONDS to change it; the three run side by side). Any
+# by default, FUZZ_SECONDS to change it; the four run side by side; fuzz_lib
+# takes fuzz_module's seeds). Any
 # crash, sanitizer report, leak, timeout or out-of-memory fails the step.
 # New inputs go to a scratch folder, never into the repository.
 # FUZZ_BUILD_DIR builds somewhere else than the preset's build/fuzz.
@@ -9,20 +10,24 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds=${FUZZ_SECONDS:-60}
-targets=(module gif asm)
-declare -A timeout=([module]=25 [gif]=5 [asm]=10)
-declare -A maxlen=([module]=100000 [gif]=8192 [asm]=16384)
+targets=(module gif asm lib)
+declare -A timeout=([module]=25 [gif]=5 [asm]=10 [lib]=25)
+declare -A maxlen=([module]=100000 [gif]=8192 [asm]=16384 [lib]=100000)
+# The seeds, regressions and dictionary of a target, where they are another's.
+declare -A seeds=([lib]=module)
+seeds_of() { echo "${seeds[$1]:-$1}"; }
 
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" -j 4 --target fuzz_module fuzz_gif fuzz_asm
+cmake --build "$build" -j 4 --target fuzz_module fuzz_gif fuzz_asm fuzz_lib
 
 bin=$build/bin
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 inputs() {
-  local t=$1
+  local t
+  t=$(seeds_of "$1")
   echo "fuzz/corpus/$t"
   if [ -d "fuzz/regressions/$t" ] && [ -n "$(ls -A "fuzz/regressions/$t")" ]; then
     echo "fuzz/regressions/$t"
@@ -49,10 +54,10 @@ done
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$scratch/$t/corpus"
-  cp fuzz/corpus/"$t"/* "$scratch/$t/corpus/"
+  cp fuzz/corpus/"$(seeds_of "$t")"/* "$scratch/$t/corpus/"
   # shellcheck disable=SC2046
   "$bin/fuzz_$t" -max_total_time="$seconds" -timeout="${timeout[$t]}" -rss_limit_mb=2048 \
-    -max_len="${maxlen[$t]}" -dict="fuzz/dict/$t.dict" -print_final_stats=1 \
+    -max_len="${maxlen[$t]}" -dict="fuzz/dict/$(seeds_of "$t").dict" -print_final_stats=1 \
     -artifact_prefix="$scratch/$t/artifacts/" "$scratch/$t/corpus" $(inputs "$t") \
     >"$scratch/$t/fuzz.log" 2>&1 &
   pids+=($!)

@@ -37,7 +37,6 @@ void CopyBlock(const ModuleImageView& image, const ModuleHeader& h, int block, v
 
 int LoadModuleImage(SongTables& t, const ModuleImageView& image, const ModuleHeader& h)
 {
-
     t.isVersion13 = h.version14 ? 0 : 1;
     // The table holds 256 entries; a module that asks for more (only an
     // unchecked 1.4 one can) is cut there, and a negative size reads nothing.
@@ -106,6 +105,9 @@ int LoadModuleImage(SongTables& t, const ModuleImageView& image, const ModuleHea
     if (t.sequenceTable[0].speed != 0) t.speed = t.sequenceTable[0].speed;
     t.songPosition = t.sequenceCount;
     t.rowEndCount = 0;
+    t.loopEndPlusOne = 0;
+    t.loopStart = 0;
+    t.loopStartSpeed = 0;
 
     ResetVoiceStates(&t);
     t.moduleLoaded = 1;

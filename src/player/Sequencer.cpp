@@ -158,17 +158,46 @@ int32_t SongEntryCount(const Player* player)
 bool SongWrappedThisTick(const Player* player)
 {
     const SongTables& t = player->songTables;
-    return t.moduleLoaded && t.speedCounter == t.speed && t.rowEndCount < 4 && t.songPosition == 0;
+    const int32_t back = t.loopEndPlusOne > 0 ? t.loopStart : 0;
+    return t.moduleLoaded && t.speedCounter == t.speed && t.rowEndCount < 4 &&
+           t.songPosition == back;
+}
+
+namespace {
+
+// The speed in force when the song reaches `entry` from its start, before
+// the entry's own speed byte.
+uint8_t SpeedBefore(const SongTables& t, int32_t entry)
+{
+    uint8_t speed = DefaultSpeed;
+    for (int32_t e = 0; e < entry; ++e) {
+        if (t.sequenceTable[e].speed != 0) speed = t.sequenceTable[e].speed;
+    }
+    return speed;
+}
+
+}  // namespace
+
+void SetSongLoop(Player* player, int32_t start, int32_t end)
+{
+    SongTables& t = player->songTables;
+    if (end < 0) {
+        t.loopEndPlusOne = 0;
+        t.loopStart = 0;
+        t.loopStartSpeed = 0;
+        return;
+    }
+    if (!t.moduleLoaded || start < 0 || start > end || end >= SongEntryCount(player)) return;
+    t.loopEndPlusOne = end + 1;
+    t.loopStart = start;
+    t.loopStartSpeed = SpeedBefore(t, start);
 }
 
 void JumpToSongEntry(Player* player, int32_t entry)
 {
     SongTables& t = player->songTables;
     if (!t.moduleLoaded || entry < 0 || entry >= SongEntryCount(player)) return;
-    uint8_t speed = DefaultSpeed;
-    for (int32_t e = 0; e < entry; ++e) {
-        if (t.sequenceTable[e].speed != 0) speed = t.sequenceTable[e].speed;
-    }
+    const uint8_t speed = SpeedBefore(t, entry);
     // The next tick makes a row step, finds every pattern ended and moves the
     // song on by one entry, to `entry`, whose own speed byte then applies.
     t.songPosition = entry > 0 ? entry - 1 : t.sequenceCount;

@@ -14,7 +14,12 @@ bool AdvanceSongPosition(const SongTables& t, int32_t& songPosition, uint8_t& sp
 {
     bool wrapped = false;
     songPosition += 1;
-    if (songPosition >= t.sequenceCount || songPosition >= SequenceCapacity) {
+    if (t.loopEndPlusOne > 0 && songPosition >= t.loopEndPlusOne) {
+        songPosition = t.loopStart;
+        speed = t.loopStartSpeed;
+        speedCounter = t.loopStartSpeed;
+        wrapped = true;
+    } else if (songPosition >= t.sequenceCount || songPosition >= SequenceCapacity) {
         songPosition = 0;
         wrapped = true;
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # libornavel-fc as a C programmer gets it: the library's two install
 # components into a prefix of their own, the tree moved elsewhere, and the
-# example docs/fc-render.c built there with `cc -std=c99 -Wall -Wextra
+# example docs/fc-render.c, as installed in its doc folder, built there with `cc -std=c99 -Wall -Wextra
 # -pedantic` through pkg-config alone; the program's WAV files are byte for
 # byte those of fctool render. The shared library is libornavel-fc.so.0 and
 # exports nothing but ornavel_fc_*.
@@ -39,12 +39,21 @@ soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 exports=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | sed 's/@.*//' | sort -u)
 others=$(grep -v '^ornavel_fc_' <<<"$exports" || true)
 [ -z "$others" ] || fail "exports beyond ornavel_fc_*: $(echo $others | head -c 300)"
-for f in open close set_stereo set_voices set_start render pass_frames frames_of_passes version; do
-  grep -qx "ornavel_fc_$f" <<<"$exports" || fail "ornavel_fc_$f is not exported"
+for f in open close set_stereo set_voices set_start render pass_frames frames_of_passes version \
+         entry_count position loops voice_level jump; do
+  nm -D --defined-only "$lib" | grep -q " ornavel_fc_$f@@ORNAVEL_FC_0\$" ||
+    fail "ornavel_fc_$f is not exported as ORNAVEL_FC_0"
+done
+for f in open2 strerror probe seek tell render_float format count name set_end; do
+  nm -D --defined-only "$lib" | grep -q " ornavel_fc_$f@@ORNAVEL_FC_0.2\$" ||
+    fail "ornavel_fc_$f is not exported as ORNAVEL_FC_0.2"
 done
 
-# The example, as its comment says to build it (warnings are errors here).
-cp "$source_dir/docs/fc-render.c" "$out/"
+# The example as installed, built as its comment says (warnings are errors here).
+example=$out/moved/share/doc/libornavel-fc-dev/examples/fc-render.c
+[ -f "$example" ] || fail "the example is not installed in share/doc/libornavel-fc-dev/examples"
+cmp -s "$example" "$source_dir/docs/fc-render.c" || fail "the installed example is not docs/fc-render.c"
+cp "$example" "$out/"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -pedantic -Werror "$out/fc-render.c" $(pkg-config --cflags --libs ornavel-fc) \
   -o "$out/fc-render" 2>"$out/cc.txt" || fail "cc: $(cat "$out/cc.txt")"

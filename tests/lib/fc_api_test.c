@@ -7,7 +7,8 @@
  * ~100 000 passes, and a jump before the first render.
  *
  * usage: fc_api_test SECTION SOURCE_DIR FCTOOL
- *   SECTION: seek, float, refusals, probe, names, passes, render, jump
+ *   SECTION: seek, float, refusals, probe, names, passes, render, end, version,
+ *            jump
  */
 #define _POSIX_C_SOURCE 200809L
 #include <dirent.h>
@@ -69,6 +70,7 @@ struct config {
     int stereo;
     unsigned voices;
     int start;
+    int end; /* -1: none */
 };
 
 /* A small deterministic generator for the order of the seeks. */
@@ -128,6 +130,7 @@ static void check_seeks(const unsigned char *module, size_t size, const char *wh
         CHECK(ornavel_fc_set_stereo(both[i], c.stereo) == 0, "%s", what);
         CHECK(ornavel_fc_set_voices(both[i], c.voices) == 0, "%s", what);
         CHECK(ornavel_fc_set_start(both[i], c.start) == 0, "%s", what);
+        CHECK(ornavel_fc_set_end(both[i], c.end) == 0, "%s", what);
     }
     const uint64_t pass = ornavel_fc_pass_frames(ref);
     uint64_t far = far_seconds * ORNAVEL_FC_RATE;
@@ -197,7 +200,8 @@ static void check_seeks(const unsigned char *module, size_t size, const char *wh
     int t = 0;
     while (sorted[t] != back) ++t;
     ornavel_fc_render(song, got, BLOCK);
-    CHECK(ornavel_fc_jump(song, ornavel_fc_entry_count(song) - 1) == 0, "%s: jump", what);
+    CHECK(ornavel_fc_jump(song, c.end >= 0 ? c.end : ornavel_fc_entry_count(song) - 1) == 0,
+          "%s: jump", what);
     ornavel_fc_render(song, got, 2 * BLOCK);
     CHECK(ornavel_fc_seek(song, back) == 0, "%s", what);
     ornavel_fc_render(song, got, WINDOW);
@@ -205,7 +209,7 @@ static void check_seeks(const unsigned char *module, size_t size, const char *wh
                  sizeof(int16_t) * channels * WINDOW) == 0,
           "%s: a seek after a jump", what);
     /* A jump asked for and not yet heard is dropped by a seek. */
-    CHECK(ornavel_fc_jump(song, 0) == 0, "%s", what);
+    CHECK(ornavel_fc_jump(song, c.start) == 0, "%s", what);
     CHECK(ornavel_fc_seek(song, back) == 0, "%s", what);
     ornavel_fc_render(song, got, WINDOW);
     CHECK(memcmp(got, windows + (size_t)t * WINDOW * channels,
@@ -233,7 +237,8 @@ static void test_seek(void)
     unsigned char *builtin = read_file(path, &size);
     CHECK(builtin != NULL, "%s", path);
     if (!builtin) return;
-    const struct config configs[] = {{-1, 0xF, 0}, {70, 0xB, 0}, {100, 0xF, 3}, {0, 0x6, 0}};
+    const struct config configs[] = {
+        {-1, 0xF, 0, -1}, {70, 0xB, 0, -1}, {100, 0xF, 3, -1}, {0, 0x6, 0, -1}, {-1, 0xF, 8, 9}};
     for (size_t i = 0; i < sizeof configs / sizeof configs[0]; ++i) {
         /* Past an hour for the first, some minutes for the others. */
         check_seeks(builtin, size, "built-in", configs[i], i == 0 ? 3700 : 400);
@@ -245,7 +250,7 @@ static void test_seek(void)
         unsigned char *m = read_file(path, &size);
         CHECK(m != NULL, "%s", path);
         if (!m) continue;
-        const struct config mono = {-1, 0xF, 0}, stereo = {30, 0xD, 0};
+        const struct config mono = {-1, 0xF, 0, -1}, stereo = {30, 0xD, 0, -1};
         check_seeks(m, size, others[i], mono, 120);
         check_seeks(m, size, others[i], stereo, 120);
         free(m);
@@ -776,6 +781,88 @@ static void test_render_refuses(void)
     if (written) fclose(written);
 }
 
+/* ---------------------------------------------------------- version --- */
+
+/* The header's macros, the library's string and the project's version. */
+static void test_version(void)
+{
+    char macros[64];
+    snprintf(macros, sizeof macros, "%d.%d.%d", ORNAVEL_FC_VERSION_MAJOR, ORNAVEL_FC_VERSION_MINOR,
+             ORNAVEL_FC_VERSION_PATCH);
+    CHECK(!strcmp(macros, ornavel_fc_version()), "header %s, library %s", macros,
+          ornavel_fc_version());
+    CHECK(!strcmp(macros, ORNAVEL_VERSION), "header %s, project %s", macros, ORNAVEL_VERSION);
+    CHECK(ORNAVEL_FC_VERSION_MAJOR == 0 && ORNAVEL_FC_VERSION_MINOR >= 2, "the 0.2 calls");
+    CHECK(ORNAVEL_FC_MAX_FILE_SIZE == 1449204, "the file-size limit");
+}
+
+/* -------------------------------------------------------------- end --- */
+
+/*
+ * The built-in song: entries of 32 rows at speed 6 (192 ticks, 169 344
+ * frames) each. Entries 8..9 over and over: passes of 338 688 frames, and
+ * the first pass is that of the song from entry 8.
+ */
+static void test_end(void)
+{
+    char path[4096];
+    snprintf(path, sizeof path, "%s/src/assets/built/module.fc", source_dir);
+    size_t size = 0;
+    unsigned char *data = read_file(path, &size);
+    CHECK(data != NULL, "%s", path);
+    if (!data) return;
+    ornavel_fc *part = open_or_fail(data, size, "built-in");
+    ornavel_fc *from8 = open_or_fail(data, size, "built-in");
+    /* The order of the setters does not matter; each refuses the other's contradiction. */
+    CHECK(ornavel_fc_set_end(part, 9) == 0, "set_end(9)");
+    CHECK(ornavel_fc_set_start(part, 10) == -1, "set_start after the end");
+    CHECK(ornavel_fc_set_start(part, 8) == 0, "set_start(8)");
+    CHECK(ornavel_fc_set_end(part, 7) == -1, "set_end before the start");
+    CHECK(ornavel_fc_set_end(part, 20) == -1, "set_end past the last entry");
+    CHECK(ornavel_fc_set_end(part, -2) == -1, "set_end(-2)");
+    CHECK(ornavel_fc_set_start(from8, 8) == 0, "set_start(8)");
+    CHECK(ornavel_fc_pass_frames(part) == 338688, "a pass of entries 8..9: %llu",
+          (unsigned long long)ornavel_fc_pass_frames(part));
+    CHECK(ornavel_fc_frames_of_passes(part, 3) == 3 * 338688ull, "three passes: %llu",
+          (unsigned long long)ornavel_fc_frames_of_passes(part, 3));
+    CHECK(ornavel_fc_frames_of_passes(part, 1000000) == 1000000ull * 338688, "a million passes");
+    CHECK(ornavel_fc_pass_frames(from8) == 12 * 169344ull, "from entry 8: 12 entries");
+    enum { PASS = 338688, N = 3 * PASS + 5000 };
+    int16_t *a = malloc(sizeof(int16_t) * N), *b = malloc(sizeof(int16_t) * PASS);
+    /* Block by block: the entry never leaves 8..9, and it wraps once a pass. */
+    int outside = 0;
+    for (size_t done = 0; done < N;) {
+        const size_t n = N - done < BLOCK ? N - done : BLOCK;
+        ornavel_fc_render(part, a + done, n);
+        int entry = -1;
+        ornavel_fc_position(part, &entry, NULL, NULL);
+        if (entry < 8 || entry > 9) ++outside;
+        done += n;
+    }
+    CHECK(outside == 0, "%d blocks outside entries 8..9", outside);
+    CHECK(ornavel_fc_loops(part) == 3, "loops %llu", (unsigned long long)ornavel_fc_loops(part));
+    ornavel_fc_render(from8, b, PASS);
+    CHECK(memcmp(a, b, sizeof(int16_t) * PASS) == 0, "the first pass is the song from entry 8");
+    CHECK(ornavel_fc_set_end(part, -1) == -1, "set_end after render");
+    CHECK(ornavel_fc_jump(part, 10) == -1 && ornavel_fc_jump(part, 7) == -1, "jump outside");
+    CHECK(ornavel_fc_jump(part, 9) == 0, "jump inside");
+    /* -1 takes the end away again: the whole song from entry 8. */
+    ornavel_fc *undone = open_or_fail(data, size, "built-in");
+    CHECK(ornavel_fc_set_start(undone, 8) == 0 && ornavel_fc_set_end(undone, 9) == 0 &&
+              ornavel_fc_set_end(undone, -1) == 0,
+          "set_end(-1)");
+    CHECK(ornavel_fc_pass_frames(undone) == 12 * 169344ull, "no end");
+    ornavel_fc_render(undone, a, PASS);
+    CHECK(memcmp(a, b, sizeof(int16_t) * PASS) == 0, "no end: the song from entry 8");
+    CHECK(ornavel_fc_set_end(NULL, 3) == -1, "a NULL song");
+    ornavel_fc_close(undone);
+    ornavel_fc_close(part);
+    ornavel_fc_close(from8);
+    free(a);
+    free(b);
+    free(data);
+}
+
 /* ------------------------------------------------------------- jump --- */
 
 static void test_jump(void)
@@ -833,6 +920,8 @@ int main(int argc, char **argv)
     } sections[] = {{"seek", test_seek},       {"float", test_float}, {"refusals", test_refusals},
                     {"probe", test_probe},     {"names", test_names}, {"passes", test_passes},
                     {"render", test_render_refuses},
+                    {"end", test_end},
+                    {"version", test_version},
                     {"jump", test_jump}};
     for (size_t i = 0; i < sizeof sections / sizeof sections[0]; ++i) {
         if (strcmp(argv[1], sections[i].name) != 0) continue;

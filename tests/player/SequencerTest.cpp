@@ -166,7 +166,8 @@ TEST_F(SequencerTest, AnEarlyEndMarkPutsThatVoiceOutOfStep)
     EXPECT_EQ(2, player->songTables.songPosition);
     EXPECT_EQ(PatternBlock(2), player->songTables.voices[0].pattern);
     EXPECT_EQ(34u, player->songTables.voices[0].patternPos);  // rows 0..16 of its pattern
-    for (int v = 1; v < 4; ++v) EXPECT_EQ(PatternBlock(4), player->songTables.voices[v].pattern) << v;
+    for (int v = 1; v < 4; ++v)
+        EXPECT_EQ(PatternBlock(4), player->songTables.voices[v].pattern) << v;
 }
 
 TEST_F(SequencerTest, StepSequencerPlaceFollowsTheTicks)
@@ -298,7 +299,8 @@ TEST_F(PortamentoRuleTest, LastRowOfPattern255ReadsNothingPastTheArea)
     m.sequence = {Entry({255, 0, 0, 0}, 1)};
     LoadAndStart(m);
     player->songTables.patterns[255 * 64 + 63] = 0x80;
-    player->songTables.patternCount = 0x07070707;  // the bytes after the area, not used by the replay
+    player->songTables.patternCount =
+        0x07070707;  // the bytes after the area, not used by the replay
     Ticks(31);
     player->songTables.voices[0].portamento = 9;
     Ticks(1);
@@ -393,7 +395,8 @@ TEST_F(InstrumentChoiceTest, MissingFrequencySequenceFallsBackToTheLastOne)
         m.sequence = {Entry({0, 0, 0, 0})};
         LoadAndStart(m);
         Ticks(1);
-        EXPECT_EQ(player->songTables.frequencySequences + c.expected * 64, player->songTables.voices[0].freqSeq)
+        EXPECT_EQ(player->songTables.frequencySequences + c.expected * 64,
+                  player->songTables.voices[0].freqSeq)
             << c.frequencySequences << " " << int(c.wanted);
     }
 }
@@ -493,6 +496,39 @@ TEST_F(SongPassTest, CountsSeveralPassesWithTheSpeedKeptAcrossTheWrap)
     EXPECT_EQ(301, MeasureSongPasses(player, 2, 300).ticks);
     EXPECT_EQ(576, MeasureSongPasses(player, 2, 576).ticks);
     EXPECT_EQ(2, player->songTables.songPosition);  // nothing changed
+}
+
+TEST_F(SongPassTest, ALoopPlaysItsEntriesAtTheSpeedInForceAtItsStart)
+{
+    // Entries 0 (speed 3, the loader's), 1 (speed 5), 2 (none), 3 (speed 2).
+    // The loop 1..2 from its start: 32 rows at 5 and 32 at 5, then back at
+    // entry 1, whose own speed is 5: 320 ticks a pass. The loop 2..3 from
+    // entry 2 (in force there: 5): 32 rows at 5, 32 at 2, and back to entry
+    // 2 at 5 again, not at 2: 224 ticks a pass.
+    Module m = QuietModule();
+    m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5), Entry({0, 0, 0, 0}),
+                  Entry({0, 0, 0, 0}, 2)};
+    LoadAndStart(m);
+    JumpToSongEntry(player, 1);
+    SetSongLoop(player, 1, 2);
+    EXPECT_EQ(320, MeasureSongPasses(player, 1, 1000000).ticks);
+    EXPECT_EQ(3 * 320, MeasureSongPasses(player, 3, 1000000).ticks);
+    JumpToSongEntry(player, 2);
+    SetSongLoop(player, 2, 3);
+    EXPECT_EQ(160 + 64, MeasureSongPasses(player, 1, 1000000).ticks);
+    EXPECT_EQ(2 * 224, MeasureSongPasses(player, 2, 1000000).ticks);
+    // The ticks themselves: after the pass the song stands at entry 2 again.
+    Ticks(224 + 1);
+    EXPECT_EQ(2, player->songTables.songPosition);
+    EXPECT_EQ(5, player->songTables.speed);
+    EXPECT_TRUE(SongWrappedThisTick(player));
+    // Refused: start after end, an end past the last entry; -1 ends the loop.
+    SetSongLoop(player, 3, 2);
+    SetSongLoop(player, 0, 4);
+    EXPECT_EQ(4, player->songTables.loopEndPlusOne);  // still 2..3
+    EXPECT_EQ(2, player->songTables.loopStart);
+    SetSongLoop(player, 0, -1);
+    EXPECT_EQ(0, player->songTables.loopEndPlusOne);
 }
 
 TEST_F(JumpToSongEntryTest, StartsTheEntryAtTheSpeedInForceThere)
