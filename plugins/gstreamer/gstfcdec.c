@@ -483,7 +483,8 @@ static gboolean start_playing(GstFcDec* self)
                               ("caps %" GST_PTR_FORMAT " refused", caps));
             ok = FALSE;
         } else {
-            gst_pad_push_event(self->srcpad, gst_event_new_caps(gst_caps_ref(caps)));
+            /* The event holds a reference of its own. */
+            gst_pad_push_event(self->srcpad, gst_event_new_caps(caps));
         }
         gst_caps_unref(caps);
     }

@@ -129,7 +129,12 @@ protected:
             TempDir() + "/gst-registry-" + std::to_string(getpid()) + ".bin";
         setenv("GST_REGISTRY", registry.c_str(), 1);
         gst_init(nullptr, nullptr);
-        std::atexit([] { std::remove(registry.c_str()); });
+        // GStreamer is taken down at the end, so that the leaks tracer (the
+        // run under GST_TRACERS=leaks) reports what is still alive.
+        std::atexit([] {
+            gst_deinit();
+            std::remove(registry.c_str());
+        });
     }
 
     void TearDown() override { Stop(); }
