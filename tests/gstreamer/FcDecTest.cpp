@@ -128,6 +128,10 @@ protected:
         static const std::string registry =
             TempDir() + "/gst-registry-" + std::to_string(getpid()) + ".bin";
         setenv("GST_REGISTRY", registry.c_str(), 1);
+        // Once for the process, however often the suite is set up.
+        static bool started = false;
+        if (started) return;
+        started = true;
         gst_init(nullptr, nullptr);
         // GStreamer is taken down at the end, so that the leaks tracer (the
         // run under GST_TRACERS=leaks) reports what is still alive.

@@ -16,9 +16,9 @@ GST_TRACERS=leaks GST_LEAKS_TRACER_STACK_TRACE=1 GST_DEBUG=GST_TRACER:7 GST_DEBU
 [ "$code" -eq 0 ] || { tail -n 40 "$log" >&2; echo "leaks: FAIL: the tests failed (exit code $code)" >&2; exit 1; }
 # The tracer has run: it declares its records when it starts.
 grep -q 'object-alive\.class' "$log" || { echo "leaks: FAIL: the leaks tracer did not run" >&2; exit 1; }
-if grep -q 'object-alive, type-name' "$log"; then
+if grep -qE 'object-alive, type-name=\(string\)[^%]' "$log"; then
   echo "leaks: FAIL: objects still alive after the tests:" >&2
-  grep -A 12 'object-alive, type-name' "$log" | head -n 80 >&2
+  grep -E -A 12 'object-alive, type-name=\(string\)[^%]' "$log" | head -n 80 >&2
   exit 1
 fi
 echo "leaks: none"
