@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <tuple>
 #include <vector>
@@ -94,10 +95,9 @@ struct ornavel_fc {
     SequencerPlace startPlace{};      // where the song stands before its first tick
     uint64_t passTicks = 0;           // its first pass
 
-    // The lengths of any number of passes from startPlace, made when first
-    // asked for (a song used by one thread at a time, so const calls too).
-    mutable bool passTableMade = false;
-    mutable PassTable passTable;
+    // The lengths of passes from startPlace, walked as far as asked (a song
+    // is used by one thread at a time, so const calls too).
+    mutable std::unique_ptr<PassTable<SequencerPlace, PlaceOrder>> passTable;
 
     // The block being handed out: blockFrames frames, handedOut of them given.
     std::vector<int16_t> left, right, frames;
@@ -159,7 +159,7 @@ void NoteStart(ornavel_fc* song)
     song->startPlace = PlayerSequencerPlace(&song->player);
     SequencerPlace place = song->startPlace;
     song->passTicks = WalkPass(&song->player, &place, true);
-    song->passTableMade = false;
+    song->passTable.reset();
 }
 
 SongState TakeState(const ornavel_fc* song)
@@ -516,15 +516,20 @@ uint64_t ornavel_fc_frames_of_passes(const ornavel_fc* song, unsigned passes)
 {
     if (!song || passes == 0) return 0;
     if (passes == 1) return TicksToFrames(song->passTicks);
-    if (!song->passTableMade) {
-        const Player* player = &song->player;
-        song->passTable.Walk<SequencerPlace>(
-            song->startPlace,
-            [player](SequencerPlace& place, bool first) { return WalkPass(player, &place, first); },
-            PlaceOrder());
-        song->passTableMade = true;
+    const Player* player = &song->player;
+    try {
+        if (!song->passTable) {
+            song->passTable.reset(
+                new PassTable<SequencerPlace, PlaceOrder>(song->startPlace, PlaceOrder()));
+        }
+        song->passTable->WalkTo(passes, [player](SequencerPlace& place, bool first) {
+            return WalkPass(player, &place, first);
+        });
+    } catch (const std::bad_alloc&) {
+        // Memory ran out on the way: longer than can be told.
+        return UINT64_MAX;
     }
-    return TicksToFrames(song->passTable.TicksOf(passes));
+    return TicksToFrames(song->passTable->TicksOf(passes));
 }
 
 const char* ornavel_fc_version(void) { return ORNAVEL_VERSION; }

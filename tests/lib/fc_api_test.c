@@ -7,7 +7,7 @@
  * ~100 000 passes, and a jump before the first render.
  *
  * usage: fc_api_test SECTION SOURCE_DIR FCTOOL
- *   SECTION: seek, float, refusals, probe, names, passes, jump
+ *   SECTION: seek, float, refusals, probe, names, passes, render, jump
  */
 #define _POSIX_C_SOURCE 200809L
 #include <dirent.h>
@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <time.h>
 
 #include <ornavel/fc.h>
@@ -720,7 +721,7 @@ static void test_passes(void)
     /* A generous bound: walking to the repeat takes about 100 s. */
     CHECK(took < 5.0, "open and two and three passes took %.2f s", took);
     /* One pass lasts 10 052 s; every pass a whole number of rows of 255 ticks. */
-    CHECK(one / ORNAVEL_FC_RATE >= 10000 && one / ORNAVEL_FC_RATE < 10100, "one pass %llu",
+    CHECK(one / ORNAVEL_FC_RATE == 10052, "one pass %llu",
           (unsigned long long)one);
     CHECK(one % (255 * 882) == 0, "one pass in whole rows");
     CHECK(two > one && two - one >= 10000ull * ORNAVEL_FC_RATE && (two - one) % (255 * 882) == 0,
@@ -730,6 +731,49 @@ static void test_passes(void)
     CHECK(ornavel_fc_frames_of_passes(song, 0) == 0, "0");
     ornavel_fc_close(song);
     free(m.data);
+}
+
+/*
+ * fctool render --loops 2 of that module: it measures the passes with the
+ * library and refuses at once, two passes lasting more than 3600 s.
+ */
+static void test_render_refuses(void)
+{
+    struct bytes m;
+    long_pass_module(&m);
+    const char *tmp = getenv("TEST_TMPDIR");
+    char module[4096], out[4096], err[4096], command[16384];
+    snprintf(module, sizeof module, "%s/long-pass13.fc", tmp ? tmp : "/tmp");
+    snprintf(out, sizeof out, "%s/long-pass13.wav", tmp ? tmp : "/tmp");
+    snprintf(err, sizeof err, "%s/long-pass13.txt", tmp ? tmp : "/tmp");
+    FILE *f = fopen(module, "wb");
+    CHECK(f && fwrite(m.data, 1, m.size, f) == m.size && fclose(f) == 0, "%s", module);
+    free(m.data);
+    remove(out);
+    snprintf(command, sizeof command, "'%s' render '%s' --loops 2 -o '%s' -q 2>'%s'", fctool,
+             module, out, err);
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    const int status = system(command);
+    const double took = seconds_since(&start);
+    CHECK(status != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 2, "exit status %d", status);
+    CHECK(took < 10.0, "fctool render --loops 2 took %.2f s to refuse", took);
+    size_t size = 0;
+    unsigned char *text = read_file(err, &size);
+    CHECK(text != NULL, "%s", err);
+    if (text) {
+        char expected[8192];
+        snprintf(expected, sizeof expected,
+                 "fctool render: %s: 2 passes of the song last more than 3600 seconds; give "
+                 "--seconds\n",
+                 module);
+        CHECK(size == strlen(expected) && !memcmp(text, expected, size), "stderr '%.*s'",
+              (int)size, (const char *)text);
+        free(text);
+    }
+    FILE *written = fopen(out, "rb");
+    CHECK(written == NULL, "%s was written", out);
+    if (written) fclose(written);
 }
 
 /* ------------------------------------------------------------- jump --- */
@@ -788,6 +832,7 @@ int main(int argc, char **argv)
         void (*run)(void);
     } sections[] = {{"seek", test_seek},       {"float", test_float}, {"refusals", test_refusals},
                     {"probe", test_probe},     {"names", test_names}, {"passes", test_passes},
+                    {"render", test_render_refuses},
                     {"jump", test_jump}};
     for (size_t i = 0; i < sizeof sections / sizeof sections[0]; ++i) {
         if (strcmp(argv[1], sections[i].name) != 0) continue;

@@ -34,11 +34,18 @@
  * Calls on different songs may run at the same time on different threads.
  * ornavel_fc_version may be called at any time from any thread.
  *
- * Errors: ornavel_fc_open is the only call that can fail for a reason worth
- * words; it returns NULL and writes the reason. The setters return -1 for a
+ * Errors: opening is the only step that can fail for a reason worth words:
+ * ornavel_fc_open returns NULL and writes the reason, ornavel_fc_open2 also
+ * gives it as a code (ornavel_fc_error). ornavel_fc_probe tells from the
+ * first bytes of a file whether it is one. The setters return -1 for a
  * value outside their range or once rendering has begun, and change nothing
  * then. A NULL song is accepted everywhere and does nothing (the setters
  * return -1, the counts are 0). Nothing is printed; nothing aborts.
+ *
+ * Work is bounded on any input: opening walks the song's first pass (at
+ * most 256 entries of 32 rows of 255 ticks), a seek mixes at most the
+ * distance from the nearest state kept (see ornavel_fc_seek), and
+ * ornavel_fc_frames_of_passes walks at most the passes asked for.
  *
  * Usable from C99 and C++. Link with `pkg-config --cflags --libs ornavel-fc`.
  */
@@ -53,7 +60,10 @@ extern "C" {
 #endif
 
 /* The version of this header, the Ornavel release it comes from; compare
- * with ornavel_fc_version() for the library actually loaded. */
+ * with ornavel_fc_version() for the library actually loaded. The calls
+ * marked "since 0.2" need a library of 0.2 or later (symbol version
+ * ORNAVEL_FC_0.2); a program built with this header and using them will not
+ * start with an older libornavel-fc.so.0. */
 #define ORNAVEL_FC_VERSION_MAJOR 0
 #define ORNAVEL_FC_VERSION_MINOR 2
 #define ORNAVEL_FC_VERSION_PATCH 0
@@ -87,6 +97,11 @@ typedef struct ornavel_fc ornavel_fc;
  * voices heard, from sequence entry 0. The song keeps a copy of what it needs:
  * `data` may be freed as soon as this returns.
  *
+ * Data of more than ORNAVEL_FC_MAX_FILE_SIZE bytes is refused, whatever it
+ * holds ("1449205 bytes: larger than any module file (at most 1449204
+ * bytes)"). Data after the module's last part (such as the names that
+ * `fctool asm` keeps there) is no fault.
+ *
  * Returns the song, or NULL when the module is refused (or memory ran out).
  * Then, when `error` is not NULL and `error_size` is above 0, writes there
  * the reason in one line without a newline, as `fctool` gives it after the
@@ -100,14 +115,15 @@ ornavel_fc *ornavel_fc_open(const void *data, size_t size, char *error, size_t e
  * As ornavel_fc_open, and also gives the reason as a code: `*code` (when
  * `code` is not NULL) is ORNAVEL_FC_OK for a song, else one of
  * ornavel_fc_error. The words written to `error` are those of
- * ornavel_fc_open for the same data.
+ * ornavel_fc_open for the same data. Since 0.2.
  */
 ornavel_fc *ornavel_fc_open2(const void *data, size_t size, int *code, char *error,
                              size_t error_size);
 
-/* A short fixed text for an error code ("not a Future Composer module",
- * "cut", ...); "unknown error" for a value not in ornavel_fc_error. Never
- * NULL; may be called from any thread. */
+/* A short fixed text for an error code: "no error", "not a Future Composer
+ * module", "cut", "too large", "unsupported layout", "out of memory", "no
+ * data"; "unknown error" for a value not in ornavel_fc_error. Never NULL;
+ * may be called from any thread. Since 0.2. */
 const char *ornavel_fc_strerror(int code);
 
 /*
@@ -118,7 +134,11 @@ const char *ornavel_fc_strerror(int code);
  * (too large, a header it cannot hold, or cut: a part placed past
  * `file_size`), 2 when it is a module as far as `head` shows. With the whole
  * file as `head`, 2 is given exactly when ornavel_fc_open succeeds (memory
- * aside). Reads nothing past `head + size`; may be called from any thread.
+ * aside). The header (100 bytes for "SMOD", 180 for "FC14") is all it looks
+ * at: with the whole header in `head` and the true `file_size` it answers as
+ * for the whole file; with less it judges the magic and the size alone.
+ * Reads nothing past `head + size`; may be called from any thread. Since
+ * 0.2.
  */
 int ornavel_fc_probe(const void *head, size_t size, uint64_t file_size);
 
@@ -190,10 +210,18 @@ uint64_t ornavel_fc_pass_frames(const ornavel_fc *song);
  * in length (a speed set late in the song carries into the next pass), so
  * this is not simply `passes` times ornavel_fc_pass_frames. 0 for 0 passes.
  * It does not change as the song is rendered.
+ *
+ * Work: the passes are walked one by one up to `passes`, or up to where the
+ * sequencer comes back to a place it stood at the end of an earlier pass
+ * (from there the passes repeat and any number is worked out), whichever
+ * comes first, and remembered for the next call. Real songs repeat from
+ * their second or third pass; two passes of any song take a few ms. Only a
+ * song made to drift (its voices' patterns of different lengths) with a
+ * large `passes` takes long: up to about 100 000 pass walks.
  */
 uint64_t ornavel_fc_frames_of_passes(const ornavel_fc *song, unsigned passes);
 
-/* The library's version, e.g. "0.1.0": the Ornavel release it comes from. */
+/* The library's version, e.g. "0.2.0": the Ornavel release it comes from. */
 const char *ornavel_fc_version(void);
 
 /* ------------------------------------------------------------------------
@@ -227,6 +255,11 @@ int ornavel_fc_voice_level(const ornavel_fc *song, int voice);
  * block being handed out are rendered first. A player that renders whole
  * blocks (11 025 frames a call) hears the jump at once.
  *
+ * Before the first frame is rendered or sought the song has not begun: a
+ * jump then is ornavel_fc_set_start (the song begins there, and
+ * ornavel_fc_pass_frames and ornavel_fc_position describe the pass from
+ * there).
+ *
  * Returns 0; -1 (and nothing changes) for an entry outside
  * 0..ornavel_fc_entry_count(song) - 1.
  */
@@ -241,28 +274,44 @@ int ornavel_fc_jump(ornavel_fc *song, int entry);
  * frame the song ever gives, at the entry ornavel_fc_set_start set): the
  * next ornavel_fc_render begins with exactly the frames a render from the
  * start would give from there on, forward or back, for any frame. The
- * setters keep refusing once a frame has been rendered or sought. Seeking
- * is fast (a seek an hour into a song takes well under 100 ms): the song
- * keeps states of its player along the way to start from.
+ * setters keep refusing once a frame has been rendered or sought.
  *
- * Returns 0; -1 for a NULL song or when memory ran out (the song then stays
- * where it was).
+ * The frames counted are those of the song played from its start without
+ * jumps: a seek drops a jump not yet heard, and after one heard it brings
+ * the song back onto its course.
+ *
+ * Work: the song keeps states of its player at block boundaries along the
+ * way it has been mixed (a few hundred at most, in all under 300 KB,
+ * thinned out as the song goes on), and a seek mixes, without sound, from
+ * the nearest one at or before `frame` (or from where the song stands, when
+ * that is nearer). A seek past anywhere the song has been mixes unheard up
+ * to there: about 15 ms for an hour of song on a current PC; later seeks
+ * back and forth in that hour take well under a millisecond.
+ *
+ * Returns 0; -1 for a NULL song. Since 0.2.
  */
 int ornavel_fc_seek(ornavel_fc *song, uint64_t frame);
 
-/* The frame the next ornavel_fc_render begins with, counted as
- * ornavel_fc_seek counts; 0 for a NULL song. */
+/* The frame the next ornavel_fc_render begins with: the frames rendered
+ * since the song began, or since the last seek plus the frame sought. A jump
+ * does not change it (it goes on counting frames given, while the song has
+ * left the course ornavel_fc_seek counts along). 0 for a NULL song. Since
+ * 0.2. */
 uint64_t ornavel_fc_tell(const ornavel_fc *song);
 
 /* As ornavel_fc_render, with each sample as a float: the 16-bit sample
- * divided by 32768, so from -1 up to just under 1. */
+ * divided by 32768, so from -1 up to just under 1; the same stream, however
+ * calls of the two are mixed. Since 0.2. */
 size_t ornavel_fc_render_float(ornavel_fc *song, float *out, size_t frames);
 
 /* The module's format version: 13 for a 1.3 module ("SMOD"), 14 for 1.4
- * ("FC14"); 0 for a NULL song. */
+ * ("FC14"); 0 for a NULL song. Since 0.2. */
 int ornavel_fc_format(const ornavel_fc *song);
 
-/* The kinds of numbered things in a module that can carry a name. */
+/* The kinds of numbered things in a module that can carry a name, as
+ * `fctool info --json` lists them in "nameList" ("pattern",
+ * "frequencySequence", "volumeSequence", "sample"; its "waveform" K is
+ * ORNAVEL_FC_SAMPLE 10 + K). Since 0.2. */
 typedef enum ornavel_fc_name_kind {
     ORNAVEL_FC_PATTERN = 0,             /* 0..patterns - 1 */
     ORNAVEL_FC_FREQUENCY_SEQUENCE = 1,  /* 0..frequency sequences - 1 */
@@ -270,16 +319,22 @@ typedef enum ornavel_fc_name_kind {
     ORNAVEL_FC_SAMPLE = 3               /* 0..9 the sample slots, 10.. the 1.4 waveforms */
 } ornavel_fc_name_kind;
 
-/* How many things of a kind the module holds (patterns, sequences, sample
- * slots with waveforms); 0 for another kind or a NULL song. */
+/* How many things of a kind the module holds: its patterns, frequency and
+ * volume sequences (0..255 each); for ORNAVEL_FC_SAMPLE the ten sample
+ * slots, and in a 1.4 module its 80 waveforms after them (90). 0 for another
+ * kind or a NULL song. Since 0.2. */
 int ornavel_fc_count(const ornavel_fc *song, int kind);
 
 /*
  * The name the module carries for thing `index` of `kind` (the names that
  * `fctool asm` keeps after the module's data and `fctool info` lists), as a
  * NUL-terminated string that lives as long as the song; NULL when the module
- * names none, for an index or kind out of range, or for a NULL song. Names
- * are printable ASCII.
+ * names none, for an index outside 0..255 or a kind out of range, or for a
+ * NULL song. (The names block numbers things with one byte, and may name one
+ * the module does not hold; it is given all the same, as fctool info shows
+ * it.) Names are printable ASCII, exactly as `fctool info` shows them
+ * between its quotes: a byte below 0x20 or from 0x7F on is written \xNN.
+ * Since 0.2.
  */
 const char *ornavel_fc_name(const ornavel_fc *song, int kind, int index);
 
