@@ -41,6 +41,15 @@ enum {
 #define BUFFER_FRAMES 4410
 #define CONTAINER_FORMAT "Future Composer 1.3/1.4"
 
+/* A seek in time, as the element takes it. */
+typedef struct {
+    gdouble rate;
+    GstSeekFlags flags;
+    GstSeekType start_type, stop_type;
+    gint64 start, stop;
+    guint32 seqnum;
+} Seek;
+
 struct _GstFcDec {
     GstElement parent;
 
@@ -69,6 +78,11 @@ struct _GstFcDec {
     gboolean sent_tags;
     gboolean discont; /* the next buffer is the first after a start or a seek */
     guint32 seek_seqnum; /* of the last seek, or GST_SEQNUM_INVALID */
+
+    /* A non-flushing seek waits here, under the object lock, for the task
+     * to take it before its next buffer. */
+    gboolean have_pending_seek;
+    Seek pending_seek;
 };
 
 #define STEREO_CAPS                                                              \
@@ -300,9 +314,26 @@ static void push_end(GstFcDec* self)
     gst_pad_push_event(self->srcpad, event);
 }
 
+static gboolean apply_seek(GstFcDec* self, const Seek* seek);
+
+/* Pauses the task, unless a seek has come that it is to take. */
+static void pause_unless_seek(GstFcDec* self)
+{
+    GST_OBJECT_LOCK(self);
+    if (!self->have_pending_seek) gst_pad_pause_task(self->srcpad);
+    GST_OBJECT_UNLOCK(self);
+}
+
 static void gst_fc_dec_loop(GstFcDec* self)
 {
     GstFlowReturn ret;
+
+    GST_OBJECT_LOCK(self);
+    const gboolean have_seek = self->have_pending_seek;
+    const Seek seek = self->pending_seek;
+    self->have_pending_seek = FALSE;
+    GST_OBJECT_UNLOCK(self);
+    if (have_seek && !apply_seek(self, &seek)) GST_DEBUG_OBJECT(self, "the seek is not taken");
 
     if (self->need_segment) {
         GstEvent* event = gst_event_new_segment(&self->segment);
@@ -319,7 +350,7 @@ static void gst_fc_dec_loop(GstFcDec* self)
     if (frame >= self->stop_frame) {
         GST_DEBUG_OBJECT(self, "the end at frame %" G_GUINT64_FORMAT, frame);
         push_end(self);
-        gst_pad_pause_task(self->srcpad);
+        pause_unless_seek(self);
         return;
     }
     const guint64 rest = self->stop_frame - frame;
@@ -350,10 +381,13 @@ static void gst_fc_dec_loop(GstFcDec* self)
     ret = gst_pad_push(self->srcpad, buffer);
     if (ret != GST_FLOW_OK) {
         GST_DEBUG_OBJECT(self, "pausing: %s", gst_flow_get_name(ret));
-        gst_pad_pause_task(self->srcpad);
         if (ret == GST_FLOW_EOS) {
             push_end(self);
-        } else if (ret == GST_FLOW_NOT_LINKED || ret < GST_FLOW_EOS) {
+            pause_unless_seek(self);
+            return;
+        }
+        gst_pad_pause_task(self->srcpad);
+        if (ret == GST_FLOW_NOT_LINKED || ret < GST_FLOW_EOS) {
             GST_ELEMENT_FLOW_ERROR(self, ret);
             gst_pad_push_event(self->srcpad, gst_event_new_eos());
         }
@@ -548,88 +582,160 @@ static gboolean seek_value_to_time(gint channels, GstFormat format, GstSeekType 
     return TRUE;
 }
 
+/* Whether gst_segment_do_seek takes `seek` on `segment`: a start and stop
+ * it can place, the start not after the stop. Checked first, for a seek it
+ * refuses is also a critical warning of its own. */
+static gboolean seek_fits(const GstSegment* segment, const Seek* seek)
+{
+    const gint64 duration = GST_CLOCK_TIME_IS_VALID(segment->duration) ? (gint64)segment->duration : -1;
+    gint64 start, stop;
+    switch (seek->start_type) {
+        case GST_SEEK_TYPE_SET:
+            start = seek->start == -1 ? 0 : seek->start;
+            break;
+        case GST_SEEK_TYPE_END:
+            if (duration == -1) return FALSE;
+            start = duration + seek->start;
+            break;
+        default:
+            start = (gint64)segment->start;
+            break;
+    }
+    if (duration != -1) start = MIN(start, duration);
+    start = MAX(start, 0);
+    switch (seek->stop_type) {
+        case GST_SEEK_TYPE_SET:
+            stop = seek->stop;
+            break;
+        case GST_SEEK_TYPE_END:
+            if (duration == -1) return FALSE;
+            stop = seek->stop == -1 ? -1 : duration + seek->stop;
+            break;
+        default:
+            stop = GST_CLOCK_TIME_IS_VALID(segment->stop) ? (gint64)segment->stop : -1;
+            break;
+    }
+    if (stop == -1) return TRUE;
+    stop = duration != -1 ? CLAMP(stop, 0, duration) : MAX(stop, 0);
+    return start <= stop;
+}
+
+/* Takes a seek into the segment and moves the song there (with the source
+ * pad's stream lock held). As the parsers do: a non-flushing seek takes the
+ * running time at the position reached as the new segment's base, a
+ * flushing one begins again at 0. FALSE when it is not taken. */
+static gboolean apply_seek(GstFcDec* self, const Seek* seek)
+{
+    GstSegment segment = self->segment;
+    gboolean update = FALSE;
+    if (!seek_fits(&segment, seek) ||
+        !gst_segment_do_seek(&segment, seek->rate, GST_FORMAT_TIME, seek->flags,
+                             seek->start_type, (guint64)seek->start, seek->stop_type,
+                             (guint64)seek->stop, &update))
+        return FALSE;
+    if (self->song) {
+        const GstClockTime at = GST_CLOCK_TIME_IS_VALID(segment.position) ? segment.position : 0;
+        guint64 first = time_to_frame(at);
+        if (first > self->end_frame) first = self->end_frame;
+        if (!seek_song(self, first)) return FALSE;
+    }
+    GST_OBJECT_LOCK(self);
+    self->segment = segment;
+    GST_OBJECT_UNLOCK(self);
+    self->seek_seqnum = seek->seqnum;
+    self->discont = TRUE;
+    if (segment.flags & GST_SEGMENT_FLAG_SEGMENT) {
+        GstMessage* m = gst_message_new_segment_start(GST_OBJECT(self), GST_FORMAT_TIME,
+                                                      (gint64)segment.position);
+        gst_message_set_seqnum(m, seek->seqnum);
+        gst_element_post_message(GST_ELEMENT(self), m);
+    }
+    if (self->song) {
+        update_stop_frame(self);
+        self->need_segment = TRUE;
+    }
+    GST_DEBUG_OBJECT(self, "seek taken: %" GST_SEGMENT_FORMAT ", first frame %" G_GUINT64_FORMAT,
+                     &segment, self->song_frame);
+    return TRUE;
+}
+
+/* A seek from upstream's side. A flushing one is taken at once: the flush
+ * frees the streaming thread, the task is paused and the song moved. A
+ * non-flushing one is handed to the task, which takes it before its next
+ * buffer: waiting here for the task could wait for ever on a sink that
+ * holds its buffer (a non-flushing seek in PAUSED, or while the pipeline
+ * is getting back to PLAYING after a flushing one). */
 static gboolean do_seek(GstFcDec* self, GstEvent* event)
 {
-    gdouble rate;
     GstFormat format;
-    GstSeekFlags flags;
-    GstSeekType start_type, stop_type;
-    gint64 start, stop;
-    gst_event_parse_seek(event, &rate, &format, &flags, &start_type, &start, &stop_type, &stop);
-    if (rate <= 0.0) {
-        GST_DEBUG_OBJECT(self, "no reverse play (rate %g)", rate);
+    Seek seek;
+    gst_event_parse_seek(event, &seek.rate, &format, &seek.flags, &seek.start_type, &seek.start,
+                         &seek.stop_type, &seek.stop);
+    seek.seqnum = gst_event_get_seqnum(event);
+    if (seek.rate <= 0.0) {
+        GST_DEBUG_OBJECT(self, "no reverse play (rate %g)", seek.rate);
         return FALSE;
     }
-    if (flags & GST_SEEK_FLAG_INSTANT_RATE_CHANGE) {
+    if (seek.flags & GST_SEEK_FLAG_INSTANT_RATE_CHANGE) {
         GST_DEBUG_OBJECT(self, "no instant rate change");
         return FALSE;
     }
+    GST_OBJECT_LOCK(self);
+    const gint channels = self->channels;
+    GST_OBJECT_UNLOCK(self);
     if (format != GST_FORMAT_TIME) {
-        GST_OBJECT_LOCK(self);
-        const gint channels = self->channels;
-        GST_OBJECT_UNLOCK(self);
         if ((format != GST_FORMAT_DEFAULT && format != GST_FORMAT_BYTES) ||
-            !seek_value_to_time(channels, format, start_type, &start) ||
-            !seek_value_to_time(channels, format, stop_type, &stop)) {
+            !seek_value_to_time(channels, format, seek.start_type, &seek.start) ||
+            !seek_value_to_time(channels, format, seek.stop_type, &seek.stop)) {
             GST_DEBUG_OBJECT(self, "no seek in %s now", gst_format_get_name(format));
             return FALSE;
         }
-        format = GST_FORMAT_TIME;
     }
     GST_DEBUG_OBJECT(self,
                      "seek at rate %g to %" G_GINT64_FORMAT " (type %d), stop %" G_GINT64_FORMAT
                      " (type %d), flags 0x%x",
-                     rate, start, start_type, stop, stop_type, flags);
-    const guint32 seqnum = gst_event_get_seqnum(event);
-    const gboolean flush = (flags & GST_SEEK_FLAG_FLUSH) != 0;
-    if (flush) {
-        GstEvent* e = gst_event_new_flush_start();
-        gst_event_set_seqnum(e, seqnum);
-        gst_pad_push_event(self->srcpad, e);
+                     seek.rate, seek.start, seek.start_type, seek.stop, seek.stop_type, seek.flags);
+    GST_OBJECT_LOCK(self);
+    const gboolean fits = seek_fits(&self->segment, &seek);
+    const gboolean flush = (seek.flags & GST_SEEK_FLAG_FLUSH) != 0;
+    if (fits && !flush) {
+        self->pending_seek = seek;
+        self->have_pending_seek = TRUE;
     }
+    const gboolean have_song = self->song != NULL;
+    GST_OBJECT_UNLOCK(self);
+    if (!fits) {
+        GST_DEBUG_OBJECT(self, "no such place: a start after the stop, or from an unknown end");
+        return FALSE;
+    }
+    if (!flush) {
+        /* A task paused at the end goes on with the seek. */
+        if (have_song)
+            gst_pad_start_task(self->srcpad, (GstTaskFunction)gst_fc_dec_loop, self, NULL);
+        return TRUE;
+    }
+
+    GstEvent* e = gst_event_new_flush_start();
+    gst_event_set_seqnum(e, seek.seqnum);
+    gst_pad_push_event(self->srcpad, e);
     gst_pad_pause_task(self->srcpad);
     GST_PAD_STREAM_LOCK(self->srcpad);
-    if (flush) {
-        GstEvent* e = gst_event_new_flush_stop(TRUE);
-        gst_event_set_seqnum(e, seqnum);
-        gst_pad_push_event(self->srcpad, e);
-    }
-    /* As the parsers do: a non-flushing seek takes the running time at the
-     * position reached as the new segment's base, a flushing one begins
-     * again at 0. */
-    GstSegment segment = self->segment;
-    gboolean update = FALSE;
-    gboolean ok = gst_segment_do_seek(&segment, rate, format, flags, start_type, (guint64)start,
-                                      stop_type, (guint64)stop, &update);
-    if (ok && self->song) {
-        const GstClockTime at = GST_CLOCK_TIME_IS_VALID(segment.position) ? segment.position : 0;
-        guint64 first = time_to_frame(at);
-        if (first > self->end_frame) first = self->end_frame;
-        ok = seek_song(self, first);
-    }
-    if (ok) {
-        GST_OBJECT_LOCK(self);
-        self->segment = segment;
-        GST_OBJECT_UNLOCK(self);
-        self->seek_seqnum = seqnum;
-        self->discont = TRUE;
-        if (segment.flags & GST_SEGMENT_FLAG_SEGMENT) {
-            GstMessage* m = gst_message_new_segment_start(GST_OBJECT(self), GST_FORMAT_TIME,
-                                                          (gint64)segment.position);
-            gst_message_set_seqnum(m, seqnum);
-            gst_element_post_message(GST_ELEMENT(self), m);
-        }
-        if (self->song) {
-            update_stop_frame(self);
-            self->need_segment = TRUE;
-        }
-    } else if (flush && self->song) {
-        /* The flush took the segment away: send the one in force again. */
+    e = gst_event_new_flush_stop(TRUE);
+    gst_event_set_seqnum(e, seek.seqnum);
+    gst_pad_push_event(self->srcpad, e);
+    /* A non-flushing seek not yet taken comes first. */
+    GST_OBJECT_LOCK(self);
+    const gboolean have_pending = self->have_pending_seek;
+    const Seek pending = self->pending_seek;
+    self->have_pending_seek = FALSE;
+    GST_OBJECT_UNLOCK(self);
+    if (have_pending) apply_seek(self, &pending);
+    const gboolean ok = apply_seek(self, &seek);
+    /* The flush took the segment away: the one in force goes again. */
+    if (self->song) {
         self->need_segment = TRUE;
-    }
-    /* Go on, from the new place or where the song stands. */
-    if (self->song)
         gst_pad_start_task(self->srcpad, (GstTaskFunction)gst_fc_dec_loop, self, NULL);
+    }
     GST_PAD_STREAM_UNLOCK(self->srcpad);
     GST_DEBUG_OBJECT(self, "seek %s, first frame %" G_GUINT64_FORMAT, ok ? "done" : "refused",
                      self->song_frame);
@@ -766,6 +872,9 @@ static void reset(GstFcDec* self)
     self->sent_tags = FALSE;
     self->discont = TRUE;
     self->seek_seqnum = GST_SEQNUM_INVALID;
+    GST_OBJECT_LOCK(self);
+    self->have_pending_seek = FALSE;
+    GST_OBJECT_UNLOCK(self);
 }
 
 static GstStateChangeReturn gst_fc_dec_change_state(GstElement* element, GstStateChange transition)

@@ -562,6 +562,29 @@ TEST_F(FcDec, NonFlushingSeekWhilePlayingKeepsTheRunningTime)
     }
 }
 
+TEST_F(FcDec, NonFlushingSeekInPausedIsTakenWhenPlaying)
+{
+    // Paused, the sink holds its first buffer and the element waits to push
+    // the next: the seek does not wait for it (which would be for ever), it
+    // is taken before the first buffer pushed after it, in PLAYING.
+    Start(WriteFile("constant.fc", ConstantVoices(1).Build()), "loops=0 stereo=-1");
+    Recorder& recorder = Record(false);
+    ASSERT_TRUE(gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_ACCURATE,
+                                 GST_SEEK_TYPE_SET, gint64(GST_SECOND), GST_SEEK_TYPE_NONE, -1));
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    ASSERT_TRUE(recorder.WaitFor(6));
+    const std::vector<Received> all = recorder.Taken();
+    size_t first = 0;
+    for (size_t i = 1; i < all.size() && first == 0; ++i)
+        if (all[i].discont) first = i;
+    ASSERT_GT(first, 0u);
+    EXPECT_EQ(44100u, all[first].offset);
+    EXPECT_EQ(GST_SECOND, all[first].segment.start);
+    const Received& last = all[first - 1];
+    EXPECT_EQ(RunningTime(last, last.pts + last.duration), RunningTime(all[first], all[first].pts));
+    for (size_t i = 1; i < first; ++i) EXPECT_EQ(all[i - 1].offset + BufferFrames, all[i].offset);
+}
+
 TEST_F(FcDec, SeeksRelativeToTheEnd)
 {
     // 5.12 s - 2 s = 3.12 s: frame 137592 (3.12 x 44100), up to the end,
