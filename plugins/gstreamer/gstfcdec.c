@@ -17,6 +17,7 @@
  * segment, for the sink to play them faster or slower. */
 #include "gstfcdec.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <gst/audio/audio.h>
@@ -213,18 +214,24 @@ static gint choose_channels(GstFcDec* self, gint stereo)
 
 /* What fctool info calls the thing `index` of `kind`: "pattern 3",
  * "frequency sequence 0", "volume sequence 1", "sample 2", "waveform 0". */
-static gchar* name_key(int kind, int index)
+static void name_key(int kind, int index, char* key, size_t key_size)
 {
     switch (kind) {
         case ORNAVEL_FC_PATTERN:
-            return g_strdup_printf("pattern %d", index);
+            snprintf(key, key_size, "pattern %d", index);
+            break;
         case ORNAVEL_FC_FREQUENCY_SEQUENCE:
-            return g_strdup_printf("frequency sequence %d", index);
+            snprintf(key, key_size, "frequency sequence %d", index);
+            break;
         case ORNAVEL_FC_VOLUME_SEQUENCE:
-            return g_strdup_printf("volume sequence %d", index);
+            snprintf(key, key_size, "volume sequence %d", index);
+            break;
         default:
-            return index < 10 ? g_strdup_printf("sample %d", index)
-                              : g_strdup_printf("waveform %d", index - 10);
+            if (index < 10)
+                snprintf(key, key_size, "sample %d", index);
+            else
+                snprintf(key, key_size, "waveform %d", index - 10);
+            break;
     }
 }
 
@@ -243,11 +250,11 @@ static GstTagList* song_tags(ornavel_fc* song)
         for (int i = 0; i < count; ++i) {
             const char* name = ornavel_fc_name(song, kinds[k], i);
             if (!name) continue;
-            gchar* key = name_key(kinds[k], i);
+            char key[48];
+            name_key(kinds[k], i, key, sizeof key);
             gchar* comment = g_strdup_printf("%s=%s", key, name);
             gst_tag_list_add(tags, GST_TAG_MERGE_APPEND, GST_TAG_EXTENDED_COMMENT, comment, NULL);
             g_free(comment);
-            g_free(key);
         }
     }
     gst_tag_list_set_scope(tags, GST_TAG_SCOPE_GLOBAL);
