@@ -589,41 +589,48 @@ static gboolean seek_value_to_time(gint channels, GstFormat format, GstSeekType 
     return TRUE;
 }
 
-/* Whether gst_segment_do_seek takes `seek` on `segment`: a start and stop
- * it can place, the start not after the stop. Checked first, for a seek it
- * refuses is also a critical warning of its own. */
+/* Whether gst_segment_do_seek takes `seek` on `segment`: it places start
+ * and stop as that function does (in its unsigned arithmetic, so that a
+ * start before the beginning counted from the end lands on the end) and
+ * the start must not lie after the stop. Checked first, for a seek it
+ * refuses is also a critical warning of its own. A seek from the end while
+ * the end is not known is refused here. */
 static gboolean seek_fits(const GstSegment* segment, const Seek* seek)
 {
-    const gint64 duration = GST_CLOCK_TIME_IS_VALID(segment->duration) ? (gint64)segment->duration : -1;
-    gint64 start, stop;
+    const guint64 none = GST_CLOCK_TIME_NONE;
+    const guint64 duration = segment->duration;
+    guint64 start, stop;
     switch (seek->start_type) {
         case GST_SEEK_TYPE_SET:
-            start = seek->start == -1 ? 0 : seek->start;
+            start = seek->start == -1 ? 0 : (guint64)seek->start;
             break;
         case GST_SEEK_TYPE_END:
-            if (duration == -1) return FALSE;
-            start = duration + seek->start;
+            if (duration == none) return FALSE;
+            start = duration + (guint64)seek->start;
             break;
         default:
-            start = (gint64)segment->start;
+            start = segment->start;
             break;
     }
-    if (duration != -1) start = MIN(start, duration);
-    start = MAX(start, 0);
+    if (duration != none)
+        start = MIN(start, duration);
+    else
+        start = (guint64)MAX((gint64)start, 0);
     switch (seek->stop_type) {
         case GST_SEEK_TYPE_SET:
-            stop = seek->stop;
+            stop = (guint64)seek->stop;
             break;
         case GST_SEEK_TYPE_END:
-            if (duration == -1) return FALSE;
-            stop = seek->stop == -1 ? -1 : duration + seek->stop;
+            if (duration == none) return FALSE;
+            stop = duration + (guint64)seek->stop;
             break;
         default:
-            stop = GST_CLOCK_TIME_IS_VALID(segment->stop) ? (gint64)segment->stop : -1;
+            stop = segment->stop;
             break;
     }
-    if (stop == -1) return TRUE;
-    stop = duration != -1 ? CLAMP(stop, 0, duration) : MAX(stop, 0);
+    if (stop == none) return TRUE;
+    stop = duration != none ? (guint64)CLAMP((gint64)stop, 0, (gint64)duration)
+                            : (guint64)MAX((gint64)stop, 0);
     return start <= stop;
 }
 
@@ -738,7 +745,9 @@ static gboolean do_seek(GstFcDec* self, GstEvent* event)
     GST_OBJECT_UNLOCK(self);
     if (have_pending) apply_seek(self, &pending);
     const gboolean ok = apply_seek(self, &seek);
-    /* The flush took the segment away: the one in force goes again. */
+    /* The flush took the segment away and what was on its way: the
+     * segment in force goes again, and the next buffer is a break. */
+    self->discont = TRUE;
     if (self->song) {
         self->need_segment = TRUE;
         gst_pad_start_task(self->srcpad, (GstTaskFunction)gst_fc_dec_loop, self, NULL);
