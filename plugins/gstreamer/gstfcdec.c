@@ -77,7 +77,7 @@ struct _GstFcDec {
     GstSegment segment; /* in time; position: the end of the last buffer pushed */
     gboolean need_segment;
     gboolean sent_tags;
-    gboolean discont; /* the next buffer is the first after a start or a seek */
+    gboolean discont;    /* the next buffer is the first after a start or a seek */
     guint32 seek_seqnum; /* of the last seek, or GST_SEQNUM_INVALID */
 
     /* A non-flushing seek waits here, under the object lock, for the task
@@ -86,8 +86,8 @@ struct _GstFcDec {
     Seek pending_seek;
 };
 
-#define STEREO_CAPS                                                              \
-    "audio/x-raw, format = (string) S16LE, rate = (int) 44100, "                 \
+#define STEREO_CAPS                                              \
+    "audio/x-raw, format = (string) S16LE, rate = (int) 44100, " \
     "channels = (int) 2, channel-mask = (bitmask) 0x3, layout = (string) interleaved"
 #define MONO_CAPS                                                \
     "audio/x-raw, format = (string) S16LE, rate = (int) 44100, " \
@@ -465,9 +465,9 @@ static ornavel_fc* open_song(GstFcDec* self, const void* data, gsize size, gint*
     ornavel_fc* song = ornavel_fc_open2(data, size, &code, why, sizeof why);
     if (!song) {
         if (code == ORNAVEL_FC_ERROR_NO_MEMORY) {
-            GST_ELEMENT_ERROR(self, RESOURCE, FAILED, ("%s", why),
-                              ("the module of %" G_GSIZE_FORMAT " bytes: %s", size,
-                               ornavel_fc_strerror(code)));
+            GST_ELEMENT_ERROR(
+                self, RESOURCE, FAILED, ("%s", why),
+                ("the module of %" G_GSIZE_FORMAT " bytes: %s", size, ornavel_fc_strerror(code)));
         } else {
             GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s", why),
                               ("the module of %" G_GSIZE_FORMAT " bytes is refused: %s", size,
@@ -500,8 +500,7 @@ static gboolean start_playing(GstFcDec* self)
         GST_OBJECT_LOCK(self);
         const guint loops = self->loops;
         GST_OBJECT_UNLOCK(self);
-        const guint64 end =
-            loops == 0 ? G_MAXUINT64 : ornavel_fc_frames_of_passes(song, loops);
+        const guint64 end = loops == 0 ? G_MAXUINT64 : ornavel_fc_frames_of_passes(song, loops);
         GST_OBJECT_LOCK(self);
         self->song = song;
         self->song_frame = 0;
@@ -518,10 +517,12 @@ static gboolean start_playing(GstFcDec* self)
     }
     if (ok) {
         GstCaps* caps = output_caps(channels);
-        if (gst_pad_is_linked(self->srcpad) && !gst_pad_peer_query_accept_caps(self->srcpad, caps)) {
-            GST_ELEMENT_ERROR(self, STREAM, FORMAT,
-                              ("downstream takes no %s audio", channels == 2 ? "two-channel" : "mono"),
-                              ("caps %" GST_PTR_FORMAT " refused", caps));
+        if (gst_pad_is_linked(self->srcpad) &&
+            !gst_pad_peer_query_accept_caps(self->srcpad, caps)) {
+            GST_ELEMENT_ERROR(
+                self, STREAM, FORMAT,
+                ("downstream takes no %s audio", channels == 2 ? "two-channel" : "mono"),
+                ("caps %" GST_PTR_FORMAT " refused", caps));
             ok = FALSE;
         } else {
             /* The event holds a reference of its own. */
@@ -577,8 +578,7 @@ static gboolean gst_fc_dec_sink_event(GstPad* pad, GstObject* parent, GstEvent* 
 
 /* A seek position in frames or bytes as time; relative positions (negative
  * for END) keep their sign. */
-static gboolean seek_value_to_time(gint channels, GstFormat format, GstSeekType type,
-                                   gint64* value)
+static gboolean seek_value_to_time(gint channels, GstFormat format, GstSeekType type, gint64* value)
 {
     if (type == GST_SEEK_TYPE_NONE || *value == -1) return TRUE;
     const gboolean negative = *value < 0;
@@ -643,9 +643,8 @@ static gboolean apply_seek(GstFcDec* self, const Seek* seek)
     GstSegment segment = self->segment;
     gboolean update = FALSE;
     if (!seek_fits(&segment, seek) ||
-        !gst_segment_do_seek(&segment, seek->rate, GST_FORMAT_TIME, seek->flags,
-                             seek->start_type, (guint64)seek->start, seek->stop_type,
-                             (guint64)seek->stop, &update))
+        !gst_segment_do_seek(&segment, seek->rate, GST_FORMAT_TIME, seek->flags, seek->start_type,
+                             (guint64)seek->start, seek->stop_type, (guint64)seek->stop, &update))
         return FALSE;
     if (self->song) {
         const GstClockTime at = GST_CLOCK_TIME_IS_VALID(segment.position) ? segment.position : 0;
@@ -785,7 +784,8 @@ static gboolean gst_fc_dec_src_query(GstPad* pad, GstObject* parent, GstQuery* q
             const gint channels = self->channels;
             GST_OBJECT_UNLOCK(self);
             gint64 value = 0;
-            if (!have || !convert_value(channels, GST_FORMAT_DEFAULT, (gint64)frame, format, &value))
+            if (!have ||
+                !convert_value(channels, GST_FORMAT_DEFAULT, (gint64)frame, format, &value))
                 return FALSE;
             gst_query_set_position(query, format, value);
             return TRUE;
@@ -816,9 +816,8 @@ static gboolean gst_fc_dec_src_query(GstPad* pad, GstObject* parent, GstQuery* q
             const gint channels = self->channels;
             GST_OBJECT_UNLOCK(self);
             gint64 last = -1;
-            const gboolean known =
-                format == GST_FORMAT_TIME || format == GST_FORMAT_DEFAULT ||
-                (format == GST_FORMAT_BYTES && channels > 0);
+            const gboolean known = format == GST_FORMAT_TIME || format == GST_FORMAT_DEFAULT ||
+                                   (format == GST_FORMAT_BYTES && channels > 0);
             if (have && known && end != G_MAXUINT64)
                 convert_value(channels, GST_FORMAT_DEFAULT, (gint64)end, format, &last);
             gst_query_set_seeking(query, format, have && known, have && known ? 0 : -1, last);
@@ -911,10 +910,11 @@ static gboolean settable(GstFcDec* self, GParamSpec* pspec)
     const GstState state = GST_STATE(self);
     const GstState next = GST_STATE_NEXT(self);
     if (state <= GST_STATE_READY && next <= GST_STATE_READY) return TRUE;
-    g_warning("%s: the property '%s' is only changed in the NULL or READY state, not in %s: "
-              "it stays as it is",
-              GST_OBJECT_NAME(self), g_param_spec_get_name(pspec),
-              gst_element_state_get_name(next > state ? next : state));
+    g_warning(
+        "%s: the property '%s' is only changed in the NULL or READY state, not in %s: "
+        "it stays as it is",
+        GST_OBJECT_NAME(self), g_param_spec_get_name(pspec),
+        gst_element_state_get_name(next > state ? next : state));
     return FALSE;
 }
 

@@ -29,8 +29,8 @@ static void fc_type_find(GstTypeFind* find, gpointer user_data)
     const guint64 length = gst_type_find_get_length(find);
     /* The whole file when its length is known and it can be a module; else
      * the most of its start there is, down to the magic alone. */
-    const guint64 sizes[] = {length <= ORNAVEL_FC_MAX_FILE_SIZE ? length : 0, 65536, 4096, 180,
-                             100, 4};
+    const guint64 sizes[] = {
+        length <= ORNAVEL_FC_MAX_FILE_SIZE ? length : 0, 65536, 4096, 180, 100, 4};
     const guint8* head = NULL;
     guint64 size = 0;
     for (gsize i = 0; i < G_N_ELEMENTS(sizes) && !head; ++i) {

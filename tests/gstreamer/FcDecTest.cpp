@@ -335,7 +335,8 @@ TEST_F(FcDec, SeeksToTheFirstFrameAtOrAfterTheTime)
         EXPECT_EQ(c.frame, offset);
         EXPECT_EQ(FrameTime(c.frame), GST_BUFFER_PTS(gst_sample_get_buffer(preroll)));
         // The first buffer after a seek is marked as a break in the stream.
-        EXPECT_TRUE(GST_BUFFER_FLAG_IS_SET(gst_sample_get_buffer(preroll), GST_BUFFER_FLAG_DISCONT));
+        EXPECT_TRUE(
+            GST_BUFFER_FLAG_IS_SET(gst_sample_get_buffer(preroll), GST_BUFFER_FLAG_DISCONT));
         gst_sample_unref(preroll);
         ASSERT_FALSE(s.empty());
         ASSERT_LE(c.frame + s.size(), whole.size());
@@ -448,8 +449,8 @@ GstClockTime RunningTime(const Received& r, GstClockTime t)
 GstMessage* WaitMessage(GstElement* pipeline, GstMessageType type)
 {
     GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* m = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND,
-                                               GstMessageType(type | GST_MESSAGE_ERROR));
+    GstMessage* m =
+        gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GstMessageType(type | GST_MESSAGE_ERROR));
     gst_object_unref(bus);
     if (m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) {
         GError* error = nullptr;
@@ -494,9 +495,8 @@ TEST_F(FcDec, SegmentSeeksLoopWithTheRunningTimeGoingOn)
         EXPECT_EQ(GST_FORMAT_TIME, format);
         EXPECT_EQ(gint64(2 * GST_SECOND), position);
         if (pass + 1 < Passes) {
-            ASSERT_TRUE(gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME, segment,
-                                         GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_SET,
-                                         gint64(2 * GST_SECOND)));
+            ASSERT_TRUE(gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME, segment, GST_SEEK_TYPE_SET,
+                                         0, GST_SEEK_TYPE_SET, gint64(2 * GST_SECOND)));
         }
     }
     // The preroll of the first seek's segment and every pass after it.
@@ -809,13 +809,12 @@ TEST_F(FcDec, StereoByDefaultAndMonoToWhatTakesOnlyOne)
         const std::vector<int16_t> rest = PullAll();
         all.insert(all.end(), rest.begin(), rest.end());
         ASSERT_EQ(96 * FramesPerTick * size_t(c.channels), all.size());
-        for (size_t i = 0; i < all.size(); ++i)
-            ASSERT_EQ(c.frame[i % c.frame.size()], all[i]) << i;
+        for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(c.frame[i % c.frame.size()], all[i]) << i;
         Stop();
     }
     // Forced to mono, two channels cannot be had: the link is refused.
-    const std::string description = "filesrc location=\"" + path +
-                                    "\" ! fcdec stereo=-1 ! audio/x-raw,channels=2 ! fakesink";
+    const std::string description =
+        "filesrc location=\"" + path + "\" ! fcdec stereo=-1 ! audio/x-raw,channels=2 ! fakesink";
     GError* error = nullptr;
     GstElement* p = gst_parse_launch(description.c_str(), &error);
     ASSERT_NE(nullptr, error);
@@ -919,7 +918,8 @@ TEST_F(FcDec, TypeFinderClaimsWhatTheProbeAnswers)
                          &found);
         gst_element_set_state(p, GST_STATE_PAUSED);
         // Found or not, the state change has ended (a failure when nothing is).
-        EXPECT_NE(GST_STATE_CHANGE_ASYNC, gst_element_get_state(p, nullptr, nullptr, 10 * GST_SECOND));
+        EXPECT_NE(GST_STATE_CHANGE_ASYNC,
+                  gst_element_get_state(p, nullptr, nullptr, 10 * GST_SECOND));
         gst_element_set_state(p, GST_STATE_NULL);
         gst_object_unref(find);
         gst_object_unref(p);
