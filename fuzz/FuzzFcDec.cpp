@@ -217,8 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // What appsink takes: anything, or one or two channels only.
     const uint32_t filter = choose.Below(3);  // 0: anything, 1: one channel, 2: two
     if (filter != 0) {
-        GstCaps* caps = gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT, int(filter),
-                                            nullptr);
+        GstCaps* caps =
+            gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT, int(filter), nullptr);
         g_object_set(sink, "caps", caps, nullptr);
         gst_caps_unref(caps);
     }
@@ -267,16 +267,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool fromEnd = loops > 0 && choose.Below(4) == 0;
         const GstSeekType startType = fromEnd ? GST_SEEK_TYPE_END : GST_SEEK_TYPE_SET;
         const GstSeekType stopType = choose.Below(2) ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE;
-        const gint64 stop = stopType == GST_SEEK_TYPE_SET ? at + gint64(choose.Below(4000)) * scale : -1;
+        const gint64 stop =
+            stopType == GST_SEEK_TYPE_SET ? at + gint64(choose.Below(4000)) * scale : -1;
         {
             std::lock_guard<std::mutex> lock(seen.mutex);
             seen.inRun = false;  // the next buffer may begin anywhere
         }
         const uint64_t before = seen.buffers.load();
         // The element's task runs on; the seek waits for the buffer it pushes.
-        const gboolean taken =
-            gst_element_seek(pipeline, rate, format, GstSeekFlags(flags), startType,
-                             fromEnd ? -at : at, stopType, stop);
+        const gboolean taken = gst_element_seek(pipeline, rate, format, GstSeekFlags(flags),
+                                                startType, fromEnd ? -at : at, stopType, stop);
         // A seek from a place to a later one is always taken (others can
         // be refused: a start past the stop kept from the last seek, ...).
         if (!taken && !fromEnd && stopType == GST_SEEK_TYPE_SET) Fail("a seek refused", format);
