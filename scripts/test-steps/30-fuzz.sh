@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The libFuzzer targets (fuzz preset, clang): each runs once over its seed
 # corpus and its kept regression inputs, then fuzzes for a while (60 s each
-# by default, FUZZ_SECONDS to change it; the four run side by side; fuzz_lib
-# takes fuzz_module's seeds). Any
+# by default, FUZZ_SECONDS to change it; the five run side by side; fuzz_lib
+# and fuzz_fcdec take fuzz_module's seeds). Any
 # crash, sanitizer report, leak, timeout or out-of-memory fails the step.
 # New inputs go to a scratch folder, never into the repository.
 # FUZZ_BUILD_DIR builds somewhere else than the preset's build/fuzz.
@@ -10,16 +10,16 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds=${FUZZ_SECONDS:-60}
-targets=(module gif asm lib)
-declare -A timeout=([module]=25 [gif]=5 [asm]=10 [lib]=25)
-declare -A maxlen=([module]=100000 [gif]=8192 [asm]=16384 [lib]=100000)
+targets=(module gif asm lib fcdec)
+declare -A timeout=([module]=25 [gif]=5 [asm]=10 [lib]=25 [fcdec]=25)
+declare -A maxlen=([module]=100000 [gif]=8192 [asm]=16384 [lib]=100000 [fcdec]=100000)
 # The seeds, regressions and dictionary of a target, where they are another's.
-declare -A seeds=([lib]=module)
+declare -A seeds=([lib]=module [fcdec]=module)
 seeds_of() { echo "${seeds[$1]:-$1}"; }
 
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" -j 4 --target fuzz_module fuzz_gif fuzz_asm fuzz_lib
+cmake --build "$build" -j 4 --target fuzz_module fuzz_gif fuzz_asm fuzz_lib fuzz_fcdec
 
 bin=$build/bin
 scratch=$(mktemp -d)
