@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fc/PassTable.h"
+#include "fc/SongPart.h"
 #include "fc/StereoMix.h"
 #include "platform/Platform.h"
 #include "player/Player.h"
@@ -74,6 +75,8 @@ struct ornavel_fc {
     int32_t pendingJump = -1;    // the entry the next block begins, or -1
     uint64_t loops = 0;          // wraps back to entry 0 in the blocks mixed
     int64_t ticksSinceJump = 0;  // ticks since the start or the last jump
+
+    SongPart part;  // the part played and the positions heard (SongPart.h)
 };
 
 namespace {
@@ -83,10 +86,17 @@ namespace {
 int CountingTick(void* context)
 {
     ornavel_fc* song = static_cast<ornavel_fc*>(context);
+    const bool back = PartEndsBeforeTick(song->part, &song->player);
+    if (back) {
+        JumpToSongEntry(&song->player, song->part.start);
+        song->ticksSinceJump = 0;
+        ++song->loops;
+    }
     const int result = PlayerTick(&song->player);
     if (result != 0) return result;
     if (SongWrappedThisTick(&song->player) && song->ticksSinceJump > 0) ++song->loops;
     ++song->ticksSinceJump;
+    NotePartTick(&song->part, &song->player);
     return result;
 }
 
@@ -108,8 +118,11 @@ uint64_t WalkPass(const Player* player, SequencerPlace* place, bool first)
 void NoteStart(ornavel_fc* song)
 {
     song->startPlace = PlayerSequencerPlace(&song->player);
+    song->part.startPlace = song->startPlace;
     SequencerPlace place = song->startPlace;
-    song->passTicks = WalkPass(&song->player, &place, true);
+    song->passTicks = song->part.end >= 0
+                          ? WalkPartPass(&song->player, song->part, &place, true)
+                          : WalkPass(&song->player, &place, true);
     song->passTableMade = false;
 }
 
@@ -124,6 +137,7 @@ void MixBlock(ornavel_fc* song)
         song->pendingJump = -1;
         song->ticksSinceJump = 0;
     }
+    BeginPartBlock(&song->part, PlayerMixer(&song->player), song->blockFrames);
     uint8_t routes[4];
     StereoRoutes(song->stereo, song->heard, routes);
     const bool stereo = song->stereo != StereoMono;
@@ -216,6 +230,8 @@ int ornavel_fc_set_start(ornavel_fc* song, int entry)
     if (!song || song->started || entry < 0 || entry >= SongEntryCount(&song->player)) return -1;
     JumpToSongEntry(&song->player, entry);
     song->start = entry;
+    song->part.start = entry;
+    song->part.end = -1;
     NoteStart(song);
     return 0;
 }
@@ -248,9 +264,13 @@ uint64_t ornavel_fc_frames_of_passes(const ornavel_fc* song, unsigned passes)
     if (passes == 1) return TicksToFrames(song->passTicks);
     if (!song->passTableMade) {
         const Player* player = &song->player;
+        const SongPart* part = song->part.end >= 0 ? &song->part : nullptr;
         song->passTable.Walk<SequencerPlace>(
             song->startPlace,
-            [player](SequencerPlace& place, bool first) { return WalkPass(player, &place, first); },
+            [player, part](SequencerPlace& place, bool first) {
+                return part ? WalkPartPass(player, *part, &place, first)
+                            : WalkPass(player, &place, first);
+            },
             PlaceOrder());
         song->passTableMade = true;
     }
@@ -299,6 +319,40 @@ int ornavel_fc_jump(ornavel_fc* song, int entry)
     if (!song || entry < 0 || entry >= SongEntryCount(&song->player)) return -1;
     song->pendingJump = entry;
     return 0;
+}
+
+// ---------------------------------------------------------------- 0.2 ---
+
+int ornavel_fc_set_range(ornavel_fc* song, int start, int end)
+{
+    if (!song) return -1;
+    const int entries = SongEntryCount(&song->player);
+    if (start < 0 || start >= entries || end < -1 || end >= entries || (end >= 0 && end < start))
+        return -1;
+    if (!song->started) {
+        JumpToSongEntry(&song->player, start);
+        song->start = start;
+    }
+    song->part.start = start;
+    song->part.end = end;
+    if (!song->started) NoteStart(song);
+    return 0;
+}
+
+int ornavel_fc_change_voices(ornavel_fc* song, unsigned mask)
+{
+    if (!song || (mask & ~unsigned(AllVoicesHeard)) != 0) return -1;
+    song->heard = mask;
+    return 0;
+}
+
+int ornavel_fc_position_at(const ornavel_fc* song, uint64_t frame, int* entry, int* row,
+                           int* speed)
+{
+    if (!song || !song->started) return -1;
+    const uint64_t given = song->part.blockStartFrame + song->handedOut;
+    if (frame >= given) return -1;
+    return PartPositionAt(song->part, frame, entry, row, speed) ? 0 : -1;
 }
 
 }  // extern "C"
