@@ -1,11 +1,12 @@
 // The lengths of a song's passes, however many are asked for. The sequencer
 // is deterministic: where it stands right after the tick that ends a pass
-// decides every pass after it. So the passes are walked one by one until the
-// sequencer stands where it stood at the end of an earlier pass; from there
-// on the passes between the two repeat for ever, and the length of any
-// number of passes is a sum over the walked ones and whole rounds of the
-// repeating ones. A song's sequencer has only so many places, so the walk
-// ends; real songs repeat from their second or third pass.
+// decides every pass after it. So the passes are walked one by one, only as
+// far as asked, until the sequencer stands where it stood at the end of an
+// earlier pass; from there on the passes between the two repeat for ever,
+// and the length of any number of passes is a sum over the walked ones and
+// whole rounds of the repeating ones. Real songs repeat from their second or
+// third pass; a song made to drift can take 100 000 passes to repeat, and
+// asking for two of its passes walks two.
 #pragma once
 
 #include <cstddef>
@@ -14,38 +15,54 @@
 #include <map>
 #include <vector>
 
+// `Order` orders places as std::less would.
+template <class Place, class Order = std::less<Place>>
 class PassTable {
 public:
-    // Walks the passes from `start`. `step(place, first)` moves `place` to
-    // where the sequencer stands right after the tick that ends the next
-    // pass and returns the ticks of that pass (`first`: the song's first
-    // pass, from its start); `Order` orders places as std::less would.
-    template <class Place, class Step, class Order = std::less<Place>>
-    void Walk(Place start, Step step, Order order = Order())
+    explicit PassTable(Place start, Order order = Order()) : seen_(order), place_(start) {}
+
+    // Walks on until the first `passes` passes are known or the repeat is
+    // found, whichever comes first: at most `passes` walks in all, however
+    // often it is called. `step(place, first)` moves `place` to where the
+    // sequencer stands right after the tick that ends the next pass and
+    // returns the ticks of that pass (`first`: the song's first pass, from
+    // its start). May throw std::bad_alloc (the table is then as before the
+    // pass that failed).
+    template <class Step>
+    void WalkTo(uint64_t passes, Step step)
     {
-        ends_.assign(1, 0);
-        std::map<Place, size_t, Order> seen(order);  // the place after pass k, for k >= 1
-        Place place = start;
-        for (size_t k = 1;; ++k) {
-            ends_.push_back(ends_.back() + uint64_t(step(place, k == 1)));
-            const auto found = seen.find(place);
-            if (found != seen.end()) {
+        while (!repeats_ && Walked() < passes) {
+            const size_t k = ends_.size();
+            Place place = place_;
+            const uint64_t ticks = uint64_t(step(place, k == 1));
+            if (ends_.size() == ends_.capacity()) ends_.reserve(2 * ends_.size());
+            const auto found = seen_.find(place);
+            if (found != seen_.end()) {
                 // Passes found->second + 1 .. k come again after pass k.
+                ends_.push_back(ends_.back() + ticks);
                 cycleFrom_ = found->second;
                 cycleLength_ = k - found->second;
-                return;
+                repeats_ = true;
+            } else {
+                seen_.emplace(place, k);
+                ends_.push_back(ends_.back() + ticks);
             }
-            seen.emplace(place, k);
+            place_ = place;
         }
     }
 
+    // Passes walked so far.
+    uint64_t Walked() const { return ends_.size() - 1; }
+
+    // Whether the repeat has been found.
+    bool Repeats() const { return repeats_; }
+
     // The ticks of the first `passes` passes (0 for 0), saturated at the
-    // largest number there is.
+    // largest number there is; for passes walked (WalkTo(passes) first).
     uint64_t TicksOf(uint64_t passes) const
     {
-        if (ends_.empty()) return 0;
-        const uint64_t walked = ends_.size() - 1;
-        if (passes <= walked) return ends_[size_t(passes)];
+        if (passes <= Walked()) return ends_[size_t(passes)];
+        if (!repeats_) return UINT64_MAX;
         const uint64_t base = ends_[cycleFrom_];
         const uint64_t round = ends_[cycleFrom_ + cycleLength_] - base;
         const uint64_t rounds = (passes - cycleFrom_) / cycleLength_;
@@ -55,12 +72,16 @@ public:
         return base + rounds * round + partial;
     }
 
-    // Passes walked before the repeating ones, and how many repeat.
+    // Passes walked before the repeating ones, and how many repeat (once
+    // the repeat is found).
     size_t CycleFrom() const { return cycleFrom_; }
     size_t CycleLength() const { return cycleLength_; }
 
 private:
-    std::vector<uint64_t> ends_;  // ends_[k]: ticks of the first k passes, up to the first repeat
+    std::vector<uint64_t> ends_{0};        // ends_[k]: ticks of the first k passes walked
+    std::map<Place, size_t, Order> seen_;  // the place after pass k, for k >= 1
+    Place place_;                          // after the last pass walked
+    bool repeats_ = false;
     size_t cycleFrom_ = 0;
     size_t cycleLength_ = 1;
 };

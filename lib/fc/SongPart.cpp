@@ -1,12 +1,14 @@
 #include "fc/SongPart.h"
 
-void BeginPartBlock(SongPart* part, const Mixer* mixer, size_t lastBlockFrames)
+void BeginPartBlock(SongPart* part, const Mixer* mixer, uint64_t firstFrame)
 {
-    part->blockStartFrame += lastBlockFrames;
+    part->blockStartFrame = firstFrame;
     part->blockTicks = 0;
     part->counterAtBlock = mixer->tickCounter;
     part->samplesPerTick = mixer->samplesPerTick > 0 ? mixer->samplesPerTick : 882;
 }
+
+void ForgetPartTicks(SongPart* part) { part->tickCount = 0; }
 
 namespace {
 
@@ -68,7 +70,7 @@ uint64_t WalkPartPass(const Player* player, const SongPart& part, SequencerPlace
 {
     for (uint64_t tick = 0;; ++tick) {
         bool rowStep = false;
-        if (LeavesEntry(player, *place, part.end)) {
+        if (LeavesEntry(player, *place, part.walkEnd)) {
             *place = part.startPlace;
             StepSequencerPlace(player, place, &rowStep);
             return first ? tick : tick + 1;

@@ -19,8 +19,10 @@ enum : int {
 struct SongPart {
     int start = 0;  // the entry the part begins with
     int end = -1;   // its last entry; -1: no part, the song plays to its own end
-    // Where the sequencer stands right after a jump to `start`, as set before
-    // the song's first block (the pass walks start from it).
+    // The part as set before the song's first block, which the pass walks
+    // count: its last entry (-1: none), and where the sequencer stands right
+    // after a jump to its start.
+    int walkEnd = -1;
     SequencerPlace startPlace{};
 
     // Where the song stood after each of its last ticks: the frame from which
@@ -41,9 +43,12 @@ struct SongPart {
     int samplesPerTick = 882;
 };
 
-// Right before a block is mixed: the block follows one of `lastBlockFrames`
-// frames (0 before the first).
-void BeginPartBlock(SongPart* part, const Mixer* mixer, size_t lastBlockFrames);
+// Right before a block is mixed: the block's first frame.
+void BeginPartBlock(SongPart* part, const Mixer* mixer, uint64_t firstFrame);
+
+// The song has been moved to an earlier state (a seek): the positions kept
+// are forgotten.
+void ForgetPartTicks(SongPart* part);
 
 // Inside the tick, before PlayerTick: true when this tick would move the
 // song on from the part's last entry, so that it is to go back to the

@@ -19,9 +19,10 @@ int32_t ReadU32BE(const uint8_t* bytes)
 
 namespace {
 
-void SetProblem(ModuleProblem* problem, const char* format, ...)
+void SetProblem(ModuleProblem* problem, ModuleFault fault, const char* format, ...)
 {
     if (!problem) return;
+    problem->fault = fault;
     va_list args;
     va_start(args, format);
     std::vsnprintf(problem->text, sizeof problem->text, format, args);
@@ -34,13 +35,14 @@ bool BlockFits(const ModuleBlock& block, size_t size, ModuleProblem* problem)
 {
     if (block.bytes <= 0) return true;
     if (block.offset < 0) {
-        SetProblem(problem, "%s at offset %lld (%lld bytes) begins before the start of the module",
+        SetProblem(problem, ModuleFaultLayout,
+                   "%s at offset %lld (%lld bytes) begins before the start of the module",
                    block.name, static_cast<long long>(block.offset),
                    static_cast<long long>(block.bytes));
         return false;
     }
     if (block.offset + block.bytes > int64_t(size)) {
-        SetProblem(problem,
+        SetProblem(problem, ModuleFaultCut,
                    "%s at offset %lld (%lld bytes) ends past the end of the %llu-byte module",
                    block.name, static_cast<long long>(block.offset),
                    static_cast<long long>(block.bytes), static_cast<unsigned long long>(size));
@@ -105,9 +107,12 @@ int ReadModuleHeader(const uint8_t* module, size_t size, ModuleHeader* header,
                      ModuleProblem* problem)
 {
     std::memset(header, 0, sizeof *header);
-    if (problem) problem->text[0] = '\0';
+    if (problem) {
+        problem->text[0] = '\0';
+        problem->fault = ModuleFaultNone;
+    }
     if (!module || size < size_t(ModuleMagicSize)) {
-        SetProblem(problem, "%llu bytes, too short for a module",
+        SetProblem(problem, ModuleFaultNotModule, "%llu bytes, too short for a module",
                    static_cast<unsigned long long>(module ? size : 0));
         return 1;
     }
@@ -118,25 +123,28 @@ int ReadModuleHeader(const uint8_t* module, size_t size, ModuleHeader* header,
             shown[i] = (module[i] >= 0x20 && module[i] < 0x7F) ? char(module[i]) : '?';
         }
         shown[ModuleMagicSize] = '\0';
-        SetProblem(problem, "not a Future Composer module (magic \"%s\", not \"SMOD\" or \"FC14\")",
-                   shown);
+        SetProblem(problem, ModuleFaultNotModule,
+                   "not a Future Composer module (magic \"%s\", not \"SMOD\" or \"FC14\")", shown);
         return 1;
     }
     header->version14 = version14;
     header->headerSize = version14 ? HeaderSizeV14 : HeaderSizeV13;
     if (size < size_t(header->headerSize)) {
-        SetProblem(problem, "the %llu-byte module is shorter than its %d-byte header",
+        SetProblem(problem, ModuleFaultCut,
+                   "the %llu-byte module is shorter than its %d-byte header",
                    static_cast<unsigned long long>(size), int(header->headerSize));
         return 2;
     }
     ReadModuleHeaderFields(module, version14, header);
 
     if (header->sequenceCount < 0) {
-        SetProblem(problem, "sequence size %d is negative", int(header->sequenceSize));
+        SetProblem(problem, ModuleFaultLayout, "sequence size %d is negative",
+                   int(header->sequenceSize));
         return 2;
     }
     if (header->sequenceCount > SequenceCapacity) {
-        SetProblem(problem, "sequence of %lld entries is more than the %d the player holds",
+        SetProblem(problem, ModuleFaultLayout,
+                   "sequence of %lld entries is more than the %d the player holds",
                    static_cast<long long>(header->sequenceCount), int(SequenceCapacity));
         return 2;
     }
@@ -144,7 +152,7 @@ int ReadModuleHeader(const uint8_t* module, size_t size, ModuleHeader* header,
         if (!BlockFits(header->blocks[b], size, problem)) return 2;
     }
     if (!version14 && header->sampleDataSize > uint32_t(MaxSamplesV13)) {
-        SetProblem(problem,
+        SetProblem(problem, ModuleFaultLayout,
                    "samples take %u bytes, more than the %d that fit beside the built-in waveforms",
                    unsigned(header->sampleDataSize), int(MaxSamplesV13));
         return 2;

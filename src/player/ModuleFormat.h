@@ -256,10 +256,20 @@ struct ModuleHeader {
     ModuleBlock blocks[ModuleBlockCount];
 };
 
+// The kinds of fault ReadModuleHeader finds, for callers that tell them
+// apart in code.
+enum ModuleFault : int {
+    ModuleFaultNone = 0,
+    ModuleFaultNotModule,  // no magic, or fewer than four bytes
+    ModuleFaultCut,        // the module ends before its header or a block it places
+    ModuleFaultLayout,     // a header the player cannot hold: a count or an offset out of range
+};
+
 // What is wrong with a module that is refused; `text` is one line without
-// a trailing newline, empty when nothing is wrong.
+// a trailing newline, empty when nothing is wrong; `fault` its kind.
 struct ModuleProblem {
     char text[200];
+    ModuleFault fault;
 };
 
 // Reads the whole header of a module of the given version at `module`,

@@ -46,11 +46,14 @@ TEST(PassTable, GivesTheSumsOfPassesCountedOneByOne)
         {{1, 2, 3, 4, 2}, {1, 2, 3, 4, 5}, 9},  // lead-in 9, 2, then 3, 4, 5 repeating
     };
     for (size_t w = 0; w < walks.size(); ++w) {
-        PassTable table;
-        Walk walk = walks[w];
-        table.Walk(0, walk);
+        // Asked for all at once, and pass by pass.
+        PassTable<int> table(0);
+        table.WalkTo(40, walks[w]);
+        PassTable<int> stepwise(0);
         for (uint64_t n = 0; n < 40; ++n) {
             EXPECT_EQ(Slowly(walks[w], 0, n), table.TicksOf(n)) << "walk " << w << ", " << n;
+            stepwise.WalkTo(n, walks[w]);
+            EXPECT_EQ(Slowly(walks[w], 0, n), stepwise.TicksOf(n)) << "walk " << w << ", " << n;
         }
     }
 }
@@ -59,19 +62,50 @@ TEST(PassTable, WorksOutManyPassesWithoutWalkingThem)
 {
     // 256 ticks, then 320 a pass: by hand.
     Walk walk{{0}, {320}, 256};
-    PassTable table;
-    table.Walk(0, std::ref(walk));
+    PassTable<int> table(0);
+    table.WalkTo(4000000000u, std::ref(walk));
     EXPECT_LE(walk.calls, 3);
     EXPECT_EQ(256 + 320 * (uint64_t(4000000000u) - 1), table.TicksOf(4000000000u));
     // 10, then 20 and 30 by turns: 10 + 25 * (n - 1) for odd n - 1.
     Walk turns{{1, 2, 1}, {10, 20, 30}, 10};
-    PassTable two;
-    two.Walk(0, std::ref(turns));
+    PassTable<int> two(0);
+    two.WalkTo(UINT64_MAX, std::ref(turns));
     EXPECT_EQ(10u + 50u * 1000000u, two.TicksOf(2000001));
     EXPECT_EQ(10u + 50u * 1000000u + 20u, two.TicksOf(2000002));
     EXPECT_EQ(UINT64_MAX, two.TicksOf(UINT64_MAX));
     EXPECT_EQ(0u, two.TicksOf(0));
-    EXPECT_EQ(0u, PassTable().TicksOf(5));
+    EXPECT_EQ(0u, PassTable<int>(0).TicksOf(0));
+}
+
+TEST(PassTable, WalksNoFurtherThanAsked)
+{
+    // A sequencer that repeats only after 100 000 passes of 7 ticks (the
+    // first 9): two passes are two walks, then five more are three more.
+    std::vector<int> next(100000);
+    for (int i = 0; i < 100000; ++i) next[size_t(i)] = (i + 1) % 100000;
+    Walk walk{next, std::vector<uint64_t>(100000, 7), 9};
+    PassTable<int> table(0);
+    table.WalkTo(2, std::ref(walk));
+    EXPECT_EQ(2, walk.calls);
+    EXPECT_FALSE(table.Repeats());
+    EXPECT_EQ(9u + 7u, table.TicksOf(2));
+    table.WalkTo(1, std::ref(walk));
+    EXPECT_EQ(2, walk.calls);
+    table.WalkTo(5, std::ref(walk));
+    EXPECT_EQ(5, walk.calls);
+    EXPECT_EQ(9u + 4 * 7u, table.TicksOf(5));
+    // Not walked yet: no number is made up.
+    EXPECT_EQ(UINT64_MAX, table.TicksOf(6));
+    // Asked for more than there are before the repeat: the walk stops there,
+    // at pass 100 001, which ends where pass 1 ended.
+    walk.calls = 0;
+    PassTable<int> all(0);
+    all.WalkTo(UINT64_MAX, std::ref(walk));
+    EXPECT_EQ(100001, walk.calls);
+    EXPECT_EQ(1u, all.CycleFrom());
+    EXPECT_EQ(100000u, all.CycleLength());
+    EXPECT_TRUE(all.Repeats());
+    EXPECT_EQ(9u + 7u * 299999u, all.TicksOf(300000));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-#include "fcasm/ModuleNames.h"
+// The names block that fctool asm appends to a module, read and written.
+#include "player/ModuleNames.h"
 
 #include <cstring>
 
-#include "common/ByteOrder.h"
+#include "player/ModuleFormat.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::vector<uint8_t> EncodeModuleNames(const ModuleNames& names)
         }
     }
     const uint32_t size = uint32_t(out.size() + 8);
-    AppendU32BE(out, size);
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(size >> shift));
     out.insert(out.end(), kTag, kTag + 4);
     return out;
 }
