@@ -18,6 +18,7 @@
 #include "common/ToolSupport.h"
 #include "fcasm/FcAsm.h"
 #include "fctool/Commands.h"
+#include "fctool/SongSource.h"
 #include "player/Player.h"
 
 namespace {
@@ -211,8 +212,13 @@ int FctoolDis(int argc, char** argv)
     std::vector<uint8_t> module;
     std::string why;
     if (!ReadModuleFile(input, &module, &why)) {
+        // A text form larger than any module is refused for its size alone.
+        if (IsSongText(input, {}, false))
+            return cl.Fail(shownInput, "this is the text form of a module; did you mean asm?");
         return cl.Fail(shownInput, why);
     }
+    if (IsSongText(input, module, false))
+        return cl.Fail(shownInput, "this is the text form of a module; did you mean asm?");
     ModuleProblem problem;
     problem.text[0] = '\0';
     const int check = CheckModuleImage(module.data(), module.size(), &problem);

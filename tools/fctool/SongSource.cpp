@@ -104,26 +104,31 @@ SongSourceResult MakeSongSource(const std::string& path, const std::vector<uint8
     return result;
 }
 
+bool ReadSongBytes(const std::string& path, bool forceText, std::vector<uint8_t>* bytes,
+                   std::string* why)
+{
+    // The text form may be larger than any module; a module file is refused
+    // unread above its own limit.
+    if (forceText || HasTextEnding(path)) {
+        if (!ReadWholeFile(path, bytes, why, MaxSourceFileSize,
+                           "larger than any module text (at most 16 MiB)"))
+            return false;
+        if (!forceText && HasModuleMagic(*bytes) && bytes->size() > MaxModuleFileBytes) {
+            *why = std::to_string(bytes->size()) + " bytes: " + ModuleFileTooLargeText;
+            return false;
+        }
+        return true;
+    }
+    return ReadModuleFile(path, bytes, why);
+}
+
 SongSourceResult ReadSongSource(const std::string& path, bool forceText, SongSource* source)
 {
     std::vector<uint8_t> bytes;
-    std::string why;
-    // The text form may be larger than any module; a module file is refused
-    // unread above its own limit.
-    const bool text = forceText || HasTextEnding(path);
-    const bool read = text ? ReadWholeFile(path, &bytes, &why, MaxSourceFileSize,
-                                           "larger than any module text (at most 16 MiB)")
-                           : ReadModuleFile(path, &bytes, &why);
-    if (!read) {
+    SongSourceResult result;
+    if (!ReadSongBytes(path, forceText, &bytes, &result.why)) {
         source->module.clear();
         source->filesRead.clear();
-        SongSourceResult result;
-        result.why = why;
-        return result;
-    }
-    if (text && !forceText && HasModuleMagic(bytes) && bytes.size() > MaxModuleFileBytes) {
-        SongSourceResult result;
-        result.why = std::to_string(bytes.size()) + " bytes: " + ModuleFileTooLargeText;
         return result;
     }
     return MakeSongSource(path, bytes, forceText, source);

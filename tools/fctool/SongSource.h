@@ -39,6 +39,12 @@ bool IsSongText(const std::string& path, const std::vector<uint8_t>& bytes, bool
 // Whether `path` names the text form by its ending alone (".fcs").
 bool HasTextEnding(const std::string& path);
 
+// Reads the bytes of `path` ("-": the standard input): up to the limit of a
+// module file, or of the text form (16 MiB) for --text or a name ending in
+// ".fcs". False with *why set (one line without the file name).
+bool ReadSongBytes(const std::string& path, bool forceText, std::vector<uint8_t>* bytes,
+                   std::string* why);
+
 // Reads `path` ("-": the standard input) and makes a song of it. The text
 // form is assembled as fctool asm assembles it (names kept) and the module
 // it makes checked as the player's loader checks it; a module file is read
