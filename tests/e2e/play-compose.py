@@ -17,7 +17,8 @@ keys, on SDL's disk sound driver.
    names, notes with the instruments' names and the row heard marked; key 2
    mutes voice 1 and s 3 soloes voice 2 from a buffer's start on (the disk
    driver's output turns from the render with all voices into the render
-   with those voices); l keeps the entry heard playing.
+   with those voices); l keeps the entry heard playing; with the module on
+   standard input (a pipe) the keys still come from the terminal.
 
 usage: play-compose.py FCTOOL SOURCE_DIR OUTPUT_DIR
 """
@@ -277,4 +278,22 @@ positions = set(re.findall(r"pos (\d+)/2", text[text.find("looping"):]))
 if positions != {looped[0]}:
     fail(f"l: the entries heard while looping {looped[0]}: {sorted(positions)}")
 stop(pid, master, screen)
+
+# The module on standard input (a pipe), the keys from the terminal: q ends it.
+module_bytes = read("song.fc")
+pid, master = pty.fork()
+if pid == 0:
+    fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+    r, w = os.pipe()
+    os.write(w, module_bytes)
+    os.close(w)
+    os.dup2(r, 0)
+    os.execve(fctool, [fctool, "play", "-"], disk_env("stdin.raw"))
+screen = []
+collect(master, 1.0, screen)
+status = stop(pid, master, screen)
+if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+    fail(f"play - with the module on a pipe: status {status} after q")
+if "C-1 thump" not in b"".join(screen).decode("ascii", "replace"):
+    fail("play - with the module on a pipe shows no pattern view")
 print("play-compose: passed")
