@@ -41,11 +41,7 @@ const char* const kDescription =
     "Names kept in the file are listed in quotes, each byte that is no printable\n"
     "ASCII written \\xNN. Rows are counted from 0. A file larger than 1449204\n"
     "bytes is refused unread: the largest well-formed module takes 1383668\n"
-    "bytes, and the names fctool asm keeps after it at most 65536.\n"
-    "A FILE without a module's magic whose name ends in .fcs, or any FILE with\n"
-    "--text, is the text form (docs/fcasm.md): it is assembled in memory as\n"
-    "'fctool asm' assembles it (its warnings on stderr, its errors as asm prints\n"
-    "them, exit code 2) and the module it makes is shown.";
+    "bytes, and the names fctool asm keeps after it at most 65536.";
 
 const char* const kFooter =
     "With --json each FILE gives one JSON object on a line of its own:\n"
@@ -61,16 +57,15 @@ const char* const kFooter =
     "  samples              ten objects: number, lengthWords, lengthBytes,\n"
     "                       offsetBytes (from the start of the sample data),\n"
     "                       loopStartBytes, loopLengthWords, empty (length 0 or 1),\n"
-    "                       name where the module names the sample\n"
+    "                       name if named\n"
     "  sampleDataBytes      bytes the samples take, 2 further bytes each\n"
     "  waveforms            builtIn, count (those longer than 1 word), bytes,\n"
     "                       and for 1.4 lengthsWords (80 numbers as stored)\n"
     "  sequence             one object per entry: entry, speed (0: unchanged),\n"
-    "                       bpm (750 / speed: four rows a beat; null for 0),\n"
+    "                       bpm (750 / speed; null for 0),\n"
     "                       rows (until the first end mark of its patterns),\n"
-    "                       voices (four objects: pattern, name where the\n"
-    "                       module names the pattern, noteTranspose,\n"
-    "                       soundTranspose)\n"
+    "                       voices (four objects: pattern, name if named,\n"
+    "                       noteTranspose, soundTranspose)\n"
     "  song                 one pass: entries, rows, ticks, seconds; null when not\n"
     "                       well-formed\n"
     "  names                how many names fctool asm kept in the file (0: none)\n"
@@ -551,8 +546,7 @@ int FctoolInfo(int argc, char** argv)
     cl.App().add_flag("--json", json, "one JSON object per FILE instead of text (fields below)");
     bool text = false;
     cl.App().add_flag("--text", text,
-                      "each FILE is the text form (docs/fcasm.md), assembled in memory; a file "
-                      "without a module's magic whose name ends in .fcs is taken so without it");
+                      "FILE is module text, assembled as asm does (so is a .fcs without magic)");
     cl.App().footer(kFooter);
     const int parsed = cl.Parse(argc, argv);
     if (parsed >= 0) return parsed;

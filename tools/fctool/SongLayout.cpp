@@ -127,8 +127,11 @@ int FindSongEntry(const SongLayout& layout, const std::string& text, std::string
 {
     const int entries = int(layout.entries.size());
     int number = 0;
-    if (WholeNumber(text, &number)) {
-        if (number < entries) return number;
+    // A number (-1 and 1e3 included) names an entry, never a pattern.
+    const bool numeric =
+        !text.empty() && text.find_first_not_of("-+0123456789") == std::string::npos;
+    if (numeric) {
+        if (WholeNumber(text, &number) && number < entries) return number;
         *why = "the song has " + std::to_string(entries) +
                (entries == 1 ? " entry (0)" : " entries (0 to " + std::to_string(entries - 1) + ")");
         return -1;
