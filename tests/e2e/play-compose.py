@@ -11,7 +11,8 @@ keys, on SDL's disk sound driver.
 3. --watch: while play runs on the disk driver, the source is saved three
    times (a new speed, then an error, then another speed), each by writing a
    new file and renaming it over the old one: the sound of the first new
-   module follows the first save and goes on through the error save, the
+   module (after a fade of 10 ms from the old one's) follows the first save
+   and goes on through the error save, the
    error is printed as asm prints it, the third module follows the good save.
 4. In a pseudo-terminal of 100 x 30: the pattern view shows the patterns'
    names, notes with the instruments' names and the row heard marked; key 2
@@ -168,14 +169,15 @@ if error_line not in err.decode():
 played = read("watch.raw")
 faster_sound = read("faster.fcs.raw")
 slower_sound = read("slower.fcs.raw")
-first = played.find(faster_sound[:8192])
+# (The first 10 ms of a new module fade in from the old one's sound.)
+first = played.find(faster_sound[1024:1024 + 8192])
 if first < 0:
     fail("the first save's module is not heard")
 # 2.5 seconds into it: past the broken save, 2 seconds after the first.
 kept = played.find(faster_sound[2 * 110250:2 * 110250 + 8192], first)
 if kept < 0:
     fail("the module of the first save did not play on through the broken save")
-third = played.find(slower_sound[:8192], kept)
+third = played.find(slower_sound[1024:1024 + 8192], kept)
 if third < 0:
     fail("the last save's module is not heard")
 # At most half a second from the save to its sound (the save at 1.5 s;

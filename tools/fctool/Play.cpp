@@ -98,6 +98,7 @@ enum : int {
     PositionPoints = (WaveBufferSamples + PositionStep - 1) / PositionStep,  // 25
     WatchSettleMs = 100,  // a save is read this long after its last change
     WatchStatMs = 200,    // without inotify: a stat of each file this often
+    SwapFadeFrames = 441,  // 10 ms from the old song's sound into the new one's
     NoRequest = -2,
 };
 
@@ -139,6 +140,9 @@ struct PlaySession {
     ornavel_fc* song = nullptr;
     uint32_t generation = 0;
     uint64_t songFrames = 0;  // frames rendered of the song playing
+    // The song a new one has just replaced: the next buffer fades from its
+    // sound into the new song's over its first SwapFadeFrames frames.
+    ornavel_fc* fading = nullptr;
     // --watch: a new song for the next buffer, handed over by the main
     // thread; the song it replaces comes back in `retired` to be closed.
     std::atomic<ornavel_fc*> nextSong{nullptr};
@@ -175,8 +179,23 @@ struct PlaySession {
 void FillPlayBuffer(void* context, void* buffer, unsigned int size)
 {
     PlaySession* session = static_cast<PlaySession*>(context);
-    session->songFrames +=
-        ornavel_fc_render(session->song, static_cast<int16_t*>(buffer), size / WaveBytesPerSample);
+    int16_t* out = static_cast<int16_t*>(buffer);
+    const size_t frames = size / WaveBytesPerSample;
+    session->songFrames += ornavel_fc_render(session->song, out, frames);
+    if (ornavel_fc* old = session->fading) {
+        // No click from the cut: the old song goes on for a moment under the
+        // new one, fading out as the new one fades in.
+        int16_t before[SwapFadeFrames];
+        const size_t n = frames < size_t(SwapFadeFrames) ? frames : size_t(SwapFadeFrames);
+        ornavel_fc_render(old, before, n);
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t mixed =
+                (int32_t(before[i]) * int32_t(n - i) + int32_t(out[i]) * int32_t(i)) / int32_t(n);
+            out[i] = int16_t(mixed);
+        }
+        session->fading = nullptr;
+        session->retired.store(old);
+    }
 }
 
 int64_t NowMicroseconds()
@@ -261,7 +280,7 @@ void PublishSnapshot(const WaveHeader*, void* context)
 
     // A new song (--watch) starts with the next buffer.
     if (ornavel_fc* next = session->nextSong.exchange(nullptr)) {
-        session->retired.store(session->song);
+        session->fading = session->song;
         session->song = next;
         session->songFrames = 0;
         session->generation = session->nextGeneration.load();
