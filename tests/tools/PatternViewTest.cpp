@@ -78,6 +78,20 @@ TEST(PatternView, NamesAreCutToTheirColumn)
                         "C-1 averyveryverylongn");
 }
 
+TEST(PatternView, APortamentoValueIsNoInstrument)
+{
+    // Row 5 of pattern 0: A-2 with portamento on (0x80); row 6 holds the
+    // portamento's value, 2, in its info byte: no instrument 2 there.
+    SongLayout layout = Example();
+    layout.patterns[10] = 33;
+    layout.patterns[11] = 0x80 | 1;
+    layout.patterns[13] = 2;
+    layout.patterns[8] = 0;  // no end mark on row 4
+    const std::vector<std::string> lines = PatternViewLines(layout, 0, 5, 3, 80);
+    EXPECT_EQ(lines[2], ">  5 A-2 thump         ---               ---               A-2 thump");
+    EXPECT_EQ(lines[3], "   6 ---               ---               ---               ---");
+}
+
 TEST(PatternView, RowsForTheTerminalsLines)
 {
     // The keys, the head, the status and a spare line besides the rows: odd, at most 15.

@@ -31,6 +31,9 @@ std::string RowCell(const SongLayout& layout, int pattern, int row)
     const uint8_t info = layout.Info(pattern, row);
     const int instrument = info & InfoInstrumentMask;
     if (note == PatternEndMark) return "end";
+    // The row after one with portamento on holds its value, no instrument.
+    if (row > 0 && (layout.Info(pattern, row - 1) & InfoPortamentoOn) != 0 && note == 0)
+        return "---";
     std::string text = note == 0 ? "---" : NoteText(note & NoteMask);
     if (note != 0 || instrument != 0) text += " " + Printable(layout.InstrumentLabel(instrument));
     return text;
