@@ -281,6 +281,29 @@ if positions != {looped[0]}:
     fail(f"l: the entries heard while looping {looped[0]}: {sorted(positions)}")
 stop(pid, master, screen)
 
+# --watch in the terminal: the error above the view, the status saying so
+# until the good save.
+write("term.fcs", one)
+screen = []
+pid, master = start_terminal("term.raw", ["--watch", path("term.fcs")])
+collect(master, 1.0, screen)
+write("term.fcs", broken)
+collect(master, 1.0, screen)
+before_good = len(b"".join(screen))
+write("term.fcs", faster)
+collect(master, 1.5, screen)
+stop(pid, master, screen)
+text = b"".join(screen).decode("ascii", "replace")
+term_error = error_line.replace("watch.fcs", "term.fcs")
+at = text.find(term_error + "\r\n")
+if at < 0:
+    fail(f"--watch in a terminal: no line {term_error!r}")
+if "source has errors" not in text[at:before_good]:
+    fail("--watch in a terminal: the status does not say that the source has errors")
+statuses = re.findall(r"\d\d:\d\d  [^\r\n\x1b]*bpm", text[before_good:])
+if not statuses or "source has errors" in statuses[-1]:
+    fail("--watch in a terminal: the status still speaks of errors after the good save")
+
 # The module on standard input (a pipe), the keys from the terminal: q ends it.
 module_bytes = read("song.fc")
 pid, master = pty.fork()
