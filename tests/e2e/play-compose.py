@@ -7,7 +7,8 @@ keys, on SDL's disk sound driver.
    of the module; text with errors gives the assembler's own lines and exit
    code 2 for play, render and info; the text on standard input with --text.
 2. `render --start A --end B --loops N` is N times the frames of A..B, and
-   --start takes a pattern's name.
+   --start takes a pattern's name; --instrument with --note renders what a
+   one-note song written by hand renders.
 3. --watch: while play runs on the disk driver, the source is saved three
    times (a new speed, then an error, then another speed), each by writing a
    new file and renaming it over the old one: the sound of the first new
@@ -138,6 +139,34 @@ for args, frames in ((["--start", "1", "--end", "1", "--loops", "2"], 2 * ENTRY_
     r = run(["render", path("song.fcs"), "-o", path("part.raw")] + args)
     if r.returncode != 0 or len(read("part.raw")) != 2 * frames:
         fail(f"render {' '.join(args)}: {len(read('part.raw'))} bytes, not {2 * frames}")
+
+# --instrument lead --note A-2: the render of a song written by hand that
+# plays that note once on voice 0 at speed 255, from the same sequences and
+# samples; 3 seconds without --seconds.
+preview = song.replace(
+    "sequence\n  melody 0 0 | bass 0 0 | drums | pad 0 0     speed 6\n"
+    "  melody 5 0 | bass 5 0 | drums | pad 5 0\n",
+    "sequence\n  preview 0 0 | empty | empty | empty     speed 255\n")
+preview += "\npattern preview\n  A-2 lead\n  --- *31\n"
+if preview.count("preview") != 2:
+    fail("the example's sequence has changed; this test needs its two lines")
+write("preview.fcs", preview)
+r = run(["render", path("preview.fcs"), "--seconds", "3", "-o", path("preview.raw")])
+if r.returncode != 0:
+    fail("render of the one-note song: " + r.stderr.decode())
+r = run(["render", path("song.fcs"), "--instrument", "lead", "--note", "A-2", "-o",
+         path("instrument.raw")])
+if r.returncode != 0 or read("instrument.raw") != read("preview.raw"):
+    fail("render --instrument lead --note A-2 is not the one-note song: " + r.stderr.decode())
+if read("instrument.raw") == bytes(len(read("instrument.raw"))):
+    fail("render --instrument lead --note A-2 is silent")
+r = run(["render", path("song.fcs"), "--instrument", "1", "--note", "C-2", "--seconds", "0.5",
+         "-o", path("thump.raw")])
+if r.returncode != 0 or len(read("thump.raw")) != 2 * 22050:
+    fail("render --instrument 1 --note C-2 --seconds 0.5: " + r.stderr.decode())
+r = run(["render", path("song.fcs"), "--instrument", "kick", "--note", "C-2", "-o", path("x.raw")])
+if r.returncode != 2 or b"kick is a sample; an instrument (volseq) belongs here" not in r.stderr:
+    fail("--instrument kick: " + r.stderr.decode())
 
 # 3. --watch. One entry, so that every new module plays from its start.
 one = song.replace("  melody 5 0 | bass 5 0 | drums | pad 5 0\n", "")
