@@ -64,11 +64,11 @@ const char* const Description =
     "Keys (listed in a line above): space pauses and goes on; the left and right\n"
     "arrows jump to the start of the previous and the next sequence entry; 1 to 4\n"
     "mute and unmute voices 0 to 3; s and then 1 to 4 hears that voice alone (the\n"
-    "same again: all voices); l loops the entry heard (again: no more); q (or\n"
-    "Ctrl-C) stops. What a key changes is heard within half a second, after the\n"
-    "sound already queued. Keys come from the terminal (/dev/tty) even when the\n"
-    "module comes on standard input; without a terminal no keys are read:\n"
-    "Ctrl-C, a termination signal, --seconds or --loops ends it.\n"
+    "same again: all voices); l loops the entry heard (again: no more; the arrows\n"
+    "move the loop along); q (or Ctrl-C) stops. What a key changes is heard within\n"
+    "half a second, after the sound already queued. Keys come from the terminal\n"
+    "(/dev/tty) even when the module comes on standard input; without a terminal\n"
+    "no keys are read: Ctrl-C, a termination signal, --seconds or --loops ends it.\n"
     "\n"
     "--watch (for the text form): when the source or a file it reads changes\n"
     "(also by an editor that writes a new file and renames it), it is assembled\n"
@@ -700,6 +700,11 @@ int FctoolPlay(int argc, char** argv)
                 const int32_t entries = songEntries;
                 lastJump = (from + (k.key == PlayKey::Next ? 1 : entries - 1)) % entries;
                 session->jumpRequest.store(lastJump);
+                // While an entry loops, the loop moves with the jump.
+                if (looped >= 0) {
+                    looped = lastJump;
+                    session->loopRequest.store(looped);
+                }
             } else if (k.key == PlayKey::Mute) {
                 heard ^= 1u << k.voice;
                 solo = -1;
