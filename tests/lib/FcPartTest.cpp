@@ -135,6 +135,15 @@ TEST(FcRange, RefusesWhatIsNoPart)
     EXPECT_EQ(-1, ornavel_fc_set_range(nullptr, 0, 0));
     // Nothing changed: the song's own passes.
     EXPECT_EQ((256u + 320u) * FramesPerTick, ornavel_fc_frames_of_passes(song.get(), 2));
+    // A jump before the first render begins the song there and keeps the
+    // part: entry 1 (160 ticks), then passes of 0..1 (256 ticks).
+    Song jumped = Open(TwoEntries().Build());
+    ASSERT_EQ(0, ornavel_fc_set_range(jumped.get(), 0, 1));
+    ASSERT_EQ(0, ornavel_fc_jump(jumped.get(), 1));
+    EXPECT_EQ(160u * FramesPerTick, ornavel_fc_pass_frames(jumped.get()));
+    EXPECT_EQ((160u + 2 * 256u) * FramesPerTick, ornavel_fc_frames_of_passes(jumped.get(), 3));
+    ExpectNotes(Render(jumped.get(), (160 + 256) * FramesPerTick),
+                {{0, 512}, {160 * FramesPerTick, 1024}, {256 * FramesPerTick, 512}});
     // set_start afterwards sets no part.
     ASSERT_EQ(0, ornavel_fc_set_range(song.get(), 0, 0));
     ASSERT_EQ(0, ornavel_fc_set_start(song.get(), 1));

@@ -303,7 +303,9 @@ const char *ornavel_fc_name(const ornavel_fc *song, int kind, int index);
  * from the start of entry `start` to the end of entry `end`, so
  * `passes` passes are exactly `passes` times ornavel_fc_pass_frames. The
  * stream is the same however it is cut into calls. ornavel_fc_loops counts
- * each return to `start`. ornavel_fc_set_start afterwards sets no part.
+ * each return to `start`. ornavel_fc_set_start afterwards sets no part;
+ * ornavel_fc_jump before the first render begins the song at its entry and
+ * keeps the part (the first pass then runs from there to the end of `end`).
  *
  * Once rendering has begun the part holds from the next block of 11 025
  * frames on; the song is not moved (it goes on from where it stands and goes
