@@ -286,6 +286,29 @@ if not re.search(r">\s+\d+ ", screen):
     fail("no row is marked as heard")
 if "keys: space pause, left/right entry, 1-4 mute, s 1-4 solo, l loop entry, q stop" not in screen:
     fail("the line of keys is missing")
+# A resize: narrower than 80 columns the view gives way to the status line
+# alone; wide again, the view is drawn anew.
+screen = []
+pid, master = start_terminal("resize.raw", [path("song.fcs")])
+collect(master, 1.0, screen)
+fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 60, 0, 0))
+collect(master, 0.3, screen)
+narrow_at = len(b"".join(screen))
+collect(master, 0.7, screen)
+wide_at = len(b"".join(screen))
+fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+collect(master, 1.0, screen)
+stop(pid, master, screen)
+text = b"".join(screen).decode("ascii", "replace")
+narrow = text[narrow_at:wide_at]
+if "C-1 thump" in narrow or "C-3 lead" in narrow:
+    fail("at 60 columns the pattern view is still drawn")
+lines = [re.sub(r"\x1b\[[0-9;]*[A-Za-z]", "", part) for part in narrow.split("\r")]
+if not any("bpm" in line or "row" in line for line in lines) or max(len(l) for l in lines) > 59:
+    fail(f"at 60 columns no status line within 59 columns: {lines[-3:]!r}")
+if "melody +0 +0" not in text[wide_at:] and "melody +5 +0" not in text[wide_at:]:
+    fail("wide again, the pattern view is not drawn anew")
+
 # --view status: the status line alone.
 screen = []
 pid, master = start_terminal("status.raw", ["--view", "status", path("song.fcs")])
