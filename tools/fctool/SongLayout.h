@@ -47,11 +47,11 @@ std::string NoteText(int note);
 // for anything else, and for C-0 (note byte 0 starts no note).
 bool ParseNoteText(const std::string& text, int* note);
 
-// --start and --end: a sequence entry by number, or the first entry in
-// which any voice plays the pattern named (by its name in the module, or
-// "pattern N"... by its number only through the entry). -1 with *why set
-// ("'chorus' names no pattern of the module; did you mean chords?", "no
-// entry plays pattern 'bridge'") when there is none.
+// --start and --end: a sequence entry by its number, or the first entry in
+// which any voice plays the pattern of that name. -1 with *why set ("the
+// song has 2 entries (0 to 1)", "not an entry number or a pattern's name;
+// did you mean chorus?", "no sequence entry plays pattern 5") when there is
+// none. Anything made of digits and signs is taken as a number.
 int FindSongEntry(const SongLayout& layout, const std::string& text, std::string* why);
 
 // --instrument: an instrument by its name or number; -1 with *why set.
