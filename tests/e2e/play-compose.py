@@ -14,7 +14,8 @@ keys, on SDL's disk sound driver.
    new file and renaming it over the old one: the sound of the first new
    module (after a fade of 10 ms from the old one's) follows the first save
    and goes on through the error save, the
-   error is printed as asm prints it, the third module follows the good save.
+   error is printed as asm prints it, the third module follows the good save;
+   --solo 0,2 holds for every module.
 4. In a pseudo-terminal of 100 x 30: the pattern view shows the patterns'
    names, notes with the instruments' names and the row heard marked; key 2
    mutes voice 1 and s 3 soloes voice 2 from a buffer's start on (the disk
@@ -176,11 +177,13 @@ slower = one.replace("pad 0 0     speed 6", "pad 0 0     speed 9")
 broken = faster.replace("  C-1 thump\n", "  C-1 thmp\n", 1)
 for name, text in (("faster.fcs", faster), ("slower.fcs", slower)):
     write(name, text)
-    run(["render", path(name), "--seconds", "8", "-o", path(name + ".raw")])
+    run(["render", path(name), "--seconds", "8", "--solo", "0,2", "-o", path(name + ".raw")])
 write("broken.fcs", broken)
 asm = run(["asm", path("broken.fcs"), "-o", path("broken.fc")])
 error_line = asm.stderr.decode().splitlines()[0].replace("broken.fcs", "watch.fcs")
-watch = subprocess.Popen([fctool, "play", "--watch", path("watch.fcs")], env=disk_env("watch.raw"),
+# With --solo 0,2: every new module keeps the voices heard.
+watch = subprocess.Popen([fctool, "play", "--watch", "--solo", "0,2", path("watch.fcs")],
+                         env=disk_env("watch.raw"),
                          stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
 time.sleep(1.5)
 write("watch.fcs", faster)
