@@ -13,9 +13,8 @@ keys, on SDL's disk sound driver.
    times (a new speed, then an error, then another speed), each by writing a
    new file and renaming it over the old one: the sound of the first new
    module (after a fade of 10 ms from the old one's) follows the first save
-   and goes on through the error save, the
-   error is printed as asm prints it, the third module follows the good save;
-   --solo 0,2 holds for every module.
+   and goes on through the error save, the error is printed as asm prints it,
+   the third module follows the good save; --solo 0,2 holds for every module.
 4. In a pseudo-terminal of 100 x 30: the pattern view shows the patterns'
    names, notes with the instruments' names and the row heard marked; key 2
    mutes voice 1 and s 3 soloes voice 2 from a buffer's start on (the disk
