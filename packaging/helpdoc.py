@@ -281,6 +281,23 @@ def command_summaries(text):
     return {m.group(1): m.group(2) or "" for m in command_lines(text)}
 
 
+# The endings of the files a command's arguments name, by program and
+# command: fctool asm reads the text form, dis modules, and play, render and
+# info either. Other commands' arguments are offered every file.
+MODULE_ENDINGS = ["fc", "fc13", "fc14", "smod"]
+ARGUMENT_ENDINGS = {
+    ("fctool", "asm"): ["fcs"],
+    ("fctool", "dis"): MODULE_ENDINGS,
+    ("fctool", "play"): MODULE_ENDINGS + ["fcs"],
+    ("fctool", "render"): MODULE_ENDINGS + ["fcs"],
+    ("fctool", "info"): MODULE_ENDINGS + ["fcs"],
+}
+
+
+def argument_endings(model, command):
+    return ARGUMENT_ENDINGS.get((model.name, command))
+
+
 def value_kind(option):
     """flag, optional, choices, list (of choices, comma-separated), dir,
     file or none (a number or the like: nothing to offer)."""
@@ -313,6 +330,25 @@ _ornavel_files() {  # CUR [-d]
     local IFS=$'\n'
     compopt -o filenames 2>/dev/null
     COMPREPLY=($(compgen ${2:--f} -- "$1"))
+}
+_ornavel_endings() {  # CUR "ENDING...": folders, and files with one of the endings
+    local f e endings
+    read -ra endings <<<"$2"
+    local IFS=$'\n'
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=()
+    for f in $(compgen -f -- "$1"); do
+        if [[ -d $f ]]; then
+            COMPREPLY+=("$f")
+            continue
+        fi
+        for e in "${endings[@]}"; do
+            if [[ $f == *."$e" ]]; then
+                COMPREPLY+=("$f")
+                break
+            fi
+        done
+    done
 }
 _ornavel_list() {  # WORDS CUR: a comma-separated list of WORDS
     local head="" w offer=""
@@ -381,6 +417,9 @@ def bash_completion_for(model):
             lines.append("        fi")
             if top_with_commands:
                 lines.append("        _ornavel_words \"%s\" \"$cur\"; return" % " ".join(commands))
+            elif argument_endings(model, command):
+                lines.append("        _ornavel_endings \"$cur\" \"%s\"; return"
+                             % " ".join(argument_endings(model, command)))
             else:
                 lines.append("        _ornavel_files \"$cur\"; return")
         else:
@@ -400,7 +439,7 @@ def zsh_description(text):
     return text.replace("\\", "\\\\")
 
 
-def zsh_specs(options, arguments):
+def zsh_specs(options, arguments, endings=None):
     words = []
     for option in options:
         kind = value_kind(option)
@@ -426,7 +465,9 @@ def zsh_specs(options, arguments):
             else:
                 word = "%s+[%s]:%s:%s" % (name, description, value, action)
             words.append(zsh_quote(word))
-    if arguments:
+    if arguments and endings:
+        words.append(zsh_quote("*:file:_files -g \"*.(%s)\"" % "|".join(endings)))
+    elif arguments:
         words.append(zsh_quote("*:file:_files"))
     return words
 
@@ -462,7 +503,8 @@ def zsh_completion(model):
             out.append("        %s)" % command)
             out.append("            _arguments -s -S \\")
             out += ["                %s \\" % word
-                    for word in zsh_specs(model.groups[command], model.arguments[command])]
+                    for word in zsh_specs(model.groups[command], model.arguments[command],
+                                          argument_endings(model, command))]
             out.append("                && ret=0")
             out.append("            ;;")
         out += ["        esac", "        ;;", "    esac", "    return ret"]
@@ -515,7 +557,12 @@ def fish_completion(model):
             condition = "__fish_seen_subcommand_from %s" % command
             for option in model.groups[command]:
                 out.append(fish_option(model.name, condition, option))
-            if model.arguments[command]:
+            endings = argument_endings(model, command)
+            if model.arguments[command] and endings:
+                out.append("complete -c %s -n %s -k -a %s" % (
+                    model.name, fish_quote(condition),
+                    fish_quote("(__fish_complete_suffix %s)" % " ".join("." + e for e in endings))))
+            elif model.arguments[command]:
                 out.append("complete -c %s -n %s -F" % (model.name, fish_quote(condition)))
     else:
         for option in model.groups[""]:

@@ -15,6 +15,7 @@
 
 #include "fc/PassTable.h"
 #include "fc/SongNames.h"
+#include "fc/SongPart.h"
 #include "fc/StereoMix.h"
 #include "platform/Platform.h"
 #include "player/ModuleFileLimit.h"
@@ -92,7 +93,6 @@ struct ornavel_fc {
     int stereo = StereoMono;          // StereoMono, or 0..100
     unsigned heard = AllVoicesHeard;  // bit v: voice v is heard
     int start = 0;                    // the entry the song begins at
-    int end = -1;                     // the last entry before going back to start, or -1
     bool started = false;             // a block has been mixed: the setters refuse
     SequencerPlace startPlace{};      // where the song stands before its first tick
     uint64_t passTicks = 0;           // its first pass
@@ -125,6 +125,8 @@ struct ornavel_fc {
     int format = 0;  // 13 or 14
     int counts[4] = {};
     SongNames names;
+
+    SongPart part;  // the part played and the positions heard (SongPart.h)
 };
 
 namespace {
@@ -134,10 +136,17 @@ namespace {
 int CountingTick(void* context)
 {
     ornavel_fc* song = static_cast<ornavel_fc*>(context);
+    const bool back = PartEndsBeforeTick(song->part, &song->player);
+    if (back) {
+        JumpToSongEntry(&song->player, song->part.start);
+        song->ticksSinceJump = 0;
+        ++song->loops;
+    }
     const int result = PlayerTick(&song->player);
     if (result != 0) return result;
     if (SongWrappedThisTick(&song->player) && song->ticksSinceJump > 0) ++song->loops;
     ++song->ticksSinceJump;
+    NotePartTick(&song->part, &song->player);
     return result;
 }
 
@@ -160,7 +169,9 @@ void NoteStart(ornavel_fc* song)
 {
     song->startPlace = PlayerSequencerPlace(&song->player);
     SequencerPlace place = song->startPlace;
-    song->passTicks = WalkPass(&song->player, &place, true);
+    song->passTicks = song->part.walkEnd >= 0
+                          ? WalkPartPass(&song->player, song->part, &place, true)
+                          : WalkPass(&song->player, &place, true);
     song->passTable.reset();
 }
 
@@ -241,6 +252,7 @@ void MixBlock(ornavel_fc* song, bool heard = true)
         song->onCourse = false;
     }
     if (song->onCourse) KeepState(song);
+    BeginPartBlock(&song->part, PlayerMixer(&song->player), song->blocksMixed * BlockFrames);
     if (heard) {
         uint8_t routes[4];
         StereoRoutes(song->stereo, song->heard, routes);
@@ -423,10 +435,10 @@ int ornavel_fc_set_voices(ornavel_fc* song, unsigned mask)
 int ornavel_fc_set_start(ornavel_fc* song, int entry)
 {
     if (!song || song->started || entry < 0 || entry >= SongEntryCount(&song->player)) return -1;
-    if (song->end >= 0 && entry > song->end) return -1;
     JumpToSongEntry(&song->player, entry);
     song->start = entry;
-    if (song->end >= 0) SetSongLoop(&song->player, song->start, song->end);
+    song->part.start = entry;
+    song->part.end = song->part.walkEnd = -1;
     NoteStart(song);
     return 0;
 }
@@ -435,10 +447,8 @@ int ornavel_fc_set_end(ornavel_fc* song, int entry)
 {
     if (!song || song->started || entry < -1 || entry >= SongEntryCount(&song->player)) return -1;
     if (entry >= 0 && entry < song->start) return -1;
-    song->end = entry;
-    SetSongLoop(&song->player, song->start, entry);
-    NoteStart(song);
-    return 0;
+    if (entry >= 0) return ornavel_fc_set_range(song, song->start, entry);
+    return ornavel_fc_set_start(song, song->start);  // no part: the whole song again
 }
 
 size_t ornavel_fc_render(ornavel_fc* song, int16_t* out, size_t frames)
@@ -492,6 +502,7 @@ int ornavel_fc_seek(ornavel_fc* song, uint64_t frame)
     const bool goOn = song->onCourse && song->blocksMixed <= block && song->blocksMixed >= from;
     if (!goOn) {
         GiveState(song, k == 0 ? song->origin : song->kept[size_t(k - 1)]);
+        ForgetPartTicks(&song->part);
         song->blocksMixed = from;
         song->onCourse = true;
     }
@@ -536,8 +547,10 @@ uint64_t ornavel_fc_frames_of_passes(const ornavel_fc* song, unsigned passes)
             song->passTable.reset(
                 new PassTable<SequencerPlace, PlaceOrder>(song->startPlace, PlaceOrder()));
         }
-        song->passTable->WalkTo(passes, [player](SequencerPlace& place, bool first) {
-            return WalkPass(player, &place, first);
+        const SongPart* part = song->part.walkEnd >= 0 ? &song->part : nullptr;
+        song->passTable->WalkTo(passes, [player, part](SequencerPlace& place, bool first) {
+            return part ? WalkPartPass(player, *part, &place, first)
+                        : WalkPass(player, &place, first);
         });
     } catch (const std::bad_alloc&) {
         // Memory ran out on the way: longer than can be told.
@@ -586,11 +599,55 @@ int ornavel_fc_voice_level(const ornavel_fc* song, int voice)
 int ornavel_fc_jump(ornavel_fc* song, int entry)
 {
     if (!song || entry < 0 || entry >= SongEntryCount(&song->player)) return -1;
-    if (song->end >= 0 && (entry < song->start || entry > song->end)) return -1;
-    // Before the first block the song has not begun: it begins there.
-    if (!song->started) return ornavel_fc_set_start(song, entry);
+    // Before the first block the song has not begun: it begins there (in
+    // the part ornavel_fc_set_range set, which it keeps).
+    if (!song->started && song->part.walkEnd < 0) return ornavel_fc_set_start(song, entry);
+    if (!song->started) {
+        JumpToSongEntry(&song->player, entry);
+        song->start = entry;
+        NoteStart(song);
+        return 0;
+    }
     song->pendingJump = entry;
     return 0;
+}
+
+// ---------------------------------------------------------------- 0.2 ---
+
+int ornavel_fc_set_range(ornavel_fc* song, int start, int end)
+{
+    if (!song) return -1;
+    const int entries = SongEntryCount(&song->player);
+    if (start < 0 || start >= entries || end < -1 || end >= entries || (end >= 0 && end < start))
+        return -1;
+    song->part.start = start;
+    song->part.end = end;
+    if (song->started) {
+        // The blocks from now on are no longer those the song gives from
+        // its start: no more states are kept for seeking.
+        song->onCourse = false;
+        return 0;
+    }
+    JumpToSongEntry(&song->player, start);
+    song->start = start;
+    song->part.walkEnd = end;
+    song->part.startPlace = PlayerSequencerPlace(&song->player);
+    NoteStart(song);
+    return 0;
+}
+
+int ornavel_fc_change_voices(ornavel_fc* song, unsigned mask)
+{
+    if (!song || (mask & ~unsigned(AllVoicesHeard)) != 0) return -1;
+    song->heard = mask;
+    return 0;
+}
+
+int ornavel_fc_position_at(const ornavel_fc* song, uint64_t frame, int* entry, int* row,
+                           int* speed)
+{
+    if (!song || !song->started || frame >= ornavel_fc_tell(song)) return -1;
+    return PartPositionAt(song->part, frame, entry, row, speed) ? 0 : -1;
 }
 
 }  // extern "C"

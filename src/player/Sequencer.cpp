@@ -149,12 +149,6 @@ void StepVoiceRow(Player* player, int voice)
     V.patternPos += RowSize;
 }
 
-int32_t SongEntryCount(const Player* player)
-{
-    const SongTables& t = player->songTables;
-    return t.sequenceCount > 0 ? t.sequenceCount : 1;
-}
-
 bool SongWrappedThisTick(const Player* player)
 {
     const SongTables& t = player->songTables;

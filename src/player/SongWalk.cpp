@@ -31,6 +31,12 @@ bool AdvanceSongPosition(const SongTables& t, int32_t& songPosition, uint8_t& sp
     return wrapped;
 }
 
+int32_t SongEntryCount(const Player* player)
+{
+    const SongTables& t = player->songTables;
+    return t.sequenceCount > 0 ? t.sequenceCount : 1;
+}
+
 SongPass MeasureSongPass(const Player* player) { return MeasureSongPasses(player, 1, INT64_MAX); }
 
 SequencerPlace PlayerSequencerPlace(const Player* player)

@@ -27,7 +27,9 @@ fctool render M -o x.wav --loop 2	fctool render: unknown option '--loop'; did yo
 fctool render M -o x.wav --stero	fctool render: unknown option '--stero'; did you mean --stereo? (try 'fctool render --help')
 fctool render M -o x.wav --loops 2.5	fctool render: --loops: '2.5' is not a whole number from 1 to 1000
 fctool render M -o x.wav --seconds 0	fctool render: --seconds: must be more than 0
-fctool render M -o x.wav --start -1	fctool render: --start: '-1' is not a whole number from 0 to 999999999
+fctool render M -o x.wav --solo 5	fctool render: --solo: '5' is not a list of voices 0 to 3, such as 0,2
+fctool render M -o x.wav --note A-2	fctool render: --note requires --instrument (try 'fctool render --help')
+fctool play M --view pattern	fctool play: --view: 'pattern' is not patterns or status
 fctool render M -o ''	fctool render: --output: empty file name
 fctool play M --seconds 0	fctool play: --seconds: must be more than 0
 fctool play M --seconds=-0.5	fctool play: --seconds: must be more than 0

@@ -69,7 +69,7 @@ def read_for(seconds):
             output += data
 
 
-KEYS = "keys: space pause, left/right previous/next entry, q stop"
+KEYS = "keys: space pause, left/right entry, 1-4 mute, s 1-4 solo, l loop entry, q stop"[:59]
 
 
 def status_start():
@@ -147,7 +147,7 @@ pid, master = start(module)
 output = b""
 read_for(1.0)
 keys = output[:status_start()].decode("ascii", "replace")
-if keys != KEYS + "\r\n":  # the terminal turns the new line into CR LF
+if keys != KEYS + "\r\n":  # cut to 60 columns; the terminal turns the new line into CR LF
     fail(f"the first line is {keys!r}, not the keys")
 first = last_line(0)
 check_widths(0, 59, "60 columns")

@@ -282,7 +282,7 @@ TEST_F(FctoolInfo, JsonHasEveryFieldWorkedOutByHand)
         "\"volumeSequences\":1},\"samples\":[" +
         samples +
         "],\"sampleDataBytes\":6,\"waveforms\":{\"builtIn\":true,\"count\":47,\"bytes\":1344},"
-        "\"sequence\":[{\"entry\":0,\"speed\":1,\"rows\":1,\"voices\":["
+        "\"sequence\":[{\"entry\":0,\"speed\":1,\"bpm\":750,\"rows\":1,\"voices\":["
         "{\"pattern\":0,\"noteTranspose\":0,\"soundTranspose\":0},"
         "{\"pattern\":0,\"noteTranspose\":0,\"soundTranspose\":0},"
         "{\"pattern\":0,\"noteTranspose\":0,\"soundTranspose\":0},"

@@ -25,16 +25,17 @@ PlayStatus Example()
     return s;
 }
 
-const std::string Head = "01:23  song 01:17  loop 1  pos  3/20  row 17  speed   6";  // 55
+// Speed 6: 750 / 6 = 125 beats a minute at four rows a beat.
+const std::string Head = "01:23  song 01:17  loop 1  pos  3/20  row 17  speed   6 125 bpm";  // 63
 
 TEST(StatusLine, ShowsEverythingWhenThereIsRoom)
 {
     const std::string full = Head + "  [########] [####    ] [        ] [#       ]";
-    ASSERT_EQ(full.size(), 100u);
+    ASSERT_EQ(full.size(), 108u);
     EXPECT_EQ(FormatStatusLine(Example(), 200), full);
-    EXPECT_EQ(FormatStatusLine(Example(), 101), full);  // the last column stays free
+    EXPECT_EQ(FormatStatusLine(Example(), 109), full);  // the last column stays free
     // One column less: bars of 7.
-    EXPECT_EQ(FormatStatusLine(Example(), 100), Head + "  [#######] [####   ] [       ] [#      ]");
+    EXPECT_EQ(FormatStatusLine(Example(), 108), Head + "  [#######] [####   ] [       ] [#      ]");
 }
 
 TEST(StatusLine, LeavesOutWhatDoesNotFitInOrder)
@@ -43,8 +44,9 @@ TEST(StatusLine, LeavesOutWhatDoesNotFitInOrder)
         int width;
         std::string line;
     } cases[] = {
-        {60, Head},  // no room for bars of 2
-        {56, Head},
+        {68, Head},  // no room for bars of 2
+        {64, Head},
+        {63, "01:23  song 01:17  loop 1  pos  3/20  row 17"},
         {55, "01:23  song 01:17  loop 1  pos  3/20  row 17"},
         {40, "01:23  song 01:17  loop 1  pos  3/20"},
         {37, "01:23  song 01:17  loop 1  pos  3/20"},
@@ -87,6 +89,34 @@ TEST(StatusLine, LevelsOutsideTheRangeAreHeldToIt)
     EXPECT_EQ(FormatStatusLine(s, 200), Head + "  [########] [        ] [        ] [#       ]");
 }
 
+TEST(StatusLine, BeatsAMinuteAtFourRowsABeat)
+{
+    // 750 / speed, rounded: 50 ticks a second, 60 seconds, 4 rows a beat.
+    const struct {
+        int speed, bpm;
+    } cases[] = {{6, 125}, {3, 250}, {1, 750}, {7, 107}, {4, 188}, {125, 6}, {255, 3}, {0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(BeatsPerMinute(c.speed), c.bpm) << c.speed;
+}
+
+TEST(StatusLine, VoicesLeftOutTheEntryLoopedAndErrors)
+{
+    PlayStatus s = Example();
+    s.heard = 0xA;  // voices 1 and 3
+    EXPECT_EQ(FormatStatusLine(s, 200), Head + "  [--------] [####    ] [--------] [#       ]");
+    s.heard = 0xF;
+    s.loopedEntry = 3;
+    s.sourceErrors = true;
+    const std::string head =
+        "01:23  source has errors  song 01:17  loop 1  looping 3  pos  3/20  row 17  speed   6 "
+        "125 bpm";
+    EXPECT_EQ(FormatStatusLine(s, 200), head + "  [########] [####    ] [        ] [#       ]");
+    // The looped entry goes after the loop count, the errors last but the time.
+    EXPECT_EQ(FormatStatusLine(s, 60), "01:23  source has errors  loop 1  looping 3  pos  3/20");
+    EXPECT_EQ(FormatStatusLine(s, 42), "01:23  source has errors  pos  3/20");
+    EXPECT_EQ(FormatStatusLine(s, 26), "01:23  source has errors");
+    EXPECT_EQ(FormatStatusLine(s, 24), "01:23");
+}
+
 std::vector<PlayKey> Keys(const std::string& bytes)
 {
     KeyDecoder decoder;
@@ -119,6 +149,42 @@ TEST(KeyDecoder, SpaceArrowsAndQ)
         {"\x1b\x1b[C", {K::Next}},
     };
     for (const auto& c : cases) EXPECT_EQ(Keys(c.bytes), c.keys) << c.bytes.size();
+}
+
+TEST(KeyDecoder, VoicesSoloAndLoop)
+{
+    using K = PlayKey;
+    const struct {
+        std::string bytes;
+        std::vector<PlayKey> keys;
+        int voice;  // of the last key
+    } cases[] = {
+        {"1", {K::Mute}, 0},
+        {"4", {K::Mute}, 3},
+        {"5", {}, 0},
+        {"0", {}, 0},
+        {"s2", {K::Solo}, 1},
+        {"S4", {K::Solo}, 3},
+        {"s2 3", {K::Solo, K::Pause, K::Mute}, 2},  // s holds for the next key only
+        {"sq", {K::Quit}, 0},
+        {"sx1", {K::Mute}, 0},
+        {"s\x1b[C1", {K::Next, K::Mute}, 0},
+        {"l", {K::Loop}, 0},
+        {"L", {K::Loop}, 0},
+        {"ss3", {K::Solo}, 2},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder decoder;
+        std::vector<PlayKey> keys;
+        for (char b : c.bytes) {
+            const PlayKey k = decoder.Feed(b);
+            if (k != PlayKey::None) keys.push_back(k);
+        }
+        EXPECT_EQ(keys, c.keys) << c.bytes;
+        if (!keys.empty() && (keys.back() == K::Mute || keys.back() == K::Solo)) {
+            EXPECT_EQ(decoder.Voice(), c.voice) << c.bytes;
+        }
+    }
 }
 
 TEST(KeyDecoder, ASequenceSplitAcrossReads)

@@ -19,6 +19,7 @@
 #include "fcasm/FcAsm.h"
 #include "fcasm/SampleFile.h"
 #include "fctool/Commands.h"
+#include "fctool/SongSource.h"
 #include "player/Player.h"
 
 namespace {
@@ -246,6 +247,11 @@ int FctoolDis(int argc, char** argv)
     std::vector<uint8_t> module;
     std::string why;
     if (!ReadModuleFile(input, &module, &why)) {
+        // A text form larger than any module is refused for its size alone.
+        if (IsSongText(input, {}, false)) {
+            return cl.Fail(shownInput, "this is module text; did you mean asm? (fctool asm " +
+                                           std::string(input == "-" ? "-" : input) + " -o FILE)");
+        }
         return cl.Fail(shownInput, why);
     }
     if (LooksLikeModuleText(input, module)) {

@@ -19,6 +19,8 @@
 #include "fctool/Commands.h"
 #include "fctool/InfoReport.h"
 #include "fctool/SongMeasure.h"
+#include "fctool/PlayStatus.h"
+#include "fctool/SongSource.h"
 #include "player/ModuleFormat.h"
 #include "player/Player.h"
 
@@ -55,14 +57,16 @@ const char* const kFooter =
     "                       volumeSequences\n"
     "  samples              ten objects: number, lengthWords, lengthBytes,\n"
     "                       offsetBytes (from the start of the sample data),\n"
-    "                       loopStartBytes, loopLengthWords, empty (length 0 or 1)\n"
+    "                       loopStartBytes, loopLengthWords, empty (length 0 or 1),\n"
+    "                       name if named\n"
     "  sampleDataBytes      bytes the samples take, 2 further bytes each\n"
     "  waveforms            builtIn, count (those longer than 1 word), bytes,\n"
     "                       and for 1.4 lengthsWords (80 numbers as stored)\n"
     "  sequence             one object per entry: entry, speed (0: unchanged),\n"
+    "                       bpm (750 / speed; null for 0),\n"
     "                       rows (until the first end mark of its patterns),\n"
-    "                       voices (four objects: pattern, noteTranspose,\n"
-    "                       soundTranspose)\n"
+    "                       voices (four objects: pattern, name if named,\n"
+    "                       noteTranspose, soundTranspose)\n"
     "  song                 one pass: entries, rows, ticks, seconds; null when not\n"
     "                       well-formed\n"
     "  names                how many names fctool asm kept in the file (0: none)\n"
@@ -177,6 +181,7 @@ struct SampleRow {
 struct Report {
     std::string file;
     std::string error;  // unreadable or no module: nothing else is known
+    bool errorsShown = false;  // the text form's errors have been printed: no further line
     size_t bytes = 0;
     bool version14 = false;
     bool headerComplete = false;
@@ -205,6 +210,7 @@ struct Report {
         std::string name;      // as the block holds it
     };
     std::vector<Name> nameList;
+    std::map<int, std::string> sampleNames, patternNames;  // number -> name, where named
     size_t namesBytes = 0;     // the names block's size, when there is one
     std::string namesProblem;  // why the block that ends the file cannot be read
     std::vector<std::string> warnings;
@@ -300,6 +306,10 @@ Report ExamineBytes(const std::string& path, const std::vector<uint8_t>& m)
     DecodeModuleNames(m.data(), m.size(), &names, &moduleSize, &r.namesProblem);
     r.names = names.Count();
     r.nameList = NameList(names);
+    for (const auto& [n, name] : names.sounds) {
+        if (n < SampleCount) r.sampleNames[n] = name;
+    }
+    r.patternNames = names.patterns;
     // A name that the language could not hold is shown quoted and escaped.
     const ModuleNameLookup lookup = [&names](char kind, int number) -> std::string {
         const std::map<int, std::string>& list =
@@ -375,6 +385,23 @@ std::string TextOf(const Report& r)
                          std::min<long long>(r.sequenceEntries, SequenceCapacity), r.songRows,
                          r.songTicks);
         Append(&o, "song:        %s\n", song);
+        // The speed at the start and where entries change it, with the
+        // beats a minute at four rows a beat.
+        std::string speeds;
+        int speed = DefaultSpeed;
+        for (size_t e = 0; e < r.sequence.size(); ++e) {
+            const int own = r.sequence[e].speed;
+            if (e > 0 && (own == 0 || own == speed)) continue;
+            if (own != 0) speed = own;
+            if (e > 0 && speeds.size() > 200) {
+                speeds += ", ...";
+                break;
+            }
+            speeds += (e > 0 ? ", " : "") + std::to_string(speed) + " (" +
+                      std::to_string(BeatsPerMinute(speed)) + " bpm)" +
+                      (e > 0 ? " from entry " + std::to_string(e) : "");
+        }
+        Append(&o, "speed:       %s ticks a row; bpm at four rows a beat\n", speeds.c_str());
     }
     if (r.names > 0) {
         Append(&o, "names:       %s kept by fctool asm after the module's data\n",
@@ -421,7 +448,10 @@ std::string JsonOf(const Report& r)
                  ",\"lengthWords\":" + num(s.length) + ",\"lengthBytes\":" + num(2 * s.length) +
                  ",\"offsetBytes\":" + num(s.offset) + ",\"loopStartBytes\":" + num(s.loopStart) +
                  ",\"loopLengthWords\":" + num(s.loopLength) +
-                 ",\"empty\":" + (s.length <= 1 ? "true" : "false") + "}";
+                 ",\"empty\":" + (s.length <= 1 ? "true" : "false");
+            if (auto named = r.sampleNames.find(i); named != r.sampleNames.end())
+                o += ",\"name\":" + JsonString(named->second);
+            o += "}";
         }
         o += "],\"sampleDataBytes\":" + num(r.sampleDataBytes);
         o += std::string(",\"waveforms\":{\"builtIn\":") + (r.version14 ? "false" : "true") +
@@ -437,10 +467,14 @@ std::string JsonOf(const Report& r)
     for (size_t e = 0; e < r.sequence.size(); ++e) {
         const Report::Entry& entry = r.sequence[e];
         o += std::string(e ? "," : "") + "{\"entry\":" + num(static_cast<long long>(e)) +
-             ",\"speed\":" + num(entry.speed) + ",\"rows\":" + num(entry.rows) + ",\"voices\":[";
+             ",\"speed\":" + num(entry.speed) +
+             ",\"bpm\":" + (entry.speed ? num(BeatsPerMinute(entry.speed)) : std::string("null")) +
+             ",\"rows\":" + num(entry.rows) + ",\"voices\":[";
         for (int v = 0; v < 4; ++v) {
-            o += std::string(v ? "," : "") + "{\"pattern\":" + num(entry.pattern[v]) +
-                 ",\"noteTranspose\":" + num(entry.noteTranspose[v]) +
+            o += std::string(v ? "," : "") + "{\"pattern\":" + num(entry.pattern[v]);
+            if (auto named = r.patternNames.find(entry.pattern[v]); named != r.patternNames.end())
+                o += ",\"name\":" + JsonString(named->second);
+            o += ",\"noteTranspose\":" + num(entry.noteTranspose[v]) +
                  ",\"soundTranspose\":" + num(entry.soundTranspose[v]) + "}";
         }
         o += "]}";
@@ -471,15 +505,30 @@ std::string JsonOf(const Report& r)
     return o + "]}\n";
 }
 
-Report Examine(const std::string& path)
+Report Examine(const std::string& path, bool text)
 {
     std::vector<uint8_t> m;
     std::string why;
-    if (!ReadModuleFile(path, &m, &why)) {
+    if (!ReadSongBytes(path, text, &m, &why)) {
         Report r;
         r.file = path;
         r.error = why;
         return r;
+    }
+    if (IsSongText(path, m, text)) {
+        // The text form: the module it assembles to, its messages on stderr.
+        SongSource source;
+        const SongSourceResult made = MakeSongSource(path, m, text, &source);
+        for (const std::string& e : made.errors) std::fprintf(stderr, "%s\n", e.c_str());
+        for (const std::string& w : made.warnings) std::fprintf(stderr, "%s\n", w.c_str());
+        if (!made.ok) {
+            Report r;
+            r.file = path;
+            r.error = made.why.empty() ? "the text form has errors" : made.why;
+            r.errorsShown = made.why.empty();
+            return r;
+        }
+        return ExamineBytes(path, source.module);
     }
     return ExamineBytes(path, m);
 }
@@ -497,6 +546,9 @@ int FctoolInfo(int argc, char** argv)
         ->required()
         ->type_name("");
     cl.App().add_flag("--json", json, "one JSON object per FILE instead of text (fields below)");
+    bool text = false;
+    cl.App().add_flag("--text", text,
+                      "FILE is module text, assembled as asm does (so is a .fcs without magic)");
     cl.App().footer(kFooter);
     const int parsed = cl.Parse(argc, argv);
     if (parsed >= 0) return parsed;
@@ -508,7 +560,7 @@ int FctoolInfo(int argc, char** argv)
     int code = 0;
     bool first = true;
     for (const std::string& path : files) {
-        const Report r = Examine(path);
+        const Report r = Examine(path, text);
         const std::string shown = path == "-" ? "standard input" : path;
         if (json) {
             WriteStandardOutput(JsonOf(r));
@@ -520,7 +572,9 @@ int FctoolInfo(int argc, char** argv)
         // The error line comes after what is shown of the file.
         std::string unwritten;
         FlushStandardOutput(&unwritten);
-        if (!r.error.empty()) {
+        if (!r.error.empty() && r.errorsShown) {
+            code = 2;
+        } else if (!r.error.empty()) {
             code = cl.Fail(shown, r.error);
         } else if (!r.wellFormed) {
             code = cl.Fail(shown, r.problem);

@@ -22,21 +22,34 @@ std::string Printed(const char* format, int a, int b = 0)
     return text;
 }
 
-std::string LevelBars(const int levels[4], int width)
+std::string LevelBars(const int levels[4], unsigned heard, int width)
 {
     std::string bars;
     for (int v = 0; v < 4; ++v) {
-        int level = levels[v] < 0 ? 0 : levels[v] > 64 ? 64 : levels[v];
-        int filled = (level * width + 63) / 64;
         bars += " [";
-        bars.append(size_t(filled), '#');
-        bars.append(size_t(width - filled), ' ');
+        if ((heard >> v & 1u) == 0) {
+            bars.append(size_t(width), '-');
+        } else {
+            int level = levels[v] < 0 ? 0 : levels[v] > 64 ? 64 : levels[v];
+            int filled = (level * width + 63) / 64;
+            bars.append(size_t(filled), '#');
+            bars.append(size_t(width - filled), ' ');
+        }
         bars += "]";
     }
     return bars;
 }
 
 }  // namespace
+
+const char* const PlayKeysLine =
+    "keys: space pause, left/right entry, 1-4 mute, s 1-4 solo, l loop entry, q stop";
+
+int BeatsPerMinute(int speed)
+{
+    if (speed <= 0) return 0;
+    return (750 + speed / 2) / speed;
+}
 
 std::string FormatStatusLine(const PlayStatus& s, int width)
 {
@@ -48,14 +61,16 @@ std::string FormatStatusLine(const PlayStatus& s, int width)
         int keep;  // the higher, the longer it stays
     };
     const int digits = s.entries > 99 ? 3 : s.entries > 9 ? 2 : 1;
-    std::vector<Field> fields = {
-        {"  song " + Clock(s.songSeconds), 3},
-        {"  loop " + std::to_string(s.loops), 4},
-        {"  pos " + Printed("%*d", digits, s.position) + "/" + std::to_string(s.entries), 5},
-        {"  row " + Printed("%2d", s.row), 2},
-        {"  speed " + Printed("%3d", s.speed), 1},
-    };
-    for (int dropped = 0; dropped <= 5; ++dropped) {
+    std::vector<Field> fields;
+    if (s.sourceErrors) fields.push_back({"  source has errors", 7});
+    fields.push_back({"  song " + Clock(s.songSeconds), 3});
+    fields.push_back({"  loop " + std::to_string(s.loops), 4});
+    if (s.loopedEntry >= 0) fields.push_back({"  looping " + std::to_string(s.loopedEntry), 5});
+    fields.push_back(
+        {"  pos " + Printed("%*d", digits, s.position) + "/" + std::to_string(s.entries), 6});
+    fields.push_back({"  row " + Printed("%2d", s.row), 2});
+    fields.push_back({"  speed " + Printed("%3d %3d bpm", s.speed, BeatsPerMinute(s.speed)), 1});
+    for (int dropped = 0; dropped <= 7; ++dropped) {
         std::string head = time;
         for (const Field& f : fields) {
             if (f.keep > dropped) head += f.text;
@@ -66,7 +81,7 @@ std::string FormatStatusLine(const PlayStatus& s, int width)
             const size_t left = room - head.size();
             int bar = left >= 5 ? int((left - 1) / 4) - 3 : 0;
             if (bar > WidestLevelBar) bar = WidestLevelBar;
-            if (bar >= 2) head += " " + LevelBars(s.levels, bar);
+            if (bar >= 2) head += " " + LevelBars(s.levels, s.heard, bar);
         }
         return head;
     }
@@ -100,8 +115,20 @@ PlayKey KeyDecoder::Feed(char byte)
     }
     if (c == 0x1B) {
         state_ = 1;
+        solo_ = false;
         return PlayKey::None;
     }
+    const bool solo = solo_;
+    solo_ = false;
+    if (c >= '1' && c <= '4') {
+        voice_ = c - '1';
+        return solo ? PlayKey::Solo : PlayKey::Mute;
+    }
+    if (c == 's' || c == 'S') {
+        solo_ = true;
+        return PlayKey::None;
+    }
+    if (c == 'l' || c == 'L') return PlayKey::Loop;
     if (c == ' ') return PlayKey::Pause;
     if (c == 'q' || c == 'Q') return PlayKey::Quit;
     return PlayKey::None;

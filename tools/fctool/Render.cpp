@@ -13,8 +13,9 @@
 #include "common/OutputFile.h"
 #include "common/ToolSupport.h"
 #include "fctool/Commands.h"
-#include "common/ModuleFile.h"
+#include "fctool/SongLayout.h"
 #include "fctool/SongOptions.h"
+#include "fctool/SongSource.h"
 #include "fctool/SongRender.h"
 #include "fctool/SoundWriter.h"
 #include "ornavel/fc.h"
@@ -24,6 +25,7 @@ namespace {
 
 enum : int {
     MaxSeconds = 3600,
+    InstrumentPreviewSeconds = 3,  // --instrument without --seconds
 };
 
 const char* const Description =
@@ -31,7 +33,10 @@ const char* const Description =
     "standard input) sample for sample as the intro plays it: 44 100 Hz, 16-bit\n"
     "signed, mixed in buffers of 11 025 samples, the song's first tick before the\n"
     "first sample. Without options: one pass of the song in mono, exactly the\n"
-    "intro's sound.\n";
+    "intro's sound. FILE may be the text form (docs/fcasm.md): a file without a\n"
+    "module's magic whose name ends in .fcs, or any file with --text, is\n"
+    "assembled in memory as 'fctool asm' assembles it (its warnings on stderr,\n"
+    "its errors as asm prints them, exit code 2) and its module rendered.\n";
 
 const char* const Footer =
     "Stereo: voices 0 and 3 go left, 1 and 2 right, as on the Amiga. At 100 percent\n"
@@ -46,9 +51,18 @@ const char* const Footer =
     "sample.\n"
     "\n"
     "A pass of the song ends where it goes back to entry 0, as 'fctool info' counts\n"
-    "it; with --start the first pass begins at that entry. --fade F scales each of\n"
-    "the last N = F x 44100 frames by (frames after it) / N, rounded as above: the\n"
-    "last frame is 0.\n"
+    "it; with --start the first pass begins at that entry. With --end the song\n"
+    "plays entries START to END and then goes back to the start of START, every\n"
+    "voice anew: a pass is START to END, so --start 8 --end 9 --loops 2 is twice\n"
+    "entries 8 and 9. --start and --end take a pattern's name as well: the first\n"
+    "entry in which any voice plays it.\n"
+    "\n"
+    "--instrument I --note N renders one note of instrument I (a volume sequence,\n"
+    "by name or number) at note N on voice 0, from the module's own sequences,\n"
+    "samples and waveforms, for 3 seconds or --seconds S.\n"
+    "\n"
+    "--fade F scales each of the last N = F x 44100 frames by (frames after it) / N,\n"
+    "rounded as above: the last frame is 0.\n"
     "\n"
     "Formats: wav (PCM with the canonical 44-byte header), raw (little-endian\n"
     "samples, no header), flac (level 5, decodes to exactly the samples of the\n"
@@ -86,7 +100,7 @@ int FctoolRender(int argc, char** argv)
     double seconds = 0, fadeSeconds = 0;
     bool quiet = false;
     SongOptions song;
-    app.add_option("FILE", input, "the module ('-': the standard input)")->required();
+    app.add_option("FILE", input, "the module or its text form ('-': the standard input)")->required();
     app.add_option("-o,--output", output,
                    "the file to write, whole or not at all; '-': the standard output")
         ->option_text("OUT")
@@ -129,18 +143,25 @@ int FctoolRender(int argc, char** argv)
             return cl.Fail(output, "the output must end in .wav, .raw or .flac (or give --format)");
     }
 
-    std::vector<uint8_t> module;
-    if (!ReadModuleFile(cl, input, &module)) return 2;
+    SongSource source;
+    if (!LoadSongSource(cl, input, song.text, &source)) return 2;
     std::string why;
+    if (song.InstrumentGiven() && !MakeInstrumentPreview(song, &source.module, &why))
+        return cl.Fail(input, why);
+    SongLayout layout;
+    ReadSongLayout(source.module, &layout);
+    if (!ResolveSongPart(&song, layout, &why)) return cl.Fail(input, why);
     char reason[256];
     std::unique_ptr<ornavel_fc, void (*)(ornavel_fc*)> played(
-        ornavel_fc_open(module.data(), module.size(), reason, sizeof reason), ornavel_fc_close);
-    if (!played) return cl.Fail(ShownInputName(input), reason);
+        ornavel_fc_open(source.module.data(), source.module.size(), reason, sizeof reason),
+        ornavel_fc_close);
+    if (!played) return cl.Fail(input, reason);
     ornavel_fc_set_stereo(played.get(), stereoPercent);
-    ornavel_fc_set_voices(played.get(), song.HeardMask());
-    if (!ApplySongStart(song, played.get(), &why)) return cl.Fail(input, why);
+    if (!ApplySongOptions(song, played.get(), &why)) return cl.Fail(input, why);
 
-    if (secondsOption->count() > 0) {
+    if (song.InstrumentGiven() && secondsOption->count() == 0) {
+        plan.frames = uint64_t(InstrumentPreviewSeconds) * SoundSampleRate;
+    } else if (secondsOption->count() > 0) {
         plan.frames = uint64_t(std::llround(seconds * SoundSampleRate));
         if (plan.frames == 0) return cl.Fail("", "--seconds: shorter than one sample (1/44100 s)");
     } else {

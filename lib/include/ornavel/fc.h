@@ -176,22 +176,20 @@ int ornavel_fc_set_voices(ornavel_fc *song, unsigned mask);
  * then runs from there (see ornavel_fc_pass_frames).
  *
  * Returns 0; -1 (and nothing changes) for an entry outside
- * 0..ornavel_fc_entry_count(song) - 1, one after the end ornavel_fc_set_end
- * set, or once ornavel_fc_render has written a frame.
+ * 0..ornavel_fc_entry_count(song) - 1, or once ornavel_fc_render has written
+ * a frame. It sets no part (see ornavel_fc_set_range): the song plays from
+ * `entry` to its own end.
  */
 int ornavel_fc_set_start(ornavel_fc *song, int entry);
 
 /*
  * Plays only entries start..`entry` (start: the entry ornavel_fc_set_start
- * set) over and over, as `fctool render --start A --end B` does: after
- * entry `entry` the song goes back to the start entry, at the speed in force
- * there, its voices going on. A pass is then start..`entry`
- * (ornavel_fc_pass_frames, ornavel_fc_frames_of_passes, ornavel_fc_loops
- * count it so), and ornavel_fc_jump takes only entries start..`entry`. -1
- * (the default) plays to the song's last entry and goes back to entry 0;
- * note that the song's last entry as `entry` differs from -1 in where and at
- * what speed the song goes on. May be called before or after
- * ornavel_fc_set_start, which then refuses an entry after `entry`. Since 0.2.
+ * set) over and over, as `fctool render --start A --end B` does: the same as
+ * ornavel_fc_set_range(song, start, `entry`) before the first render (see
+ * there: after entry `entry` the song goes back to the start of the start
+ * entry, and a pass is start..`entry`). -1 (the default) sets no part: the
+ * song plays to its last entry and goes back to entry 0. Call it after
+ * ornavel_fc_set_start, which sets no part. Since 0.2.
  *
  * Returns 0; -1 (and nothing changes) for an entry outside -1..count - 1,
  * one before the start entry, or once ornavel_fc_render has written a frame
@@ -275,13 +273,13 @@ int ornavel_fc_voice_level(const ornavel_fc *song, int voice);
  * blocks (11 025 frames a call) hears the jump at once.
  *
  * Before the first frame is rendered or sought the song has not begun: a
- * jump then is ornavel_fc_set_start (the song begins there, and
- * ornavel_fc_pass_frames and ornavel_fc_position describe the pass from
- * there).
+ * jump then begins the song there, as ornavel_fc_set_start does
+ * (ornavel_fc_pass_frames and ornavel_fc_position describe the pass from
+ * there), but keeps a part that ornavel_fc_set_range or ornavel_fc_set_end
+ * set.
  *
  * Returns 0; -1 (and nothing changes) for an entry outside
- * 0..ornavel_fc_entry_count(song) - 1, or outside start..end when
- * ornavel_fc_set_end set an end.
+ * 0..ornavel_fc_entry_count(song) - 1.
  */
 int ornavel_fc_jump(ornavel_fc *song, int entry);
 
@@ -357,6 +355,70 @@ int ornavel_fc_count(const ornavel_fc *song, int kind);
  * Since 0.2.
  */
 const char *ornavel_fc_name(const ornavel_fc *song, int kind, int index);
+
+/* ------------------------------------------------------------------------
+ * Since 0.2, for players that loop a part, change the voices heard while
+ * they play and show the row heard (symbol version ORNAVEL_FC_0.2).
+ * ---------------------------------------------------------------------- */
+
+/*
+ * Plays sequence entries `start`..`end` over and over: whenever the song
+ * would move on from entry `end` (to the next entry, or back to entry 0 when
+ * `end` is the last), it goes to the start of entry `start` instead, as
+ * ornavel_fc_jump does: every voice back to its start, at the speed in force
+ * there when the song reaches it from its start. So every pass of the part
+ * lasts the same and sounds the same. `end` -1 sets no part: the song plays
+ * to its own end and goes back to entry 0 as without this call.
+ *
+ * Before the first render it also begins the song at `start` (as
+ * ornavel_fc_set_start does), and ornavel_fc_pass_frames and
+ * ornavel_fc_frames_of_passes then count passes of the part: a pass runs
+ * from the start of entry `start` to the end of entry `end`, so
+ * `passes` passes are exactly `passes` times ornavel_fc_pass_frames. The
+ * stream is the same however it is cut into calls. ornavel_fc_loops counts
+ * each return to `start`. ornavel_fc_set_start afterwards sets no part;
+ * ornavel_fc_jump before the first render begins the song at its entry and
+ * keeps the part (the first pass then runs from there to the end of `end`).
+ *
+ * Once rendering has begun the part holds from the next block of 11 025
+ * frames on; the song is not moved (it goes on from where it stands and goes
+ * back to `start` when it leaves `end`; ornavel_fc_jump moves it), and the
+ * pass counts keep counting what was set before the first render.
+ *
+ * Returns 0; -1 (and nothing changes) for a `start` outside
+ * 0..ornavel_fc_entry_count(song) - 1, an `end` that is neither -1 nor one of
+ * `start`..ornavel_fc_entry_count(song) - 1, or a NULL song.
+ */
+int ornavel_fc_set_range(ornavel_fc *song, int start, int end);
+
+/*
+ * The voices heard, as ornavel_fc_set_voices sets them, but at any time:
+ * while the song is rendered the mask holds from the next block of 11 025
+ * frames mixed (a player that renders whole blocks hears it with the next
+ * call). Voices left out play on unheard.
+ *
+ * Returns 0; -1 (and nothing changes) for a mask with bits above 3 or a
+ * NULL song.
+ */
+int ornavel_fc_change_voices(ornavel_fc *song, unsigned mask);
+
+/*
+ * Where the song stood at frame `frame` (counted from the first frame the
+ * song gave, 0): the sequence entry, the row (0..31) voice 0 plays and the
+ * speed, as ornavel_fc_position gives them, as they stand while that frame
+ * is heard (the player's tick changes them every 882 frames). For a player
+ * that shows the row being heard while the frames it has rendered are still
+ * queued for the device. Any pointer may be NULL.
+ *
+ * The song keeps the positions of its last 512 ticks (10.24 seconds): a
+ * frame that ornavel_fc_render has already written, at most 9 seconds
+ * before the last frame written, is always found.
+ *
+ * Returns 0; -1 (and nothing is written) for a frame not yet written, one
+ * older than the positions kept, before the first render, or a NULL song.
+ */
+int ornavel_fc_position_at(const ornavel_fc *song, uint64_t frame, int *entry, int *row,
+                           int *speed);
 
 #ifdef __cplusplus
 }
