@@ -435,10 +435,15 @@ int ornavel_fc_set_voices(ornavel_fc* song, unsigned mask)
 int ornavel_fc_set_start(ornavel_fc* song, int entry)
 {
     if (!song || song->started || entry < 0 || entry >= SongEntryCount(&song->player)) return -1;
+    // A part set before keeps its end: the part now begins at `entry`.
+    if (song->part.walkEnd >= 0) {
+        if (entry > song->part.walkEnd) return -1;
+        return ornavel_fc_set_range(song, entry, song->part.walkEnd);
+    }
     JumpToSongEntry(&song->player, entry);
     song->start = entry;
     song->part.start = entry;
-    song->part.end = song->part.walkEnd = -1;
+    song->part.end = -1;
     NoteStart(song);
     return 0;
 }
@@ -448,7 +453,9 @@ int ornavel_fc_set_end(ornavel_fc* song, int entry)
     if (!song || song->started || entry < -1 || entry >= SongEntryCount(&song->player)) return -1;
     if (entry >= 0 && entry < song->start) return -1;
     if (entry >= 0) return ornavel_fc_set_range(song, song->start, entry);
-    return ornavel_fc_set_start(song, song->start);  // no part: the whole song again
+    // No part: the whole song again, from the same start.
+    song->part.walkEnd = -1;
+    return ornavel_fc_set_start(song, song->start);
 }
 
 size_t ornavel_fc_render(ornavel_fc* song, int16_t* out, size_t frames)
@@ -599,6 +606,8 @@ int ornavel_fc_voice_level(const ornavel_fc* song, int voice)
 int ornavel_fc_jump(ornavel_fc* song, int entry)
 {
     if (!song || entry < 0 || entry >= SongEntryCount(&song->player)) return -1;
+    // A part holds the song inside it.
+    if (song->part.end >= 0 && (entry < song->part.start || entry > song->part.end)) return -1;
     // Before the first block the song has not begun: it begins there (in
     // the part ornavel_fc_set_range set, which it keeps).
     if (!song->started && song->part.walkEnd < 0) return ornavel_fc_set_start(song, entry);

@@ -144,8 +144,11 @@ TEST(FcRange, RefusesWhatIsNoPart)
     EXPECT_EQ((160u + 2 * 256u) * FramesPerTick, ornavel_fc_frames_of_passes(jumped.get(), 3));
     ExpectNotes(Render(jumped.get(), (160 + 256) * FramesPerTick),
                 {{0, 512}, {160 * FramesPerTick, 1024}, {256 * FramesPerTick, 512}});
-    // set_start afterwards sets no part.
+    // set_start afterwards keeps the part's end: past it, it is refused;
+    // set_end(-1) takes the part away.
     ASSERT_EQ(0, ornavel_fc_set_range(song.get(), 0, 0));
+    EXPECT_EQ(-1, ornavel_fc_set_start(song.get(), 1));
+    ASSERT_EQ(0, ornavel_fc_set_end(song.get(), -1));
     ASSERT_EQ(0, ornavel_fc_set_start(song.get(), 1));
     EXPECT_EQ(160u * FramesPerTick, ornavel_fc_pass_frames(song.get()));
 }

@@ -176,9 +176,9 @@ int ornavel_fc_set_voices(ornavel_fc *song, unsigned mask);
  * then runs from there (see ornavel_fc_pass_frames).
  *
  * Returns 0; -1 (and nothing changes) for an entry outside
- * 0..ornavel_fc_entry_count(song) - 1, or once ornavel_fc_render has written
- * a frame. It sets no part (see ornavel_fc_set_range): the song plays from
- * `entry` to its own end.
+ * 0..ornavel_fc_entry_count(song) - 1, after the end of a part that
+ * ornavel_fc_set_end or ornavel_fc_set_range set (the part then begins at
+ * `entry`), or once ornavel_fc_render has written a frame.
  */
 int ornavel_fc_set_start(ornavel_fc *song, int entry);
 
@@ -188,8 +188,9 @@ int ornavel_fc_set_start(ornavel_fc *song, int entry);
  * ornavel_fc_set_range(song, start, `entry`) before the first render (see
  * there: after entry `entry` the song goes back to the start of the start
  * entry, and a pass is start..`entry`). -1 (the default) sets no part: the
- * song plays to its last entry and goes back to entry 0. Call it after
- * ornavel_fc_set_start, which sets no part. Since 0.2.
+ * song plays to its last entry and goes back to entry 0. The order of
+ * ornavel_fc_set_start and this call does not matter: each refuses the
+ * other's contradiction. Since 0.2.
  *
  * Returns 0; -1 (and nothing changes) for an entry outside -1..count - 1,
  * one before the start entry, or once ornavel_fc_render has written a frame
@@ -279,7 +280,8 @@ int ornavel_fc_voice_level(const ornavel_fc *song, int voice);
  * set.
  *
  * Returns 0; -1 (and nothing changes) for an entry outside
- * 0..ornavel_fc_entry_count(song) - 1.
+ * 0..ornavel_fc_entry_count(song) - 1, or outside the part that
+ * ornavel_fc_set_range or ornavel_fc_set_end set.
  */
 int ornavel_fc_jump(ornavel_fc *song, int entry);
 
@@ -376,9 +378,12 @@ const char *ornavel_fc_name(const ornavel_fc *song, int kind, int index);
  * from the start of entry `start` to the end of entry `end`, so
  * `passes` passes are exactly `passes` times ornavel_fc_pass_frames. The
  * stream is the same however it is cut into calls. ornavel_fc_loops counts
- * each return to `start`. ornavel_fc_set_start afterwards sets no part;
- * ornavel_fc_jump before the first render begins the song at its entry and
- * keeps the part (the first pass then runs from there to the end of `end`).
+ * each return to `start`. ornavel_fc_set_start afterwards moves the part's
+ * start and keeps its end (and refuses an entry after it);
+ * ornavel_fc_set_end(song, -1) takes the part away. ornavel_fc_jump before
+ * the first render begins the song at its entry and keeps the part (the
+ * first pass then runs from there to the end of `end`); ornavel_fc_jump
+ * refuses an entry outside the part, before and after the first render.
  *
  * Once rendering has begun the part holds from the next block of 11 025
  * frames on; the song is not moved (it goes on from where it stands and goes
