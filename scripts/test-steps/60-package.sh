@@ -25,6 +25,9 @@ if [ -z "$work" ]; then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
 fi
+# The tests in the build run some programs as another user (a file that user
+# may not write): mktemp's 0700 would keep them out of the tree.
+chmod 0755 "$work"
 rm -rf "${work:?}"/first "$work"/second
 fail() { echo "60-package: FAIL: $*" >&2; exit 1; }
 

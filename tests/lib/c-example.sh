@@ -24,12 +24,20 @@ mv "$out/first" "$out/moved"
 pc=$(find "$out/moved" -name ornavel-fc.pc)
 [ -n "$pc" ] || fail "no ornavel-fc.pc is installed"
 export PKG_CONFIG_PATH=$(dirname "$pc")
-libdir=$(pkg-config --variable=libdir ornavel-fc)
+# A build for /usr (the Debian packages) names its prefix in the .pc file,
+# so that pkg-config prints no system folder; the moved tree stands in for it.
+pcdef=()
+if grep -q '^prefix=/' "$pc"; then
+  [ "$(sed -n 's/^prefix=//p' "$pc")" = /usr ] || fail "the .pc file names the prefix $(sed -n 's/^prefix=//p' "$pc")"
+  pcdef=(--define-variable=prefix="$out/moved")
+fi
+pkgconfig() { pkg-config "${pcdef[@]}" "$@"; }
+libdir=$(pkgconfig --variable=libdir ornavel-fc)
 [ "$(realpath "$libdir")" = "$(realpath "$(dirname "$pc")/..")" ] ||
   fail "pkg-config's libdir $libdir is not where the .pc file lies"
-[ -f "$(pkg-config --variable=includedir ornavel-fc)/ornavel/fc.h" ] || fail "no header at the includedir"
-[ "$(pkg-config --modversion ornavel-fc)" = "$(sed -n 's/^project(Ornavel VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")" ] ||
-  fail "pkg-config version $(pkg-config --modversion ornavel-fc)"
+[ -f "$(pkgconfig --variable=includedir ornavel-fc)/ornavel/fc.h" ] || fail "no header at the includedir"
+[ "$(pkgconfig --modversion ornavel-fc)" = "$(sed -n 's/^project(Ornavel VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")" ] ||
+  fail "pkg-config version $(pkgconfig --modversion ornavel-fc)"
 
 # The shared library: its name, and its exports.
 lib=$libdir/libornavel-fc.so
@@ -44,7 +52,8 @@ for f in open close set_stereo set_voices set_start render pass_frames frames_of
   nm -D --defined-only "$lib" | grep -q " ornavel_fc_$f@@ORNAVEL_FC_0\$" ||
     fail "ornavel_fc_$f is not exported as ORNAVEL_FC_0"
 done
-for f in open2 strerror probe seek tell render_float format count name set_end; do
+for f in open2 strerror probe seek tell render_float format count name set_end set_range \
+         change_voices position_at; do
   nm -D --defined-only "$lib" | grep -q " ornavel_fc_$f@@ORNAVEL_FC_0.2\$" ||
     fail "ornavel_fc_$f is not exported as ORNAVEL_FC_0.2"
 done
@@ -55,13 +64,13 @@ example=$out/moved/share/doc/libornavel-fc-dev/examples/fc-render.c
 cmp -s "$example" "$source_dir/docs/fc-render.c" || fail "the installed example is not docs/fc-render.c"
 cp "$example" "$out/"
 # shellcheck disable=SC2046
-cc -std=c99 -Wall -Wextra -pedantic -Werror "$out/fc-render.c" $(pkg-config --cflags --libs ornavel-fc) \
+cc -std=c99 -Wall -Wextra -pedantic -Werror "$out/fc-render.c" $(pkgconfig --cflags --libs ornavel-fc) \
   -o "$out/fc-render" 2>"$out/cc.txt" || fail "cc: $(cat "$out/cc.txt")"
 [ -s "$out/cc.txt" ] && fail "cc: $(cat "$out/cc.txt")"
 # The header alone, as C++ too.
 printf '#include <ornavel/fc.h>\nint main() { return ornavel_fc_version()[0] ? 0 : 1; }\n' >"$out/cxx.cpp"
 # shellcheck disable=SC2046
-c++ -std=c++11 -Wall -Wextra -pedantic -Werror "$out/cxx.cpp" $(pkg-config --cflags --libs ornavel-fc) \
+c++ -std=c++11 -Wall -Wextra -pedantic -Werror "$out/cxx.cpp" $(pkgconfig --cflags --libs ornavel-fc) \
   -o "$out/cxx" || fail "the header in C++"
 
 module=$source_dir/src/assets/built/module.fc
