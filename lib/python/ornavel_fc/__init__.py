@@ -152,7 +152,8 @@ class Name(NamedTuple):
 
 
 class Position(NamedTuple):
-    """Where a song stands after the last block of 11 025 frames mixed."""
+    """Where a song stands: after the last block of 11 025 frames mixed
+    (:meth:`Song.position`), or while a frame is heard (:meth:`Song.position_at`)."""
 
     entry: int
     """The sequence entry."""
