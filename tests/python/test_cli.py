@@ -14,7 +14,8 @@ import unittest
 from pathlib import Path
 
 import support
-from support import BUILT_IN, FRAMES_PER_TICK, MAX_FILE_SIZE, SMALL13, SMALL14, TUNE14
+from support import (BUILT_IN, FRAMES_PER_TICK, MAX_FILE_SIZE, SMALL13, SMALL13_NAMED, SMALL14,
+                     TUNE14)
 
 SMALL13_PASS = 48 * FRAMES_PER_TICK
 
@@ -53,6 +54,14 @@ class SameBytesAsFctool(support.TemporaryFolderTest):
             (BUILT_IN, ["--fade", "2.25", "--seconds", "5"]),
             (SMALL13, ["--fade", "0.96", "--stereo=20"]),
             (TUNE14, ["--format", "raw", "--stereo=80"]),
+            (TUNE14, ["--solo", "0,2"]),
+            (TUNE14, ["--solo", "3,1,3", "--stereo=45"]),
+            (SMALL13, ["--end", "0", "--loops", "3"]),
+            (SMALL13, ["--start", "1", "--end", "1", "--loops", "5", "--stereo=25"]),
+            (SMALL14, ["--start", "01", "--end", "1"]),
+            (BUILT_IN, ["--start", "3", "--end", "5", "--loops", "2"]),
+            (BUILT_IN, ["--start", "18", "--end", "19", "--seconds", "9", "--fade", "1"]),
+            (TUNE14, ["--end", "1", "--loops", "4", "--solo", "1"]),
         ]
         for song, options in cases:
             with self.subTest(song=song.name, options=options):
@@ -142,6 +151,18 @@ class Refusals(support.TemporaryFolderTest):
             [str(SMALL13), out, "--stereo=101"],
             [str(SMALL13), out, "--stereo=-1"],
             [str(SMALL13), out, "--solo", "4"],
+            [str(SMALL13), out, "--solo", "0,4"],
+            [str(SMALL13), out, "--solo", "1,"],
+            [str(SMALL13), out, "--solo", ""],
+            [str(SMALL13), out, "--end", "2"],
+            [str(SMALL13), out, "--end", "-1"],
+            [str(SMALL13), out, "--end", "+1"],
+            [str(SMALL13), out, "--end", "1234567890"],
+            [str(SMALL13), out, "--end", "1e3"],
+            [str(SMALL13), out, "--end", ""],
+            [str(SMALL13), out, "--start", "1", "--end", "0"],
+            [str(SMALL13), out, "--start", "x", "--end", "0"],
+            [str(SMALL13), out, "--start", "02"],
             [str(SMALL13), out, "--mute", "0,4"],
             [str(SMALL13), out, "--mute", ""],
             [str(SMALL13), out, "--stereo="],
@@ -178,11 +199,32 @@ class Refusals(support.TemporaryFolderTest):
             ([str(SMALL13), out, "--seconds", "1", "--loops", "2"],
              "--seconds and --loops cannot both be given"),
             (["", out], "empty file name"),
+            # fctool finds the first entry playing pattern 'melody'; the
+            # library does not give the sequence table.
+            ([str(SMALL13_NAMED), out, "--start", "melody"],
+             f"{SMALL13_NAMED}: --start melody: give an entry number; a pattern's name needs "
+             "the sequence table, which only 'fctool render' reads"),
+            ([str(SMALL13_NAMED), out, "--end", "nothing"],
+             f"{SMALL13_NAMED}: --end nothing: give an entry number; a pattern's name needs "
+             "the sequence table, which only 'fctool render' reads"),
+            ([str(SMALL13), out, "--text"],
+             "--text: the text form is assembled by fctool alone: use 'fctool render --text' "
+             "or make the module with 'fctool asm'"),
+            ([str(SMALL13), out, "--instrument", "0", "--note", "C-3"],
+             "--instrument: one note of an instrument is fctool's alone: use 'fctool render "
+             "--instrument I --note N'"),
+            ([str(SMALL13), out, "--note", "C-3"],
+             "--note: one note of an instrument is fctool's alone: use 'fctool render "
+             "--instrument I --note N'"),
+            ([str(self.folder / "song.fcs"), out],
+             f"{self.folder}/song.fcs: the text form is assembled by fctool alone: use "
+             "'fctool render' or make the module with 'fctool asm'"),
         ]
+        (self.folder / "song.fcs").write_bytes(b"version 1.3\n")
         for arguments, words in cases:
             with self.subTest(arguments=arguments):
                 self.assertEqual(words, self.refused(*arguments))
-        self.assertEqual([], os.listdir(self.folder))
+        self.assertEqual(["song.fcs"], os.listdir(self.folder))
 
     def test_command_lines_that_do_not_parse(self) -> None:
         for arguments in ([], [str(SMALL13)], [str(SMALL13), "a.wav", "extra"],
@@ -218,7 +260,8 @@ class Help(unittest.TestCase):
         self.assertEqual(0, result.returncode, result.stderr)
         text = result.stdout.decode()
         self.assertTrue(text.startswith("usage: python3 -m ornavel_fc render"), text)
-        for word in ("SONG", "OUT", "--stereo", "--loops", "--start", "--solo", "--mute",
+        for word in ("SONG", "OUT", "--stereo", "--loops", "--start", "--end", "V[,V...]",
+                     "--solo", "--mute",
                      "--seconds", "--fade", "--format", "fctool render", "Exit codes",
                      "--stereo[=PERCENT]"):
             self.assertIn(word, text)

@@ -499,7 +499,9 @@ class Closing(unittest.TestCase):
                  song.tell, lambda: song.pass_frames, lambda: song.frames_of_passes(1),
                  lambda: song.format, lambda: song.names, song.position, song.loops,
                  lambda: song.count(NameKind.PATTERN), lambda: song.jump(0),
-                 lambda: song.entry_count, lambda: song.__enter__()]
+                 lambda: song.entry_count, lambda: song.__enter__(),
+                 lambda: song.set_range(0, 1), lambda: song.change_voices(1),
+                 lambda: song.position_at(0)]
         if numpy is not None:
             calls.append(lambda: song.render_array(1))
         for i, call in enumerate(calls):
@@ -560,6 +562,218 @@ class Threads(unittest.TestCase):
         expected = [reference[8000 * i:8000 * (i + 1)] for i in range(64)]
         self.assertEqual(len(expected), len(pieces))
         self.assertTrue(sorted(expected) == sorted(pieces), "pieces that are not of the stream")
+
+
+def fctool_raw(folder: Path, song: Path, *options: str) -> bytes:
+    """What fctool render writes for `options`, as raw samples."""
+    out = folder / "reference.raw"
+    result = support.fctool("render", str(song), "-o", str(out), "-q", *options)
+    if result.returncode != 0:
+        raise AssertionError(result.stderr.decode())
+    return out.read_bytes()
+
+
+# The built-in music: 20 entries of 32 rows at speed 6 (fctool info: 640 rows,
+# 3840 ticks), so every entry lasts 192 ticks.
+BUILT_IN_ENTRY = 32 * 6 * FRAMES_PER_TICK  # 169 344 frames
+# small13: 2 entries of 4 rows at speed 6, 24 ticks each.
+SMALL13_ENTRY = 4 * 6 * FRAMES_PER_TICK  # 21 168 frames
+BLOCK = 11025
+
+
+class Parts(support.TemporaryFolderTest):
+    def test_a_part_plays_as_fctool_renders_start_to_end(self) -> None:
+        self.needs_fctool()
+        # (song, stereo, start, end, passes, the length of a pass by hand)
+        cases = [
+            (BUILT_IN, None, 3, 5, 2, 3 * BUILT_IN_ENTRY),
+            (BUILT_IN, 60, 0, 0, 3, BUILT_IN_ENTRY),
+            (BUILT_IN, None, 19, 19, 2, BUILT_IN_ENTRY),
+            (SMALL13, None, 1, 1, 5, SMALL13_ENTRY),
+            (SMALL13, 30, 0, 1, 4, 2 * SMALL13_ENTRY),
+            (SMALL13, None, 0, 0, 6, SMALL13_ENTRY),
+        ]
+        for song_path, stereo, start, end, passes, pass_frames in cases:
+            options = ["--start", str(start), "--end", str(end), "--loops", str(passes)]
+            if stereo is not None:
+                options.append(f"--stereo={stereo}")
+            with self.subTest(song=song_path.name, options=options):
+                reference = fctool_raw(self.folder, song_path, *options)
+                # By the constructor (set_end) and by set_range before the
+                # first render.
+                made = [Song(song_path, stereo=stereo, start=start, end=end)]
+                later = Song(song_path, stereo=stereo)
+                later.set_range(start, end)
+                made.append(later)
+                for song in made:
+                    with song:
+                        self.assertEqual((start, end), (song.start, song.end))
+                        self.assertEqual(pass_frames, song.pass_frames)
+                        frames = song.frames_of_passes(passes)
+                        self.assertEqual(passes * pass_frames, frames)
+                        pcm = song.render(frames)
+                        self.assertEqual(len(reference), len(pcm))
+                        self.assertFalse(first_difference(samples(reference), samples(pcm)))
+
+    def test_set_range_with_no_end_is_a_start(self) -> None:
+        self.needs_fctool()
+        reference = fctool_raw(self.folder, SMALL13, "--start", "1", "--loops", "2")
+        with Song(SMALL13) as song:
+            song.set_range(1, None)
+            self.assertEqual((1, None), (song.start, song.end))
+            self.assertEqual(len(reference) // 2, song.frames_of_passes(2))
+            self.assertTrue(reference == song.render(len(reference) // 2))
+
+    def test_a_part_set_while_playing_holds_from_the_next_block(self) -> None:
+        # 22 050 frames are 25 ticks (see tick_heard); small13 without a
+        # part is in entry 1 from tick 24, where voice 0 plays row 4 of its
+        # 32-row pattern (only voice 2's pattern ends after 4 rows). Part
+        # 0..0 set after the first block holds from the second (11 025 ..
+        # 22 050), so at tick 24 the song goes back to entry 0, every voice
+        # to its start: row 0.
+        for part, expected in ((None, Position(1, 4, 6)), ((0, 0), Position(0, 0, 6))):
+            with self.subTest(part=part), Song(SMALL13) as song:
+                song.render(BLOCK)
+                if part is not None:
+                    song.set_range(*part)
+                song.render(BLOCK)
+                self.assertEqual(expected, song.position())
+                self.assertEqual(0 if part is None else 1, song.loops())
+                # The pass counts keep what was set before the first render.
+                self.assertEqual(SMALL13_PASS, song.pass_frames)
+
+    def test_the_part_taken_away(self) -> None:
+        self.needs_fctool()
+        # Set, then taken away before the first render: the whole song.
+        reference = fctool_raw(self.folder, SMALL13, "--loops", "2")
+        with Song(SMALL13, end=0) as song:
+            song.set_range(0, None)
+            self.assertIsNone(song.end)
+            self.assertEqual(SMALL13_PASS, song.pass_frames)
+            self.assertTrue(reference == song.render(2 * SMALL13_PASS))
+
+    def test_parts_out_of_range(self) -> None:
+        cases = [
+            (lambda: Song(SMALL13, end=2), ValueError, "end 2: the song has 2 entries (0 to 1)"),
+            (lambda: Song(SMALL13, start=1, end=0), ValueError, "end 0 comes before start 1"),
+            (lambda: Song(SMALL13, end=-1), ValueError,
+             "end: -1 is not a sequence entry (0 or more; None: no part)"),
+            (lambda: Song(SMALL13, end=1 << 40), ValueError,
+             f"end {1 << 40}: the song has 2 entries (0 to 1)"),
+            (lambda: Song(SMALL13, end=True), TypeError, "end: an int, not bool"),
+            (lambda: Song(SMALL13, end="1"), TypeError, "end: an int, not str"),
+        ]
+        for i, (call, kind, words) in enumerate(cases):
+            with self.subTest(i):
+                with self.assertRaises(kind) as caught:
+                    call()
+                self.assertEqual(words, str(caught.exception))
+        with Song(SMALL13) as song:
+            for start, end, words in ((2, None, "start 2: the song has 2 entries (0 to 1)"),
+                                      (-1, 1, "start -1: the song has 2 entries (0 to 1)"),
+                                      (1, 0, "end 0: not an entry from start 1 to 1"),
+                                      (0, 2, "end 2: not an entry from start 0 to 1")):
+                with self.subTest(start=start, end=end):
+                    with self.assertRaises(ValueError) as caught:
+                        song.set_range(start, end)
+                    self.assertEqual(words, str(caught.exception))
+                    self.assertEqual((0, None), (song.start, song.end), "nothing changes")
+            self.assertRaises(TypeError, song.set_range, 0, 1.0)
+
+
+class ChangingVoices(support.TemporaryFolderTest):
+    def test_the_voices_change_from_the_next_block(self) -> None:
+        self.needs_fctool()
+        tune = support.TUNE14
+        seconds = ["--seconds", "1"]  # 44 100 frames: 4 blocks
+        everything = fctool_raw(self.folder, tune, *seconds)
+        heard = {mask: fctool_raw(self.folder, tune, "--solo", solo, *seconds)
+                 for mask, solo in ((0x1, "0"), (0x6, "1,2"))}
+        # However much of the first block was handed out, the new mask is
+        # heard from frame 11 025 on.
+        for first, mask, by_setter in ((BLOCK, 0x1, False), (5000, 0x6, True), (1, 0x1, True)):
+            with self.subTest(first=first, mask=mask), Song(tune) as song:
+                pcm = song.render(first)
+                if by_setter:
+                    song.voices = mask
+                else:
+                    song.change_voices(mask)
+                self.assertEqual(mask, song.voices)
+                pcm += song.render(44100 - first)
+                self.assertTrue(everything[:2 * BLOCK] == pcm[:2 * BLOCK],
+                                "the first block as it was")
+                self.assertFalse(first_difference(samples(heard[mask][2 * BLOCK:]),
+                                                  samples(pcm[2 * BLOCK:])))
+        self.assertFalse(everything[2 * BLOCK:] == heard[0x1][2 * BLOCK:], "the voices differ")
+
+    def test_before_the_first_render_as_the_voices_at_the_start(self) -> None:
+        with Song(support.TUNE14) as song:
+            song.change_voices(0x9)
+            self.assertTrue(Song(support.TUNE14, voices=0x9).render(30000) == song.render(30000))
+
+    def test_masks_out_of_range(self) -> None:
+        with Song(SMALL13, voices=0x3) as song:
+            for mask, kind in ((0x10, ValueError), (-1, ValueError), (True, TypeError),
+                               (1.0, TypeError)):
+                with self.subTest(mask=mask):
+                    self.assertRaises(kind, song.change_voices, mask)
+                    with self.assertRaises(kind):
+                        song.voices = mask  # type: ignore[assignment]
+                    self.assertEqual(0x3, song.voices)
+
+
+def tick_heard(frame: int) -> int:
+    """The player's tick in force at `frame`: the mixer makes 12 ticks in an
+    even block of 11 025 frames, before its frames 0, 882, ... 9702, and 13
+    in an odd one, before its frames 0, 441, 1323, ... 10 143 (25 ticks in
+    22 050 frames)."""
+    pair, at = divmod(frame, 2 * BLOCK)
+    if at < BLOCK:
+        return 25 * pair + min(at // FRAMES_PER_TICK, 11)
+    at -= BLOCK
+    return 25 * pair + 12 + (0 if at < 441 else 1 + (at - 441) // FRAMES_PER_TICK)
+
+
+class PositionAt(unittest.TestCase):
+    def test_each_frame_of_small13_by_its_tick(self) -> None:
+        # small13: entries of 4 rows at speed 6 (24 ticks) as voice 2's
+        # pattern ends after 4 rows, while voice 0's pattern 0 runs on
+        # through its 32 rows (fctool dis): the row is voice 0's, tick // 6.
+        def by_hand(frame: int) -> Position:
+            tick = tick_heard(frame)
+            return Position((tick // 24) % 2, (tick // 6) % 32, 6)
+
+        with Song(SMALL13) as song:
+            self.assertIsNone(song.position_at(0), "nothing rendered yet")
+            song.render(5 * SMALL13_PASS // 2)  # 105 840 frames, 2.4 s
+            last = 5 * SMALL13_PASS // 2 - 1
+            for frame in list(range(0, last + 1, 441)) + [881, 882, 10583, 10584, 11024,
+                                                          11025, 11465, 11466, 21167, 21168,
+                                                          22049, 22050, last]:
+                with self.subTest(frame=frame):
+                    self.assertEqual(by_hand(frame), song.position_at(frame))
+            self.assertIsNone(song.position_at(last + 1), "not yet written")
+            self.assertIsNone(song.position_at(1 << 63))
+            self.assertRaises(ValueError, song.position_at, -1)
+            self.assertRaises(ValueError, song.position_at, 1 << 64)
+
+    def test_the_last_frame_of_a_block_is_where_the_song_stands_after_it(self) -> None:
+        with Song(BUILT_IN, stereo=50) as song:
+            for block in range(1, 200):
+                song.render(BLOCK)
+                with self.subTest(block=block):
+                    self.assertEqual(song.position(), song.position_at(block * BLOCK - 1))
+
+    def test_nine_seconds_back_are_kept_and_older_frames_are_not(self) -> None:
+        with Song(BUILT_IN) as song:
+            song.render(20 * 44100)
+            last = 20 * 44100 - 1
+            # Entry 0 lasts 169 344 frames: 9 seconds back is inside entry 2.
+            frame = last - 9 * 44100
+            tick = tick_heard(frame)
+            self.assertEqual(Position(tick // 192, (tick % 192) // 6, 6), song.position_at(frame))
+            self.assertIsNone(song.position_at(0))
+            self.assertIsNone(song.position_at(last - 11 * 44100))
 
 
 C_TYPES = {

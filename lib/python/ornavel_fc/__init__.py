@@ -152,7 +152,8 @@ class Name(NamedTuple):
 
 
 class Position(NamedTuple):
-    """Where a song stands after the last block of 11 025 frames mixed."""
+    """Where a song stands: after the last block of 11 025 frames mixed
+    (:meth:`Song.position`), or while a frame is heard (:meth:`Song.position_at`)."""
 
     entry: int
     """The sequence entry."""
@@ -164,6 +165,11 @@ class Position(NamedTuple):
 
 def _text(value: Optional[bytes]) -> Optional[str]:
     return None if value is None else value.decode("ascii", "replace")
+
+
+def _entries_shown(entries: int) -> str:
+    """"2 entries (0 to 1)", as fctool words a song's entries."""
+    return f"{entries} entry (0)" if entries == 1 else f"{entries} entries (0 to {entries - 1})"
 
 
 def _whole_number(value: object, what: str) -> int:
@@ -214,6 +220,14 @@ class Song:
     is all four. A voice left out plays on unheard, as with ``--solo`` and
     ``--mute``. ``start``: the sequence entry the song begins at, at the
     speed in force there, as ``--start`` (0 is the song's own start).
+    ``end``: None (the default) for the whole song, or the last entry of a
+    part played over and over, as ``--end``: after entry ``end`` the song
+    goes back to the start of entry ``start``, every voice anew, and
+    :attr:`pass_frames` and :meth:`frames_of_passes` count passes of
+    ``start`` .. ``end`` (so ``Song(m, start=8, end=9)`` rendered for
+    ``frames_of_passes(2)`` frames is ``fctool render --start 8 --end 9
+    --loops 2``). :meth:`set_range` sets a part later, also while the song
+    plays.
 
     Raises :class:`Error` for a module the library refuses, ``OSError`` for
     a file that cannot be read, ``ValueError`` for a setting out of range,
@@ -226,7 +240,7 @@ class Song:
     """
 
     def __init__(self, data_or_path: ModuleSource, stereo: Optional[int] = None,
-                 voices: int = 0xF, start: int = 0) -> None:
+                 voices: int = 0xF, start: int = 0, end: Optional[int] = None) -> None:
         self._handle: Optional[Any] = None
         self._lock = threading.Lock()
         if stereo is not None:
@@ -240,6 +254,12 @@ class Song:
         start = _whole_number(start, "start")
         if start < 0:
             raise ValueError(f"start: {start} is not a sequence entry (0 or more)")
+        if end is not None:
+            end = _whole_number(end, "end")
+            if end < 0:
+                raise ValueError(f"end: {end} is not a sequence entry (0 or more; None: no part)")
+            if end < start:
+                raise ValueError(f"end {end} comes before start {start}")
 
         path: Optional[str] = None
         if isinstance(data_or_path, (str, os.PathLike)):
@@ -258,6 +278,7 @@ class Song:
         self._stereo = stereo
         self._voices = voices
         self._start = start
+        self._end = end
         # A new song takes every setting: a refusal here is a start past the
         # song's entries.
         library = self._library
@@ -269,8 +290,13 @@ class Song:
         if library.ornavel_fc_set_start(handle, start if start < 1 << 31 else -1) != 0:
             entries = library.ornavel_fc_entry_count(handle)
             self.close()
-            shown = f"{entries} entry (0)" if entries == 1 else f"{entries} entries (0 to {entries - 1})"
-            raise ValueError(f"start {start}: the song has {shown}")
+            raise ValueError(f"start {start}: the song has {_entries_shown(entries)}")
+        # end >= start holds, so a refusal is an end past the song's entries.
+        if end is not None and library.ornavel_fc_set_end(handle,
+                                                          end if end < 1 << 31 else -2) != 0:
+            entries = library.ornavel_fc_entry_count(handle)
+            self.close()
+            raise ValueError(f"end {end}: the song has {_entries_shown(entries)}")
 
     # -- closing -----------------------------------------------------------
 
@@ -330,13 +356,25 @@ class Song:
 
     @property
     def voices(self) -> int:
-        """The mask of the voices heard (bit v for voice v)."""
+        """The mask of the voices heard (bit v for voice v). Setting it is
+        :meth:`change_voices`: it may be set while the song plays."""
         return self._voices
+
+    @voices.setter
+    def voices(self, mask: int) -> None:
+        self.change_voices(mask)
 
     @property
     def start(self) -> int:
-        """The sequence entry the song begins at."""
+        """The sequence entry the song begins at, or the first entry of the
+        part that :meth:`set_range` set last."""
         return self._start
+
+    @property
+    def end(self) -> Optional[int]:
+        """The last entry of the part played over and over, or None when
+        the whole song plays."""
+        return self._end
 
     # -- rendering ---------------------------------------------------------
 
@@ -449,6 +487,53 @@ class Song:
             if not 0 <= entry < count or self._library.ornavel_fc_jump(song, entry) != 0:
                 raise ValueError(f"entry {entry}: the song has entries 0 to {count - 1}")
 
+    def set_range(self, start: int, end: Optional[int]) -> None:
+        """Plays entries ``start`` .. ``end`` over and over
+        (``ornavel_fc_set_range``): whenever the song would move on from
+        entry ``end`` it goes to the start of entry ``start`` instead, every
+        voice anew, at the speed in force there. ``end`` None takes the part
+        away: the song plays to its own end and goes back to entry 0.
+
+        Before the first render it also begins the song at ``start``, and
+        :attr:`pass_frames` and :meth:`frames_of_passes` then count passes of
+        the part (as ``fctool render --start START --end END``). Once the
+        song plays the part holds from the next block of 11 025 frames on;
+        the song is not moved (:meth:`jump` moves it), and the pass counts
+        keep counting what was set before the first render.
+
+        Raises ``ValueError`` for a ``start`` outside
+        ``0 .. entry_count - 1`` or an ``end`` outside
+        ``start .. entry_count - 1``."""
+        start = _whole_number(start, "start")
+        if end is not None:
+            end = _whole_number(end, "end")
+        with self._lock:
+            song = self._song()
+            count = self._library.ornavel_fc_entry_count(song)
+            if not 0 <= start < count:
+                raise ValueError(f"start {start}: the song has {_entries_shown(count)}")
+            if end is not None and not start <= end < count:
+                raise ValueError(f"end {end}: not an entry from start {start} to {count - 1}")
+            if self._library.ornavel_fc_set_range(song, start, -1 if end is None else end) != 0:
+                raise RuntimeError(f"libornavel-fc refused the part {start} to {end}")
+            self._start = start
+            self._end = end
+
+    def change_voices(self, mask: int) -> None:
+        """The voices heard from now on, bit v (0..3) for voice v, as
+        ``voices`` at the start (``ornavel_fc_change_voices``): while the
+        song plays the mask holds from the next block of 11 025 frames
+        mixed, so a render of whole blocks hears it from its next call.
+        Voices left out play on unheard. Raises ``ValueError`` for a mask
+        outside 0x0 .. 0xf."""
+        mask = _whole_number(mask, "voices")
+        if not 0 <= mask <= 0xF:
+            raise ValueError(f"voices: {mask:#x} is not a mask of voices 0 to 3 (0x0 to 0xf)")
+        with self._lock:
+            if self._library.ornavel_fc_change_voices(self._song(), mask) != 0:
+                raise RuntimeError(f"libornavel-fc refused the voices {mask:#x}")
+            self._voices = mask
+
     # -- lengths and where the song stands -----------------------------------
 
     @property
@@ -483,6 +568,27 @@ class Song:
         with self._lock:
             self._library.ornavel_fc_position(self._song(), ctypes.byref(entry),
                                               ctypes.byref(row), ctypes.byref(speed))
+        return Position(entry.value, row.value, speed.value)
+
+    def position_at(self, frame: int) -> Optional[Position]:
+        """Where the song stood while frame ``frame`` (counted as
+        :meth:`seek` counts) was heard: the entry, the row voice 0 plays and
+        the speed, as :meth:`position` gives them, changing every tick of 882
+        frames (``ornavel_fc_position_at``). For a player that shows the row
+        heard while its rendered frames wait for the sound device.
+
+        None for a frame not yet rendered, one older than the positions kept
+        (the song keeps its last 512 ticks, 10.24 seconds: a frame at most 9
+        seconds before the last one rendered is always found), or before the
+        first render."""
+        target = _whole_number(frame, "frame")
+        if not 0 <= target < 1 << 64:
+            raise ValueError(f"frame: {target} is not a frame from 0 to 2**64 - 1")
+        entry, row, speed = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        with self._lock:
+            if self._library.ornavel_fc_position_at(self._song(), target, ctypes.byref(entry),
+                                                    ctypes.byref(row), ctypes.byref(speed)) != 0:
+                return None
         return Position(entry.value, row.value, speed.value)
 
     def loops(self) -> int:

@@ -14,7 +14,8 @@ import sys
 import tempfile
 from typing import BinaryIO, NoReturn, Optional, Sequence, Union
 
-from . import MAX_FILE_SIZE, RATE, Error, LibraryError, Song, _TOO_LARGE_TEXT, version
+from . import (MAX_FILE_SIZE, RATE, Error, ErrorCode, LibraryError, NameKind, Song, _TOO_LARGE_TEXT,
+               version)
 
 PROGRAM = "ornavel_fc"
 MAX_SECONDS = 3600
@@ -35,9 +36,14 @@ the separation (100: each side the sum of its two voices; 0: both sides the
 same). Voices left out by --solo or --mute play on unheard.
 
 A pass of the song ends where it goes back to entry 0, as 'fctool info' counts
-it; with --start the first pass begins at that entry. --fade F scales each of
-the last N = F x 44100 frames by (frames after it) / N, rounded to the nearest
-integer with halves away from zero: the last frame is 0.
+it; with --start the first pass begins at that entry. With --end the song
+plays entries START to END and then goes back to the start of START, every
+voice anew: a pass is START to END, so --start 8 --end 9 --loops 2 is twice
+entries 8 and 9. --start and --end take entry numbers only: a pattern's name,
+the text form (--text, .fcs) and --instrument are fctool render's alone.
+
+--fade F scales each of the last N = F x 44100 frames by (frames after it) / N,
+rounded to the nearest integer with halves away from zero: the last frame is 0.
 
 Formats: wav (PCM with the canonical 44-byte header), raw (little-endian
 samples, no header); stereo frames are left, then right. OUT is written to a
@@ -277,6 +283,34 @@ class _Output:
             self.temporary = None
 
 
+# Options of fctool render this command does not offer, and why.
+_FCTOOL_ONLY = {
+    "--text": "the text form is assembled by fctool alone: use 'fctool render --text' "
+              "or make the module with 'fctool asm'",
+    "--instrument": "one note of an instrument is fctool's alone: use 'fctool render "
+                    "--instrument I --note N'",
+    "--note": "one note of an instrument is fctool's alone: use 'fctool render "
+              "--instrument I --note N'",
+}
+
+
+def _find_entry(song: Song, text: str, option: str) -> int:
+    """The entry that --start or --end TEXT names, as fctool finds it: a
+    number (anything of signs and digits is one) names an entry; a word, a
+    pattern's name, which needs the module's sequence table."""
+    entries = song.entry_count
+    if text and all(c in "-+0123456789" for c in text):
+        if len(text) <= 9 and text.isdigit() and int(text) < entries:
+            return int(text)
+        shown = f"{entries} entry (0)" if entries == 1 else f"{entries} entries (0 to {entries - 1})"
+        raise _Failure("", f"{option} {text}: the song has {shown}")
+    if all(song.name(NameKind.PATTERN, n) is None for n in range(256)):
+        raise _Failure("", f"{option} {text}: not an entry number, and the module names no "
+                           "patterns")
+    raise _Failure("", f"{option} {text}: give an entry number; a pattern's name needs the "
+                       "sequence table, which only 'fctool render' reads")
+
+
 def _render_parser() -> _Parser:
     parser = _Parser(prog=f"python3 -m {PROGRAM} render", description=DESCRIPTION,
                      epilog=EPILOG, formatter_class=argparse.RawDescriptionHelpFormatter,
@@ -293,14 +327,21 @@ def _render_parser() -> _Parser:
                         help=f"render N passes of the song (1 to {MAX_LOOPS}; default 1)")
     parser.add_argument("--seconds", metavar="S",
                         help=f"render S seconds (above 0, at most {MAX_SECONDS}) instead of passes")
-    parser.add_argument("--start", metavar="POSITION",
-                        help="begin at sequence entry POSITION (0: the first)")
-    parser.add_argument("--solo", metavar="V", help="only voice V (0 to 3) is heard")
+    parser.add_argument("--start", metavar="ENTRY",
+                        help="begin at sequence entry ENTRY (0: the first)")
+    parser.add_argument("--end", metavar="ENTRY",
+                        help="play entries START to ENTRY, then go back to START")
+    parser.add_argument("--solo", metavar="V[,V...]",
+                        help="only the voices listed (0 to 3) are heard")
     parser.add_argument("--mute", metavar="V[,V...]",
                         help="leave out the voices listed (0 to 3)")
     parser.add_argument("--fade", metavar="SECONDS",
                         help="fade out linearly over the last SECONDS rendered")
     parser.add_argument("-q", "--quiet", action="store_true", help="no summary line")
+    # fctool render's own: refused in words of their own, not as unknown.
+    parser.add_argument("--text", action="store_const", const="", help=argparse.SUPPRESS)
+    parser.add_argument("--instrument", help=argparse.SUPPRESS)
+    parser.add_argument("--note", help=argparse.SUPPRESS)
     return parser
 
 
@@ -320,7 +361,10 @@ def _render(arguments: Sequence[str], prefix: str) -> int:
     options = _render_parser().parse_args(_split_optional_values(arguments))
 
     # Everything about the arguments is checked before the module is read.
-    for name in ("format", "seconds", "loops", "start", "solo", "mute", "stereo", "fade"):
+    for name in _FCTOOL_ONLY:
+        if getattr(options, name[2:]) is not None:
+            raise _Failure("", f"{name}: {_FCTOOL_ONLY[name]}")
+    for name in ("format", "seconds", "loops", "start", "end", "solo", "mute", "stereo", "fade"):
         if getattr(options, name) == "":
             raise _Failure("", f"--{name}: empty value")
     stereo: Optional[int] = None
@@ -330,20 +374,19 @@ def _render(arguments: Sequence[str], prefix: str) -> int:
             raise _Failure("", f"--stereo: '{text}' is not a whole percentage from 0 to 100")
         stereo = int(text)
     loops = 1 if options.loops is None else _whole(options.loops, 9, 1, MAX_LOOPS, "--loops")
-    start = 0 if options.start is None else _whole(options.start, 9, 0, 999999999, "--start")
     if options.seconds is not None and options.loops is not None:
         raise _Failure("", "--seconds and --loops cannot both be given")
     if options.solo is not None and options.mute is not None:
         raise _Failure("", "--solo and --mute cannot both be given")
     voices = 0xF
-    if options.solo is not None:
-        voices = 1 << _whole(options.solo, 9, 0, 3, "--solo")
-    if options.mute is not None:
-        muted = _voice_list(options.mute)
-        if muted is None:
-            raise _Failure("", f"--mute: '{options.mute}' is not a list of voices 0 to 3, "
-                               "such as 0,2")
-        voices = sum(1 << v for v in range(4) if v not in muted)
+    for name in ("solo", "mute"):
+        text = getattr(options, name)
+        if text is None:
+            continue
+        listed = _voice_list(text)
+        if listed is None:
+            raise _Failure("", f"--{name}: '{text}' is not a list of voices 0 to 3, such as 0,2")
+        voices = sum(1 << v for v in range(4) if (v in listed) == (name == "solo"))
     seconds = None if options.seconds is None else _decimal_seconds(options.seconds, "--seconds",
                                                                      False)
     fade = 0.0 if options.fade is None else _decimal_seconds(options.fade, "--fade", True)
@@ -365,18 +408,28 @@ def _render(arguments: Sequence[str], prefix: str) -> int:
         raise _Failure("", "empty file name")
     try:
         data: Union[bytes, str] = _read_standard_input() if source == "-" else source
-        song = Song(data, stereo=stereo, voices=voices, start=start)
+        song = Song(data, stereo=stereo, voices=voices)
     except Error as e:
+        if e.code == ErrorCode.NOT_A_MODULE and source.lower().endswith(".fcs"):
+            raise _Failure(shown, "the text form is assembled by fctool alone: use "
+                                  "'fctool render' or make the module with 'fctool asm'") from None
         raise _Failure(shown, e.reason) from None
     except OSError as e:
         if isinstance(e, LibraryError):
             raise _Failure("", str(e)) from None
         raise _Failure(shown, _os_reason(e)) from None
-    except ValueError as e:
-        # The only setting checked against the song: its entries.
-        raise _Failure(shown, f"--{e}") from None
 
     with song:
+        try:
+            start = 0 if options.start is None else _find_entry(song, options.start, "--start")
+            end = None if options.end is None else _find_entry(song, options.end, "--end")
+        except _Failure as e:
+            raise _Failure(shown, str(e)) from None
+        if end is not None and end < start:
+            raise _Failure(shown, f"--end {options.end} (entry {end}) comes before --start "
+                                  f"(entry {start})")
+        if start > 0 or end is not None:
+            song.set_range(start, end)
         if seconds is not None:
             frames = _round_frames(seconds)
             if frames == 0:

@@ -58,6 +58,11 @@ SIGNATURES: tuple[tuple[str, Any, tuple[Any, ...]], ...] = (
     ("ornavel_fc_format", _c_int, (SongPointer,)),
     ("ornavel_fc_count", _c_int, (SongPointer, _c_int)),
     ("ornavel_fc_name", _c_text, (SongPointer, _c_int, _c_int)),
+    ("ornavel_fc_set_end", _c_int, (SongPointer, _c_int)),
+    ("ornavel_fc_set_range", _c_int, (SongPointer, _c_int, _c_int)),
+    ("ornavel_fc_change_voices", _c_int, (SongPointer, _c_unsigned)),
+    ("ornavel_fc_position_at", _c_int,
+     (SongPointer, _c_uint64, _c_int_out, _c_int_out, _c_int_out)),
 )
 
 
