@@ -12,14 +12,17 @@ void ForgetPartTicks(SongPart* part) { part->tickCount = 0; }
 
 namespace {
 
-// Whether the tick at *place moves the song on from entry `end`.
+// Whether the tick at *place moves the song on from entry `end`: a row step
+// at which a voice's pattern ends (the sequencer then leaves rowEndCount
+// below 4), even when the next entry is `end` again (a song of one entry,
+// or a part that ends with the song's last entry and begins at 0).
 bool LeavesEntry(const Player* player, const SequencerPlace& place, int end)
 {
     if (place.songPosition != end) return false;
     SequencerPlace next = place;
     bool rowStep = false;
     StepSequencerPlace(player, &next, &rowStep);
-    return next.songPosition != end;
+    return rowStep && next.rowEndCount < 4;
 }
 
 }  // namespace

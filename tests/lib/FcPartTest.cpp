@@ -42,6 +42,19 @@ std::vector<int16_t> Render(ornavel_fc* song, size_t frames)
     return out;
 }
 
+TEST(FcRange, APartOfTheOneEntryOfASongEnds)
+{
+    // ConstantVoices: one entry of 32 rows at speed 3, 96 ticks. Its part
+    // 0..0 goes back to entry 0 where the song would wrap to it anyway.
+    Song song = Open(ConstantVoices(1).Build());
+    ASSERT_EQ(0, ornavel_fc_set_range(song.get(), 0, 0));
+    EXPECT_EQ(96u * FramesPerTick, ornavel_fc_pass_frames(song.get()));
+    EXPECT_EQ(3 * 96u * FramesPerTick, ornavel_fc_frames_of_passes(song.get(), 3));
+    Song ended = Open(ConstantVoices(1).Build());
+    ASSERT_EQ(0, ornavel_fc_set_end(ended.get(), 0));
+    EXPECT_EQ(96u * FramesPerTick, ornavel_fc_pass_frames(ended.get()));
+}
+
 TEST(FcRange, APassIsThePartAndEveryPassTheSame)
 {
     // TwoEntries: entry 0 at speed 3 (96 ticks), entry 1 at speed 5 (160
