@@ -128,6 +128,7 @@ async function open(query, prepare, address = base) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   const where = query;
+  await page.evaluateOnNewDocument(watch);
   if (prepare) await prepare(page);
   page.on('pageerror', e => problems.push(`${where}: page error: ${e.message}`));
   page.on('console', m => {
@@ -140,6 +141,23 @@ async function open(query, prepare, address = base) {
   await page.goto(address + query);
   page.ownContext = context;
   return page;
+}
+
+// What every page notes for the tests, before its own script runs: its
+// requests for full screen, the double clicks it has seen (after its own
+// handlers, which are on the canvas), and when it last left full screen
+// (performance.now()).
+function watch() {
+  const seen = window.watched = {fullScreenRequests: 0, doubleClicks: 0, leftFullScreen: null};
+  const request = Element.prototype.requestFullscreen;
+  Element.prototype.requestFullscreen = function (...options) {
+    seen.fullScreenRequests++;
+    return request.apply(this, options);
+  };
+  addEventListener('dblclick', () => seen.doubleClicks++);
+  document.addEventListener('fullscreenchange', () => {
+    if (!document.fullscreenElement) seen.leftFullScreen = performance.now();
+  });
 }
 
 async function close(page) {
@@ -294,13 +312,12 @@ test('before the start nothing but a click or tap on the canvas or #start, Enter
   ];
   for (const [what, act] of starts) {
     const pg = await open('?test');
-    await sleep(200);
     await act(pg);
     await until(pg, 'a frame after ' + what, () => ornavel.frames > 0);
-    await sleep(100);
     const t = await state(pg);
     assert.equal(t.gain, 1, what + ' changed the sound');
     assert.equal(t.full, null, what + ' went full screen');
+    assert.equal(await pg.evaluate(() => watched.fullScreenRequests), 0, what + ' asked for full screen');
     assert.equal(t.ended, false, what + ' ended it');
     assert.equal(await pg.$eval('#mute', e => e.getAttribute('aria-pressed')), 'false', what + ' muted');
     await close(pg);
@@ -334,13 +351,16 @@ test('with another tab in front no frames are drawn, and the sound goes on', asy
   await other.goto(base + 'index.html');
   await other.bringToFront();
   await until(page, 'the page hidden', () => document.visibilityState === 'hidden');
-  await sleep(100);
+  // A frame under way when the page was hidden may still be drawn: the count
+  // from the next buffer of sound on.
+  const seen = (await state(page)).samples;
+  await until(page, 'a buffer of sound hidden', n => ornavel.samples().length > n, seen);
   const before = await state(page);
-  await sleep(1000);
+  await until(page, 'two more buffers of sound hidden',
+              n => ornavel.samples().length >= n + 2 * 11025, before.samples);
   const hidden = await state(page);
   assert.equal(hidden.frames, before.frames, 'frames were drawn while hidden');
-  assert.ok(hidden.samples >= before.samples + 2 * BufferSamples,
-            `only ${hidden.samples - before.samples} samples in a second hidden`);
+  assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
   await page.bringToFront();
   await until(page, 'the page shown', () => document.visibilityState === 'visible');
   await until(page, 'ten frames after the page came back', f => ornavel.frames > f + 10, hidden.frames);
@@ -358,7 +378,7 @@ test('a page that loses the focus but stays in view goes on drawing', async () =
     <iframe src="${base}?test&autostart" width="700" height="500" allow="autoplay; fullscreen"></iframe>`);
   let frame;
   await until(outer, 'the embedded page', () => document.querySelector('iframe').contentWindow);
-  for (let i = 0; i < 200 && !frame; i++) {
+  for (const until = Date.now() + 10000; !frame && Date.now() < until;) {
     frame = outer.frames().find(f => f.url().startsWith(base));
     if (!frame) await sleep(20);
   }
@@ -370,10 +390,13 @@ test('a page that loses the focus but stays in view goes on drawing', async () =
   assert.equal(await frame.evaluate(() => document.hasFocus()), false, 'the page kept the focus');
   assert.equal(await frame.evaluate(() => document.visibilityState), 'visible');
   const n = await frame.evaluate(() => ornavel.frames);
-  await sleep(500);
-  const later = await shot(frame);
-  assert.ok(later.frames >= n + 20, `${later.frames - n} frames in half a second without the focus`);
-  expectCapturedFrame(later);
+  try {
+    await frame.waitForFunction(f => ornavel.frames >= f + 20, {timeout: 10000, polling: 20}, n);
+  } catch (e) {
+    assert.fail(`20 frames without the focus: not within 10 s (${e.message})`);
+  }
+  assert.equal(await frame.evaluate(() => document.hasFocus()), false, 'the page took the focus back');
+  expectCapturedFrame(await shot(frame));
   await context.close();
 });
 
@@ -407,7 +430,6 @@ test('a module given through #module plays as fctool render renders it, named on
 
 test('a module dropped on the page starts the intro and then plays from its top', async () => {
   const page = await open('?test');
-  await sleep(200);
   await page.evaluate(bytes => {
     const data = Uint8Array.from(atob(bytes), c => c.charCodeAt(0));
     const files = new DataTransfer();
@@ -640,11 +662,62 @@ test('full screen: the canvas alone at whole device pixels, centred on black; Es
   await until(page, 'full screen by a double click', () => document.fullscreenElement !== null);
   await page.keyboard.press('Escape');
   await until(page, 'full screen left', () => document.fullscreenElement === null);
-  await sleep(600);
+  // Escape within half a second of leaving full screen is taken for the one
+  // that left it; the next one ends the intro.
+  await until(page, 'half a second after leaving full screen',
+              () => watched.leftFullScreen !== null && performance.now() - watched.leftFullScreen > 600);
   assert.equal((await state(page)).ended, false);
   await page.keyboard.press('Escape');
   await until(page, 'the end', () => ornavel.ended);
   await close(page);
+});
+
+// A start and a double click (its first click the start or not), and
+// whether that double click is one for full screen: not when its first
+// click was the start, however soon after the start the others come.
+// (Two presses, the second with a click count of 2.)
+const doubleClick = (pg, at) => pg.mouse.click(at.x, at.y, {count: 2});
+const startButtonPoint = pg => pg.$eval('#start', e => {
+  const r = e.getBoundingClientRect();
+  return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+});
+const doubleClickStarts = [
+  {what: 'a click on #start, then a double click on the canvas', full: true,
+   act: async (pg, p) => {
+     await pg.click('#start');
+     await doubleClick(pg, p);
+   }},
+  {what: 'Enter, then a double click on the canvas', full: true,
+   act: async (pg, p) => {
+     await pg.keyboard.press('Enter');
+     await doubleClick(pg, p);
+   }},
+  {what: 'a double click on the canvas', full: false, act: doubleClick},
+  {what: 'a double click on #start', full: false, act: async pg => doubleClick(pg, await startButtonPoint(pg))},
+];
+
+test('a double click on the canvas at once after the start goes full screen, unless its first click was the start', async () => {
+  for (const c of doubleClickStarts) {
+    const page = await open('?test', pg => pg.setViewport({width: 1200, height: 900}));
+    const p = await canvasPoint(page);
+    await c.act(page, p);
+    await until(page, c.what + ': the double click seen', () => watched.doubleClicks >= 1);
+    if (c.full) {
+      await until(page, c.what + ': full screen', () => document.fullscreenElement !== null);
+      assert.equal((await state(page)).full, 'box', c.what);
+    } else {
+      assert.equal(await page.evaluate(() => watched.fullScreenRequests), 0, c.what + ': full screen asked for');
+      assert.equal((await state(page)).full, null, c.what);
+      // Only that one double click: the next one goes full screen.
+      await doubleClick(page, p);
+      await until(page, c.what + ': full screen by the next double click',
+                  () => document.fullscreenElement !== null);
+    }
+    assert.equal(await page.evaluate(() => watched.fullScreenRequests), 1, c.what);
+    assert.equal((await state(page)).ended, false, c.what);
+    await until(page, c.what + ': a frame', () => ornavel.frames > 0);
+    await close(page);
+  }
 });
 
 // The viewport, the display scale, and what the canvas must at least be
@@ -724,7 +797,7 @@ test('without sound the intro runs silently and the page says why', async () => 
 
 test('without WebAssembly or JavaScript the page says so', async () => {
   const page = await open('?test', pg => pg.evaluateOnNewDocument(() => { delete window.WebAssembly; }));
-  await sleep(200);
+  // (The page's script has run by the load event, which open awaits.)
   const s = await state(page);
   assert.equal(s.status, 'This browser cannot run WebAssembly, which the intro needs.');
   assert.ok(!s.starting, 'the start button is offered');

@@ -605,16 +605,25 @@ addEventListener('keydown', e => {
   }
   key(e.key);
 });
-canvas.addEventListener('click', e => {
-  if (!started) start(e.timeStamp);
-});
-startButton.addEventListener('click', e => start(e.timeStamp));
-addEventListener('click', () => {
+// The click that started the intro, while the clicks that follow it are the
+// rest of its series (detail 2, 3, ...): the double click they make is not
+// one for full screen. A click that begins a series of its own ends it.
+let startClick = null;
+const clickStart = e => {
+  if (started) return;
+  startClick = e;
+  start(e.timeStamp);
+};
+canvas.addEventListener('click', clickStart);
+startButton.addEventListener('click', clickStart);
+addEventListener('click', e => {
+  if (e !== startClick && e.detail < 2) startClick = null;
   if (started) wakeSound();
 });
-canvas.addEventListener('dblclick', e => {
-  // Not the double click whose first click was the start.
-  if (started && !ornavel.ended && e.timeStamp - startTime > 600) fullScreen();
+canvas.addEventListener('dblclick', () => {
+  const first = startClick;
+  startClick = null;
+  if (started && !ornavel.ended && !first) fullScreen();
 });
 muteButton.addEventListener('click', () => {
   muted = !muted;
