@@ -341,6 +341,18 @@ test('before the start nothing but a click or tap on the canvas or #start, Enter
   }
 });
 
+test('before the start the canvas shows frame 240 of the capture, and after it frame F at F frames', async () => {
+  const page = await open('?test');
+  await until(page, 'the still', () => document.getElementById('screen').getContext('2d').getImageData(0, 0, 240, 320).data.some((v, i) => i % 4 < 3 && v));
+  const still = await shot(page);
+  assert.equal(still.frames, 0);
+  assert.ok(Buffer.from(still.rgba, 'base64').equals(capturedRgba(240)), 'the still is not frame 240');
+  await page.click('#start');
+  await until(page, '31 frames', () => ornavel.frames >= 31);
+  expectCapturedFrame(await shot(page));
+  await close(page);
+});
+
 test('the canvas after F frames is frame F of ornavel-capture --raw', async () => {
   const page = await open('?test&autostart');
   await until(page, 'three frames', () => ornavel.frames >= 3);

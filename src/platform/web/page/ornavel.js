@@ -37,6 +37,7 @@ const stopButton = $('stop'), againButton = $('again'), pauseButton = $('pause')
 const playing = $('playing'), builtInButton = $('builtin'), download = $('download'), dropZone = $('drop');
 const draw = canvas.getContext('2d');
 const Rate = 44100, TickSamples = 882, BuiltIn = 'Ornavel 2oo1';
+const StillFrame = 240;  // the frame shown before the start: logo, blobs and scroller under way
 
 const ornavel = window.ornavel = {frames: 0, ended: false, moduleStart: null, message: '', gain: 1,
                                   paused: false, seek: null};
@@ -348,6 +349,7 @@ function planSong() {
   URL.revokeObjectURL(download.href);
   download.href = URL.createObjectURL(new Blob([song.bytes]));
   download.download = own ? song.name : 'ornavel.fc';
+  download.hidden = false;
   controls();
   showSong();
 }
@@ -893,6 +895,40 @@ addEventListener('drop', e => {
 });
 addEventListener('resize', fit);
 
+// ------------------------------------------------------------------ still
+
+// Before the start the canvas shows frame `n` of the intro, drawn by an
+// instance of the program of its own (its own memory: the runs are not
+// touched): it runs without pausing, without sound, on a clock that moves
+// 12 ms at each look, so that every pass of its loop draws a frame; at
+// frame `n` it is stopped where it is (by a throw through it) and dropped.
+function still(n) {
+  let now = 0, frames = -1, stillMemory;  // (the start-up's black frame is no frame)
+  const none = () => 0, stop = {};
+  const imports = {};
+  for (const name in env) imports[name] = none;
+  Object.assign(imports, {
+    WebWaveOpen: () => 2,
+    WebNow: () => now += 12,
+    WebPresent(at) {
+      if (++frames < n || started) return;
+      draw.putImageData(new ImageData(new Uint8ClampedArray(stillMemory.buffer, at, 240 * 320 * 4).slice(), 240, 320), 0, 0);
+      throw stop;
+    },
+  });
+  return WebAssembly.instantiate(compiled, {env: imports, wasi_snapshot_preview1: wasi}).then(instance => {
+    const x = instance.exports;
+    stillMemory = x.memory;
+    x._initialize();
+    x.WebPage(1);
+    try {
+      x.WebMain();
+    } catch (e) {
+      if (e !== stop) throw e;
+    }
+  });
+}
+
 // ------------------------------------------------------------------ start
 
 const coarse = matchMedia('(pointer: coarse)').matches;
@@ -922,6 +958,7 @@ loaded = fetch('ornavel.wasm.gz').then(r => {
   compiled = module;
   if (query.has('autostart')) start();
   else if (started) launch();
+  else return still(StillFrame);
 });
 loaded.catch(e => {
   startButton.hidden = true;
