@@ -1075,6 +1075,22 @@ test('#pause and Space stop the frames and the sound where they are, and they go
   await close(page);
 });
 
+test('a pause at once after the start holds the intro before its first frame, and it goes on from its start', async () => {
+  const page = await open('?test');
+  await page.click('#start');
+  await page.keyboard.press(' ');
+  assert.equal(await page.evaluate(() => ornavel.paused), true);
+  await pageWait(page, 700);
+  const s = await state(page);
+  assert.equal(s.frames, 0, 'frames while paused');
+  assert.equal(s.played, 0, 'sound played while paused');
+  await page.keyboard.press(' ');
+  await until(page, 'frames and sound', () => ornavel.frames >= 10 && ornavel.samples().length >= 4 * 11025);
+  expectCapturedFrame(await shot(page));
+  expectSameSamples(await samples(page), sound, 'the sound after the pause');
+  await close(page);
+});
+
 // The tests' module's entries (tune14.fcs): 8 rows each, at speed 5, 5, 5
 // and 3 (entry 0's speed byte holds for entries 1 and 2): they begin at
 // ticks 0, 40, 80 and 120, at 0, 0.8, 1.6 and 2.4 s.

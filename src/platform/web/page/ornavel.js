@@ -167,7 +167,7 @@ function idle(t, when) {
 // A call from the page into the running program; then whatever it made
 // ready runs, and for an `event` the intro if it waits for one.
 function call(f, event) {
-  if (!run || ornavel.ended) return undefined;
+  if (!run || ornavel.ended || !X) return undefined;
   const result = f();
   if (event && run.waiting) {
     const t = run.waiting;
@@ -494,6 +494,7 @@ function finish(line) {
   if (document.fullscreenElement) document.exitFullscreen();
   const focused = document.activeElement;
   againButton.hidden = false;
+  held.length = 0;
   setPause(false);
   controls(focused);
   say(line);
@@ -544,6 +545,7 @@ function setPause(on) {
 function launch() {
   const r = run = {ready: [], blocked: [], waiting: null, playable: false,
                    presents: 0, image: null, pending: null};
+  X = null;  // (nothing calls into the run before it is there)
   Object.assign(ornavel, {frames: 0, ended: false, moduleStart: null, message: '', seek: null, played: 0});
   stats.startToFirstFrame = null;
   chunks = [];
