@@ -1,8 +1,10 @@
 // The intro in a web page: the shell's entry sequence over the web layer, and
 // what the page asks of the player: to play the visitor's own module.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "assets/Assets.h"
 #include "platform/web/WebPlatform.h"
 #include "player/Player.h"
 #include "shell/Shell.h"
@@ -78,8 +80,51 @@ ORNAVEL_EXPORT(WebSetIntroModule) void WebSetIntroModule(uint8_t* module, uint32
     SetIntroModule(&intro, module, size);
 }
 
-// The ticks of one pass of the song now loaded (50 a second): the song line's
-// length.
-ORNAVEL_EXPORT(WebSongTicks) double WebSongTicks() { return double(MeasureSongPass(&intro.player).ticks); }
+// The plan of the song now loaded, from where it stands (its start, right
+// after loading), at 50 ticks a second: the ticks of its first pass, of each
+// later one, the number of sequence entries (SongEntryCount), then the tick
+// of the first pass at which each entry begins (INT32_MAX for one the pass
+// does not reach). The page's song line and its place in the song read it.
+ORNAVEL_EXPORT(WebSongPlan) const int32_t* WebSongPlan()
+{
+    static int32_t plan[3 + 256];
+    const Player* player = &intro.player;
+    const int32_t entries = SongEntryCount(player);
+    plan[2] = entries;
+    for (int32_t e = 0; e < entries; ++e) plan[3 + e] = INT32_MAX;
+    SequencerPlace place = PlayerSequencerPlace(player);
+    // The first tick moves the song onto entry 0 (it wraps without ending a
+    // pass); each later wrap ends one. Every pass ends within 256 * 32 rows
+    // of at most 255 ticks.
+    int32_t passStart = 0, wraps = 0;
+    for (int32_t tick = 0; wraps < 2 && tick < 2 * 256 * 32 * 255; ++tick) {
+        const int32_t position = place.songPosition;
+        bool rowStep = false;
+        if (StepSequencerPlace(player, &place, &rowStep) && tick > 0) {
+            plan[wraps++] = tick - passStart;
+            passStart = tick;
+        }
+        if (wraps == 0 && place.songPosition != position && place.songPosition < entries) {
+            plan[3 + place.songPosition] = tick;
+        }
+    }
+    return plan;
+}
+
+// Moves the music to the start of sequence entry `entry`, from the next
+// buffer of sound on, as a song started at that entry plays it: the voices
+// and the mixer's place in the tick start over (its first tick before its
+// first sample), at the speed in force there. Between two fills only.
+ORNAVEL_EXPORT(WebSeek) void WebSeek(int32_t entry)
+{
+    for (uint32_t& bytes : intro.player.latchedBytes) bytes = 0;
+    ResetVoices(PlayerMixer(&intro.player));
+    JumpToSongEntry(&intro.player, entry);
+}
+
+// The built-in module, for the page to hand out as a file, and to play
+// again in place of the visitor's.
+ORNAVEL_EXPORT(WebBuiltInModule) const uint8_t* WebBuiltInModule() { return ModuleImage; }
+ORNAVEL_EXPORT(WebBuiltInSize) uint32_t WebBuiltInSize() { return uint32_t(ModuleImageSize); }
 
 }  // extern "C"

@@ -1,8 +1,8 @@
 # The web page: the layer, and the static site in build/<preset>/site:
-# index.html, ornavel.js and ornavel.wasm (the program ornavel_web, made in
-# app/web: the core, the shared emulation and this layer, built with asyncify
-# so that its blocking loop can give the page its turn), together at most
-# 64 KiB.
+# index.html, ornavel.js and ornavel.wasm.gz (the program ornavel_web, made
+# in app/web: the core, the shared emulation and this layer, built with
+# asyncify so that its blocking loop can give the page its turn; packed with
+# gzip), together at most 64 KiB.
 add_library(ornavel_platform_web STATIC WebPlatform.cpp)
 target_link_libraries(ornavel_platform_web PUBLIC ornavel_src_headers ornavel_platform_web_core
                       ornavel_platform_emulation)
@@ -23,7 +23,7 @@ set(_pageFiles ${_page}/index.html ${_page}/ornavel.js ${_page}/worklet.js)
 # The favicon: the 32-pixel icon, as the native build draws it from the logo.
 set(_icon ${CMAKE_SOURCE_DIR}/src/assets/built/icon32.png)
 add_custom_command(
-  OUTPUT ${_site}/index.html ${_site}/ornavel.js ${_site}/ornavel.wasm
+  OUTPUT ${_site}/index.html ${_site}/ornavel.js ${_site}/ornavel.wasm.gz
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/site.py --page ${_page}
           --wasm $<TARGET_FILE:ornavel_web> --terser ${ORNAVEL_TERSER}
           --icon ${_icon} "--docs=${ORNAVEL_HOMEPAGE}#readme" --out ${_site}
@@ -31,4 +31,4 @@ add_custom_command(
   COMMENT "Making the site in ${_site}"
   VERBATIM)
 add_custom_target(ornavel_site ALL
-  DEPENDS ${_site}/index.html ${_site}/ornavel.js ${_site}/ornavel.wasm)
+  DEPENDS ${_site}/index.html ${_site}/ornavel.js ${_site}/ornavel.wasm.gz)

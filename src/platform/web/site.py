@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Makes the web page's site: index.html (with the icon inline and the link
 to the documentation filled in), ornavel.js (made small by terser, with the
-worklet's processor in it as text) and ornavel.wasm, after checking that
-every import of the program is one the page provides. Prints the size of
-each file."""
+worklet's processor in it as text) and ornavel.wasm.gz (the program, packed
+with gzip, which the page unpacks), after checking that every import of the
+program is one the page provides. Prints the size of each file."""
 import argparse
 import base64
+import gzip
 import html as markup
 import os
 import json
@@ -120,13 +121,18 @@ def main():
     page = page[:holder.start()] + json.dumps(worklet) + page[holder.end():] + '\n'
 
     os.makedirs(args.out, exist_ok=True)
-    files = {'index.html': html.encode(), 'ornavel.js': page.encode(), 'ornavel.wasm': wasm}
+    # The same bytes from the same program: no time or name in the header.
+    files = {'index.html': html.encode(), 'ornavel.js': page.encode(),
+             'ornavel.wasm.gz': gzip.compress(wasm, compresslevel=9, mtime=0)}
+    # An unpacked program left by an earlier build is no part of the site.
+    if os.path.exists(os.path.join(args.out, 'ornavel.wasm')):
+        os.remove(os.path.join(args.out, 'ornavel.wasm'))
     for file, data in files.items():
         path = os.path.join(args.out, file)
         with open(path + '.tmp', 'wb') as f:
             f.write(data)
         os.replace(path + '.tmp', path)
-        print(f'site: {file}: {len(data)} bytes')
+        print(f'site: {file}: {len(data)} bytes' + (f' ({len(wasm)} unpacked)' if file.endswith('.gz') else ''))
     print(f'site: {sum(len(d) for d in files.values())} bytes in all')
 
 

@@ -1,4 +1,5 @@
-// The page around the intro: it loads ornavel.wasm, runs its threads, draws
+// The page around the intro: it loads ornavel.wasm (packed with gzip in
+// ornavel.wasm.gz), runs its threads, draws
 // its frames on the canvas, plays its sound through an AudioWorklet, turns the
 // page's events into calls, hands it the visitor's own module, and fits the
 // canvas to the screen.
@@ -19,8 +20,11 @@
 // that run and is dropped.
 //
 // What a test can read is window.ornavel: frames, ended, moduleStart,
-// message, gain, and with ?test in the address samples(). window.ornavelStats
-// has the timings: start to first frame, the refills, the underruns.
+// message, gain, paused, played (the samples the sound output has played),
+// seek (the last move in the song: {entry, at}, at the sample it begins
+// with), and with ?test in the address samples().
+// window.ornavelStats has the timings: start to first frame, the refills,
+// the underruns.
 'use strict';
 (() => {
 const query = new URLSearchParams(location.search);
@@ -29,11 +33,14 @@ const $ = id => document.getElementById(id);
 const canvas = $('screen'), box = $('box'), page = $('page'), side = $('side');
 const startButton = $('start'), status = $('status'), songLine = $('song'), picker = $('module');
 const muteButton = $('mute'), volume = $('volume'), fullButton = $('fullscreen');
-const stopButton = $('stop'), againButton = $('again');
+const stopButton = $('stop'), againButton = $('again'), pauseButton = $('pause'), seek = $('seek');
+const playing = $('playing'), builtInButton = $('builtin'), download = $('download'), dropZone = $('drop');
 const draw = canvas.getContext('2d');
-const Rate = 44100;
+const Rate = 44100, TickSamples = 882, BuiltIn = 'Ornavel 2oo1';
+const StillFrame = 240;  // the frame shown before the start: logo, blobs and scroller under way
 
-const ornavel = window.ornavel = {frames: 0, ended: false, moduleStart: null, message: '', gain: 1};
+const ornavel = window.ornavel = {frames: 0, ended: false, moduleStart: null, message: '', gain: 1,
+                                  paused: false, seek: null};
 // The samples handed to the sound output in this run, in order (kept only
 // with ?test).
 let chunks = [];
@@ -55,9 +62,11 @@ const stats = window.ornavelStats = {startToFirstFrame: null, refillCount: 0, re
                                      refillTotal: 0, underruns: 0};
 if (testing) stats.refills = [];
 
-// The message line: refusals, the sound's troubles, the end.
+// The message line: refusals, the sound's troubles, the end. Cleared, it
+// goes back to `rest`: why there is no sound, until there is.
+let rest = '';
 const say = text => {
-  status.textContent = text;
+  status.textContent = text || rest;
   fit();
 };
 
@@ -158,7 +167,7 @@ function idle(t, when) {
 // A call from the page into the running program; then whatever it made
 // ready runs, and for an `event` the intro if it waits for one.
 function call(f, event) {
-  if (!run || ornavel.ended) return undefined;
+  if (!run || ornavel.ended || !X) return undefined;
   const result = f();
   if (event && run.waiting) {
     const t = run.waiting;
@@ -182,6 +191,23 @@ let soundReady = null;  // a promise: true once the worklet plays, false when th
 let soundProblem = '';  // why there is no sound, in one line
 let played = 0;         // samples the sound output has played in this run
 const spare = [];       // buffers the worklet has played, to be filled again
+const held = [];        // buffers played back while paused, to be refilled on resuming
+
+// The sound output has played `samples` through: it is filled again (or,
+// while paused, once the pause ends: nothing is mixed while paused).
+function refill(samples) {
+  if (paused) return held.push(samples);
+  spare.push(samples);
+  ornavel.played = played += samples.length;
+  const from = performance.now();
+  call(() => X.WebWaveDone());
+  const took = performance.now() - from;
+  stats.refillCount++;
+  stats.refillTotal += took;
+  stats.refillMax = Math.max(stats.refillMax, took);
+  if (testing) stats.refills.push(took);
+  showSong();
+}
 
 // Made when the page loads (and again for each further run), so that the
 // intro need not wait for it; until a gesture a browser may keep it
@@ -212,24 +238,12 @@ function openSound() {
     node.port.onmessage = e => {
       // A message from the sound output of a run that has ended is dropped.
       if (context !== audio || !run) return;
-      if (!e.data) {
-        stats.underruns++;
-        return;
-      }
-      spare.push(e.data);
-      played += e.data.length;
-      const from = performance.now();
-      call(() => X.WebWaveDone());
-      const took = performance.now() - from;
-      stats.refillCount++;
-      stats.refillTotal += took;
-      stats.refillMax = Math.max(stats.refillMax, took);
-      if (testing) stats.refills.push(took);
-      showSong();
+      if (e.data) refill(e.data);
+      else stats.underruns++;
     };
     node.connect(level).connect(context.destination);
     context.onstatechange = () => {
-      if (context.state === 'running' && status.textContent === Hold) say('');
+      if (context.state === 'running' && status.textContent === Hold) say();
     };
     output = node;
     gainNode = level;
@@ -241,7 +255,7 @@ function openSound() {
 // after the start lets it go.
 const Hold = 'The browser holds the sound back: click to hear the music.';
 function wakeSound() {
-  if (audio && audio.state === 'suspended' && !ornavel.ended) audio.resume();
+  if (audio && audio.state === 'suspended' && !ornavel.ended && !paused) audio.resume();
 }
 
 // Volume and mute act on what is played, after the samples are taken.
@@ -261,21 +275,103 @@ setGain();
 
 // -------------------------------------------------------------- the song
 
-// Time as m:ss, from an hour on h:mm:ss.
-const clock = seconds => {
-  const s = Math.floor(seconds), m = Math.floor(s / 60), two = n => String(n).padStart(2, '0');
-  return (m >= 60 ? Math.floor(m / 60) + ':' + two(m % 60) : m) + ':' + two(s % 60);
+// Time as m:ss, from an hour on h:mm:ss; with `tenths`, m:ss.t. Always cut
+// down, never rounded up, so that a time within a pass never reads past its
+// length.
+const clock = (seconds, tenths) => {
+  const t = Math.floor(seconds * 10 + 1e-6), s = Math.floor(t / 10), m = Math.floor(s / 60);
+  const two = n => String(n).padStart(2, '0');
+  return (m >= 60 ? Math.floor(m / 60) + ':' + two(m % 60) : m) + ':' + two(s % 60) + (tenths ? '.' + t % 10 : '');
 };
 
-// The song playing: its name, its first sample in the run's sound, and the
-// ticks of one pass (null until known).
+// The song playing: its name, its bytes, its plan (null until known: the
+// ticks of the first pass, of each later one, and where each sequence entry
+// begins in the first, from WebSongPlan) and its stretches: from sample
+// `at` of the run's sound on it plays from tick `tick` of pass `pass`,
+// whose length is `length` ticks (the first pass's timing; after a move to
+// an entry too).
 let song = null;
+function newSong(name, bytes, at) {
+  song = {name, bytes, plan: null, parts: [{at, tick: 0, pass: 1, length: 0}]};
+}
+
+// Where the song is at sample `at` of the run's sound: {tick, pass, length}.
+function place(at) {
+  const parts = song.parts;
+  let i = parts.length - 1;
+  while (i > 0 && parts[i].at > at) i--;
+  const p = parts[i], later = song.plan[1];
+  let {pass, length} = p, tick = p.tick + Math.max(0, at - p.at) / TickSamples;
+  while (tick >= length && length > 0) {
+    tick -= length;
+    pass++;
+    length = later;
+  }
+  return {tick, pass, length};
+}
+
+// The entry playing at `tick` of a pass.
+const entryAt = tick => {
+  const starts = song.plan[2];
+  let e = starts.length - 1;
+  while (e > 0 && starts[e] > tick) e--;
+  return e;
+};
+
+// The song line and #seek, at the sound played.
 function showSong() {
   let line = song.name;
-  if (song.ticks !== null) {
-    line += ' \u2014 ' + clock(Math.max(0, played - song.start) / Rate) + ' / ' + clock(song.ticks / 50);
+  if (song.plan) {
+    const {tick, pass, length} = place(played), tenths = length < 500;
+    const now = clock(tick / 50, tenths), all = clock(length / 50, tenths);
+    line += ' \u2014 ' + (pass > 1 ? 'pass ' + pass + ' \u00b7 ' : '') + now + ' / ' + all;
+    if (!seek.matches(':active')) {
+      seek.max = length / 50;
+      seek.value = tick / 50;
+      seek.setAttribute('aria-valuetext', now + ' of ' + all);
+    }
   }
   if (songLine.textContent !== line) songLine.textContent = line;
+}
+
+// The plan of the song just loaded, and what shows it.
+function planSong() {
+  const at = X.WebSongPlan() >> 2, heap = new Int32Array(memory.buffer);
+  song.plan = [heap[at], heap[at + 1], [...heap.subarray(at + 3, at + 3 + heap[at + 2])]];
+  song.parts[0].length = song.plan[0];
+  const own = song.name !== BuiltIn;
+  playing.textContent = own ? 'Playing ' + song.name + '.' : '';
+  builtInButton.hidden = !own;
+  document.title = own ? song.name + ' \u2014 ' + BuiltIn : BuiltIn;
+  if (navigator.mediaSession && window.MediaMetadata) {
+    navigator.mediaSession.metadata = new MediaMetadata({title: song.name, artist: BuiltIn});
+  }
+  URL.revokeObjectURL(download.href);
+  download.href = URL.createObjectURL(new Blob([song.bytes]));
+  download.download = own ? song.name : 'ornavel.fc';
+  download.hidden = false;
+  controls();
+  showSong();
+}
+
+// Moves the music to the start of the entry at or before `seconds` into the
+// pass, from the next buffer of sound on (the one filled next).
+function seekTo(seconds) {
+  if (!song || !song.plan || !sound || ornavel.ended) return;
+  const entry = entryAt(seconds * 50), {pass} = place(sampleCount);
+  call(() => X.WebSeek(entry));
+  song.parts.push({at: sampleCount, tick: song.plan[2][entry], pass, length: song.plan[0]});
+  ornavel.seek = {entry, at: sampleCount};
+  showSong();
+}
+
+// The arrow keys on #seek go from entry to entry.
+function seekKey(e) {
+  const step = {ArrowRight: 1, ArrowUp: 1, PageUp: 1, ArrowLeft: -1, ArrowDown: -1, PageDown: -1}[e.key];
+  if (!step || !song || !song.plan) return;
+  e.preventDefault();
+  const starts = song.plan[2], entry = entryAt(place(sampleCount).tick) + step;
+  if (entry >= 0 && entry < starts.length) seekTo(starts[entry] / 50);
 }
 
 // -------------------------------------------------------------- the program
@@ -283,6 +379,9 @@ function showSong() {
 let compiled = null;  // the program, compiled once
 let startTime = 0;
 let chosen = null;    // the module chosen last: {name, bytes}, for the next run's start-up
+let builtIn = null;   // the built-in module's bytes
+let sound = false;    // whether this run plays sound
+let paused = false;
 
 const env = {
   WebYield() {
@@ -304,12 +403,11 @@ const env = {
     const r = run;
     if (!r.playable) {
       r.playable = true;
-      song.start = sampleCount;
+      song.parts[0].at = sampleCount;
       if (r.own) ornavel.moduleStart = sampleCount;
       queueMicrotask(() => {
         if (r !== run) return;
-        song.ticks = X.WebSongTicks();
-        showSong();
+        planSong();
         playPending();
       });
     }
@@ -325,7 +423,12 @@ const env = {
   WebWaveOpen() {
     if (pause(t => soundReady.then(ok => {
       t.value = ok ? 0 : 2;
-      if (!ok && t.run === run) say(soundProblem);
+      if (t.run === run) {
+        sound = ok;
+        rest = ok ? '' : soundProblem;
+        if (!ok) say();
+        controls();
+      }
       resume(t);
     }))) return 0;
     return running.value;
@@ -362,13 +465,38 @@ const wasi = {
   },
 };
 
+// Which controls may be used now. A control that goes away while it has the
+// focus (`focused`, taken before the change) hands it on to the one that
+// takes its place: #start to #pause, #stop (or #pause) at the end to
+// #again, #again to #stop.
+function controls(focused) {
+  const on = started && !ornavel.ended;
+  pauseButton.disabled = stopButton.disabled = !on;
+  muteButton.disabled = volume.disabled = started && !sound;
+  seek.disabled = !on || !sound || !song || !song.plan;
+  stopButton.hidden = !againButton.hidden;
+  const next = new Map([[startButton, pauseButton], [stopButton, againButton], [pauseButton, againButton],
+                        [againButton, stopButton]]).get(focused);
+  if (next && (focused.hidden || focused.disabled)) next.focus();
+  mediaState();
+}
+
+function mediaState() {
+  if (navigator.mediaSession) {
+    navigator.mediaSession.playbackState = !started || ornavel.ended ? 'none' : paused ? 'paused' : 'playing';
+  }
+}
+
 function finish(line) {
   ornavel.ended = true;
   if (audio) audio.close();
   audio = output = gainNode = null;
   if (document.fullscreenElement) document.exitFullscreen();
-  stopButton.disabled = true;
+  const focused = document.activeElement;
   againButton.hidden = false;
+  held.length = 0;
+  setPause(false);
+  controls(focused);
   say(line);
 }
 
@@ -393,8 +521,23 @@ function key(name) {
   call(() => X.WebKeyDown(bytes.length), true);
 }
 
+// Paused, the intro is as on a hidden page: no frames.
 function tellPage() {
-  call(() => X.WebPage(document.visibilityState === 'visible' ? 1 : 0), true);
+  call(() => X.WebPage(document.visibilityState === 'visible' && !paused ? 1 : 0), true);
+}
+
+// Pauses (the frames, and the sound where it is) or goes on from there.
+function setPause(on) {
+  if (paused === on || on && (!started || ornavel.ended)) return;
+  paused = ornavel.paused = on;
+  pauseButton.setAttribute('aria-pressed', on);
+  if (audio) {
+    if (on) audio.suspend();
+    else audio.resume();
+  }
+  tellPage();
+  mediaState();
+  while (!paused && held.length) refill(held.shift());
 }
 
 // A new run: a fresh instance of the program, its start-up with the module
@@ -402,12 +545,13 @@ function tellPage() {
 function launch() {
   const r = run = {ready: [], blocked: [], waiting: null, playable: false,
                    presents: 0, image: null, pending: null};
-  Object.assign(ornavel, {frames: 0, ended: false, moduleStart: null, message: ''});
+  X = null;  // (nothing calls into the run before it is there)
+  Object.assign(ornavel, {frames: 0, ended: false, moduleStart: null, message: '', seek: null, played: 0});
   stats.startToFirstFrame = null;
   chunks = [];
   sampleCount = played = 0;
-  spare.length = 0;
-  song = {name: 'Ornavel 2oo1', start: 0, ticks: null};
+  spare.length = held.length = 0;
+  newSong(BuiltIn, builtIn, 0);
   showSong();
   if (!audio) openSound();
   setGain();
@@ -418,11 +562,12 @@ function launch() {
     memory = X.memory;
     // The program's static objects (the picture decoder) before anything else.
     X._initialize();
+    song.bytes = builtIn = builtIn || new Uint8Array(memory.buffer, X.WebBuiltInModule(), X.WebBuiltInSize()).slice();
     if (chosen) {
       const at = X.WebModuleBuffer(chosen.bytes.length);
       new Uint8Array(memory.buffer, at, chosen.bytes.length).set(chosen.bytes);
       X.WebSetIntroModule(at, chosen.bytes.length);
-      song.name = chosen.name;
+      newSong(chosen.name, chosen.bytes, 0);
       r.own = true;
     }
     tellPage();
@@ -432,27 +577,39 @@ function launch() {
 }
 
 let started = false;
+// The module named by ?module=, played once the intro has started.
+const linked = query.get('module');
 
 // The start, at `when` (the gesture's time, or now).
 function start(when) {
   if (started) return;
   started = true;
   startTime = when === undefined ? performance.now() : when;
+  const focused = document.activeElement;
   startButton.hidden = true;
-  stopButton.disabled = false;
+  sound = true;
+  controls(focused);
   if (compiled) launch();
   setTimeout(() => {
-    if (audio && audio.state === 'suspended' && !ornavel.ended && !status.textContent) say(Hold);
+    if (audio && audio.state === 'suspended' && !ornavel.ended && !paused && !status.textContent) say(Hold);
   }, 500);
+  if (linked) fetchModule(linked);
 }
 
 function again() {
   if (!ornavel.ended || !compiled) return;
+  const focused = document.activeElement;
   againButton.hidden = true;
-  stopButton.disabled = false;
   startTime = performance.now();
-  say('');
+  ornavel.ended = false;
+  sound = true;
+  controls(focused);
+  say();
   launch();
+}
+
+function stop() {
+  if (run && !ornavel.ended && X) key('Escape');
 }
 
 // ---------------------------------------------------------------- modules
@@ -464,9 +621,9 @@ function refuse(line) {
 
 let loaded;  // a promise: the program compiled
 
-// A module of the visitor's own: its size checked before it is read, then
-// handed to the player once the music plays. After the end it starts the
-// intro again.
+// A module of the visitor's own (a File, or what ?module= fetched): its
+// size checked before it is read, then handed to the player once the music
+// plays. After the end it starts the intro again.
 function playFile(file) {
   if (ornavel.ended) again();
   else start();
@@ -477,6 +634,26 @@ function playFile(file) {
       playPending();
     }, e => refuse(file.name + ': ' + e.message));
   }, () => {});  // the program could not be loaded: the message line says so
+}
+
+// A module that lies beside the page, on the same site only.
+function fetchModule(path) {
+  const url = new URL(path, location.href), name = decodeURIComponent(url.pathname.split('/').pop()) || path;
+  if (url.origin !== location.origin) return refuse(name + ': not on this site; only a module beside the page plays here');
+  fetch(url).then(r => {
+    if (!r.ok) throw new Error('not found here (' + r.status + ')');
+    playFile({name, size: Number(r.headers.get('content-length')), arrayBuffer: () => r.arrayBuffer()});
+  }).catch(e => refuse(name + ': ' + e.message));
+}
+
+// Why a module is refused, in the words of a visitor: an unknown start is
+// shown as it is, the rest as the loader says it.
+function why(result, bytes) {
+  if (result !== 1 || bytes.length < 4) return text();
+  const head = [...bytes.subarray(0, 4)];
+  return 'not a Future Composer module: it starts with ' + (head.every(c => c > 31 && c < 127)
+    ? "'" + String.fromCharCode(...head) + "'"
+    : 'the bytes ' + head.map(c => c.toString(16).padStart(2, '0')).join(' '));
 }
 
 function playPending() {
@@ -492,27 +669,33 @@ function playPending() {
   }
   if (result === 0) {
     ornavel.moduleStart = sampleCount;
-    chosen = {name, bytes};
-    song = {name, start: sampleCount, ticks: X.WebSongTicks()};
-    showSong();
-    if (status.textContent) say('');
+    ornavel.seek = null;
+    chosen = bytes === builtIn ? null : {name, bytes};
+    newSong(name, bytes, sampleCount);
+    planSong();
+    if (status.textContent !== rest) say();
   } else {
-    refuse(name + ': ' + text());
+    refuse(name + ': ' + (at ? why(result, bytes) : text()));
   }
 }
 
 // ---------------------------------------------------------------- the fit
 
 // The canvas at the largest whole number of device pixels an intro pixel at
-// which it and the rest of the page fit the viewport, the rest beside it
-// where that gives the larger canvas, or below it; smaller than one device
-// pixel a pixel only where even that does not fit. In full screen the
-// canvas alone, centred on black.
+// which it and the rest of the page fit the visible area, the rest beside
+// it where that gives the larger canvas, or below it; smaller than one
+// device pixel a pixel only where even that does not fit. Inside a frame
+// (or with ?embed) the canvas alone, where that makes it larger, with the
+// controls over it. In full screen the canvas alone, centred on black.
+const framed = window !== top, embed = query.has('embed');
+// Beside the canvas the rest is 17 to 24 em wide, as the width allows;
+// below it, 24 em or as wide as the canvas, within the screen.
 function scale(n, below) {
-  const d = devicePixelRatio || 1;
+  const d = devicePixelRatio || 1, w = document.documentElement.clientWidth, em = parseFloat(getComputedStyle(side).fontSize);
   canvas.style.width = 240 * n / d + 'px';
   canvas.style.height = 320 * n / d + 'px';
-  side.style.width = below ? Math.max(Math.min(240, innerWidth), 240 * n / d) + 'px' : '';
+  side.style.width = (below ? Math.min(w, Math.max(24 * em, 240 * n / d))
+    : Math.max(17 * em, Math.min(24 * em, w - 240 * n / d - 16))) + 'px';
 }
 
 function fit() {
@@ -522,15 +705,20 @@ function fit() {
     scale(n >= 1 ? Math.floor(n) : n);
     return;
   }
-  const w = innerWidth, h = innerHeight, all = document.documentElement;
+  // Measured without scroll bars, which the trials below would bring and take.
+  const all = document.documentElement;
+  all.style.overflow = 'hidden';
+  const w = all.clientWidth, h = all.clientHeight;
   page.style.left = page.style.top = 0;
   const fits = () => {
     const r = page.getBoundingClientRect();
     return r.width <= w && r.height <= h && all.scrollWidth <= w && all.scrollHeight <= h;
   };
-  let best = 0, bestBelow = false;
-  for (const below of [false, true]) {
-    page.className = below ? 'below' : '';
+  // Where space is short the keys line and the credits give way.
+  let best = 0, bestWay = 'beside';
+  for (const way of embed ? ['embed'] : ['beside', 'below', 'beside tight', 'below tight'].concat(framed ? ['embed'] : [])) {
+    page.className = way;
+    const below = way.startsWith('below');
     let n = Math.max(1, Math.floor(Math.min(w / 240, h / 320) * d));
     for (; n >= 1; n--) {
       scale(n, below);
@@ -548,15 +736,21 @@ function fit() {
     }
     if (n > best) {
       best = n;
-      bestBelow = below;
+      bestWay = way;
     }
   }
-  page.className = bestBelow ? 'below' : '';
-  scale(best, bestBelow);
+  // Where nothing fits the canvas alone does, and the page scrolls.
+  if (!best) {
+    bestWay = 'below tight';
+    best = Math.min(w / 240, h / 320) * d;
+  }
+  page.className = bestWay;
+  scale(best, bestWay.startsWith('below'));
   // Centred, on whole device pixels.
   const r = page.getBoundingClientRect();
   page.style.left = Math.max(0, Math.floor((w - r.width) / 2 * d)) / d + 'px';
   page.style.top = Math.max(0, Math.floor((h - r.height) / 2 * d)) / d + 'px';
+  all.style.overflow = '';
 }
 
 // A change of the display scale (or of the zoom) fires no resize everywhere.
@@ -570,7 +764,16 @@ function watchScale() {
 let leftFullScreen = -1e9;  // when full screen was last left
 function fullScreen() {
   if (document.fullscreenElement) document.exitFullscreen();
-  else if (box.requestFullscreen) box.requestFullscreen().catch(e => say('No full screen: ' + e.message));
+  else if (document.fullscreenEnabled) box.requestFullscreen().catch(e => say('No full screen: ' + e.message));
+}
+
+// In a frame the controls show for a few seconds after the pointer moves or
+// the frame is touched (and while one of them has the focus).
+let shown = 0;
+function show() {
+  page.classList.add('show');
+  clearTimeout(shown);
+  shown = setTimeout(() => page.classList.remove('show'), 3000);
 }
 
 // ----------------------------------------------------------------- events
@@ -590,6 +793,7 @@ addEventListener('keydown', e => {
   }
   wakeSound();
   if (!run || ornavel.ended || !X) return;
+  const plain = !e.ctrlKey && !e.altKey && !e.metaKey;
   if (e.key === 'Escape' || e.key === 'Esc') {
     // In full screen Escape only leaves it (the browser may have left it
     // already, just before the key reaches the page).
@@ -598,23 +802,38 @@ addEventListener('keydown', e => {
       if (document.fullscreenElement) document.exitFullscreen();
       return;
     }
-  } else if ((e.key === 'f' || e.key === 'F') && !e.ctrlKey && !e.altKey && !e.metaKey) {
+  } else if ((e.key === 'f' || e.key === 'F') && plain) {
     e.preventDefault();
     fullScreen();
+    return;
+  } else if (e.key === ' ' && plain) {
+    // Space on a button or the file chooser is theirs.
+    if (/^(BUTTON|INPUT)$/.test(e.target.tagName) && e.target.type !== 'range') return;
+    e.preventDefault();
+    setPause(!paused);
     return;
   }
   key(e.key);
 });
-canvas.addEventListener('click', e => {
-  if (!started) start(e.timeStamp);
-});
-startButton.addEventListener('click', e => start(e.timeStamp));
-addEventListener('click', () => {
+// The click that started the intro, while the clicks that follow it are the
+// rest of its series (detail 2, 3, ...): the double click they make is not
+// one for full screen. A click that begins a series of its own ends it.
+let startClick = null;
+const clickStart = e => {
+  if (started) return;
+  startClick = e;
+  start(e.timeStamp);
+};
+canvas.addEventListener('click', clickStart);
+startButton.addEventListener('click', clickStart);
+addEventListener('click', e => {
+  if (e !== startClick && e.detail < 2) startClick = null;
   if (started) wakeSound();
 });
-canvas.addEventListener('dblclick', e => {
-  // Not the double click whose first click was the start.
-  if (started && !ornavel.ended && e.timeStamp - startTime > 600) fullScreen();
+canvas.addEventListener('dblclick', () => {
+  const first = startClick;
+  startClick = null;
+  if (started && !ornavel.ended && !first) fullScreen();
 });
 muteButton.addEventListener('click', () => {
   muted = !muted;
@@ -627,11 +846,25 @@ volume.addEventListener('input', () => {
   } catch (e) {}
   setGain();
 });
+pauseButton.addEventListener('click', () => setPause(!paused));
+seek.addEventListener('input', () => seekTo(Number(seek.value)));
+seek.addEventListener('keydown', seekKey);
 fullButton.addEventListener('click', fullScreen);
-stopButton.addEventListener('click', () => {
-  if (run && !ornavel.ended && X) key('Escape');
-});
+stopButton.addEventListener('click', stop);
 againButton.addEventListener('click', again);
+builtInButton.addEventListener('click', () => {
+  if (ornavel.ended || !run) return;
+  run.pending = {name: BuiltIn, bytes: builtIn};
+  playPending();
+  picker.focus();
+});
+if (navigator.mediaSession) {
+  for (const [action, f] of [['play', () => setPause(false)], ['pause', () => setPause(true)], ['stop', stop]]) {
+    try {
+      navigator.mediaSession.setActionHandler(action, f);
+    } catch (e) {}
+  }
+}
 document.addEventListener('fullscreenchange', () => {
   if (!document.fullscreenElement) leftFullScreen = performance.now();
   fit();
@@ -643,22 +876,67 @@ canvas.addEventListener('mousemove', e => {
   const y = Math.floor(e.offsetY * 320 / canvas.clientHeight);
   call(() => X.WebMouseMove(x, y), true);
 });
+for (const type of ['pointermove', 'pointerdown']) addEventListener(type, show);
 picker.addEventListener('change', () => {
   if (picker.files.length) playFile(picker.files[0]);
   picker.value = '';
 });
-addEventListener('dragover', e => e.preventDefault());
+// A file dragged over the page shows where it may be dropped.
+const dragging = e => e.dataTransfer && [...e.dataTransfer.types].includes('Files');
+addEventListener('dragover', e => {
+  e.preventDefault();
+  if (dragging(e)) dropZone.hidden = false;
+});
+addEventListener('dragleave', e => {
+  if (!e.relatedTarget) dropZone.hidden = true;
+});
 addEventListener('drop', e => {
   e.preventDefault();
+  dropZone.hidden = true;
   if (e.dataTransfer.files.length) playFile(e.dataTransfer.files[0]);
 });
 addEventListener('resize', fit);
+
+// ------------------------------------------------------------------ still
+
+// Before the start the canvas shows frame `n` of the intro, drawn by an
+// instance of the program of its own (its own memory: the runs are not
+// touched): it runs without pausing, without sound, on a clock that moves
+// 12 ms at each look, so that every pass of its loop draws a frame; at
+// frame `n` it is stopped where it is (by a throw through it) and dropped.
+function still(n) {
+  let now = 0, frames = -1, stillMemory;  // (the start-up's black frame is no frame)
+  const none = () => 0, stop = {};
+  const imports = {};
+  for (const name in env) imports[name] = none;
+  Object.assign(imports, {
+    WebWaveOpen: () => 2,
+    WebNow: () => now += 12,
+    WebPresent(at) {
+      if (++frames < n || started) return;
+      draw.putImageData(new ImageData(new Uint8ClampedArray(stillMemory.buffer, at, 240 * 320 * 4).slice(), 240, 320), 0, 0);
+      throw stop;
+    },
+  });
+  return WebAssembly.instantiate(compiled, {env: imports, wasi_snapshot_preview1: wasi}).then(instance => {
+    const x = instance.exports;
+    stillMemory = x.memory;
+    x._initialize();
+    x.WebPage(1);
+    try {
+      x.WebMain();
+    } catch (e) {
+      if (e !== stop) throw e;
+    }
+  });
+}
 
 // ------------------------------------------------------------------ start
 
 const coarse = matchMedia('(pointer: coarse)').matches;
 startButton.textContent = (coarse ? 'Tap to start' : 'Click or press a key to start') +
   (matchMedia('(prefers-reduced-motion: reduce)').matches ? ': the intro is full of motion' : '');
+fullButton.hidden = !document.fullscreenEnabled;
 fit();
 watchScale();
 
@@ -668,13 +946,21 @@ if (typeof WebAssembly !== 'object') {
   return;
 }
 openSound();
-loaded = fetch('ornavel.wasm').then(r => {
-  if (!r.ok) throw new Error('ornavel.wasm: ' + r.status + ' ' + r.statusText);
+loaded = fetch('ornavel.wasm.gz').then(r => {
+  if (!r.ok) throw new Error('ornavel.wasm.gz: ' + r.status + ' ' + r.statusText);
   return r.arrayBuffer();
+}).then(bytes => {
+  // Unpacked here, unless the server has done so already (as some do for
+  // a name ending in .gz).
+  const head = new Uint8Array(bytes, 0, 2);
+  return head[0] === 0x1f && head[1] === 0x8b
+    ? new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer()
+    : bytes;
 }).then(bytes => WebAssembly.compile(bytes)).then(module => {
   compiled = module;
   if (query.has('autostart')) start();
   else if (started) launch();
+  else return still(StillFrame);
 });
 loaded.catch(e => {
   startButton.hidden = true;
