@@ -45,6 +45,16 @@ std::string WriteFile(const std::string& name, const Bytes& bytes)
     return path;
 }
 
+// Fails the test with the error message `m` carries, and drops the message.
+void AddErrorFailure(GstMessage* m)
+{
+    GError* error = nullptr;
+    gst_message_parse_error(m, &error, nullptr);
+    ADD_FAILURE() << "error from " << GST_OBJECT_NAME(GST_MESSAGE_SRC(m)) << ": " << error->message;
+    g_error_free(error);
+    gst_message_unref(m);
+}
+
 GstClockTime FrameTime(uint64_t frame)
 {
     return gst_util_uint64_scale_int(frame, GST_SECOND, 44100);
@@ -163,14 +173,7 @@ protected:
     {
         if (!pipeline) return;
         GstBus* bus = gst_element_get_bus(pipeline);
-        if (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-            GError* error = nullptr;
-            gst_message_parse_error(m, &error, nullptr);
-            ADD_FAILURE() << "error from " << GST_OBJECT_NAME(GST_MESSAGE_SRC(m)) << ": "
-                          << error->message;
-            g_error_free(error);
-            gst_message_unref(m);
-        }
+        if (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) AddErrorFailure(m);
         gst_object_unref(bus);
         gst_element_set_state(pipeline, GST_STATE_NULL);
         recorder.reset();
@@ -217,6 +220,18 @@ protected:
             stop == GST_CLOCK_TIME_NONE ? -1 : gint64(stop)));
         ASSERT_EQ(GST_STATE_CHANGE_SUCCESS,
                   gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND));
+    }
+
+    // TwoEntries played once through (256 ticks, mono) into `whole`, then
+    // the pipeline started again on it, paused.
+    void TwoEntriesWholeThenPaused(std::vector<int16_t>* whole)
+    {
+        const std::string path = WriteFile("two.fc", TwoEntries().Build());
+        Start(path, "stereo=-1", GST_STATE_PLAYING);
+        *whole = PullAll();
+        ASSERT_EQ(256 * FramesPerTick, whole->size());
+        Stop();
+        Start(path, "stereo=-1");
     }
 
     // Takes what the sink receives from now on, up to Stop.
@@ -303,13 +318,8 @@ TEST_F(FcDec, EndlessWithoutLoops)
 
 TEST_F(FcDec, SeeksToTheFirstFrameAtOrAfterTheTime)
 {
-    const std::string path = WriteFile("two.fc", TwoEntries().Build());
-    Start(path, "stereo=-1", GST_STATE_PLAYING);
-    const std::vector<int16_t> whole = PullAll();
-    ASSERT_EQ(256 * FramesPerTick, whole.size());
-    Stop();
-
-    Start(path, "stereo=-1");
+    std::vector<int16_t> whole;
+    ASSERT_NO_FATAL_FAILURE(TwoEntriesWholeThenPaused(&whole));
     const struct {
         GstClockTime at;
         uint64_t frame;  // ceil(at x 44100 / 1 s)
@@ -453,11 +463,7 @@ GstMessage* WaitMessage(GstElement* pipeline, GstMessageType type)
         gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GstMessageType(type | GST_MESSAGE_ERROR));
     gst_object_unref(bus);
     if (m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) {
-        GError* error = nullptr;
-        gst_message_parse_error(m, &error, nullptr);
-        ADD_FAILURE() << "error: " << error->message;
-        g_error_free(error);
-        gst_message_unref(m);
+        AddErrorFailure(m);
         return nullptr;
     }
     if (!m) ADD_FAILURE() << "no " << gst_message_type_get_name(type) << " within 10 s";
@@ -470,13 +476,8 @@ TEST_F(FcDec, SegmentSeeksLoopWithTheRunningTimeGoingOn)
     // non-flushing one of 0..2 s: each new segment's base is 2 s more than
     // the last one's (the running time the last one ended at), as the
     // parsers give it, and each plays frames 0..88199 again.
-    const std::string path = WriteFile("two.fc", TwoEntries().Build());
-    Start(path, "stereo=-1", GST_STATE_PLAYING);
-    const std::vector<int16_t> whole = PullAll();
-    ASSERT_EQ(256 * FramesPerTick, whole.size());
-    Stop();
-
-    Start(path, "stereo=-1");
+    std::vector<int16_t> whole;
+    ASSERT_NO_FATAL_FAILURE(TwoEntriesWholeThenPaused(&whole));
     Recorder& recorder = Record();
     const GstSeekFlags segment = GST_SEEK_FLAG_SEGMENT;
     ASSERT_TRUE(gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME,
