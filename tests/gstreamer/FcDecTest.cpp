@@ -163,6 +163,12 @@ protected:
         ASSERT_NE(nullptr, pipeline) << (error ? error->message : "");
         dec = gst_bin_get_by_name(GST_BIN(pipeline), "dec");
         sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+        SetState(state);
+    }
+
+    // Brings the pipeline to `state`, which it must reach within 10 s.
+    void SetState(GstState state)
+    {
         gst_element_set_state(pipeline, state);
         ASSERT_EQ(GST_STATE_CHANGE_SUCCESS,
                   gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND));
@@ -748,34 +754,35 @@ private:
 TEST_F(FcDec, PropertiesAreRefusedOutsideNullAndReady)
 {
     Start(WriteFile("two.fc", TwoEntries().Build()), "stereo=-1 loops=2");
-    for (const GstState state : {GST_STATE_PAUSED, GST_STATE_PLAYING}) {
-        SCOPED_TRACE(gst_element_state_get_name(state));
-        gst_element_set_state(pipeline, state);
-        ASSERT_EQ(GST_STATE_CHANGE_SUCCESS,
-                  gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND));
+    // Refused while paused or playing; in READY they are taken.
+    const struct {
+        GstState state;
+        gint stereo;
+        guint loops;
+        bool refused;  // with a warning naming each
+    } cases[] = {
+        {GST_STATE_PAUSED, -1, 2, true},
+        {GST_STATE_PLAYING, -1, 2, true},
+        {GST_STATE_READY, 50, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(gst_element_state_get_name(c.state));
+        ASSERT_NO_FATAL_FAILURE(SetState(c.state));
         Warnings warnings;
         g_object_set(dec, "stereo", 50, "loops", 5u, nullptr);
         gint stereo = 0;
         guint loops = 0;
         g_object_get(dec, "stereo", &stereo, "loops", &loops, nullptr);
-        EXPECT_EQ(-1, stereo);
-        EXPECT_EQ(2u, loops);
-        ASSERT_EQ(2u, warnings.texts.size());
-        EXPECT_NE(std::string::npos, warnings.texts[0].find("'stereo'")) << warnings.texts[0];
-        EXPECT_NE(std::string::npos, warnings.texts[1].find("'loops'")) << warnings.texts[1];
+        EXPECT_EQ(c.stereo, stereo);
+        EXPECT_EQ(c.loops, loops);
+        if (c.refused) {
+            ASSERT_EQ(2u, warnings.texts.size());
+            EXPECT_NE(std::string::npos, warnings.texts[0].find("'stereo'")) << warnings.texts[0];
+            EXPECT_NE(std::string::npos, warnings.texts[1].find("'loops'")) << warnings.texts[1];
+        } else {
+            EXPECT_TRUE(warnings.texts.empty());
+        }
     }
-    // In READY they are taken.
-    gst_element_set_state(pipeline, GST_STATE_READY);
-    ASSERT_EQ(GST_STATE_CHANGE_SUCCESS,
-              gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND));
-    Warnings warnings;
-    g_object_set(dec, "stereo", 50, "loops", 5u, nullptr);
-    gint stereo = 0;
-    guint loops = 0;
-    g_object_get(dec, "stereo", &stereo, "loops", &loops, nullptr);
-    EXPECT_EQ(50, stereo);
-    EXPECT_EQ(5u, loops);
-    EXPECT_TRUE(warnings.texts.empty());
 }
 
 TEST_F(FcDec, StereoByDefaultAndMonoToWhatTakesOnlyOne)
