@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "fc/PassTable.h"
@@ -175,38 +176,57 @@ void NoteStart(ornavel_fc* song)
     song->passTable.reset();
 }
 
+// Copies one part of a song's state: a value, or an array of plain values
+// (which the song may hold by a pointer to its first, as the mixer's voices;
+// the array on the other side gives the length).
+template <typename To, typename From>
+void CopyStatePart(To& to, const From& from)
+{
+    if constexpr (std::is_array_v<To> || std::is_array_v<From>) {
+        using Element = std::remove_cv_t<std::remove_reference_t<decltype(to[0])>>;
+        static_assert(
+            std::is_same_v<Element, std::remove_cv_t<std::remove_reference_t<decltype(from[0])>>> &&
+                std::is_trivially_copyable_v<Element>,
+            "an array of plain values of one type");
+        static_assert(!std::is_array_v<To> || !std::is_array_v<From> || sizeof(To) == sizeof(From),
+                      "arrays of one length");
+        std::memcpy(&to[0], &from[0], sizeof(std::conditional_t<std::is_array_v<To>, To, From>));
+    } else {
+        to = from;
+    }
+}
+
+// Calls part(inSong, inState) for every part of the song that a SongState
+// holds: the one list both TakeState and GiveState follow.
+template <typename SongT, typename StateT, typename Part>
+void EachStatePart(SongT* song, StateT& s, Part part)
+{
+    auto& p = song->player;
+    auto& t = p.songTables;
+    part(t.songPosition, s.songPosition);
+    part(t.rowEndCount, s.rowEndCount);
+    part(t.speed, s.speed);
+    part(t.speedCounter, s.speedCounter);
+    part(t.voices, s.voices);
+    part(p.latchedBytes, s.latchedBytes);
+    part(p.mixer.mixerVoices, s.mixerVoices);
+    part(p.mixer.tickCounter, s.tickCounter);
+    part(song->loops, s.loops);
+    part(song->ticksSinceJump, s.ticksSinceJump);
+}
+
 SongState TakeState(const ornavel_fc* song)
 {
-    const Player& p = song->player;
-    const SongTables& t = p.songTables;
     SongState s;
-    s.songPosition = t.songPosition;
-    s.rowEndCount = t.rowEndCount;
-    s.speed = t.speed;
-    s.speedCounter = t.speedCounter;
-    std::memcpy(s.voices, t.voices, sizeof s.voices);
-    std::memcpy(s.latchedBytes, p.latchedBytes, sizeof s.latchedBytes);
-    std::memcpy(s.mixerVoices, p.mixer.mixerVoices, sizeof s.mixerVoices);
-    s.tickCounter = p.mixer.tickCounter;
-    s.loops = song->loops;
-    s.ticksSinceJump = song->ticksSinceJump;
+    EachStatePart(song, s,
+                  [](const auto& inSong, auto& inState) { CopyStatePart(inState, inSong); });
     return s;
 }
 
 void GiveState(ornavel_fc* song, const SongState& s)
 {
-    Player& p = song->player;
-    SongTables& t = p.songTables;
-    t.songPosition = s.songPosition;
-    t.rowEndCount = s.rowEndCount;
-    t.speed = s.speed;
-    t.speedCounter = s.speedCounter;
-    std::memcpy(t.voices, s.voices, sizeof s.voices);
-    std::memcpy(p.latchedBytes, s.latchedBytes, sizeof s.latchedBytes);
-    std::memcpy(p.mixer.mixerVoices, s.mixerVoices, sizeof s.mixerVoices);
-    p.mixer.tickCounter = s.tickCounter;
-    song->loops = s.loops;
-    song->ticksSinceJump = s.ticksSinceJump;
+    EachStatePart(song, s,
+                  [](auto& inSong, const auto& inState) { CopyStatePart(inSong, inState); });
 }
 
 // Keeps the state before the block about to be mixed when it is the next one

@@ -64,17 +64,31 @@ struct Assembled {
     std::string error;
 };
 
-Assembled AsmWith(const std::string& text, const std::map<std::string, std::vector<uint8_t>>& files)
+// Options that read `files` (which must outlive them) by the path the source
+// gives (it has no folder of its own), with no sound file decoder.
+AsmOptions ReaderOptions(const std::map<std::string, std::vector<uint8_t>>& files)
 {
     AsmOptions options;
-    // The files by the path the source gives (it has no folder of its own).
     options.readFile = InMemoryFileReader(
-        [&](const std::string& path) -> const std::vector<uint8_t>* {
-            auto found = files.find(path);
-            return found == files.end() ? nullptr : &found->second;
+        [files = &files](const std::string& path) -> const std::vector<uint8_t>* {
+            auto found = files->find(path);
+            return found == files->end() ? nullptr : &found->second;
         },
         "no such file");
+    return options;
+}
+
+// The same, decoding sound files.
+AsmOptions OptionsWith(const std::map<std::string, std::vector<uint8_t>>& files)
+{
+    AsmOptions options = ReaderOptions(files);
     options.decodeSound = SoundFileDecoder();
+    return options;
+}
+
+Assembled AsmWith(const std::string& text, const std::map<std::string, std::vector<uint8_t>>& files)
+{
+    const AsmOptions options = OptionsWith(files);
     Assembled a;
     a.ok = AssembleModuleText(text, "t.fcs", options, &a.module, &a.error);
     return a;
@@ -292,14 +306,7 @@ TEST(SampleRate, ToneFilesOfEveryFormatSoundAt440AtTheirNote)
 std::vector<std::string> WarningsWith(const std::string& text,
                                       const std::map<std::string, std::vector<uint8_t>>& files)
 {
-    AsmOptions options;
-    options.readFile = InMemoryFileReader(
-        [&](const std::string& path) -> const std::vector<uint8_t>* {
-            auto found = files.find(path);
-            return found == files.end() ? nullptr : &found->second;
-        },
-        "no such file");
-    options.decodeSound = SoundFileDecoder();
+    const AsmOptions options = OptionsWith(files);
     std::vector<uint8_t> module;
     AsmDiagnostics d;
     EXPECT_TRUE(AssembleModule(text, "t.fcs", options, &module, &d))
@@ -417,13 +424,7 @@ TEST(SampleRate, WithoutADecoderOnlyRawFilesAreRead)
 {
     const std::map<std::string, std::vector<uint8_t>> files = {
         {"kick.wav", Wav(8287, Sine(440, 8287, 10, 9000))}, {"kick.raw", {1, 2, 3, 4}}};
-    AsmOptions options;
-    options.readFile = InMemoryFileReader(
-        [&](const std::string& path) -> const std::vector<uint8_t>* {
-            auto found = files.find(path);
-            return found == files.end() ? nullptr : &found->second;
-        },
-        "no such file");
+    const AsmOptions options = ReaderOptions(files);
     std::vector<uint8_t> module;
     std::string error;
     EXPECT_FALSE(AssembleModuleText("version 1.3\nsample\n  file \"kick.wav\"\n", "t.fcs", options,

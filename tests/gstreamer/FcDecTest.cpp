@@ -45,6 +45,16 @@ std::string WriteFile(const std::string& name, const Bytes& bytes)
     return path;
 }
 
+// Fails the test with the error message `m` carries, and drops the message.
+void AddErrorFailure(GstMessage* m)
+{
+    GError* error = nullptr;
+    gst_message_parse_error(m, &error, nullptr);
+    ADD_FAILURE() << "error from " << GST_OBJECT_NAME(GST_MESSAGE_SRC(m)) << ": " << error->message;
+    g_error_free(error);
+    gst_message_unref(m);
+}
+
 GstClockTime FrameTime(uint64_t frame)
 {
     return gst_util_uint64_scale_int(frame, GST_SECOND, 44100);
@@ -153,6 +163,12 @@ protected:
         ASSERT_NE(nullptr, pipeline) << (error ? error->message : "");
         dec = gst_bin_get_by_name(GST_BIN(pipeline), "dec");
         sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+        SetState(state);
+    }
+
+    // Brings the pipeline to `state`, which it must reach within 10 s.
+    void SetState(GstState state)
+    {
         gst_element_set_state(pipeline, state);
         ASSERT_EQ(GST_STATE_CHANGE_SUCCESS,
                   gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND));
@@ -163,14 +179,7 @@ protected:
     {
         if (!pipeline) return;
         GstBus* bus = gst_element_get_bus(pipeline);
-        if (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-            GError* error = nullptr;
-            gst_message_parse_error(m, &error, nullptr);
-            ADD_FAILURE() << "error from " << GST_OBJECT_NAME(GST_MESSAGE_SRC(m)) << ": "
-                          << error->message;
-            g_error_free(error);
-            gst_message_unref(m);
-        }
+        if (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) AddErrorFailure(m);
         gst_object_unref(bus);
         gst_element_set_state(pipeline, GST_STATE_NULL);
         recorder.reset();
@@ -217,6 +226,18 @@ protected:
             stop == GST_CLOCK_TIME_NONE ? -1 : gint64(stop)));
         ASSERT_EQ(GST_STATE_CHANGE_SUCCESS,
                   gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND));
+    }
+
+    // TwoEntries played once through (256 ticks, mono) into `whole`, then
+    // the pipeline started again on it, paused.
+    void TwoEntriesWholeThenPaused(std::vector<int16_t>* whole)
+    {
+        const std::string path = WriteFile("two.fc", TwoEntries().Build());
+        Start(path, "stereo=-1", GST_STATE_PLAYING);
+        *whole = PullAll();
+        ASSERT_EQ(256 * FramesPerTick, whole->size());
+        Stop();
+        Start(path, "stereo=-1");
     }
 
     // Takes what the sink receives from now on, up to Stop.
@@ -303,13 +324,8 @@ TEST_F(FcDec, EndlessWithoutLoops)
 
 TEST_F(FcDec, SeeksToTheFirstFrameAtOrAfterTheTime)
 {
-    const std::string path = WriteFile("two.fc", TwoEntries().Build());
-    Start(path, "stereo=-1", GST_STATE_PLAYING);
-    const std::vector<int16_t> whole = PullAll();
-    ASSERT_EQ(256 * FramesPerTick, whole.size());
-    Stop();
-
-    Start(path, "stereo=-1");
+    std::vector<int16_t> whole;
+    ASSERT_NO_FATAL_FAILURE(TwoEntriesWholeThenPaused(&whole));
     const struct {
         GstClockTime at;
         uint64_t frame;  // ceil(at x 44100 / 1 s)
@@ -453,11 +469,7 @@ GstMessage* WaitMessage(GstElement* pipeline, GstMessageType type)
         gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GstMessageType(type | GST_MESSAGE_ERROR));
     gst_object_unref(bus);
     if (m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) {
-        GError* error = nullptr;
-        gst_message_parse_error(m, &error, nullptr);
-        ADD_FAILURE() << "error: " << error->message;
-        g_error_free(error);
-        gst_message_unref(m);
+        AddErrorFailure(m);
         return nullptr;
     }
     if (!m) ADD_FAILURE() << "no " << gst_message_type_get_name(type) << " within 10 s";
@@ -470,13 +482,8 @@ TEST_F(FcDec, SegmentSeeksLoopWithTheRunningTimeGoingOn)
     // non-flushing one of 0..2 s: each new segment's base is 2 s more than
     // the last one's (the running time the last one ended at), as the
     // parsers give it, and each plays frames 0..88199 again.
-    const std::string path = WriteFile("two.fc", TwoEntries().Build());
-    Start(path, "stereo=-1", GST_STATE_PLAYING);
-    const std::vector<int16_t> whole = PullAll();
-    ASSERT_EQ(256 * FramesPerTick, whole.size());
-    Stop();
-
-    Start(path, "stereo=-1");
+    std::vector<int16_t> whole;
+    ASSERT_NO_FATAL_FAILURE(TwoEntriesWholeThenPaused(&whole));
     Recorder& recorder = Record();
     const GstSeekFlags segment = GST_SEEK_FLAG_SEGMENT;
     ASSERT_TRUE(gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME,
@@ -747,34 +754,35 @@ private:
 TEST_F(FcDec, PropertiesAreRefusedOutsideNullAndReady)
 {
     Start(WriteFile("two.fc", TwoEntries().Build()), "stereo=-1 loops=2");
-    for (const GstState state : {GST_STATE_PAUSED, GST_STATE_PLAYING}) {
-        SCOPED_TRACE(gst_element_state_get_name(state));
-        gst_element_set_state(pipeline, state);
-        ASSERT_EQ(GST_STATE_CHANGE_SUCCESS,
-                  gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND));
+    // Refused while paused or playing; in READY they are taken.
+    const struct {
+        GstState state;
+        gint stereo;
+        guint loops;
+        bool refused;  // with a warning naming each
+    } cases[] = {
+        {GST_STATE_PAUSED, -1, 2, true},
+        {GST_STATE_PLAYING, -1, 2, true},
+        {GST_STATE_READY, 50, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(gst_element_state_get_name(c.state));
+        ASSERT_NO_FATAL_FAILURE(SetState(c.state));
         Warnings warnings;
         g_object_set(dec, "stereo", 50, "loops", 5u, nullptr);
         gint stereo = 0;
         guint loops = 0;
         g_object_get(dec, "stereo", &stereo, "loops", &loops, nullptr);
-        EXPECT_EQ(-1, stereo);
-        EXPECT_EQ(2u, loops);
-        ASSERT_EQ(2u, warnings.texts.size());
-        EXPECT_NE(std::string::npos, warnings.texts[0].find("'stereo'")) << warnings.texts[0];
-        EXPECT_NE(std::string::npos, warnings.texts[1].find("'loops'")) << warnings.texts[1];
+        EXPECT_EQ(c.stereo, stereo);
+        EXPECT_EQ(c.loops, loops);
+        if (c.refused) {
+            ASSERT_EQ(2u, warnings.texts.size());
+            EXPECT_NE(std::string::npos, warnings.texts[0].find("'stereo'")) << warnings.texts[0];
+            EXPECT_NE(std::string::npos, warnings.texts[1].find("'loops'")) << warnings.texts[1];
+        } else {
+            EXPECT_TRUE(warnings.texts.empty());
+        }
     }
-    // In READY they are taken.
-    gst_element_set_state(pipeline, GST_STATE_READY);
-    ASSERT_EQ(GST_STATE_CHANGE_SUCCESS,
-              gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND));
-    Warnings warnings;
-    g_object_set(dec, "stereo", 50, "loops", 5u, nullptr);
-    gint stereo = 0;
-    guint loops = 0;
-    g_object_get(dec, "stereo", &stereo, "loops", &loops, nullptr);
-    EXPECT_EQ(50, stereo);
-    EXPECT_EQ(5u, loops);
-    EXPECT_TRUE(warnings.texts.empty());
 }
 
 TEST_F(FcDec, StereoByDefaultAndMonoToWhatTakesOnlyOne)

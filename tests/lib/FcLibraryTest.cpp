@@ -14,9 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "lib/FcSong.h"
 #include "lib/SongFixtures.h"
 #include "ornavel/fc.h"
 
+using fcsong::Open;
+using fcsong::Render;
+using fcsong::Song;
 using songfixtures::ConstantVoices;
 using songfixtures::ExpectNotes;
 using songfixtures::TwoEntries;
@@ -25,26 +29,6 @@ using testmodule::Bytes;
 namespace {
 
 enum : size_t { Block = 11025, FramesPerTick = 882 };
-
-using Song = std::unique_ptr<ornavel_fc, void (*)(ornavel_fc*)>;
-
-Song Open(const Bytes& module)
-{
-    char why[200] = "untouched";
-    Song song(ornavel_fc_open(module.data(), module.size(), why, sizeof why), ornavel_fc_close);
-    EXPECT_TRUE(song) << why;
-    if (song) {
-        EXPECT_STREQ("", why);
-    }
-    return song;
-}
-
-std::vector<int16_t> Render(ornavel_fc* song, size_t frames, size_t channels = 1)
-{
-    std::vector<int16_t> out(frames * channels);
-    EXPECT_EQ(frames, ornavel_fc_render(song, out.data(), frames));
-    return out;
-}
 
 Bytes BuiltInModule()
 {

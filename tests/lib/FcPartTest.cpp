@@ -13,9 +13,13 @@
 #include <memory>
 #include <vector>
 
+#include "lib/FcSong.h"
 #include "lib/SongFixtures.h"
 #include "ornavel/fc.h"
 
+using fcsong::Open;
+using fcsong::Render;
+using fcsong::Song;
 using songfixtures::ConstantVoices;
 using songfixtures::ExpectNotes;
 using songfixtures::TwoEntries;
@@ -24,23 +28,6 @@ using testmodule::Bytes;
 namespace {
 
 enum : size_t { Block = 11025, FramesPerTick = 882 };
-
-using Song = std::unique_ptr<ornavel_fc, void (*)(ornavel_fc*)>;
-
-Song Open(const Bytes& module)
-{
-    char why[200];
-    Song song(ornavel_fc_open(module.data(), module.size(), why, sizeof why), ornavel_fc_close);
-    EXPECT_TRUE(song) << why;
-    return song;
-}
-
-std::vector<int16_t> Render(ornavel_fc* song, size_t frames)
-{
-    std::vector<int16_t> out(frames);
-    EXPECT_EQ(frames, ornavel_fc_render(song, out.data(), frames));
-    return out;
-}
 
 TEST(FcRange, APartOfTheOneEntryOfASongEnds)
 {

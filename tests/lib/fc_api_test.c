@@ -64,6 +64,16 @@ static ornavel_fc *open_or_fail(const unsigned char *data, size_t size, const ch
     return song;
 }
 
+/* The built-in music, read whole; NULL (and a failure counted) when it is missing. */
+static unsigned char *read_builtin(size_t *size)
+{
+    char path[4096];
+    snprintf(path, sizeof path, "%s/src/assets/built/module.fc", source_dir);
+    unsigned char *data = read_file(path, size);
+    CHECK(data != NULL, "%s", path);
+    return data;
+}
+
 /* ------------------------------------------------------------- seek --- */
 
 struct config {
@@ -232,10 +242,8 @@ static void check_seeks(const unsigned char *module, size_t size, const char *wh
 static void test_seek(void)
 {
     char path[4096];
-    snprintf(path, sizeof path, "%s/src/assets/built/module.fc", source_dir);
     size_t size = 0;
-    unsigned char *builtin = read_file(path, &size);
-    CHECK(builtin != NULL, "%s", path);
+    unsigned char *builtin = read_builtin(&size);
     if (!builtin) return;
     const struct config configs[] = {
         {-1, 0xF, 0, -1}, {70, 0xB, 0, -1}, {100, 0xF, 3, -1}, {0, 0x6, 0, -1}, {-1, 0xF, 8, 9}};
@@ -263,11 +271,8 @@ static void test_seek(void)
 
 static void test_float(void)
 {
-    char path[4096];
-    snprintf(path, sizeof path, "%s/src/assets/built/module.fc", source_dir);
     size_t size = 0;
-    unsigned char *builtin = read_file(path, &size);
-    CHECK(builtin != NULL, "%s", path);
+    unsigned char *builtin = read_builtin(&size);
     if (!builtin) return;
     const int stereo[] = {-1, 70};
     for (int s = 0; s < 2; ++s) {
@@ -805,11 +810,8 @@ static void test_version(void)
  */
 static void test_end(void)
 {
-    char path[4096];
-    snprintf(path, sizeof path, "%s/src/assets/built/module.fc", source_dir);
     size_t size = 0;
-    unsigned char *data = read_file(path, &size);
-    CHECK(data != NULL, "%s", path);
+    unsigned char *data = read_builtin(&size);
     if (!data) return;
     ornavel_fc *part = open_or_fail(data, size, "built-in");
     ornavel_fc *from8 = open_or_fail(data, size, "built-in");
@@ -867,11 +869,8 @@ static void test_end(void)
 
 static void test_jump(void)
 {
-    char path[4096];
-    snprintf(path, sizeof path, "%s/src/assets/built/module.fc", source_dir);
     size_t size = 0;
-    unsigned char *data = read_file(path, &size);
-    CHECK(data != NULL, "%s", path);
+    unsigned char *data = read_builtin(&size);
     if (!data) return;
     ornavel_fc *jumped = open_or_fail(data, size, "built-in");
     ornavel_fc *started = open_or_fail(data, size, "built-in");

@@ -219,6 +219,14 @@ private:
     SoundDef* NewSound(const std::vector<Token>& t, bool isWave);
     void SetRef(Block* b, size_t pos, const Token& t, RefKind kind, int64_t maxValue,
                 const char* what);
+    // A reference by name at byte pos: checks that t is one and makes its fixup.
+    Fixup NameRef(size_t pos, const Token& t, RefKind kind, int64_t maxValue, const char* what);
+    // The optional number after a section word (advancing *i past it), else the
+    // next free one; either must be below maxCount.
+    size_t HeaderNumber(const std::vector<Token>& t, size_t* i, size_t defined, size_t maxCount,
+                        const char* kind);
+    // The name given to a numbered section.
+    const std::string& HeaderName(const Token& t, const char* kind);
 
     // Errors: each is recorded with its place; the assembler goes on with
     // the next statement until the limit is reached.

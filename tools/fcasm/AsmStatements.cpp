@@ -82,45 +82,62 @@ void Assembler::EmitRef(Block* b, const Token& t, RefKind kind, int64_t maxValue
         Emit(b, uint8_t(FirstWaveSound + v), t.loc, blockWhat);
         return;
     }
+    Fixup f = NameRef(b->used, t, kind, maxValue, what);
+    Emit(b, 0, t.loc, blockWhat);
+    b->fixups.push_back(f);
+}
+
+Fixup Assembler::NameRef(size_t pos, const Token& t, RefKind kind, int64_t maxValue,
+                         const char* what)
+{
     if (t.quoted || !(IsName(t.text) || (kind == RefKind::Label && IsMark(t.text))))
         Fail(t.loc, std::string("expected ") + what + ", found " + Quote(t.text) +
                         (t.quoted ? "" : NotANameBecause(t.text)));
     Fixup f;
-    f.pos = b->used;
+    f.pos = pos;
     f.kind = kind;
     f.name = t.text;
     f.loc = t.loc;
     f.maxValue = maxValue;
-    Emit(b, 0, t.loc, blockWhat);
-    b->fixups.push_back(f);
+    return f;
+}
+
+size_t Assembler::HeaderNumber(const std::vector<Token>& t, size_t* i, size_t defined,
+                               size_t maxCount, const char* kind)
+{
+    size_t number = defined;
+    int64_t v;
+    if (*i < t.size() && !t[*i].quoted && ParseNumber(t[*i].text, &v)) {
+        v = Number(t[*i], 0, int64_t(maxCount) - 1, kind);
+        if (size_t(v) < defined)
+            Fail(t[*i].loc, std::string(kind) + " " + std::to_string(v) +
+                                " is already defined; the next free number is " +
+                                std::to_string(defined));
+        number = size_t(v);
+        ++*i;
+    }
+    if (number >= maxCount)
+        Fail(t[0].loc,
+             std::string("too many: at most ") + std::to_string(maxCount) + " " + kind + "s");
+    return number;
+}
+
+const std::string& Assembler::HeaderName(const Token& t, const char* kind)
+{
+    if (t.quoted || !IsName(t.text))
+        Fail(t.loc, std::string("expected a name for the ") + kind + ", found " + Quote(t.text) +
+                        (t.quoted ? "" : NotANameBecause(t.text)));
+    return t.text;
 }
 
 Block* Assembler::NewBlock(std::vector<Block>* list, const std::vector<Token>& t, size_t maxCount,
                            std::map<std::string, size_t>* names, const char* kind)
 {
     size_t i = 1;
-    size_t number = list->size();
-    if (i < t.size() && !t[i].quoted) {
-        int64_t v;
-        if (ParseNumber(t[i].text, &v)) {
-            v = Number(t[i], 0, int64_t(maxCount) - 1, kind);
-            if (size_t(v) < list->size())
-                Fail(t[i].loc, std::string(kind) + " " + std::to_string(v) +
-                                   " is already defined; the next free number is " +
-                                   std::to_string(list->size()));
-            number = size_t(v);
-            ++i;
-        }
-    }
-    if (number >= maxCount)
-        Fail(t[0].loc,
-             std::string("too many: at most ") + std::to_string(maxCount) + " " + kind + "s");
+    const size_t number = HeaderNumber(t, &i, list->size(), maxCount, kind);
     std::string name;
     if (i < t.size() && (section_ != Section::VolSeq || !IsKeyword(t[i].text))) {
-        if (t[i].quoted || !IsName(t[i].text))
-            Fail(t[i].loc, std::string("expected a name for the ") + kind + ", found " +
-                               Quote(t[i].text) + (t[i].quoted ? "" : NotANameBecause(t[i].text)));
-        name = t[i].text;
+        name = HeaderName(t[i], kind);
         if (names->count(name))
             Fail(t[i].loc, std::string(kind) + " " + Quote(name) + " is already defined");
         (*names)[name] = number;
@@ -144,26 +161,10 @@ SoundDef* Assembler::NewSound(const std::vector<Token>& t, bool isWave)
     const size_t maxCount = isWave ? ModuleWaveCount : SampleCount;
     const char* kind = isWave ? "waveform" : "sample";
     size_t i = 1;
-    size_t number = list->size();
-    int64_t v;
-    if (i < t.size() && !t[i].quoted && ParseNumber(t[i].text, &v)) {
-        v = Number(t[i], 0, int64_t(maxCount) - 1, kind);
-        if (size_t(v) < list->size())
-            Fail(t[i].loc, std::string(kind) + " " + std::to_string(v) +
-                               " is already defined; the next free number is " +
-                               std::to_string(list->size()));
-        number = size_t(v);
-        ++i;
-    }
-    if (number >= maxCount)
-        Fail(t[0].loc,
-             std::string("too many: at most ") + std::to_string(maxCount) + " " + kind + "s");
+    const size_t number = HeaderNumber(t, &i, list->size(), maxCount, kind);
     std::string name;
     if (i < t.size()) {
-        if (t[i].quoted || !IsName(t[i].text))
-            Fail(t[i].loc, std::string("expected a name for the ") + kind + ", found " +
-                               Quote(t[i].text) + (t[i].quoted ? "" : NotANameBecause(t[i].text)));
-        name = t[i].text;
+        name = HeaderName(t[i], kind);
         if (soundNames_.count(name)) Fail(t[i].loc, "sound " + Quote(name) + " is already defined");
         soundNames_[name] = int64_t(isWave ? FirstWaveSound + number : number);
         ++i;
@@ -185,16 +186,7 @@ void Assembler::SetRef(Block* b, size_t pos, const Token& t, RefKind kind, int64
         b->bytes[pos] = uint8_t(Number(t, 0, maxValue, what));
         return;
     }
-    if (t.quoted || !IsName(t.text))
-        Fail(t.loc, std::string("expected ") + what + ", found " + Quote(t.text) +
-                        (t.quoted ? "" : NotANameBecause(t.text)));
-    Fixup f;
-    f.pos = pos;
-    f.kind = kind;
-    f.name = t.text;
-    f.loc = t.loc;
-    f.maxValue = maxValue;
-    b->fixups.push_back(f);
+    b->fixups.push_back(NameRef(pos, t, kind, maxValue, what));
 }
 
 void Assembler::StartSection(std::vector<Token>& t)
