@@ -98,13 +98,17 @@ ORNAVEL_EXPORT(WebSongPlan) const int32_t* WebSongPlan()
     // of at most 255 ticks.
     int32_t passStart = 0, wraps = 0;
     for (int32_t tick = 0; wraps < 2 && tick < 2 * 256 * 32 * 255; ++tick) {
-        const int32_t position = place.songPosition;
         bool rowStep = false;
         if (StepSequencerPlace(player, &place, &rowStep) && tick > 0) {
             plan[wraps++] = tick - passStart;
             passStart = tick;
         }
-        if (wraps == 0 && place.songPosition != position && place.songPosition < entries) {
+        // An entry begins where a voice's pattern ends (the sequencer then
+        // leaves rowEndCount below 4), also when it is the entry that was
+        // playing (a sequence of no entries plays entry 0 over and over).
+        const bool entryBegins = rowStep && place.rowEndCount < 4;
+        if (wraps == 0 && entryBegins && place.songPosition < entries &&
+            plan[3 + place.songPosition] == INT32_MAX) {
             plan[3 + place.songPosition] = tick;
         }
     }
