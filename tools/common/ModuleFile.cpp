@@ -1,6 +1,5 @@
 #include "common/ModuleFile.h"
 
-#include "common/Cli.h"
 #include "common/ToolSupport.h"
 #include "player/Player.h"
 
@@ -14,15 +13,6 @@ bool ReadModuleFile(const std::string& path, std::vector<uint8_t>* module, std::
     return ReadWholeFile(path, module, error, MaxModuleFileBytes, ModuleFileTooLargeText);
 }
 
-bool ReadModuleFile(const ToolCommandLine& commandLine, const std::string& path,
-                    std::vector<uint8_t>* module)
-{
-    std::string why;
-    if (ReadModuleFile(path, module, &why)) return true;
-    commandLine.Fail(ShownInputName(path), why);
-    return false;
-}
-
 bool ReadWellFormedModule(const std::string& path, std::vector<uint8_t>* module, std::string* error)
 {
     if (!ReadModuleFile(path, module, error)) return false;
@@ -32,13 +22,4 @@ bool ReadWellFormedModule(const std::string& path, std::vector<uint8_t>* module,
         return false;
     }
     return true;
-}
-
-bool ReadWellFormedModule(const ToolCommandLine& commandLine, const std::string& path,
-                          std::vector<uint8_t>* module)
-{
-    std::string why;
-    if (ReadWellFormedModule(path, module, &why)) return true;
-    commandLine.Fail(ShownInputName(path), why);
-    return false;
 }

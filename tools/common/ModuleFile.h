@@ -10,8 +10,6 @@
 
 #include "player/ModuleFileLimit.h"
 
-class ToolCommandLine;
-
 // The name a module's path is shown by in messages: "standard input" for "-".
 std::string ShownInputName(const std::string& path);
 
@@ -21,17 +19,7 @@ std::string ShownInputName(const std::string& path);
 // saying what is wrong, without the file name.
 bool ReadModuleFile(const std::string& path, std::vector<uint8_t>* module, std::string* error);
 
-// The same, printing the failure as "PROGRAM COMMAND: PATH: what is wrong":
-// for a reader that hands the bytes to libornavel-fc, which checks them as
-// it opens them (so that the header is read once).
-bool ReadModuleFile(const ToolCommandLine& commandLine, const std::string& path,
-                    std::vector<uint8_t>* module);
-
 // Reads the module file at `path` and checks it as the player's checked
 // loader does: only a module the player plays is taken.
 bool ReadWellFormedModule(const std::string& path, std::vector<uint8_t>* module,
                           std::string* error);
-
-// The same, printing the failure as "PROGRAM COMMAND: PATH: what is wrong".
-bool ReadWellFormedModule(const ToolCommandLine& commandLine, const std::string& path,
-                          std::vector<uint8_t>* module);

@@ -161,8 +161,8 @@ void Assembler::FinishSound(SoundDef* d, bool isWave)
     }
     // A loop that repeats something must lie within the sample.
     const int64_t bytes = *d->length > 1 ? 2 * *d->length : 0;
-    if (!isWave && d->hasLoop && !d->loopBeyond && d->loopLength > 1 &&
-        d->loopStart + 2 * d->loopLength > bytes)
+    if (!isWave && d->hasLoop && !d->loopBeyond &&
+        LoopReachesPastEnd(*d->length, d->loopStart, d->loopLength))
         Fail(d->loopLoc,
              "the loop (from byte " + std::to_string(d->loopStart) + ", " +
                  std::to_string(d->loopLength) + " words, to byte " +

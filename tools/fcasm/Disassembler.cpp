@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fcasm/FcAsm.h"
+#include "fcasm/ModuleLint.h"
 #include "fcasm/ModuleNames.h"
 #include "fcasm/SampleWav.h"
 #include "player/ModuleFormat.h"
@@ -598,9 +599,7 @@ std::string Disassembler::Body(bool samplesAsFiles, std::vector<DisFile>* files)
         const std::string name = Named(names_.sounds, i, "");
         if (len == 0 && loopStart_[i] == 0 && loopLength_[i] == 0 && name.empty()) continue;
         // A loop that reaches past the end is kept as it is, said so.
-        const bool beyond = loopLength_[i] > 1 &&
-                            uint64_t(loopStart_[i]) + 2u * loopLength_[i] >
-                                (len > 1 ? 2u * uint64_t(len) : 0u);
+        const bool beyond = LoopReachesPastEnd(len, loopStart_[i], loopLength_[i]);
         out += "\nsample " + Dec(i) + (name.empty() ? "" : " " + name) + "\n  length " + Dec(len) +
                "\n  loop " + Dec(loopStart_[i]) + " " + Dec(loopLength_[i]) +
                (beyond ? " beyond" : "") + "\n";

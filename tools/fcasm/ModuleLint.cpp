@@ -180,8 +180,7 @@ std::vector<ModuleWarning> FindModuleWarnings(const uint8_t* module, size_t size
     const int volumeSequences = m.header.volumeSequenceCount;
     for (int k = 0; k < SampleCount; ++k) {
         const SampleDefinition& d = m.header.samples[k];
-        const int bytes = d.length > 1 ? 2 * d.length : 0;
-        if (d.loopLength > 1 && d.loopStart + 2 * d.loopLength > bytes) {
+        if (LoopReachesPastEnd(d.length, d.loopStart, d.loopLength)) {
             ModuleWarning w;
             w.kind = ModuleWarning::Kind::LoopPastEnd;
             w.entry = -1;

@@ -13,6 +13,16 @@
 #include <string>
 #include <vector>
 
+// Whether the loop of a sample of `length` words, from byte `loopStart` for
+// `loopLength` words, repeats something (more than 1 word) and reaches past
+// the sample's end (a sample of length 0 or 1 has no bytes). The assembler
+// refuses such a loop unless it says 'beyond', the disassembler writes
+// 'beyond' for it, and FindModuleWarnings warns about it.
+constexpr bool LoopReachesPastEnd(int64_t length, int64_t loopStart, int64_t loopLength)
+{
+    return loopLength > 1 && loopStart + 2 * loopLength > (length > 1 ? 2 * length : 0);
+}
+
 struct ModuleWarning {
     enum class Kind {
         // A row that starts a note whose instrument (the info byte's number
