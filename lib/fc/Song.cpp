@@ -29,7 +29,6 @@ namespace {
 
 enum : int {
     BlockFrames = WaveBufferSamples,  // 11 025: one buffer of the intro's wave output
-    FramesPerTick = WaveSamplesPerSecond / PlayerTicksPerSecond,  // 882
 };
 
 static_assert(ORNAVEL_FC_MAX_FILE_SIZE == MaxModuleFileBytes, "the header's file-size limit");
@@ -295,7 +294,7 @@ void MixBlock(ornavel_fc* song, bool heard = true)
 
 uint64_t TicksToFrames(uint64_t ticks)
 {
-    return ticks > UINT64_MAX / FramesPerTick ? UINT64_MAX : ticks * FramesPerTick;
+    return ticks > UINT64_MAX / MixerFramesPerTick ? UINT64_MAX : ticks * MixerFramesPerTick;
 }
 
 void Free(ornavel_fc* song)

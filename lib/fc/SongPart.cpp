@@ -5,7 +5,7 @@ void BeginPartBlock(SongPart* part, const Mixer* mixer, uint64_t firstFrame)
     part->blockStartFrame = firstFrame;
     part->blockTicks = 0;
     part->counterAtBlock = mixer->tickCounter;
-    part->samplesPerTick = mixer->samplesPerTick > 0 ? mixer->samplesPerTick : 882;
+    part->samplesPerTick = mixer->samplesPerTick > 0 ? mixer->samplesPerTick : int(MixerFramesPerTick);
 }
 
 void ForgetPartTicks(SongPart* part) { part->tickCount = 0; }

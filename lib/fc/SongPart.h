@@ -40,7 +40,7 @@ struct SongPart {
     uint64_t blockStartFrame = 0;  // the first frame of the block being mixed
     int blockTicks = 0;            // ticks made so far in that block
     int counterAtBlock = 0;        // the mixer's tick counter when the block began
-    int samplesPerTick = 882;
+    int samplesPerTick = MixerFramesPerTick;
 };
 
 // Right before a block is mixed: the block's first frame.

@@ -156,10 +156,10 @@ void JumpToSongEntry(Player* player, int32_t entry);
 void SetSongLoop(Player* player, int32_t start, int32_t end);
 
 // Right after a tick (PlayerTick): true when that tick's row step moved the
-// song position back to entry 0 (or the loop's start, SetSongLoop) by wrapping, as it does at the end of every
-// pass and at the first tick after loading or after JumpToSongEntry(0). A
-// row step that moves the song leaves rowEndCount below 4; only a row step
-// leaves speedCounter equal to speed.
+// song position back to entry 0 (or the loop's start, SetSongLoop) by
+// wrapping, as it does at the end of every pass and at the first tick after
+// loading or after JumpToSongEntry(0). A row step that moves the song leaves
+// rowEndCount below 4; only a row step leaves speedCounter equal to speed.
 bool SongWrappedThisTick(const Player* player);
 
 // ------------------------------------------------------------ accessors ---

@@ -122,8 +122,8 @@ void ClearSongAreas(SongTables* tables);
 
 // Moves the song on by one entry after the last and sets that entry's speed
 // (when it gives one) as speed and speedCounter; true when the position
-// wrapped back to entry 0. The row steps of the tick and of the sequencer's
-// walk share it.
+// wrapped back to entry 0 (or to the loop's start, SetSongLoop). The row
+// steps of the tick and of the sequencer's walk share it.
 bool AdvanceSongPosition(const SongTables& t, int32_t& songPosition, uint8_t& speed,
                          uint8_t& speedCounter);
 

@@ -8,7 +8,8 @@
 #include "player/SongTables.h"
 
 // Moves the song on by one entry after the last; sets the entry's speed.
-// True when the position wrapped back to entry 0.
+// True when the position wrapped back to entry 0 (or, with a loop set, to
+// the loop's start).
 bool AdvanceSongPosition(const SongTables& t, int32_t& songPosition, uint8_t& speed,
                          uint8_t& speedCounter)
 {
