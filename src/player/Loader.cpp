@@ -105,9 +105,6 @@ int LoadModuleImage(SongTables& t, const ModuleImageView& image, const ModuleHea
     if (t.sequenceTable[0].speed != 0) t.speed = t.sequenceTable[0].speed;
     t.songPosition = t.sequenceCount;
     t.rowEndCount = 0;
-    t.loopEndPlusOne = 0;
-    t.loopStart = 0;
-    t.loopStartSpeed = 0;
 
     ResetVoiceStates(&t);
     t.moduleLoaded = 1;

@@ -145,21 +145,11 @@ int32_t SongEntryCount(const Player* player);
 // 0..SongEntryCount() - 1, or no module loaded, changes nothing.
 void JumpToSongEntry(Player* player, int32_t entry);
 
-// Plays entries start..end over and over: after entry `end` the song goes
-// back to entry `start` (not on to the next entry, nor back to entry 0) at
-// the speed in force when the song reaches `start` from its beginning, its
-// voices going on as at any entry's start. That counts as the song's wrap
-// (SongWrappedThisTick, StepSequencerPlace, MeasureSongPass). An `end` below
-// 0 ends the loop: the song plays to its last entry and wraps to entry 0.
-// start > end, or an entry outside 0..SongEntryCount() - 1, changes
-// nothing. The loader clears it.
-void SetSongLoop(Player* player, int32_t start, int32_t end);
-
 // Right after a tick (PlayerTick): true when that tick's row step moved the
-// song position back to entry 0 (or the loop's start, SetSongLoop) by
-// wrapping, as it does at the end of every pass and at the first tick after
-// loading or after JumpToSongEntry(0). A row step that moves the song leaves
-// rowEndCount below 4; only a row step leaves speedCounter equal to speed.
+// song position back to entry 0 by wrapping, as it does at the end of every
+// pass and at the first tick after loading or after JumpToSongEntry(0). A
+// row step that moves the song leaves rowEndCount below 4; only a row step
+// leaves speedCounter equal to speed.
 bool SongWrappedThisTick(const Player* player);
 
 // ------------------------------------------------------------ accessors ---

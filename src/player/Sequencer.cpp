@@ -152,9 +152,7 @@ void StepVoiceRow(Player* player, int voice)
 bool SongWrappedThisTick(const Player* player)
 {
     const SongTables& t = player->songTables;
-    const int32_t back = t.loopEndPlusOne > 0 ? t.loopStart : 0;
-    return t.moduleLoaded && t.speedCounter == t.speed && t.rowEndCount < 4 &&
-           t.songPosition == back;
+    return t.moduleLoaded && t.speedCounter == t.speed && t.rowEndCount < 4 && t.songPosition == 0;
 }
 
 namespace {
@@ -171,21 +169,6 @@ uint8_t SpeedBefore(const SongTables& t, int32_t entry)
 }
 
 }  // namespace
-
-void SetSongLoop(Player* player, int32_t start, int32_t end)
-{
-    SongTables& t = player->songTables;
-    if (end < 0) {
-        t.loopEndPlusOne = 0;
-        t.loopStart = 0;
-        t.loopStartSpeed = 0;
-        return;
-    }
-    if (!t.moduleLoaded || start < 0 || start > end || end >= SongEntryCount(player)) return;
-    t.loopEndPlusOne = end + 1;
-    t.loopStart = start;
-    t.loopStartSpeed = SpeedBefore(t, start);
-}
 
 void JumpToSongEntry(Player* player, int32_t entry)
 {

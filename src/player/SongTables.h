@@ -95,13 +95,6 @@ struct SongTables {
     int32_t isVersion13;                    // 1 for a 1.3 module, 0 for 1.4
     VoiceState voices[4];                   // voices 0..3
     int32_t moduleLoaded;  // 0 until a module has been loaded; ticks do nothing before
-    // A part of the song played over and over (SetSongLoop): 0 for none,
-    // else one past its last entry; after that entry the song goes back to
-    // loopStart at loopStartSpeed instead of on to the next entry or back to
-    // entry 0. Cleared by the loader.
-    int32_t loopEndPlusOne;
-    int32_t loopStart;
-    uint8_t loopStartSpeed;
 };
 
 // Built-in waveforms of 1.3 modules: lengths in words, then their sound data.
@@ -122,8 +115,8 @@ void ClearSongAreas(SongTables* tables);
 
 // Moves the song on by one entry after the last and sets that entry's speed
 // (when it gives one) as speed and speedCounter; true when the position
-// wrapped back to entry 0 (or to the loop's start, SetSongLoop). The row
-// steps of the tick and of the sequencer's walk share it.
+// wrapped back to entry 0. The row steps of the tick and of the sequencer's
+// walk share it.
 bool AdvanceSongPosition(const SongTables& t, int32_t& songPosition, uint8_t& speed,
                          uint8_t& speedCounter);
 

@@ -8,19 +8,13 @@
 #include "player/SongTables.h"
 
 // Moves the song on by one entry after the last; sets the entry's speed.
-// True when the position wrapped back to entry 0 (or, with a loop set, to
-// the loop's start).
+// True when the position wrapped back to entry 0.
 bool AdvanceSongPosition(const SongTables& t, int32_t& songPosition, uint8_t& speed,
                          uint8_t& speedCounter)
 {
     bool wrapped = false;
     songPosition += 1;
-    if (t.loopEndPlusOne > 0 && songPosition >= t.loopEndPlusOne) {
-        songPosition = t.loopStart;
-        speed = t.loopStartSpeed;
-        speedCounter = t.loopStartSpeed;
-        wrapped = true;
-    } else if (songPosition >= t.sequenceCount || songPosition >= SequenceCapacity) {
+    if (songPosition >= t.sequenceCount || songPosition >= SequenceCapacity) {
         songPosition = 0;
         wrapped = true;
     }

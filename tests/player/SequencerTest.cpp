@@ -498,39 +498,6 @@ TEST_F(SongPassTest, CountsSeveralPassesWithTheSpeedKeptAcrossTheWrap)
     EXPECT_EQ(2, player->songTables.songPosition);  // nothing changed
 }
 
-TEST_F(SongPassTest, ALoopPlaysItsEntriesAtTheSpeedInForceAtItsStart)
-{
-    // Entries 0 (speed 3, the loader's), 1 (speed 5), 2 (none), 3 (speed 2).
-    // The loop 1..2 from its start: 32 rows at 5 and 32 at 5, then back at
-    // entry 1, whose own speed is 5: 320 ticks a pass. The loop 2..3 from
-    // entry 2 (in force there: 5): 32 rows at 5, 32 at 2, and back to entry
-    // 2 at 5 again, not at 2: 224 ticks a pass.
-    Module m = QuietModule();
-    m.sequence = {Entry({0, 0, 0, 0}), Entry({0, 0, 0, 0}, 5), Entry({0, 0, 0, 0}),
-                  Entry({0, 0, 0, 0}, 2)};
-    LoadAndStart(m);
-    JumpToSongEntry(player, 1);
-    SetSongLoop(player, 1, 2);
-    EXPECT_EQ(320, MeasureSongPasses(player, 1, 1000000).ticks);
-    EXPECT_EQ(3 * 320, MeasureSongPasses(player, 3, 1000000).ticks);
-    JumpToSongEntry(player, 2);
-    SetSongLoop(player, 2, 3);
-    EXPECT_EQ(160 + 64, MeasureSongPasses(player, 1, 1000000).ticks);
-    EXPECT_EQ(2 * 224, MeasureSongPasses(player, 2, 1000000).ticks);
-    // The ticks themselves: after the pass the song stands at entry 2 again.
-    Ticks(224 + 1);
-    EXPECT_EQ(2, player->songTables.songPosition);
-    EXPECT_EQ(5, player->songTables.speed);
-    EXPECT_TRUE(SongWrappedThisTick(player));
-    // Refused: start after end, an end past the last entry; -1 ends the loop.
-    SetSongLoop(player, 3, 2);
-    SetSongLoop(player, 0, 4);
-    EXPECT_EQ(4, player->songTables.loopEndPlusOne);  // still 2..3
-    EXPECT_EQ(2, player->songTables.loopStart);
-    SetSongLoop(player, 0, -1);
-    EXPECT_EQ(0, player->songTables.loopEndPlusOne);
-}
-
 TEST_F(JumpToSongEntryTest, StartsTheEntryAtTheSpeedInForceThere)
 {
     // Entry 1 sets speed 4, entry 2 has none: a jump to entry 2 plays it at 4.
