@@ -323,6 +323,18 @@ static void push_end(GstFcDec* self)
 
 static gboolean apply_seek(GstFcDec* self, const Seek* seek);
 
+/* Takes the non-flushing seek waiting for the task, if there is one (with
+ * the source pad's stream lock held). */
+static void apply_pending_seek(GstFcDec* self)
+{
+    GST_OBJECT_LOCK(self);
+    const gboolean have_seek = self->have_pending_seek;
+    const Seek seek = self->pending_seek;
+    self->have_pending_seek = FALSE;
+    GST_OBJECT_UNLOCK(self);
+    if (have_seek && !apply_seek(self, &seek)) GST_DEBUG_OBJECT(self, "the seek is not taken");
+}
+
 /* Pauses the task, unless a seek has come that it is to take. */
 static void pause_unless_seek(GstFcDec* self)
 {
@@ -335,12 +347,7 @@ static void gst_fc_dec_loop(GstFcDec* self)
 {
     GstFlowReturn ret;
 
-    GST_OBJECT_LOCK(self);
-    const gboolean have_seek = self->have_pending_seek;
-    const Seek seek = self->pending_seek;
-    self->have_pending_seek = FALSE;
-    GST_OBJECT_UNLOCK(self);
-    if (have_seek && !apply_seek(self, &seek)) GST_DEBUG_OBJECT(self, "the seek is not taken");
+    apply_pending_seek(self);
 
     if (self->need_segment) {
         GstEvent* event = gst_event_new_segment(&self->segment);
@@ -737,12 +744,7 @@ static gboolean do_seek(GstFcDec* self, GstEvent* event)
     gst_event_set_seqnum(e, seek.seqnum);
     gst_pad_push_event(self->srcpad, e);
     /* A non-flushing seek not yet taken comes first. */
-    GST_OBJECT_LOCK(self);
-    const gboolean have_pending = self->have_pending_seek;
-    const Seek pending = self->pending_seek;
-    self->have_pending_seek = FALSE;
-    GST_OBJECT_UNLOCK(self);
-    if (have_pending) apply_seek(self, &pending);
+    apply_pending_seek(self);
     const gboolean ok = apply_seek(self, &seek);
     /* The flush took the segment away and what was on its way: the
      * segment in force goes again, and the next buffer is a break. */
