@@ -414,18 +414,13 @@ static void fail_too_large(GstFcDec* self, guint64 size)
 {
     /* The readers' words: "N bytes: " or, for a stream of unknown size that
      * brought more, "more than LIMIT bytes: ". */
-    if (size > 0) {
-        GST_ELEMENT_ERROR(self, STREAM, DECODE,
-                          ("%" G_GUINT64_FORMAT " bytes: larger than any module file (at most %d "
-                           "bytes)",
-                           size, ORNAVEL_FC_MAX_FILE_SIZE),
-                          (NULL));
-    } else {
-        GST_ELEMENT_ERROR(self, STREAM, DECODE,
-                          ("more than %d bytes: larger than any module file (at most %d bytes)",
-                           ORNAVEL_FC_MAX_FILE_SIZE, ORNAVEL_FC_MAX_FILE_SIZE),
-                          (NULL));
-    }
+    gchar* what = size > 0 ? g_strdup_printf("%" G_GUINT64_FORMAT " bytes", size)
+                           : g_strdup_printf("more than %d bytes", ORNAVEL_FC_MAX_FILE_SIZE);
+    GST_ELEMENT_ERROR(self, STREAM, DECODE,
+                      ("%s: larger than any module file (at most %d bytes)", what,
+                       ORNAVEL_FC_MAX_FILE_SIZE),
+                      (NULL));
+    g_free(what);
     self->failed = TRUE;
 }
 
