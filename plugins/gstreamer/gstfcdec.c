@@ -878,15 +878,13 @@ static void reset(GstFcDec* self)
     self->end_frame = 0;
     self->channels = 0;
     gst_segment_init(&self->segment, GST_FORMAT_TIME);
+    self->have_pending_seek = FALSE;
     GST_OBJECT_UNLOCK(self);
     self->stop_frame = 0;
     self->need_segment = TRUE;
     self->sent_tags = FALSE;
     self->discont = TRUE;
     self->seek_seqnum = GST_SEQNUM_INVALID;
-    GST_OBJECT_LOCK(self);
-    self->have_pending_seek = FALSE;
-    GST_OBJECT_UNLOCK(self);
 }
 
 static GstStateChangeReturn gst_fc_dec_change_state(GstElement* element, GstStateChange transition)
