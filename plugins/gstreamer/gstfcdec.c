@@ -323,6 +323,18 @@ static void push_end(GstFcDec* self)
 
 static gboolean apply_seek(GstFcDec* self, const Seek* seek);
 
+/* Takes the non-flushing seek waiting for the task, if there is one (with
+ * the source pad's stream lock held). */
+static void apply_pending_seek(GstFcDec* self)
+{
+    GST_OBJECT_LOCK(self);
+    const gboolean have_seek = self->have_pending_seek;
+    const Seek seek = self->pending_seek;
+    self->have_pending_seek = FALSE;
+    GST_OBJECT_UNLOCK(self);
+    if (have_seek && !apply_seek(self, &seek)) GST_DEBUG_OBJECT(self, "the seek is not taken");
+}
+
 /* Pauses the task, unless a seek has come that it is to take. */
 static void pause_unless_seek(GstFcDec* self)
 {
@@ -335,12 +347,7 @@ static void gst_fc_dec_loop(GstFcDec* self)
 {
     GstFlowReturn ret;
 
-    GST_OBJECT_LOCK(self);
-    const gboolean have_seek = self->have_pending_seek;
-    const Seek seek = self->pending_seek;
-    self->have_pending_seek = FALSE;
-    GST_OBJECT_UNLOCK(self);
-    if (have_seek && !apply_seek(self, &seek)) GST_DEBUG_OBJECT(self, "the seek is not taken");
+    apply_pending_seek(self);
 
     if (self->need_segment) {
         GstEvent* event = gst_event_new_segment(&self->segment);
@@ -407,18 +414,13 @@ static void fail_too_large(GstFcDec* self, guint64 size)
 {
     /* The readers' words: "N bytes: " or, for a stream of unknown size that
      * brought more, "more than LIMIT bytes: ". */
-    if (size > 0) {
-        GST_ELEMENT_ERROR(self, STREAM, DECODE,
-                          ("%" G_GUINT64_FORMAT " bytes: larger than any module file (at most %d "
-                           "bytes)",
-                           size, ORNAVEL_FC_MAX_FILE_SIZE),
-                          (NULL));
-    } else {
-        GST_ELEMENT_ERROR(self, STREAM, DECODE,
-                          ("more than %d bytes: larger than any module file (at most %d bytes)",
-                           ORNAVEL_FC_MAX_FILE_SIZE, ORNAVEL_FC_MAX_FILE_SIZE),
-                          (NULL));
-    }
+    gchar* what = size > 0 ? g_strdup_printf("%" G_GUINT64_FORMAT " bytes", size)
+                           : g_strdup_printf("more than %d bytes", ORNAVEL_FC_MAX_FILE_SIZE);
+    GST_ELEMENT_ERROR(self, STREAM, DECODE,
+                      ("%s: larger than any module file (at most %d bytes)", what,
+                       ORNAVEL_FC_MAX_FILE_SIZE),
+                      (NULL));
+    g_free(what);
     self->failed = TRUE;
 }
 
@@ -737,12 +739,7 @@ static gboolean do_seek(GstFcDec* self, GstEvent* event)
     gst_event_set_seqnum(e, seek.seqnum);
     gst_pad_push_event(self->srcpad, e);
     /* A non-flushing seek not yet taken comes first. */
-    GST_OBJECT_LOCK(self);
-    const gboolean have_pending = self->have_pending_seek;
-    const Seek pending = self->pending_seek;
-    self->have_pending_seek = FALSE;
-    GST_OBJECT_UNLOCK(self);
-    if (have_pending) apply_seek(self, &pending);
+    apply_pending_seek(self);
     const gboolean ok = apply_seek(self, &seek);
     /* The flush took the segment away and what was on its way: the
      * segment in force goes again, and the next buffer is a break. */
@@ -881,15 +878,13 @@ static void reset(GstFcDec* self)
     self->end_frame = 0;
     self->channels = 0;
     gst_segment_init(&self->segment, GST_FORMAT_TIME);
+    self->have_pending_seek = FALSE;
     GST_OBJECT_UNLOCK(self);
     self->stop_frame = 0;
     self->need_segment = TRUE;
     self->sent_tags = FALSE;
     self->discont = TRUE;
     self->seek_seqnum = GST_SEQNUM_INVALID;
-    GST_OBJECT_LOCK(self);
-    self->have_pending_seek = FALSE;
-    GST_OBJECT_UNLOCK(self);
 }
 
 static GstStateChangeReturn gst_fc_dec_change_state(GstElement* element, GstStateChange transition)
