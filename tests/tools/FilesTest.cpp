@@ -316,6 +316,23 @@ TEST_F(FileSafety, DisOfModuleTextSaysToUseAsm)
     EXPECT_EQ(other.code, 2);
     EXPECT_NE(other.err.find("this is module text; did you mean asm?"), std::string::npos)
         << other.err;
+    // A text larger than any module file (1449204 bytes) is named by its
+    // ending alone; one that cannot be read says why, whatever its name.
+    std::vector<uint8_t> large = text;
+    large.resize(1449205 + text.size(), '\n');
+    Write("large.fcs", large);
+    const Result big = Run("dis " + P("large.fcs"));
+    EXPECT_EQ(big.code, 2);
+    EXPECT_EQ(big.err, "fctool dis: " + P("large.fcs") + ": this is module text; did you mean "
+                                                       "asm? (fctool asm " + P("large.fcs") +
+                           " -o FILE)\n");
+    const Result missing = Run("dis " + P("missing.fcs"));
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_EQ(missing.err, "fctool dis: " + P("missing.fcs") + ": No such file or directory\n");
+    ASSERT_EQ(mkdir(P("folder.fcs").c_str(), 0755), 0);
+    const Result folder = Run("dis " + P("folder.fcs"));
+    EXPECT_EQ(folder.code, 2);
+    EXPECT_EQ(folder.err, "fctool dis: " + P("folder.fcs") + ": is a directory\n");
 }
 
 // A report that cannot be written says why, in JSON as in text.

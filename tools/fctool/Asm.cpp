@@ -12,6 +12,7 @@
 #include "fcasm/SampleFile.h"
 #include "fctool/Commands.h"
 #include "fctool/SongMeasure.h"
+#include "fctool/SongSource.h"
 #include "player/Player.h"
 
 namespace {
@@ -40,19 +41,6 @@ const char* const kDescription =
     "at most 1383668 bytes (the largest well-formed one) and its names 65536\n"
     "more. On a terminal a line on stderr says what was written and how long\n"
     "the song plays.";
-
-// Where the source holds a byte that is no text: a NUL or another control
-// character than the white space the language knows. -1 when there is none.
-long long FirstNonTextByte(const std::vector<uint8_t>& bytes)
-{
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const uint8_t b = bytes[i];
-        if (b == 0 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\v')) {
-            return static_cast<long long>(i);
-        }
-    }
-    return -1;
-}
 
 // A module file rather than text: a known magic and bytes no text holds.
 bool LooksLikeModule(const std::vector<uint8_t>& bytes)

@@ -246,18 +246,18 @@ int FctoolDis(int argc, char** argv)
 
     std::vector<uint8_t> module;
     std::string why;
+    const std::string textGiven =
+        "this is module text; did you mean asm? (fctool asm " + input + " -o FILE)";
     if (!ReadModuleFile(input, &module, &why)) {
-        // A text form larger than any module is refused for its size alone.
-        if (IsSongText(input, {}, false)) {
-            return cl.Fail(shownInput, "this is module text; did you mean asm? (fctool asm " +
-                                           std::string(input == "-" ? "-" : input) + " -o FILE)");
-        }
+        // A text form larger than any module is refused for its size alone;
+        // a .fcs that cannot be read says why, as any other file.
+        const size_t tail = std::strlen(ModuleFileTooLargeText);
+        const bool tooLarge =
+            why.size() >= tail && why.compare(why.size() - tail, tail, ModuleFileTooLargeText) == 0;
+        if (tooLarge && HasTextEnding(input)) return cl.Fail(shownInput, textGiven);
         return cl.Fail(shownInput, why);
     }
-    if (LooksLikeModuleText(input, module)) {
-        return cl.Fail(shownInput, "this is module text; did you mean asm? (fctool asm " +
-                                       std::string(input == "-" ? "-" : input) + " -o FILE)");
-    }
+    if (LooksLikeModuleText(input, module)) return cl.Fail(shownInput, textGiven);
     ModuleProblem problem;
     problem.text[0] = '\0';
     const int check = CheckModuleImage(module.data(), module.size(), &problem);

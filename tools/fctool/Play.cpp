@@ -92,7 +92,6 @@ enum : int {
     DefaultLines = 24,
     MaxPlaySeconds = 360000,  // 100 hours
     DeviceDrainMs = 50,       // two of the SDL device's buffers of 1024 samples
-    InstrumentPreviewSeconds = 3,
     // Where the song stands is noted every 441 frames (10 ms) of each buffer.
     PositionStep = 441,
     PositionPoints = (WaveBufferSamples + PositionStep - 1) / PositionStep,  // 25

@@ -25,7 +25,6 @@ namespace {
 
 enum : int {
     MaxSeconds = 3600,
-    InstrumentPreviewSeconds = 3,  // --instrument without --seconds
 };
 
 const char* const Description =

@@ -3,19 +3,12 @@
 #include <cctype>
 #include <memory>
 
+#include "common/ByteOrder.h"
 #include "common/Cli.h"
 #include "player/ModuleFormat.h"
 #include "player/Player.h"
 
 namespace {
-
-void PutU32BE(std::vector<uint8_t>* out, size_t at, uint32_t v)
-{
-    (*out)[at] = uint8_t(v >> 24);
-    (*out)[at + 1] = uint8_t(v >> 16);
-    (*out)[at + 2] = uint8_t(v >> 8);
-    (*out)[at + 3] = uint8_t(v);
-}
 
 // Appends `bytes` bytes of `module` from `offset` (zeros where it ends).
 void AppendPart(const std::vector<uint8_t>& module, int64_t offset, int64_t bytes,
@@ -214,13 +207,13 @@ bool MakeOneNoteModule(const std::vector<uint8_t>& module, int instrument, int n
     AppendPart(module, h.blocks[BlockOfSamples].offset, int64_t(h.sampleDataSize), out);
     const size_t wavesAt = out->size();
     if (h.version14) AppendPart(module, h.blocks[BlockOfWaveforms].offset, int64_t(h.waveDataSize), out);
-    PutU32BE(out, SequenceSizeField, SequenceEntrySize);
-    PutU32BE(out, PatternOffsetField, uint32_t(patternsAt));
-    PutU32BE(out, PatternSizeField, 2 * BlockSize);
-    PutU32BE(out, FrequencyOffsetField, uint32_t(frequencyAt));
-    PutU32BE(out, VolumeOffsetField, uint32_t(volumeAt));
-    PutU32BE(out, SampleOffsetField, uint32_t(samplesAt));
-    PutU32BE(out, Field36, h.version14 ? uint32_t(wavesAt) : h.sampleDataSize);
+    PutU32BE(out->data() + SequenceSizeField, SequenceEntrySize);
+    PutU32BE(out->data() + PatternOffsetField, uint32_t(patternsAt));
+    PutU32BE(out->data() + PatternSizeField, 2 * BlockSize);
+    PutU32BE(out->data() + FrequencyOffsetField, uint32_t(frequencyAt));
+    PutU32BE(out->data() + VolumeOffsetField, uint32_t(volumeAt));
+    PutU32BE(out->data() + SampleOffsetField, uint32_t(samplesAt));
+    PutU32BE(out->data() + Field36, h.version14 ? uint32_t(wavesAt) : h.sampleDataSize);
     if (CheckModuleImage(out->data(), out->size(), &problem) != 0) {
         *why = std::string("the module of one note is not well-formed: ") + problem.text;
         out->clear();

@@ -41,7 +41,10 @@ struct SongOptions {
     unsigned HeardMask() const;  // bit v for voice v heard, as ornavel_fc_set_voices takes it
 };
 
-enum : int { MaxSongLoops = 1000 };
+enum : int {
+    MaxSongLoops = 1000,
+    InstrumentPreviewSeconds = 3,  // --instrument without --seconds: how long it plays
+};
 
 // Adds the options to the command line; once it has been parsed,
 // options->heard holds the voices heard. A --solo or --mute list that is not

@@ -19,18 +19,6 @@ bool HasModuleMagic(const std::vector<uint8_t>& bytes)
                                  std::memcmp(bytes.data(), "FC14", 4) == 0);
 }
 
-// Where the text holds a byte that is no text (as fctool asm finds it): a
-// NUL or a control character other than the white space the language knows.
-long long FirstNonTextByte(const std::vector<uint8_t>& bytes)
-{
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const uint8_t b = bytes[i];
-        if (b == 0 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\v'))
-            return static_cast<long long>(i);
-    }
-    return -1;
-}
-
 SongSourceResult Assemble(const std::string& path, const std::vector<uint8_t>& text,
                           SongSource* source)
 {
@@ -77,6 +65,16 @@ SongSourceResult Assemble(const std::string& path, const std::vector<uint8_t>& t
 }
 
 }  // namespace
+
+long long FirstNonTextByte(const std::vector<uint8_t>& bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const uint8_t b = bytes[i];
+        if (b == 0 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\v'))
+            return static_cast<long long>(i);
+    }
+    return -1;
+}
 
 bool HasTextEnding(const std::string& path)
 {

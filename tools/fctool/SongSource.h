@@ -36,6 +36,11 @@ struct SongSourceResult {
 // file that has no "SMOD"/"FC14" magic and whose name ends in ".fcs".
 bool IsSongText(const std::string& path, const std::vector<uint8_t>& bytes, bool forceText);
 
+// Where `bytes` hold a byte that is no text, as fctool asm refuses it: a NUL
+// or a control character other than the white space the language knows. -1
+// when there is none.
+long long FirstNonTextByte(const std::vector<uint8_t>& bytes);
+
 // Whether `path` names the text form by its ending alone (".fcs").
 bool HasTextEnding(const std::string& path);
 
