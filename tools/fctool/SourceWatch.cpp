@@ -72,6 +72,8 @@ bool SourceWatch::Poll()
             if (n <= 0) break;
             for (ssize_t at = 0; at < n;) {
                 const inotify_event* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                // Events were lost: any file may have changed.
+                if (e->mask & IN_Q_OVERFLOW) changed = true;
                 if (e->len > 0) {
                     for (size_t i = 0; i < files_.size(); ++i) {
                         if (folders_[i] == e->wd && files_[i].name == e->name) changed = true;
