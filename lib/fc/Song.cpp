@@ -373,10 +373,9 @@ ornavel_fc* ornavel_fc_open2(const void* data, size_t size, int* code, char* err
         Free(song);
         return Refuse(code, ORNAVEL_FC_ERROR_NO_MEMORY, error, error_size, OutOfMemory);
     }
-    if (PlayerLoadModuleChecked(&song->player, module, size, &problem) != 0) {
-        Free(song);
-        return Refuse(code, CodeOf(problem.fault), error, error_size, problem.text);
-    }
+    // With the header the check above read (and found well-formed, which
+    // always loads): the module's header is read once.
+    PlayerLoadModuleWithHeader(&song->player, module, size, header);
     song->format = header.version14 ? 14 : 13;
     song->counts[ORNAVEL_FC_PATTERN] = header.patternCount;
     song->counts[ORNAVEL_FC_FREQUENCY_SEQUENCE] = header.frequencySequenceCount;

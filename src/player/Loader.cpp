@@ -162,5 +162,11 @@ int PlayerLoadModuleChecked(Player* player, const uint8_t* module, size_t size,
     ModuleHeader h;
     int result = ReadModuleHeader(module, size, &h, problem);
     if (result != 0) return result;
-    return LoadModuleImage(player->songTables, ModuleImageView{module, size, true}, h);
+    return PlayerLoadModuleWithHeader(player, module, size, h);
+}
+
+int PlayerLoadModuleWithHeader(Player* player, const uint8_t* module, size_t size,
+                               const ModuleHeader& header)
+{
+    return LoadModuleImage(player->songTables, ModuleImageView{module, size, true}, header);
 }

@@ -67,6 +67,12 @@ int CheckModuleImage(const uint8_t* module, size_t size, ModuleProblem* problem)
 int PlayerLoadModuleChecked(Player* player, const uint8_t* module, size_t size,
                             ModuleProblem* problem);
 
+// The same with the header its caller has already read and found well-formed
+// (ReadModuleHeader of these very `size` bytes returned 0), so that it is not
+// read again. Returns 0.
+int PlayerLoadModuleWithHeader(Player* player, const uint8_t* module, size_t size,
+                               const ModuleHeader& header);
+
 // Replaces the music with a module whose size is known, from its top: the
 // module is checked as PlayerLoadModuleChecked checks it, and when accepted
 // the song tables, the voices and the mixer's voices and tick count start
